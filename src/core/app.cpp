@@ -1,0 +1,22 @@
+#include "core/app.h"
+
+HINSTANCE app_instance;
+HWND main_window;
+HWND mdi_client;
+window_rec* window_list;
+HWND active_window;
+HWND app_active;
+HWND status_window;
+HMODULE language_module;
+char version_text[8];
+int closing;
+int close_guard;
+int com_initialised;
+int new_shell;
+int windows_2000;
+int windows_version_flag;
+int service_registered;
+HHOOK keyboard_hook;
+HACCEL accel_main;
+HACCEL accel_editor;
+UINT wheel_message;

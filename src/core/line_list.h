@@ -1,0 +1,43 @@
+// The one list type of the program: a doubly linked chain of nodes held by its head.
+// The head's prev designates the tail; the tail's next is NULL.
+#pragma once
+#include <cstdint>
+
+// Longest text a node keeps; longer texts are cut.
+constexpr int LINE_TEXT_MAX = 949;
+
+struct line_list {
+  char* text;          // owned, at most LINE_TEXT_MAX characters
+  char* text2;         // owned, may be NULL
+  intptr_t w2, w3, w4, w5, w6;  // per-use words, zero on insert
+  intptr_t tag;        // given by the inserting caller
+  intptr_t w8, w9, w10, w11, w12;  // per-use words, zero on insert
+  line_list* next;     // following node, NULL at the tail
+  line_list* prev;     // preceding node; in the head, the tail
+};
+
+// Insert modes.
+enum { LINE_APPEND = 0, LINE_ORDERED_FOLD = 1, LINE_ORDERED = 2 };
+
+// Sort comparator modes.
+enum {
+  LINE_SORT_TEXT = 0,
+  LINE_SORT_GROUP = 1,
+  LINE_SORT_TAG = 2,
+  LINE_SORT_FILTER = 3,
+  LINE_SORT_TOKEN = 4,
+  LINE_SORT_LOG = 5,
+  LINE_SORT_TOKEN_BYTES = 44,
+};
+
+line_list* line_list_insert(line_list* head, const char* text, int mode, intptr_t tag);
+line_list* line_list_prepend(line_list* head, const char* text, int drop_same, intptr_t tag);
+line_list* line_list_drop_first(line_list* head);
+line_list* line_list_drop_last(line_list* head);
+line_list* line_list_remove(line_list* head, line_list* node);
+line_list* line_list_splice(line_list* head, line_list* before, line_list* chain);
+line_list* line_list_move_to_front(line_list* head, line_list* node);
+line_list* line_list_move_to_back(line_list* head, line_list* node);
+void line_list_free(line_list* head);
+int line_list_count(const line_list* head);
+line_list* line_list_sort(line_list* head, int mode);
