@@ -1,4 +1,5 @@
 #include "core/app.h"
+#include "core/settings.h"
 
 HINSTANCE app_instance;
 HWND main_window;
@@ -20,3 +21,20 @@ HHOOK keyboard_hook;
 HACCEL accel_main;
 HACCEL accel_editor;
 UINT wheel_message;
+
+HMODULE ctl3d_module;
+HMODULE shell_module;
+HMODULE richedit_module;
+HMODULE kernel_module;
+DWORD start_ticks;
+int winsock_starting = 1;
+int tray_possible;
+int comspec_4dos;
+int channel_modes_kind;
+int event_misc_pending;
+WNDPROC mdi_client_old_proc;
+int& frame_remember_placement = option_values[OPT_FRAME_REMEMBER / 100][OPT_FRAME_REMEMBER % 100];
+int& frame_on_top = option_values[OPT_FRAME_ON_TOP / 100][OPT_FRAME_ON_TOP % 100];
+
+HMENU frame_menu;
+HMENU frame_submenus[5];

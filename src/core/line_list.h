@@ -1,6 +1,7 @@
 // The one list type of the program: a doubly linked chain of nodes held by its head.
 // The head's prev designates the tail; the tail's next is NULL.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Longest text a node keeps; longer texts are cut.
@@ -41,3 +42,11 @@ line_list* line_list_move_to_back(line_list* head, line_list* node);
 void line_list_free(line_list* head);
 int line_list_count(const line_list* head);
 line_list* line_list_sort(line_list* head, int mode);
+
+// The order of two nodes under a sort mode: negative when a goes first, positive when b
+// goes first, 0 when they are equal (the sort keeps equal nodes in their order).
+int line_list_compare(const line_list* a, const line_list* b, int mode);
+
+// Allocator of nodes and text blocks: calloc-compatible (zero-filled, released by free).
+// Tests replace it to make an allocation fail; the program leaves it as calloc.
+extern void* (*line_list_alloc)(size_t count, size_t size);

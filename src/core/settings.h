@@ -27,6 +27,11 @@ enum option_field {
   OPT_BEEP_INTERVAL = 4 * 100 + 1,
   OPT_BEEP_SOUND = 4 * 100 + 2,
   OPT_BEEP_SPEAKER = 4 * 100 + 3,
+  OPT_FRAME_REMEMBER = 5 * 100 + 0,
+  OPT_FRAME_ON_TOP = 5 * 100 + 1,
+  OPT_VIEW_TILE = 5 * 100 + 2,
+  OPT_VIEW_CASCADE = 5 * 100 + 3,
+  OPT_VIEW_ARRANGE = 5 * 100 + 4,
   OPT_CONFIRM_CHANNELS = 7 * 100 + 0,
   OPT_CONFIRM_QUERIES = 7 * 100 + 1,
   OPT_CONFIRM_CONNECTED = 7 * 100 + 2,
@@ -52,9 +57,17 @@ line_list* ini_read_list(const char* section, const char* prefix, line_list* old
                          const char* file, int kind);
 void ini_write_list(const char* section, const char* prefix, const line_list* list,
                     const char* file);
+// Reads a folder of ini_path into `buffer` (MAX_PATH bytes) with a trailing backslash; a
+// relative folder is taken in the program folder; an empty, missing or overlong one gives
+// `default_dir`.
 void ini_read_dir(const char* section, const char* key, const char* default_dir, char* buffer);
 int options_next_field(int default_value);
+// Starts parsing an option line: the text is copied (at most TEXT_MAX - 1 characters) and the
+// cursor set to its start, for options_next_field.
+void options_cursor_set(const char* text);
 void options_load();
+// Writes [options] n0..n7: each line's fields in decimal, joined by commas.
+void options_save();
 
 // ---- start-up load and savers
 void settings_load();
@@ -65,3 +78,65 @@ void settings_save_local_address();
 void settings_save_main_placement();
 void settings_check_dirs();
 void settings_check_dirs2();
+
+// Creates `folder` (when missing) and moves into it every file of `from_folder` that matches
+// one of the `count` patterns ("*.log"). Returns 1 when the folder exists afterwards.
+int settings_folder_create_and_move(const char* folder, const char* from_folder,
+                                    const char* const* patterns, int count);
+// The [windows] "main" value: left, width, top, height, state, then the last two numbers
+// of the existing value (0 when it has none).
+void settings_placement_text(char* out, size_t size, const RECT& rect, int state,
+                             const char* existing);
+
+// ---- values read by settings_load
+extern int settings_first_run;   // 1 when the configuration file did not exist at load
+
+// [varn]: the identity and the server entry
+extern char identity_full_name[TEXT_MAX];   // "user"
+extern char identity_email[TEXT_MAX];       // "email"
+extern char identity_nick[TEXT_MAX];        // "nick"
+extern char identity_alt_nick[TEXT_MAX];    // "anick"
+extern char identity_server[TEXT_MAX];      // "host": the server entry of the server list
+
+// [local]
+extern char local_host_setting[TEXT_MAX];     // "local": the local host name
+extern char local_address_setting[TEXT_MAX];  // "localip": the local address, dotted
+extern unsigned long local_address_number;    // "longip"
+
+// [files]
+extern char servers_file[MAX_PATH];    // "servers", default "servers.ini"
+extern char urls_file[MAX_PATH];       // "urls", default "urls.ini"
+extern char addrbk_file[MAX_PATH];     // "addrbk", default "addrbk.ini" in the program folder
+extern char tray_icon_file[MAX_PATH];  // "trayicon"
+extern char finger_file[MAX_PATH];     // "finger", default "finger.txt" in the program folder
+
+// [text] (the title text "aptitle" is util's title_text)
+extern char last_reset_text[TEXT_MAX];   // "lastreset": date of the last online timer reset
+extern char command_char[TEXT_MAX];      // "commandchar", default "/"
+extern line_list* accepted_files;        // "accept", split at commas
+extern line_list* ignored_files;         // "ignore", split at commas
+extern char line_separator[TEXT_MAX];    // "linesep": "-" by default, "" for none, " " for space
+extern char finger_reply_text[TEXT_MAX]; // "finger"
+extern char quit_message[TEXT_MAX];      // "quit"
+// "timestamp" (default "[HH:nn]") is util's timestamp_format.
+
+// [fileserver], [warn], [wizard]; a warning is on unless its key is "off"
+extern char fserve_home_dir[MAX_PATH];      // [fileserver] "homedir"
+extern char fserve_welcome_file[MAX_PATH];  // [fileserver] "welcome"
+extern int warn_fserve;                     // [warn] "fserve"
+extern int warn_dcc;                        // [warn] "dcc"
+extern int wizard_warning;                  // [wizard] "warning"
+
+// [dirs], each with a trailing backslash
+extern char send_dir[MAX_PATH];    // "senddir"
+extern char log_dir[MAX_PATH];     // "logdir", default "logs\" in the program folder
+extern char waves_dir[MAX_PATH];   // "waves", default "sounds\" in the program folder
+extern char midis_dir[MAX_PATH];   // "midis", default "sounds\"
+extern char mp3s_dir[MAX_PATH];    // "mp3s", default "sounds\"
+extern char pics_dir[MAX_PATH];    // "pics"
+
+// [language] (multibyte_enabled is util's)
+extern int sjis_enabled;   // "sjis"
+
+// [channelfiles]
+extern char channel_list_file[MAX_PATH];   // "n0", default "channels.txt"

@@ -43,14 +43,32 @@ extern int beep_running;
 
 // ---- time
 void timezone_setup();
+// Sets the runtime's zone to `bias` seconds west of GMT with the daylight flag: the
+// environment gets "TZ=GMT+h" or "TZ=GMT-h" (with "DST" when daylight is on), and the exact
+// bias is kept in the runtime's zone values and in timezone_bias and timezone_daylight.
+void timezone_apply(long bias, int daylight);
 extern long timezone_bias;     // seconds west of GMT
 extern int timezone_daylight;  // 1 while daylight time is reported
+// A time value limited to what the time functions accept: at least the runtime's zone
+// offset, at most 0x7FFFFFFE.
+time_t time_limit(time_t t);
+// The runtime's ctime text of t (24 characters and a line feed), or NULL for an invalid time.
 const char* time_to_ctime(time_t t);
+// The custom timestamp format ([text] "timestamp"); when it is empty (or gives nothing)
+// timestamp_text writes "[%02d:%02d]" with the hour and minute.
+extern char timestamp_format[TEXT_MAX];
 void timestamp_text(char* buffer, size_t size);
+// Formats t with the date and time tokens (yyyy yy mmmm mmm mm m dddd ddd dd d oo HH H hh h
+// nn n ss s tt t TT T zz z; "oo" right after dd or d is the day's ordinal suffix). Every other
+// character, "%" included, is copied as it stands. The result is at most TEXT_MAX-1
+// characters; "" when t cannot be converted.
 const char* format_time(time_t t, const char* format);
+// The local time value of a date text, or 0 when it holds no valid date.
 time_t date_read(const char* text);
-// Weeks, days, hours, minutes and seconds ("1wk 2days 1hr 3mins 1sec"). form is kept for callers
-// that pick another layout; 0 is the plain form.
+// Weeks, days, hours, minutes and seconds ("1wk 2days 1hr 3mins 1sec", "0secs" for none).
+// form 2 (as $duration's): the value is rounded up to whole seconds and, when above 60, cut
+// down to whole minutes, so the seconds are left out. Any other form is the plain one. "" when a part is too long to
+// print or the value is not finite.
 const char* duration_text(long double seconds, int form = 0);
 // Reads a text made by duration_text back into seconds.
 long double duration_read(const char* text);
@@ -62,15 +80,26 @@ long double duration_read(const char* text);
 int number_print(char* out, size_t size, const char* format, long double value);
 // Removes trailing zeros after a decimal point, and the point when nothing follows it.
 void number_trim_zeros(char* text);
-// unit: 0 none, 1 B, 2 KB, 3 MB, 4 G, 5 T. flags: SIZE_DECIMALS, SIZE_PAD, SIZE_SUFFIX.
+// unit: 0 none, 1 B, 2 KB, 3 MB, 4 G, 5 T. flags: SIZE_DECIMALS (two decimals, else six
+// before trimming), SIZE_PAD (pad to three digits: "3.00", "12.0"), SIZE_SUFFIX (" B", " KB",
+// " MB", " G", " T"). "" when the number does not fit the result.
 enum { SIZE_DECIMALS = 1, SIZE_PAD = 2, SIZE_SUFFIX = 4 };
 const char* size_text(long double number, int unit, int flags);
+// Random numbers: the universal generator of Marsaglia and Zaman, seeded once from the clock.
+// random_next: the next uniform value times 10^12, in [0, 10^12).
 long double random_next();
+// The next uniform value in [0, 1).
+double random_uniform();
+// Seeds ij 0 to 31328, kl 0 to 30081 (others are taken modulo those ranges).
 void random_seed(int ij, int kl);
 void random_seed_from_time();
 
 // ---- control codes
+// Removes in place the codes chosen by the STRIP_ bits (colour with its digits); plain (15)
+// only when the mask is 15 or 31. A negative mask uses the /strip settings: nothing unless
+// stripping is on, and only when the text holds more codes than the threshold.
 void text_strip_codes(char* text, int mask);
+// 1 when the text holds bold, colour, plain, reverse or underline; 0 otherwise or for NULL.
 int text_has_codes(const char* text);
 // The /strip settings used by a negative mask.
 extern int strip_enabled;
@@ -96,24 +125,45 @@ void main_title_set(char* buffer, char* work);
 void status_title_set(int show_nick);
 
 // ---- masks
+// Completes a nick, host, user@host or nick!user@host text to a "nick!user@host" mask, an
+// empty part written "*". numeric_host is accepted for callers; the rules do not depend on it.
 const char* mask_complete(const char* text, int numeric_host);
 const char* address_mask_make(const char* nick, const char* user, const char* host, int type);
 
 // ---- paths and files
+// The path as it is when it has a drive, a leading backslash or "\\"; otherwise the program
+// folder before it (static result).
 const char* path_absolute(const char* path);
+// The path without the program folder in front (case-insensitive); points into `path`.
 const char* path_strip_program_dir(const char* path);
+// out (MAX_PATH bytes) gets the path rebuilt from its drive, folder, name and extension;
+// path_compose_default puts the program folder in when the path has neither drive nor folder.
 void path_compose(char* out, const char* path);
 void path_compose_default(char* out, const char* path);
+// mode: FILE_ANY a file or a folder, FILE_PLAIN a file only, FILE_FOLDER a folder only.
+enum { FILE_ANY = 0, FILE_PLAIN = 1, FILE_FOLDER = 2 };
 int file_exists(const char* path, int mode);
 int file_is_device(const char* name);
 void file_name_fix_device(char* name, size_t size);
 int file_name_has_bad_chars(const char* name);
+// 0, or FILE_COPY_NO_SOURCE, FILE_COPY_NO_TARGET, FILE_COPY_WRITE_FAILED, FILE_COPY_SAME_FILE
+// (source and target are one file: nothing is written, so the file is neither emptied nor
+// appended to itself without end).
+enum { FILE_COPY_NO_SOURCE = 1, FILE_COPY_NO_TARGET = 2, FILE_COPY_WRITE_FAILED = 3,
+       FILE_COPY_SAME_FILE = 4 };
 int file_copy(const char* source, const char* target, int append);
 void file_append_line(const char* file, const char* text);
 void file_open_external(const char* file);
+// The editor command used when the shell cannot open a file: "notepad.exe \"file\"", or
+// "write.exe \"file\"" for files over 59000 bytes.
+void file_editor_command(char* out, size_t size, const char* file);
 void clipboard_set_text(const char* text, int append);
 void help_show(const char* key);
 const char* os_version_name();
+// The name for a platform id and version (VER_PLATFORM_WIN32s, _WINDOWS or _NT).
+const char* os_version_name_of(int platform, int major, int minor);
 int listbox_find_by_key(HWND dialog, int control, const char* key);
 void listbox_select(HWND dialog, int control, int item, int clear_first, int select);
+// Writes the clipboard's lines to the first unused "playqN.txt" in the program folder and
+// returns its name; NULL when the clipboard holds no text or the file cannot be written.
 const char* play_queue_file_from_clipboard();

@@ -1,0 +1,6 @@
+#include "commands/join.h"
+
+int join_pending_flags;
+
+// Not yet available: pending joins come with the channel commands.
+void join_pending_take(const char*) { join_pending_flags = 0; }

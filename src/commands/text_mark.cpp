@@ -1,0 +1,3 @@
+#include "commands/text_mark.h"
+
+void text_mark_end() {}

@@ -1,0 +1,411 @@
+// Paths, files, the clipboard, help, the system version, list boxes and play-queue files.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <io.h>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+
+// ---------------------------------------------------------------- paths
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool has_drive(const char* path) {
+  return ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) && path[1] == ':';
+}
+
+// The parts of a path: drive ("C:"), folder (up to its last separator), name and extension.
+struct path_parts {
+  std::string drive, folder, name, extension;
+};
+
+path_parts path_split(const char* path) {
+  path_parts parts;
+  if (has_drive(path)) {
+    parts.drive.assign(path, 2);
+    path += 2;
+  }
+  const char* last = nullptr;
+  for (const char* p = path; *p; p++)
+    if (is_separator(*p)) last = p;
+  if (last) {
+    parts.folder.assign(path, static_cast<size_t>(last + 1 - path));
+    path = last + 1;
+  }
+  const char* dot = strrchr(path, '.');
+  if (dot) {
+    parts.name.assign(path, static_cast<size_t>(dot - path));
+    parts.extension = dot;
+  } else {
+    parts.name = path;
+  }
+  return parts;
+}
+
+void path_join(char* out, const path_parts& parts) {
+  std::string whole = parts.drive + parts.folder + parts.name + parts.extension;
+  str_copy(out, whole.c_str(), MAX_PATH);
+}
+
+}  // namespace
+
+const char* path_absolute(const char* path) {
+  static char result[TEXT_MAX];
+  if (!path) path = "";
+  if (has_drive(path) || path[0] == '\\') {
+    str_copy(result, path, sizeof result);
+  } else {
+    snprintf(result, sizeof result, "%s%s", program_folder, path);
+  }
+  return result;
+}
+
+const char* path_strip_program_dir(const char* path) {
+  if (!path) return "";
+  size_t length = strlen(program_folder);
+  if (length > 0 && _strnicmp(path, program_folder, length) == 0) return path + length;
+  return path;
+}
+
+void path_compose(char* out, const char* path) {
+  if (!out) return;
+  path_join(out, path_split(path ? path : ""));
+}
+
+void path_compose_default(char* out, const char* path) {
+  if (!out) return;
+  path_parts parts = path_split(path ? path : "");
+  if (parts.drive.empty() && parts.folder.empty()) {
+    path_parts folder = path_split(program_folder);
+    parts.drive = folder.drive;
+    parts.folder = folder.folder;
+  }
+  path_join(out, parts);
+}
+
+// ---------------------------------------------------------------- file tests
+
+int file_exists(const char* path, int mode) {
+  if (!path || !*path || strpbrk(path, "*?")) return 0;
+  char full[TEXT_MAX + 4];
+  str_copy(full, path, TEXT_MAX);
+  size_t length = strlen(full);
+  // "C:" and "folder\" are tested as "C:\." and "folder\.".
+  if (full[length - 1] == ':') strcat(full, "\\.");
+  else if (is_separator(full[length - 1])) strcat(full, ".");
+  if (file_is_device(path)) return 0;
+  DWORD attributes = GetFileAttributesA(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (mode == FILE_PLAIN) return folder ? 0 : 1;
+  if (mode == FILE_FOLDER) return folder ? 1 : 0;
+  return 1;
+}
+
+int file_is_device(const char* name) {
+  if (!name || !*name) return 0;
+  // The name itself, without folder and extension.
+  const char* base = name;
+  for (const char* p = name; *p; p++)
+    if (is_separator(*p) || *p == ':') base = p + 1;
+  char stem[MAX_PATH];
+  str_copy(stem, base, sizeof stem);
+  char* dot = strchr(stem, '.');
+  if (dot) *dot = 0;
+  if (_stricmp(stem, "con") == 0 || _stricmp(stem, "aux") == 0 || _stricmp(stem, "prn") == 0) return 1;
+  if (!*base) return 0;
+
+  HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type == FILE_TYPE_CHAR) return 1;
+  }
+  char target[MAX_PATH];
+  if (*stem && QueryDosDeviceA(stem, target, sizeof target) != 0) return 1;
+  return 0;
+}
+
+void file_name_fix_device(char* name, size_t size) {
+  if (!name || !file_is_device(name)) return;
+  size_t length = strlen(name);
+  if (length + 1 < size) {
+    name[length] = '_';
+    name[length + 1] = 0;
+  }
+}
+
+int file_name_has_bad_chars(const char* name) {
+  if (!name) return 0;
+  for (const char* p = name; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (multibyte_enabled && p[1] && IsDBCSLeadByte(c)) {
+      p++;
+      continue;
+    }
+    if (strchr("\\/:*?\"<>|^", c) || c == CODE_BOLD || c == CODE_COLOUR || c == CODE_PLAIN ||
+        c == CODE_REVERSE || c == CODE_UNDERLINE)
+      return c;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- copying and appending
+
+namespace {
+
+// True when both names lead to one existing file.
+bool same_file(const char* first, const char* second) {
+  HANDLE a = CreateFileA(first, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (a == INVALID_HANDLE_VALUE) return false;
+  HANDLE b = CreateFileA(second, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool same = false;
+  if (b != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib)) {
+      same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+             ia.nFileIndexLow == ib.nFileIndexLow;
+    } else {
+      char full_a[MAX_PATH], full_b[MAX_PATH];
+      same = GetFullPathNameA(first, MAX_PATH, full_a, nullptr) && GetFullPathNameA(second, MAX_PATH, full_b, nullptr) &&
+             _stricmp(full_a, full_b) == 0;
+    }
+    CloseHandle(b);
+  }
+  CloseHandle(a);
+  return same;
+}
+
+}  // namespace
+
+int file_copy(const char* source, const char* target, int append) {
+  if (!source || !target) return FILE_COPY_NO_SOURCE;
+  FILE* in = fopen(source, "rb");
+  if (!in) return FILE_COPY_NO_SOURCE;
+  if (same_file(source, target)) {
+    fclose(in);
+    return FILE_COPY_SAME_FILE;
+  }
+  FILE* out = fopen(target, append ? "ab" : "wb");
+  if (!out) {
+    fclose(in);
+    return FILE_COPY_NO_TARGET;
+  }
+  setvbuf(in, nullptr, _IOFBF, 8192);
+  setvbuf(out, nullptr, _IOFBF, 8192);
+  int result = 0;
+  char block[512];
+  size_t count;
+  while ((count = fread(block, 1, sizeof block, in)) > 0) {
+    if (fwrite(block, 1, count, out) != count) {
+      result = FILE_COPY_WRITE_FAILED;
+      break;
+    }
+  }
+  if (fclose(out) != 0 && result == 0) result = FILE_COPY_WRITE_FAILED;
+  fclose(in);
+  return result;
+}
+
+void file_append_line(const char* file, const char* text) {
+  if (!file || !text) return;
+  FILE* out = fopen(file, "a");
+  if (!out) return;
+  fputs(text, out);
+  size_t length = strlen(text);
+  if (length == 0 || text[length - 1] != '\n') fputc('\n', out);
+  fclose(out);
+}
+
+// ---------------------------------------------------------------- opening files
+
+void file_editor_command(char* out, size_t size, const char* file) {
+  if (!out || size == 0) return;
+  if (!file) file = "";
+  long long bytes = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(file, GetFileExInfoStandard, &data))
+    bytes = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // The name is quoted, so that a name with blanks stays one argument.
+  snprintf(out, size, "%s \"%s\"", bytes > 59000 ? "write.exe" : "notepad.exe", file);
+}
+
+void file_open_external(const char* file) {
+  if (!file || !*file) return;
+  HINSTANCE shell = ShellExecuteA(main_window, "open", file, nullptr, program_folder, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(shell) > 32) return;
+  char command[TEXT_MAX + 32];
+  file_editor_command(command, sizeof command, file);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr,
+                     program_folder[0] ? program_folder : nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+// ---------------------------------------------------------------- clipboard
+
+namespace {
+
+// The clipboard's text, or "" when it holds none. The clipboard must be open.
+std::string clipboard_text_open() {
+  std::string text;
+  HANDLE data = GetClipboardData(CF_TEXT);
+  if (!data) return text;
+  const char* locked = static_cast<const char*>(GlobalLock(data));
+  if (locked) {
+    // The block may lack its terminating zero: never read past its size.
+    size_t size = GlobalSize(data);
+    size_t length = 0;
+    while (length < size && locked[length]) length++;
+    text.assign(locked, length);
+    GlobalUnlock(data);
+  }
+  return text;
+}
+
+bool clipboard_open() {
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (OpenClipboard(main_window)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+void clipboard_set_text(const char* text, int append) {
+  if (!text) return;
+  if (!clipboard_open()) return;
+  std::string whole;
+  if (append == 1) whole = clipboard_text_open();
+  whole += text;
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, whole.size() + 1);
+  if (memory) {
+    char* locked = static_cast<char*>(GlobalLock(memory));
+    if (locked) {
+      memcpy(locked, whole.c_str(), whole.size() + 1);
+      GlobalUnlock(memory);
+      if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+    } else {
+      GlobalFree(memory);
+    }
+  }
+  CloseClipboard();
+}
+
+const char* play_queue_file_from_clipboard() {
+  static char name[MAX_PATH];
+  if (!clipboard_open()) return nullptr;
+  std::string text = clipboard_text_open();
+  CloseClipboard();
+  if (text.empty()) return nullptr;
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.size() > LINE_TEXT_MAX) line.resize(LINE_TEXT_MAX);
+    lines.push_back(line);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') end++;
+    start = end + 1;
+  }
+  if (lines.empty()) return nullptr;
+
+  for (int number = 1; number < 10000; number++) {
+    if (snprintf(name, sizeof name, "%splayq%d.txt", program_folder, number) >= static_cast<int>(sizeof name))
+      return nullptr;
+    if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
+    FILE* out = fopen(name, "wt");
+    if (!out) return nullptr;
+    bool written = true;
+    for (const std::string& line : lines)
+      if (fprintf(out, "%s\n", line.c_str()) < 0) written = false;
+    if (fclose(out) != 0) written = false;
+    if (!written) {
+      remove(name);
+      return nullptr;
+    }
+    return name;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- help and system version
+
+void help_show(const char* key) {
+  char path[MAX_PATH];
+  snprintf(path, sizeof path, "%svarn.hlp", program_folder);
+  if (key && *key)
+    WinHelpA(main_window, path, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key));
+  else
+    WinHelpA(main_window, path, HELP_CONTENTS, 0);
+}
+
+const char* os_version_name_of(int platform, int major, int minor) {
+  if (platform == VER_PLATFORM_WIN32s) return "3.1";
+  if (platform == VER_PLATFORM_WIN32_WINDOWS) {
+    if (major == 4 && minor == 90) return "ME";
+    if (major > 4 || (major == 4 && minor >= 10)) return "98";
+    return "95";
+  }
+  if (major == 5 && minor == 1) return "XP";
+  if (major == 5 && minor == 0) return "2000";
+  return "NT";
+}
+
+const char* os_version_name() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return windows_version_flag ? "3.1" : "95";
+  return os_version_name_of(static_cast<int>(info.dwPlatformId), static_cast<int>(info.dwMajorVersion),
+                            static_cast<int>(info.dwMinorVersion));
+}
+
+// ---------------------------------------------------------------- list boxes
+
+int listbox_find_by_key(HWND dialog, int control, const char* key) {
+  if (!key) return -1;
+  HWND list = GetDlgItem(dialog, control);
+  if (!list) return -1;
+  int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  std::vector<char> text;
+  for (int i = 0; i < count; i++) {
+    LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0) continue;
+    text.assign(static_cast<size_t>(length) + 1, 0);
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    char* tab = strchr(text.data(), '\t');
+    if (tab) *tab = 0;
+    if (_stricmp(text.data(), key) == 0) return i;
+  }
+  return -1;
+}
+
+void listbox_select(HWND dialog, int control, int item, int clear_first, int select) {
+  HWND list = GetDlgItem(dialog, control);
+  if (!list) return;
+  if (clear_first) SendMessageA(list, LB_SETSEL, FALSE, -1);
+  SendMessageA(list, LB_SETSEL, select ? TRUE : FALSE, item);
+  SendMessageA(list, LB_SETCARETINDEX, static_cast<WPARAM>(item), FALSE);
+}

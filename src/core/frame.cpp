@@ -1,0 +1,745 @@
+// The frame window procedure: Windows messages, the program's own messages, timers,
+// menu, toolbar and system-menu commands, and the shared-memory requests.
+#include <winsock2.h>
+#include <windows.h>
+
+#include "core/frame.h"
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/child_window.h"
+#include "core/layout.h"
+#include "core/msgflash.h"
+#include "core/popup_menu.h"
+#include "core/settings.h"
+#include "core/tick.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "commands/connection.h"
+#include "commands/text_mark.h"
+#include "dcc/chat.h"
+#include "dcc/dcc_server.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
+#include "dcc/small_dialogs.h"
+#include "dcc/watcher.h"
+#include "irc/chanfolder.h"
+#include "irc/chanlist.h"
+#include "irc/chanmodes.h"
+#include "irc/dns.h"
+#include "irc/finger.h"
+#include "irc/flood.h"
+#include "irc/ident.h"
+#include "irc/notify.h"
+#include "irc/proxy.h"
+#include "irc/server.h"
+#include "remote/agent.h"
+#include "remote/dde.h"
+#include "remote/editor.h"
+#include "remote/events.h"
+#include "remote/perform.h"
+#include "remote/play.h"
+#include "remote/script_files.h"
+#include "remote/sockets.h"
+#include "script/command.h"
+#include "script/identifier.h"
+#include "script/timer.h"
+#include "ui/about.h"
+#include "ui/address_book.h"
+#include "ui/colour_popup.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/hotlink.h"
+#include "ui/list_windows.h"
+#include "ui/lock.h"
+#include "ui/mouse.h"
+#include "ui/online_timer.h"
+#include "ui/options.h"
+#include "ui/pictures.h"
+#include "ui/sound.h"
+#include "ui/toolbar.h"
+#include "ui/tray.h"
+#include "ui/url_list.h"
+
+namespace {
+
+// Event codes raised by the frame.
+enum {
+  EVENT_APPACTIVE = 7,
+  EVENT_MIDIEND = 36,
+  EVENT_MP3END = 38,
+  EVENT_SOCKWRITE = 61,
+  EVENT_LOAD = 35,
+  EVENT_WAVEEND = 74,
+};
+
+// The last APPACTIVE state reported (-1 before the first report).
+HWND activation_reported = reinterpret_cast<HWND>(-1);
+
+int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
+
+LRESULT frame_default(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefFrameProcA(window, mdi_client, message, wParam, lParam);
+}
+
+// The first record of a window type, or NULL.
+window_rec* window_of_type(int type) {
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->type == type && rec->hwnd) return rec;
+  return nullptr;
+}
+
+void repaint_text_areas() {
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->hwnd) InvalidateRect(rec->hwnd, nullptr, TRUE);
+}
+
+// Socket notifications handed to the DCC owners with the record found by its socket.
+void dcc_get_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_get_rec* rec = dcc_get_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message - WM_USER) {
+    case 15:
+      if (event == FD_CONNECT || event == FD_READ)
+        dcc_get_on_connect(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+    case 17:
+      if (event == FD_ACCEPT)
+        dcc_get_on_accept(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+    case 18:
+      if (event == FD_READ)
+        dcc_get_on_read(rec, lParam);
+      else if (event == FD_WRITE)
+        dcc_get_on_write(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+  }
+}
+
+void dcc_send_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_send_rec* rec = dcc_send_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message - WM_USER) {
+    case 20:
+      if (event == FD_CONNECT || event == FD_READ)
+        dcc_send_on_connect(rec, lParam);
+      else
+        dcc_send_finish(rec, lParam);
+      break;
+    case 22:
+      if (event == FD_ACCEPT)
+        dcc_send_on_accept(rec, lParam);
+      else
+        dcc_send_finish(rec, lParam);
+      break;
+    case 23:
+      if (event == FD_READ)
+        dcc_send_read_ack(rec, lParam);
+      else if (event == FD_WRITE)
+        dcc_send_write(rec, lParam);
+      else if (event == FD_CLOSE)
+        dcc_send_finish(rec, lParam);
+      break;
+  }
+}
+
+void dcc_chat_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_chat_rec* rec = dcc_chat_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message - WM_USER) {
+    case 28:
+      if (event == FD_CONNECT)
+        dcc_chat_on_connect(rec, lParam);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+    case 29:
+      if (event == FD_READ)
+        dcc_chat_on_read(rec, lParam);
+      else if (event == FD_WRITE)
+        fserve_output(rec);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+    case 30:
+      if (event == FD_ACCEPT)
+        dcc_chat_on_accept(rec, lParam);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+  }
+}
+
+// The program's own messages, WM_USER+10 to WM_USER+201. Returns 1 when the message was
+// one of them (its result in *result).
+int frame_user_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT* result) {
+  *result = 0;
+  SOCKET socket = static_cast<SOCKET>(wParam);
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message - WM_USER) {
+    case 10:
+      server_on_local_host_lookup(lParam);
+      if (local_address_number && server_connection.connecting) server_lookup();
+      return 1;
+    case 11: dns_on_lookup(reinterpret_cast<HANDLE>(wParam), lParam); return 1;
+    case 12: server_on_lookup(lParam); return 1;
+    case 13: server_on_connect(lParam); return 1;
+    case 14:
+      if (event == FD_WRITE) {
+        if (server_connection.send_queue) server_send_line(nullptr, 0);
+      } else {
+        server_on_read(lParam);
+      }
+      return 1;
+    case 15: case 17: case 18: dcc_get_message(message, wParam, lParam); return 1;
+    case 16: dcc_get_process_pending(); return 1;
+    case 20: case 22: case 23: dcc_send_message(message, wParam, lParam); return 1;
+    case 28: case 29: case 30: dcc_chat_message(message, wParam, lParam); return 1;
+    case 32: dcc_chat_process_pending(); return 1;
+    case 34: finger_connect(reinterpret_cast<HANDLE>(wParam), lParam); return 1;
+    case 35: finger_send_query(lParam); return 1;
+    case 36: finger_on_read(); return 1;
+    case 41:
+      if (server_connection.connecting || !ident_settings.only_while_connecting) identd_listen();
+      return 1;
+    case 42: identd_accept(); return 1;
+    case 43: identd_on_read(lParam); return 1;
+    case 44: identd_on_write(lParam); return 1;
+    case 45: finger_server_listen(); return 1;
+    case 46: finger_server_accept(); return 1;
+    case 47: finger_server_reply(lParam); return 1;
+    case 48: finger_server_send(lParam); return 1;
+    case 49: firewall_on_connect(socket, lParam); return 1;
+    case 50: firewall_on_read(socket, lParam); return 1;
+    case 51: dcc_server_listen(1); return 1;
+    case 52: dcc_server_accept(lParam); return 1;
+    case 53: dcc_server_read(lParam); return 1;
+    case 55: sock_on_accept(socket, lParam); return 1;
+    case 56:
+      if (event == FD_READ || event == FD_CLOSE)
+        sock_on_read(socket, lParam);
+      else if (event == FD_WRITE)
+        sock_on_write(socket, lParam);
+      return 1;
+    case 57: sock_on_connect(socket, lParam); return 1;
+    case 58: {
+      script_socket_rec* rec = reinterpret_cast<script_socket_rec*>(lParam);
+      if (remote_enabled() && sock_exists(rec)) sock_event(rec, "SOCKWRITE", EVENT_SOCKWRITE, 0);
+      return 1;
+    }
+    case 61: chanmodes_open(reinterpret_cast<HWND>(lParam)); return 1;
+    case 62: perform_on_connect(); return 1;
+    case 63: colour_popup_close(); return 1;
+    case 65: tray_notify(lParam); return 1;
+    case 67: {
+      HWND owner = active_window ? active_window : window;
+      if (lock_dialog_run(owner) && IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      return 1;
+    }
+    case 68: popup_menu_main_area(lParam); return 1;
+    case 71: tray_mode_set(static_cast<int>(wParam)); return 1;
+    case 72:
+      // The flag travels in wParam: nonzero syncs the agent's visibility, 0 is the
+      // installation check of the start-up.
+      if (new_shell) {
+        if (wParam)
+          agent_sync_visibility();
+        else
+          agent_check_installed();
+      }
+      return 1;
+    case 73: script_init_events_run(EVENT_LOAD); return 1;
+    case 76: timer_mm_dispatch(); return 1;
+    case 77:
+      if (server_connection.send_queue) server_send_line(nullptr, 0);
+      if (flood_queue) flood_queue_flush();
+      return 1;
+    case 78: link_dialog_run(); return 1;
+    case 80: script_changed_check(); return 1;
+    case 200:
+    case 201:
+      *result = shared_memory_command(status_window, message, wParam);
+      return 1;
+  }
+  return 0;
+}
+
+void frame_timer(HWND window, UINT_PTR id) {
+  switch (id) {
+    case TIMER_TICK: timer_tick(); break;
+    case TIMER_BEEP: main_timer_beep_tick(); break;
+    case TIMER_PLAY: play_timer_tick(); break;
+    case TIMER_DDE: dde_request_timer(); break;
+    case TIMER_RECONNECT: server_connect_begin(1); break;
+    case TIMER_CONNECT: server_connect_begin(0); break;
+    case TIMER_POPUP_DESTROY:
+      KillTimer(window, TIMER_POPUP_DESTROY);
+      popup_menu_destroy();
+      break;
+    case TIMER_MSGFLASH: msgflash_tick(); break;
+    case TIMER_DCC_PACE: dcc_send_pace_timer(); break;
+    case TIMER_MOUSE: window_from_cursor(); break;
+    case TIMER_TRAY_FLAG1:
+    case TIMER_TRAY_FLAG2:
+    case TIMER_TRAY_ANIMATE:
+      tray_timer(static_cast<int>(id));
+      break;
+    case TIMER_DCC_KICK: dcc_send_kick(); break;
+    case TIMER_AGENT0: agent_timer(0); break;
+    case TIMER_AGENT1: agent_timer(1); break;
+    case TIMER_TRAY_MODE:
+      KillTimer(window, TIMER_TRAY_MODE);
+      PostMessageA(window, WM_USER + 71, 2, 0);
+      break;
+    case TIMER_ACTIVATION: app_activation_update(0, 1); break;
+    case TIMER_BUTTON_FLASH: button_flash_tick(); break;
+    default: break;  // 135, 136: nothing
+  }
+}
+
+// MM_MCINOTIFY: a device of the sound module finished.
+void frame_mci_notify(WPARAM code, LPARAM device) {
+  if (code == MCI_NOTIFY_SUPERSEDED || code == MCI_NOTIFY_ABORTED) return;
+  static const struct {
+    const char* alias;
+    const char* event;
+    int code;
+  } devices[] = {
+      {"varnwav", "WAVEEND", EVENT_WAVEEND},
+      {"varnmid", "MIDIEND", EVENT_MIDIEND},
+      {"varnmp3", "MP3END", EVENT_MP3END},
+  };
+  for (int kind = 1; kind <= 3; kind++) {
+    const auto& d = devices[kind - 1];
+    MCIDEVICEID id = mciGetDeviceIDA(d.alias);
+    if (!id || static_cast<LPARAM>(id) != device) continue;
+    char close_command[32];
+    wsprintfA(close_command, "close %s", d.alias);
+    mciSendStringA(close_command, nullptr, 0, nullptr);
+    str_copy(sound_finished_file, sound_playing_name(kind), sizeof sound_finished_file);
+    sound_playing_remove(kind);
+    if (remote_enabled()) event_trigger(nullptr, d.event, d.code, 0);
+    sound_mci_notify(kind);
+    return;
+  }
+}
+
+// WM_RBUTTONDOWN forwarded with screen coordinates.
+void frame_right_button(HWND frame, LPARAM lParam) {
+  POINT screen = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  HWND under = WindowFromPoint(screen);
+  if (!under) return;
+  DWORD process = 0;
+  GetWindowThreadProcessId(under, &process);
+  if (process != GetCurrentProcessId()) return;
+  char class_name[64] = "";
+  GetClassNameA(under, class_name, sizeof class_name);
+  if (class_name[0] == '#') return;
+  SendMessageA(frame, WM_CANCELMODE, 0, 0);
+  if (under == mdi_client) {
+    POINT p = screen;
+    ScreenToClient(frame, &p);
+    PostMessageA(frame, WM_PARENTNOTIFY, MAKEWPARAM(WM_RBUTTONDOWN, 0), MAKELPARAM(p.x, p.y));
+    return;
+  }
+  if (_stricmp(class_name, "listbox") == 0) {
+    HWND parent = GetParent(under);
+    if (!parent) return;
+    POINT p = screen;
+    ScreenToClient(parent, &p);
+    PostMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_RBUTTONDOWN, 0), MAKELPARAM(p.x, p.y));
+    return;
+  }
+  POINT p = screen;
+  ScreenToClient(under, &p);
+  if (p.y >= 0) PostMessageA(under, WM_RBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
+}
+
+void view_toggle(int id) {
+  HMENU menu = frame_submenus[3];
+  if (id == CMD_VIEW_TILE) {
+    window_tile_flag = !window_tile_flag;
+    if (window_tile_flag) window_cascade_flag = 0;
+  } else if (id == CMD_VIEW_CASCADE) {
+    window_cascade_flag = !window_cascade_flag;
+    if (window_cascade_flag) window_tile_flag = 0;
+  } else {
+    window_arrange_flag = !window_arrange_flag;
+  }
+  if (menu) {
+    CheckMenuItem(menu, CMD_VIEW_TILE, MF_BYCOMMAND | (window_tile_flag ? MF_CHECKED : 0));
+    CheckMenuItem(menu, CMD_VIEW_CASCADE,
+                  MF_BYCOMMAND | (window_cascade_flag ? MF_CHECKED : 0));
+    CheckMenuItem(menu, CMD_VIEW_ARRANGE,
+                  MF_BYCOMMAND | (window_arrange_flag ? MF_CHECKED : 0));
+  }
+  settings_save();
+}
+
+// System commands of the frame's "&Position" and "&On Top" entries.
+int frame_system_command(HWND window, WPARAM wParam) {
+  switch (wParam & 0xFFFF) {
+    case SYSCMD_FORGET:
+      frame_remember_placement = 0;
+      settings_save();
+      return 1;
+    case SYSCMD_RESET: {
+      char value[TEXT_MAX];
+      GetPrivateProfileStringA("windows", "main", "0,0,0,0,0,1,0", value, sizeof value,
+                               ini_path);
+      int left = 0, width = 0, top = 0, height = 0;
+      if (sscanf(value, "%d,%d,%d,%d", &left, &width, &top, &height) == 4 && width > 0 &&
+          height > 0) {
+        ShowWindow(window, SW_RESTORE);
+        MoveWindow(window, left, top, width, height, TRUE);
+      }
+      ShowWindow(window, SW_RESTORE);
+      return 1;
+    }
+    case SYSCMD_REMEMBER:
+      frame_remember_placement = 1;
+      settings_save();
+      settings_save_main_placement();
+      return 1;
+    case SYSCMD_ON_TOP: {
+      int on_top = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      window_ontop_set(window, !on_top);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- activation
+
+void app_activation_update(int active, int from_timer) {
+  KillTimer(main_window, TIMER_ACTIVATION);
+  if (from_timer == 1) {
+    HWND focus = GetFocus();
+    active = focus && GetWindowThreadProcessId(focus, nullptr) == GetCurrentThreadId();
+  }
+  if (active) {
+    app_active = main_window;
+    if (!active_window && mdi_client) {
+      HWND child = GetWindow(mdi_client, GW_CHILD);
+      for (int steps = 0; child && steps < 200; steps++) {
+        if (!IsIconic(child) && IsWindowVisible(child)) {
+          active_window = child;
+          SetFocus(child);
+          break;
+        }
+        child = GetWindow(child, GW_HWNDNEXT);
+      }
+    }
+    msgflash_stop(nullptr);
+    palette_realize_all();
+  } else {
+    app_active = nullptr;
+    text_mark_end();
+    toolbar_hot_clear();
+    hotlink_set_cursor(1);
+  }
+  if (from_timer == 1 && app_active != activation_reported) {
+    activation_reported = app_active;
+    tray_icon(5);
+    if (remote_enabled()) event_trigger(nullptr, "APPACTIVE", EVENT_APPACTIVE, 0);
+  }
+}
+
+// ---- commands
+
+int frame_toolbar_command(int id, LPARAM* lParam) {
+  static const struct {
+    int toolbar, command;
+    LPARAM lParam;
+  } table[] = {
+      {200, 101, 0}, {201, 101, 0}, {204, 103, 0}, {206, 105, 1}, {207, 106, 1},
+      {209, 107, 0}, {210, 108, 0}, {211, 109, 0}, {216, 112, 1}, {218, 113, 1},
+      {219, 115, 1}, {220, 116, 1}, {222, 117, 2}, {223, 118, 2}, {224, 119, 1},
+      {226, 121, 0}, {228, 120, 0}, {231, 122, 1}, {232, 123, 0}, {233, 124, 0},
+      {235, 130, 0}, {236, 133, 0},
+  };
+  for (const auto& row : table)
+    if (row.toolbar == id) {
+      if (lParam) *lParam = row.lParam;
+      return row.command;
+    }
+  return 0;
+}
+
+int frame_post_key_command(int id) {
+  if (id < 200 || id > 236) return 0;
+  if (id == 216 && finger_state) {
+    finger_close(string_table_get(755));
+    return 1;
+  }
+  LPARAM lParam = 0;
+  int command = frame_toolbar_command(id, &lParam);
+  if (command) PostMessageA(main_window, WM_COMMAND, command, lParam);
+  return 1;
+}
+
+int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
+  int id = LOWORD(wParam);
+  switch (id) {
+    case CMD_CONNECT:
+      if (server_connection.local_lookup_pending || server_connection.connecting ||
+          server_connection.connected || server_connection.socket != INVALID_SOCKET)
+        server_close_connection();
+      else
+        server_connect_begin(0);
+      return 1;
+    case CMD_OPTIONS:
+    case CMD_OPTIONS_CONNECT:
+    case CMD_OPTIONS_PLACED:
+      if (id == CMD_OPTIONS_CONNECT) options_connect_page = 1;
+      if (!options_dialog_is_open()) options_dialog_open(static_cast<int>(lParam));
+      return 1;
+    case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); return 1;
+    case CMD_CHANNELS_FOLDER: chanfolder_open(); return 1;
+    case CMD_CHANNELS_LIST: chanlist_dialog_open(); return 1;
+    case CMD_ALIASES: editor_open(0); return 1;
+    case CMD_POPUPS: editor_open(1); return 1;
+    case CMD_REMOTE: editor_open(2); return 1;
+    case CMD_FINGER:
+      if (finger_state)
+        finger_close(string_table_get(755));
+      else
+        finger_dialog_run();
+      return 1;
+    case CMD_ONLINE_TIMER: online_timer_dialog_open(); return 1;
+    case CMD_FONT: font_dialog_for_window(active_window); return 1;
+    case CMD_COLOURS: colours_dialog_open(); return 1;
+    case CMD_ADDRESS_BOOK: address_book_open(); return 1;
+    case CMD_DCC_SEND: dcc_send_pick(); return 1;
+    case CMD_DCC_CHAT: dcc_chat_pick(); return 1;
+    case CMD_URL_LIST: {
+      window_rec* rec = window_of_type(WINDOW_URL_LIST);
+      if (rec && rec->hwnd == active_window)
+        PostMessageA(rec->hwnd, WM_CLOSE, 0, 0);
+      else
+        url_list_window_show();
+      return 1;
+    }
+    case CMD_NOTIFY_LIST: {
+      window_rec* rec = window_of_type(WINDOW_NOTIFY);
+      HWND top = mdi_client ? GetWindow(mdi_client, GW_CHILD) : nullptr;
+      if (rec && (rec->hwnd == active_window || rec->hwnd == top))
+        PostMessageA(rec->hwnd, WM_CLOSE, 0, 0);
+      else
+        notify_window_open();
+      return 1;
+    }
+    case CMD_TILE:
+      SendMessageA(mdi_client, WM_MDITILE,
+                   (GetKeyState(VK_SHIFT) < 0) ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+      repaint_text_areas();
+      return 1;
+    case CMD_CASCADE:
+      SendMessageA(mdi_client, WM_MDICASCADE, 0, 0);
+      repaint_text_areas();
+      return 1;
+    case CMD_ARRANGE:
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      SendMessageA(mdi_client, WM_MDIICONARRANGE, 0, 0);
+      return 1;
+    case CMD_CLOSE_WINDOW: {
+      // Only this program's own windows are closed; 0 means the active MDI child.
+      HWND target = reinterpret_cast<HWND>(lParam);
+      if (!target && mdi_client)
+        target = reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0));
+      if (target && window_find_by_hwnd(target)) SendMessageA(target, WM_CLOSE, 0, 0);
+      return 1;
+    }
+    case CMD_VIEW_TILE:
+    case CMD_VIEW_ARRANGE:
+    case CMD_VIEW_CASCADE:
+      view_toggle(id);
+      return 1;
+    case CMD_HELP_CONTENTS:
+    case CMD_HELP_INDEX:
+      help_show(nullptr);
+      return 1;
+    case CMD_ABOUT:
+      about_dialog_run();
+      if (about_shown_at_startup) {
+        about_shown_at_startup = 0;
+        connect_request();
+      }
+      return 1;
+  }
+  return 0;
+}
+
+// ---- shared memory
+
+int shared_memory_line_flags(WPARAM wParam) {
+  switch (wParam) {
+    case 1: return 0;
+    case 1 | 4: return 5;
+    case 2: return 3;
+    case 2 | 4: return 7;
+    default: return 0;
+  }
+}
+
+int shared_memory_text_read(const char* view, size_t view_size, char* out, size_t size) {
+  if (size) out[0] = 0;
+  if (!view || view_size < 2 || size == 0) return 0;
+  const void* end = std::memchr(view, 0, view_size);
+  if (!end) return 0;
+  size_t length = static_cast<size_t>(static_cast<const char*>(end) - view);
+  if (length >= size) length = size - 1;
+  std::memcpy(out, view, length);
+  out[length] = 0;
+  return 1;
+}
+
+void shared_memory_text_write(char* view, size_t view_size, const char* text) {
+  if (!view || view_size == 0) return;
+  size_t length = std::strlen(text);
+  if (length >= view_size) length = view_size - 1;
+  std::memcpy(view, text, length);
+  view[length] = 0;
+}
+
+const char* shared_memory_name = "Varn";
+
+int shared_memory_command(HWND window, UINT message, WPARAM wParam) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, shared_memory_name);
+  if (!mapping) return 0;
+  char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!view) {
+    CloseHandle(mapping);
+    return 0;
+  }
+  // The view holds what the other program put there: read no further than it reaches.
+  size_t view_size = 0;
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(view, &info, sizeof info) == sizeof info) view_size = info.RegionSize;
+  int result = 0;
+  char text[TEXT_MAX];
+  if (shared_memory_text_read(view, view_size, text, sizeof text)) {
+    if (message == WM_FRAME_RUN_COMMAND) {
+      int flags = shared_memory_line_flags(wParam);
+      result = command_run_line(window, text, nullptr, flags, nullptr, nullptr) != 0;
+    } else if (message == WM_FRAME_EVALUATE) {
+      result = identifier_evaluate_text(window, text, sizeof text, nullptr, nullptr) == 1;
+      if (result) shared_memory_text_write(view, view_size, text);
+    }
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return result;
+}
+
+// ---- the window procedure
+
+LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_USER + 10 && message <= WM_USER + 201) {
+    LRESULT result;
+    if (frame_user_message(window, message, wParam, lParam, &result)) return result;
+  }
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      frame_layout();
+      PostMessageA(window, WM_FRAME_AGENT, 1, 0);
+      return 0;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+      app_activation_update(LOWORD(wParam) != 0, 0);
+      SetTimer(window, TIMER_ACTIVATION, 50, nullptr);
+      return frame_default(window, message, wParam, lParam);
+    case WM_CLOSE:
+      return frame_on_close(window);
+    case WM_QUERYOPEN:
+      if (lock_program_locked()) {
+        PostMessageA(window, WM_USER + 67, 0, 0);
+        return 0;
+      }
+      return frame_default(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      colours_sync_system();
+      colour_brushes_create();
+      return frame_default(window, message, wParam, lParam);
+    case WM_SHOWWINDOW:
+      PostMessageA(window, WM_FRAME_AGENT, 1, 0);
+      return frame_default(window, message, wParam, lParam);
+    case WM_TIMECHANGE:
+      timezone_setup();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 10;
+      info->ptMinTrackSize.y = 10;
+      return 0;
+    }
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      if (frame_post_key_command(id)) return 0;
+      if (list_window_command(active_window, id)) return 0;
+      if (frame_menu_command(window, wParam, lParam)) return 0;
+      return frame_default(window, message, wParam, lParam);
+    }
+    case WM_SYSCOMMAND:
+      if (frame_system_command(window, wParam)) return 0;
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && tray_minimise()) return 0;
+      if ((wParam & 0xFFF0) == SC_CLOSE && lock_program_locked() &&
+          (IsIconic(window) || !IsWindowVisible(window)) && !lock_dialog_run(window))
+        return 0;
+      return frame_default(window, message, wParam, lParam);
+    case WM_TIMER:
+      frame_timer(window, wParam);
+      return 0;
+    case WM_INITMENUPOPUP: {
+      HMENU menu = reinterpret_cast<HMENU>(wParam);
+      if (menu && menu == popup_menu_bar) {
+        popup_menu_destroy();
+        popup_menu_show(POPUP_MENUBAR, 0);
+      } else if (menu && (menu == frame_submenus[3] || menu == frame_submenus[4])) {
+        popup_menu_refresh_items(menu);
+      }
+      return frame_default(window, message, wParam, lParam);
+    }
+    case WM_RBUTTONDOWN:
+      frame_right_button(window, lParam);
+      return 0;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_RBUTTONDOWN && mdi_client) {
+        POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (ChildWindowFromPoint(window, p) == mdi_client) {
+          POINT q = p;
+          ClientToScreen(window, &q);
+          ScreenToClient(mdi_client, &q);
+          if (ChildWindowFromPoint(mdi_client, q) == mdi_client)
+            PostMessageA(window, WM_USER + 68, 0, lParam);
+        }
+      }
+      return frame_default(window, message, wParam, lParam);
+    case WM_EXITMENULOOP:
+      SetTimer(window, TIMER_POPUP_DESTROY, 500, nullptr);
+      return frame_default(window, message, wParam, lParam);
+    case MM_MCINOTIFY:
+      frame_mci_notify(wParam, lParam);
+      return 0;
+  }
+  return frame_default(window, message, wParam, lParam);
+}

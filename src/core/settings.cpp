@@ -1,0 +1,264 @@
+// The settings file primitives: where the file is, how values are written, numbered lists,
+// and the packed [options] lines.
+#include "core/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char program_folder[MAX_PATH];
+char ini_path[MAX_PATH];
+
+// ---- [options]
+
+const int option_field_count[OPTION_LINES] = {32, 33, 31, 33, 31, 32, 32, 16};
+
+const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
+    // n0: [0] connect at start-up
+    {0},
+    // n1
+    {0},
+    // n2: [1] Options dialog at start-up, [13] remote scripts enabled
+    {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // n3: [0] window buffer size in lines
+    {5000},
+    // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker
+    {1, 1000, 0, 0},
+    // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
+    // [4] arrange new windows (the view switches)
+    {1, 0, 0, 0, 0},
+    // n6
+    {0},
+    // n7: exit confirmations: [0] channels, [1] queries, [2] connected, [3] always,
+    // [7] DCC transfers, [8] DCC chats, [15] MP3 playing
+    {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+};
+
+int option_values[OPTION_LINES][OPTION_FIELDS_MAX];
+
+static bool option_field_valid(int field) {
+  if (field < 0) return false;
+  int line = field / 100, position = field % 100;
+  return line < OPTION_LINES && position < option_field_count[line];
+}
+
+int option_get(int field) {
+  if (!option_field_valid(field)) return 0;
+  return option_values[field / 100][field % 100];
+}
+
+void option_set(int field, int value) {
+  if (!option_field_valid(field)) return;
+  option_values[field / 100][field % 100] = value;
+}
+
+// ---- where the file is
+
+void ini_path_default() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) path[0] = 0;
+  char* slash = strrchr(path, '\\');
+  if (slash)
+    slash[1] = 0;
+  else
+    path[0] = 0;
+  str_copy(program_folder, path, sizeof program_folder);
+  snprintf(ini_path, sizeof ini_path, "%svarn.ini", program_folder);
+}
+
+void ini_path_from_arg() {
+  char name[MAX_PATH];
+  str_copy(name, ini_path, sizeof name);
+  for (char* p = name; *p; p++)
+    if (*p == '/') *p = '\\';
+
+  const char* slash = strrchr(name, '\\');
+  const char* file_part = slash ? slash + 1 : name;
+  bool drive = name[0] && name[1] == ':';
+  if (drive && !slash) file_part = name + 2;
+
+  char result[MAX_PATH * 2];
+  if (*file_part == 0) {
+    snprintf(result, sizeof result, "%svarn.ini", program_folder);
+  } else {
+    bool absolute = (name[0] == '\\' && name[1] == '\\') || drive;
+    if (absolute)
+      snprintf(result, sizeof result, "%s", name);
+    else
+      snprintf(result, sizeof result, "%s%s", program_folder, name[0] == '\\' ? name + 1 : name);
+    if (!strchr(file_part, '.')) strncat(result, ".ini", sizeof result - strlen(result) - 1);
+  }
+  // A name that does not fit a path is not used: the default file is.
+  if (strlen(result) >= sizeof ini_path)
+    snprintf(result, sizeof result, "%svarn.ini", program_folder);
+  str_copy(ini_path, result, sizeof ini_path);
+}
+
+// ---- values
+
+void ini_write(const char* section, const char* key, const char* value, const char* file) {
+  if (!section) {
+    // Everything NULL: flush the cached file.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    return;
+  }
+  if (!key || !value || !*value) {
+    WritePrivateProfileStringA(section, key, nullptr, file);
+    return;
+  }
+  char text[TEXT_MAX];
+  str_copy(text, value, sizeof text);
+  text_strip_codes(text, 31);
+  if (!*text) return;
+  for (char* p = text; *p; p++)
+    if (*p == '\r' || *p == '\n') *p = ' ';
+  WritePrivateProfileStringA(section, key, text, file);
+}
+
+void ini_key_safe(char* out, size_t size, const char* name) {
+  if (!out || size == 0) return;
+  size_t n = 0;
+  for (const char* p = name ? name : ""; *p && n + 1 < size; p++, n++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool bad = c < 32 || c == 127 || c == '=' || (n == 0 && (c == '[' || c == ';'));
+    out[n] = bad ? '_' : static_cast<char>(c);
+  }
+  out[n] = 0;
+}
+
+int ini_is_section_header(const char* line) {
+  if (!line || line[0] != '[') return 0;
+  const char* close = strrchr(line, ']');
+  if (!close) return 0;
+  for (const char* p = close + 1; *p; p++)
+    if (*p != ' ' && *p != '\r' && *p != '\n') return 0;
+  return 1;
+}
+
+// ---- numbered lists
+
+// Whether an entry of a list of this kind is kept; kind 1 may rewrite it into `out`.
+static bool ini_list_entry_check(const char* value, int kind, char* out, size_t size) {
+  switch (kind) {
+    case INI_LIST_SERVERS: {
+      if (strstr(value, "SERVER:")) break;
+      const char* colon = strchr(value, ':');
+      if (!colon || !colon[1]) return false;
+      char host[TEXT_MAX];
+      size_t length = static_cast<size_t>(colon - value);
+      memcpy(host, value, length);
+      host[length] = 0;
+      snprintf(out, size, "%sSERVER:%s:%s", host, host, colon + 1);
+      return true;
+    }
+    case INI_LIST_URLS:
+      if (!strstr(value, "URL:")) return false;
+      break;
+    case INI_LIST_SPACED_COLON:
+      if (!strstr(value, " : ")) return false;
+      break;
+    default:
+      break;
+  }
+  snprintf(out, size, "%s", value);
+  return true;
+}
+
+line_list* ini_read_list(const char* section, const char* prefix, line_list* old_list,
+                         const char* file, int kind) {
+  if (old_list) line_list_free(old_list);
+  line_list* head = nullptr;
+  for (int i = 0;; i++) {
+    char key[300], value[TEXT_MAX];
+    snprintf(key, sizeof key, "%s%d", prefix, i);
+    GetPrivateProfileStringA(section, key, "", value, sizeof value, file);
+    if (!*value) break;
+    char entry[TEXT_MAX * 2 + 16];
+    if (ini_list_entry_check(value, kind, entry, sizeof entry))
+      head = line_list_insert(head, entry, LINE_APPEND, 0);
+  }
+  return head;
+}
+
+void ini_write_list(const char* section, const char* prefix, const line_list* list,
+                    const char* file) {
+  WritePrivateProfileStringA(section, nullptr, nullptr, file);
+  int i = 0;
+  for (const line_list* node = list; node; node = node->next, i++) {
+    char key[300];
+    snprintf(key, sizeof key, "%s%d", prefix, i);
+    ini_write(section, key, node->text, file);
+  }
+}
+
+void ini_read_dir(const char* section, const char* key, const char* default_dir, char* buffer) {
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA(section, key, "", value, sizeof value, ini_path);
+  char folder[MAX_PATH + 2] = "";
+  bool usable = false;
+  if (*value) {
+    const char* absolute = path_absolute(value);
+    size_t length = strlen(absolute);
+    if (length + 1 < MAX_PATH) {
+      memcpy(folder, absolute, length + 1);
+      if (folder[length - 1] != '\\') strcpy(folder + length, "\\");
+      usable = true;
+    }
+  }
+  if (usable) {
+    DWORD attributes = GetFileAttributesA(folder);
+    usable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  str_copy(buffer, usable ? folder : default_dir, MAX_PATH);
+}
+
+// ---- option lines
+
+static char options_line[TEXT_MAX];
+static char* options_cursor = options_line;
+
+void options_cursor_set(const char* text) {
+  str_copy(options_line, text ? text : "", sizeof options_line);
+  options_cursor = options_line;
+}
+
+int options_next_field(int default_value) {
+  char* field = options_cursor;
+  char* comma = strchr(field, ',');
+  if (comma) {
+    *comma = 0;
+    options_cursor = comma + 1;
+    while (*options_cursor == ' ') options_cursor++;
+  } else {
+    options_cursor = field + strlen(field);
+  }
+  while (*field == ' ') field++;
+  if (!*field) return default_value;
+  // Read as 64 bits and keep the low 32, so fields written unsigned read back unchanged.
+  long long number = strtoll(field, nullptr, 10);
+  return static_cast<int>(static_cast<unsigned int>(number));
+}
+
+void options_load() {
+  for (int line = 0; line < OPTION_LINES; line++) {
+    char key[8], value[TEXT_MAX];
+    snprintf(key, sizeof key, "n%d", line);
+    GetPrivateProfileStringA("options", key, "", value, sizeof value, ini_path);
+    options_cursor_set(value);
+    for (int i = 0; i < option_field_count[line]; i++)
+      option_values[line][i] = options_next_field(option_defaults[line][i]);
+  }
+}
+
+void options_save() {
+  for (int line = 0; line < OPTION_LINES; line++) {
+    char key[8], value[TEXT_MAX];
+    snprintf(key, sizeof key, "n%d", line);
+    size_t used = 0;
+    value[0] = 0;
+    for (int i = 0; i < option_field_count[line]; i++)
+      used += snprintf(value + used, sizeof value - used, i ? ",%d" : "%d", option_values[line][i]);
+    ini_write("options", key, value, ini_path);
+  }
+}

@@ -1,0 +1,462 @@
+// The start-up load of every setting, the savers and the first-run folder check.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/layers.h"
+#include "core/popup_menu.h"
+#include "core/settings.h"
+#include "core/window.h"
+#include "dcc/dcc_folders.h"
+#include "dcc/dcc_options.h"
+#include "dcc/dcc_server.h"
+#include "dcc/dragdrop.h"
+#include "irc/chanlist.h"
+#include "irc/finger.h"
+#include "irc/ident.h"
+#include "irc/ignore.h"
+#include "irc/notify.h"
+#include "irc/ports.h"
+#include "irc/proxy.h"
+#include "irc/server_list.h"
+#include "remote/agent.h"
+#include "remote/event_sounds.h"
+#include "remote/popup_files.h"
+#include "remote/shell.h"
+#include "script/alias.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
+#include "script/protect.h"
+#include "ui/clicks.h"
+#include "ui/logging.h"
+#include "ui/colours.h"
+#include "ui/highlight.h"
+#include "ui/marker.h"
+#include "ui/nick_colours.h"
+#include "ui/url_list.h"
+
+int settings_first_run;
+
+char identity_full_name[TEXT_MAX];
+char identity_email[TEXT_MAX];
+char identity_nick[TEXT_MAX];
+char identity_alt_nick[TEXT_MAX];
+char identity_server[TEXT_MAX];
+
+char local_host_setting[TEXT_MAX];
+char local_address_setting[TEXT_MAX];
+unsigned long local_address_number;
+
+char servers_file[MAX_PATH];
+char urls_file[MAX_PATH];
+char addrbk_file[MAX_PATH];
+char tray_icon_file[MAX_PATH];
+char finger_file[MAX_PATH];
+
+char last_reset_text[TEXT_MAX];
+char command_char[TEXT_MAX];
+line_list* accepted_files;
+line_list* ignored_files;
+char line_separator[TEXT_MAX];
+char finger_reply_text[TEXT_MAX];
+char quit_message[TEXT_MAX];
+
+char fserve_home_dir[MAX_PATH];
+char fserve_welcome_file[MAX_PATH];
+int warn_fserve;
+int warn_dcc;
+int wizard_warning;
+
+char send_dir[MAX_PATH];
+char log_dir[MAX_PATH];
+char waves_dir[MAX_PATH];
+char midis_dir[MAX_PATH];
+char mp3s_dir[MAX_PATH];
+char pics_dir[MAX_PATH];
+
+int sjis_enabled;
+
+char channel_list_file[MAX_PATH];
+
+static const char* const ACCEPT_DEFAULT =
+    "*.jpg,*.gif,*.png,*.bmp,*.txt,*.log,*.wav,*.mid,*.mp3,*.zip";
+static const char* const IGNORE_DEFAULT =
+    "*.exe,*.com,*.bat,*.dll,*.ini,*.vrn,*.vbs,*.js,*.pif,*.scr,*.lnk,*.pl,*.shs,*.htm,*.html";
+
+// Reads one value of the configuration file into `out` (at most `size` bytes, cut when
+// longer). The value passes through a TEXT_MAX buffer, the longest a value may be.
+static void settings_read(const char* section, const char* key, const char* default_value,
+                          char* out, size_t size) {
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA(section, key, default_value, value, sizeof value, ini_path);
+  str_copy(out, value, size);
+}
+
+// Moves a value to another section or key: it is written there and deleted here.
+static void settings_move_key(const char* old_section, const char* old_key,
+                              const char* new_section, const char* new_key) {
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA(old_section, old_key, "", value, sizeof value, ini_path);
+  if (!*value) return;
+  ini_write(new_section, new_key, value, ini_path);
+  ini_write(old_section, old_key, nullptr, ini_path);
+}
+
+static int settings_read_flag_on(const char* section, const char* key) {
+  char value[TEXT_MAX];
+  settings_read(section, key, "", value, sizeof value);
+  return _stricmp(value, "on") == 0;
+}
+
+// A warning is shown unless it has been turned off.
+static int settings_read_warning(const char* section, const char* key) {
+  char value[TEXT_MAX];
+  settings_read(section, key, "", value, sizeof value);
+  return _stricmp(value, "off") != 0;
+}
+
+// Splits a comma-separated text into a new list (empty items skipped).
+static line_list* settings_split_list(line_list* old_list, const char* text) {
+  if (old_list) line_list_free(old_list);
+  line_list* head = nullptr;
+  char work[TEXT_MAX];
+  str_copy(work, text, sizeof work);
+  char* item = work;
+  while (item) {
+    char* comma = strchr(item, ',');
+    if (comma) *comma = 0;
+    if (*item) head = line_list_insert(head, item, LINE_APPEND, 0);
+    item = comma ? comma + 1 : nullptr;
+  }
+  return head;
+}
+
+static void settings_join_list(const line_list* list, char* out, size_t size) {
+  size_t used = 0;
+  out[0] = 0;
+  for (const line_list* node = list; node && used + 1 < size; node = node->next) {
+    int n = snprintf(out + used, size - used, "%s%s", used ? "," : "", node->text);
+    if (n < 0 || static_cast<size_t>(n) >= size - used) {
+      out[used] = 0;  // an item that does not fit is left out whole
+      break;
+    }
+    used += static_cast<size_t>(n);
+  }
+}
+
+static void settings_load_identity() {
+  settings_read("varn", "user", "", identity_full_name, sizeof identity_full_name);
+  settings_read("varn", "email", "", identity_email, sizeof identity_email);
+  settings_read("varn", "nick", "", identity_nick, sizeof identity_nick);
+  settings_read("varn", "anick", "", identity_alt_nick, sizeof identity_alt_nick);
+  settings_read("varn", "host", "", identity_server, sizeof identity_server);
+  server_entry_parse(identity_server);
+}
+
+static void settings_load_local_and_ports() {
+  settings_read("local", "local", "", local_host_setting, sizeof local_host_setting);
+  settings_read("local", "localip", "", local_address_setting, sizeof local_address_setting);
+  char value[TEXT_MAX];
+  settings_read("local", "longip", "", value, sizeof value);
+  local_address_number = strtoul(value, nullptr, 10);
+  identd_load_settings();
+
+  random_ports = settings_read_flag_on("ports", "random");
+  bind_local_ip = settings_read_flag_on("ports", "bind");
+  settings_read("ports", "address", "", local_ip_text, sizeof local_ip_text);
+}
+
+static void settings_load_files() {
+  char value[TEXT_MAX], path[MAX_PATH];
+  settings_read("files", "servers", "servers.ini", servers_file, sizeof servers_file);
+  settings_read("files", "urls", "urls.ini", urls_file, sizeof urls_file);
+  str_copy(path, path_absolute(urls_file), sizeof path);
+  urls = ini_read_list("urls", "n", urls, path, INI_LIST_URLS);
+  snprintf(value, sizeof value, "%saddrbk.ini", program_folder);
+  settings_read("files", "addrbk", value, addrbk_file, sizeof addrbk_file);
+
+  settings_move_key("text", "wwwbrowser", "files", "browser");
+  settings_read("files", "browser", "", browser_path, sizeof browser_path);
+  CharLowerA(browser_path);
+  settings_read("files", "emailer", "", mail_program_path, sizeof mail_program_path);
+  CharLowerA(mail_program_path);
+  mail_program_default(mail_program_path);
+  settings_read("files", "trayicon", "", tray_icon_file, sizeof tray_icon_file);
+
+  settings_move_key("text", "fingerfile", "files", "finger");
+  snprintf(value, sizeof value, "%sfinger.txt", program_folder);
+  settings_read("files", "finger", value, finger_file, sizeof finger_file);
+}
+
+static void settings_load_text() {
+  char value[TEXT_MAX];
+  settings_read("text", "lastreset", "", last_reset_text, sizeof last_reset_text);
+  settings_read("text", "aptitle", "", title_text, sizeof title_text);
+  settings_read("text", "commandchar", "/", command_char, sizeof command_char);
+  settings_read("text", "accept", ACCEPT_DEFAULT, value, sizeof value);
+  accepted_files = settings_split_list(accepted_files, value);
+  settings_read("text", "ignore", IGNORE_DEFAULT, value, sizeof value);
+  ignored_files = settings_split_list(ignored_files, value);
+  settings_read("text", "linesep", "-", value, sizeof value);
+  if (_stricmp(value, "none") == 0)
+    line_separator[0] = 0;
+  else if (_stricmp(value, "space") == 0)
+    str_copy(line_separator, " ", sizeof line_separator);
+  else
+    str_copy(line_separator, value, sizeof line_separator);
+  settings_read("text", "finger", "", finger_reply_text, sizeof finger_reply_text);
+  settings_read("text", "quit", "", quit_message, sizeof quit_message);
+  settings_read("text", "timestamp", "[HH:nn]", timestamp_format, sizeof timestamp_format);
+}
+
+static void settings_load_fileserver() {
+  settings_read("fileserver", "homedir", "", fserve_home_dir, sizeof fserve_home_dir);
+  settings_read("fileserver", "welcome", "", fserve_welcome_file, sizeof fserve_welcome_file);
+  char value[TEXT_MAX];
+  settings_read("fileserver", "warning", "", value, sizeof value);
+  if (*value) {
+    ini_write("warn", "fserve", _stricmp(value, "on") == 0 ? "on" : "off", ini_path);
+    ini_write("fileserver", "warning", nullptr, ini_path);
+  }
+  warn_fserve = settings_read_warning("warn", "fserve");
+  warn_dcc = settings_read_warning("warn", "dcc");
+  wizard_warning = settings_read_warning("wizard", "warning");
+}
+
+static void settings_load_dirs() {
+  char sounds[MAX_PATH + 8], logs[MAX_PATH + 8];
+  snprintf(sounds, sizeof sounds, "%ssounds\\", program_folder);
+  snprintf(logs, sizeof logs, "%slogs\\", program_folder);
+  ini_read_dir("dirs", "senddir", program_folder, send_dir);
+  ini_read_dir("dirs", "logdir", logs, log_dir);
+  ini_read_dir("dirs", "waves", sounds, waves_dir);
+  ini_read_dir("dirs", "midis", sounds, midis_dir);
+  ini_read_dir("dirs", "mp3s", sounds, mp3s_dir);
+  ini_read_dir("dirs", "pics", program_folder, pics_dir);
+}
+
+static void settings_load_language() {
+  char value[TEXT_MAX];
+  settings_move_key("sjis", "enabled", "language", "sjis");
+  settings_read("language", "sjis", "0", value, sizeof value);
+  sjis_enabled = atoi(value);
+  settings_read("language", "multibyte", "0", value, sizeof value);
+  multibyte_enabled = atoi(value);
+}
+
+void settings_load() {
+  settings_first_run = GetFileAttributesA(ini_path) == INVALID_FILE_ATTRIBUTES;
+
+  settings_load_identity();
+  settings_load_local_and_ports();
+  settings_load_files();
+  settings_load_text();
+  settings_load_fileserver();
+  settings_load_dirs();
+  settings_load_language();
+  settings_read("channelfiles", "n0", "channels.txt", channel_list_file,
+                sizeof channel_list_file);
+  char link[TEXT_MAX];
+  settings_read("varnlink", "exe", "", link, sizeof link);
+  if (*link) ini_write("varnlink", "exe", nullptr, ini_path);
+
+  window_events_load(nullptr);
+  options_load();
+  clicks_load();
+  dcc_nicks_load();
+  notify_settings_load();
+  event_sounds_load();
+  chanlist_load_settings();
+  firewall_load_settings();
+  popup_menu_settings_load();
+  dragdrop_load();
+  dcc_folder_rules_load();
+  colours_load();
+  dcc_server_settings_load();
+  highlight_load();
+  marker_settings_load();
+  cnick_load();
+  agent_load_settings();
+  layers_load();
+
+  ignore_list = ini_read_list("ignore", "n", ignore_list, ini_path, INI_LIST_PLAIN);
+  autoop_list = ini_read_list("autoop", "n", autoop_list, ini_path, INI_LIST_PLAIN);
+  autovoice_list = ini_read_list("voice", "n", autovoice_list, ini_path, INI_LIST_PLAIN);
+  protect_list = ini_read_list("protect", "n", protect_list, ini_path, INI_LIST_PLAIN);
+  finger_history = ini_read_list("finger", "n", finger_history, ini_path, INI_LIST_PLAIN);
+
+  alias_files_load_all();
+  popup_files_load_all();
+
+  char version[TEXT_MAX];
+  settings_read("about", "version", "", version, sizeof version);
+  if (strcmp(version, VARN_VERSION) != 0) ini_write("about", "version", VARN_VERSION, ini_path);
+}
+
+// ---- savers
+
+static void settings_save_dir(const char* key, const char* folder) {
+  ini_write("dirs", key, path_strip_program_dir(folder), ini_path);
+}
+
+static void settings_save_dirs() {
+  settings_save_dir("senddir", send_dir);
+  settings_save_dir("logdir", log_dir);
+  settings_save_dir("waves", waves_dir);
+  settings_save_dir("midis", midis_dir);
+  settings_save_dir("mp3s", mp3s_dir);
+  settings_save_dir("pics", pics_dir);
+}
+
+static void settings_save_text() {
+  char value[TEXT_MAX];
+  ini_write("text", "lastreset", last_reset_text, ini_path);
+  ini_write("text", "aptitle", title_text, ini_path);
+  ini_write("text", "commandchar", command_char, ini_path);
+  settings_join_list(accepted_files, value, sizeof value);
+  ini_write("text", "accept", value, ini_path);
+  settings_join_list(ignored_files, value, sizeof value);
+  ini_write("text", "ignore", value, ini_path);
+  const char* separator = line_separator;
+  if (!*line_separator)
+    separator = "none";
+  else if (strcmp(line_separator, " ") == 0)
+    separator = "space";
+  ini_write("text", "linesep", separator, ini_path);
+  ini_write("text", "finger", finger_reply_text, ini_path);
+  ini_write("text", "quit", quit_message, ini_path);
+  ini_write("text", "timestamp", timestamp_format, ini_path);
+}
+
+static void settings_save_files() {
+  ini_write("files", "servers", servers_file, ini_path);
+  ini_write("files", "urls", urls_file, ini_path);
+  ini_write("files", "addrbk", addrbk_file, ini_path);
+  ini_write("files", "browser", browser_path, ini_path);
+  ini_write("files", "emailer", mail_program_path, ini_path);
+  ini_write("files", "trayicon", tray_icon_file, ini_path);
+  ini_write("files", "finger", finger_file, ini_path);
+}
+
+static void settings_save_identity() {
+  ini_write("varn", "user", identity_full_name, ini_path);
+  ini_write("varn", "email", identity_email, ini_path);
+  ini_write("varn", "nick", identity_nick, ini_path);
+  ini_write("varn", "anick", identity_alt_nick, ini_path);
+  ini_write("varn", "host", identity_server, ini_path);
+}
+
+// The identity, the files and the folders.
+void settings_save_part1() {
+  settings_save_identity();
+  settings_save_files();
+  settings_save_dirs();
+}
+
+// The [text] values and the option lines.
+void settings_save_part2() {
+  settings_save_text();
+  options_save();
+}
+
+void settings_save() {
+  settings_save_part1();
+  settings_save_part2();
+}
+
+void settings_save_local_address() {
+  char number[24];
+  snprintf(number, sizeof number, "%lu", local_address_number);
+  ini_write("local", "local", local_host_setting, ini_path);
+  ini_write("local", "longip", number, ini_path);
+}
+
+void settings_placement_text(char* out, size_t size, const RECT& rect, int state,
+                             const char* existing) {
+  int kept[7] = {0};
+  if (existing)
+    sscanf(existing, "%d,%d,%d,%d,%d,%d,%d", &kept[0], &kept[1], &kept[2], &kept[3], &kept[4],
+           &kept[5], &kept[6]);
+  snprintf(out, size, "%d,%d,%d,%d,%d,%d,%d", static_cast<int>(rect.left),
+           static_cast<int>(rect.right - rect.left), static_cast<int>(rect.top),
+           static_cast<int>(rect.bottom - rect.top), state, kept[5], kept[6]);
+}
+
+void settings_save_main_placement() {
+  if (!main_window) return;
+  RECT rect;
+  GetWindowRect(main_window, &rect);
+  bool minimised = IsIconic(main_window), maximised = IsZoomed(main_window);
+  int state = !IsWindowVisible(main_window) ? 3 : minimised ? 1 : maximised ? 2 : 0;
+  if (minimised || maximised) {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(main_window, &placement)) rect = placement.rcNormalPosition;
+  }
+  char existing[TEXT_MAX], value[TEXT_MAX];
+  settings_read("windows", "main", "", existing, sizeof existing);
+  settings_placement_text(value, sizeof value, rect, state, existing);
+  ini_write("windows", "main", value, ini_path);
+}
+
+// ---- first-run folder check
+
+int settings_folder_create_and_move(const char* folder, const char* from_folder,
+                                    const char* const* patterns, int count) {
+  CreateDirectoryA(folder, nullptr);
+  DWORD attributes = GetFileAttributesA(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  for (int i = 0; i < count; i++) {
+    char mask[MAX_PATH * 2];
+    snprintf(mask, sizeof mask, "%s%s", from_folder, patterns[i]);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(mask, &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      char from[MAX_PATH * 2], to[MAX_PATH * 2];
+      int from_length = snprintf(from, sizeof from, "%s%s", from_folder, found.cFileName);
+      int to_length = snprintf(to, sizeof to, "%s%s", folder, found.cFileName);
+      if (from_length >= MAX_PATH || to_length >= MAX_PATH) continue;
+      MoveFileA(from, to);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return 1;
+}
+
+// Offers to create `name` in the program folder when `current` still names it and it does
+// not exist; on Yes creates it and moves the matching files of the program folder into it.
+// Returns 1 when the folder was made.
+static int settings_offer_folder(const char* name, const char* current, int title_id,
+                                 int text_id, const char* const* patterns, int count) {
+  char folder[MAX_PATH + 8];
+  snprintf(folder, sizeof folder, "%s%s\\", program_folder, name);
+  if (_stricmp(current, folder) != 0) return 0;
+  DWORD attributes = GetFileAttributesA(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  char title[TEXT_MAX], text[TEXT_MAX];
+  string_table_get(title_id, title);
+  string_table_get(text_id, text);
+  if (MessageBoxA(main_window, text, title, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+  return settings_folder_create_and_move(folder, program_folder, patterns, count);
+}
+
+void settings_check_dirs() {
+  static const char* const patterns[] = {"*.log"};
+  log_files_close_all();
+  if (settings_offer_folder("logs", log_dir, 3302, 3301, patterns, 1))
+    settings_save_dir("logdir", log_dir);
+  log_files_reopen_all();
+}
+
+void settings_check_dirs2() {
+  static const char* const patterns[] = {"*.wav", "*.mid", "*.mp3"};
+  if (settings_offer_folder("sounds", waves_dir, 3304, 3303, patterns, 3)) {
+    settings_save_dir("waves", waves_dir);
+    settings_save_dir("midis", midis_dir);
+    settings_save_dir("mp3s", mp3s_dir);
+  }
+}

@@ -1,0 +1,225 @@
+// Window records and MDI child windows: one window_rec per child window of the frame,
+// kept in window_list, found by handle or by name, created, activated and closed here.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+#include "core/line_list.h"
+#include "script/hash_table.h"
+
+struct irc_message;
+struct dcc_chat_rec;
+
+// Window types: the record's type byte.
+enum window_type : unsigned char {
+  WINDOW_STATUS = 0,
+  WINDOW_CHANNEL = 1,
+  WINDOW_QUERY = 2,          // query, DCC chat and file-server windows (by subtype)
+  WINDOW_DCC = 3,            // DCC send and get windows (by subtype)
+  WINDOW_CHANNELS_LIST = 4,
+  WINDOW_FINGER = 5,
+  WINDOW_URL_LIST = 6,
+  WINDOW_NOTIFY = 7,
+  WINDOW_LINKS = 8,
+  WINDOW_CUSTOM = 9,
+};
+constexpr int WINDOW_TYPE_COUNT = 10;
+
+// Subtypes.
+enum : unsigned char {
+  CHANNEL_JOINED = 0,
+  CHANNEL_LEFT = 2,          // a channel the client has left: closing it sends no PART
+  QUERY_PRIVATE = 1,
+  QUERY_CHAT = 2,
+  QUERY_FSERV = 3,
+  DCC_SEND = 1,
+  DCC_GET = 2,
+};
+
+constexpr int WINDOW_NAME_MAX = 250;       // longer names are cut and "..." added
+constexpr int WINDOW_NAME_SIZE = 260;
+constexpr int WINDOW_TAB_STOPS = 50;
+constexpr int WINDOW_EVENT_KINDS = 8;      // joins, parts, quits, kicks, modes, topics, ctcps, nicks
+
+// Fixed ids of the child controls.
+constexpr int WINDOW_LISTBOX_ID = 1061;
+constexpr int WINDOW_EDITBOX_ID = 1063;
+
+constexpr const char* STATUS_WINDOW_NAME = "Status Window";
+constexpr const char* MESSAGE_WINDOW_NAME = "Message Window";
+
+// timestamp values
+enum { TIMESTAMP_OFF = 0, TIMESTAMP_ON = 1, TIMESTAMP_DEFAULT = 2 };
+// nick list sides
+enum { NICKLIST_RIGHT = 0, NICKLIST_LEFT = 1, NICKLIST_OFF = 2 };
+
+struct window_rec {
+  HWND hwnd;                          // the MDI child; 0 until created
+  char name[WINDOW_NAME_SIZE];        // at most 250 characters (+ "..." when cut)
+  // channel texts kept by the channel and query code
+  char channel_text1[150];
+  char channel_text2[100];
+  char query_address[100];            // the query partner's address shown in the title
+  char topic[400];
+  line_list* log_lines;               // lines waiting for the log file
+  char log_name[260];                 // the log file name; empty when not logging
+  char log_work[260];
+  intptr_t log_handle;                // -1 while the log is closed
+  line_list* nicks;                   // the nick list of a channel
+  line_list* nicks_aux;               // a second per-channel list of the channel code
+  hash_header nick_hash;              // nick index of a channel
+  int nick_count;
+  line_list* lines;                   // the text buffer
+  line_list* input_history;           // lines typed in the editbox
+  line_list* click_list;              // per-window click data
+  line_list* ban_list;                // the channel's internal ban list
+  int channel_counter;                // used by the channel code
+  int marker_state[5];                // line marker and scroll state; the third starts at 1
+  int line_count;                     // lines in `lines`
+  int scroll_range;                   // scroll-bar range
+  int scroll_pos;                     // first visible line
+  unsigned char type;                 // window_type
+  unsigned char subtype;
+  unsigned char activity;             // switchbar activity level
+  unsigned char beeping;              // system-menu beep switch: 1 on, 0 off
+  unsigned char flashing;             // system-menu flash switch: 1 on, 0 off
+  unsigned char create_flag;          // the flag given to window_create
+  unsigned char closing;              // set once the window is being closed
+  unsigned char joined;               // channel state byte of the channel code
+  int nicklist_width;                 // width of the nick list column
+  unsigned char list_focus;           // 1 while the list box has the focus
+  int timestamp;                      // TIMESTAMP_DEFAULT / _ON / _OFF
+  unsigned char switchbar_button;     // 1: the window has a switchbar button
+  unsigned char nicklist_shown;
+  unsigned char nicklist_side;        // NICKLIST_RIGHT / _LEFT / _OFF
+  unsigned char nicklist_details;
+  unsigned char background_kind;
+  unsigned char switchbar_group;
+  unsigned char track_urls;           // "Track &Urls" switch
+  int placement_saved;                // placement remembered under the window's own name
+  int layout_mode;                    // 2 at creation
+  int agent_speak;                    // 2 default, 1 on, 0 off
+  int tab_stops[WINDOW_TAB_STOPS];    // 8, 16, 24 ... 400
+  RECT text_rect;                     // the text area; -1 until laid out
+  HWND editbox;                       // 0 when the window has none
+  HWND listbox;                       // nick list box or the list window's list box
+  HWND scrollbar;                     // the vertical scroll bar of the text area
+  int editbox_lines;                  // 1, or 2 for a two-line editbox
+  int editbox_margin;
+  int editbox_options;
+  int rich_editbox;                   // 1 when the editbox is a rich-edit control
+  int rolled_height;                  // height kept while the window is rolled up
+  WNDPROC editbox_proc;               // the editbox's own procedure before subclassing
+  HFONT font;
+  HFONT font2;                        // the second (bold or underlined) font
+  HBITMAP background;                 // the background picture
+  int background_width;
+  int background_height;
+  int background_style;
+  int background_cached;              // the bitmap belongs to the drawing cache
+  char* background_file;              // allocated text
+  HPALETTE palette;
+  char font_name[100];                // "FixedSys"
+  int font_size;
+  int font_weight;
+  int font_charset;
+  int char_width;                     // average character width of the font
+  int line_height;                    // line height of the font
+  int line_spacing;                   // 0 single, 1 double, 2 default, 3 paragraph
+  HICON icon;                         // custom window icon, destroyed with the record
+  int event_display[WINDOW_EVENT_KINDS];
+  RECT switchbar_rect;                // the switchbar button
+  int switchbar_state;
+  int flash_state;
+  int switchbar_hidden;
+  int fserv_counters[4];              // file-server window
+  char fserv_folder[260];
+  int custom_options[4];              // custom window
+  char custom_text[100];
+  window_rec* next;                   // next record of window_list
+};
+
+// ---- records
+// Allocator of records: calloc-compatible. Tests replace it to make an allocation fail.
+extern void* (*window_rec_alloc)(size_t count, size_t size);
+// Release of records: free-compatible; tests replace it to count releases.
+extern void (*window_rec_release)(void* record);
+window_rec* window_rec_new(int append);
+void window_rec_free(window_rec* rec);
+// Frees every record of window_list (shut-down, after the windows were asked to close).
+void window_rec_free_all();
+int window_rec_valid(const window_rec* rec);
+int window_is_mdi_child(HWND window);
+window_rec* window_find_by_hwnd(HWND window);
+window_rec* window_find_by_name(const char* name);
+// Copies a window name, cutting it to 250 characters followed by "..." when longer.
+void window_name_set(window_rec* rec, const char* name);
+
+// ---- creation (window_create.cpp)
+// flag: the caller's creation flag kept in create_flag.
+HWND window_create(const char* name, int type, int subtype, int flag);
+// The window class of a type and subtype ("status", "channel", ...).
+const char* window_class_name(int type, int subtype);
+HWND window_editbox_create(window_rec* rec);
+void window_setup_common(window_rec* rec);
+HWND window_create_status(window_rec* rec);
+HWND window_create_channel(window_rec* rec);
+HWND window_create_query(window_rec* rec);
+HWND window_create_dcc(window_rec* rec);
+HWND window_create_channels_list(window_rec* rec);
+HWND window_create_url_list(window_rec* rec);
+HWND window_create_notify(window_rec* rec);
+HWND window_create_links(window_rec* rec);
+HWND window_create_finger(window_rec* rec);
+HWND window_create_custom(window_rec* rec);
+// Makes an existing window a desktop window (mode 1), an MDI child again (0) or the other
+// (-1).
+void window_desktop_toggle(HWND window, int mode);
+// 1 while window_create runs (creations do not nest).
+extern int window_creating;
+// The record whose window is being made: the child procedure gives it its handle at
+// WM_NCCREATE, so that the messages of the creation find it.
+extern window_rec* window_create_pending;
+
+// ---- activation and closing
+void window_activate(HWND window, HWND previous);
+void window_show(HWND window, int activate);
+// 1 when the window may be destroyed. The record is not freed here: it is freed once, when
+// the window is destroyed (window_on_destroy).
+int window_close(HWND window);
+int window_close_event(HWND window, dcc_chat_rec* chat);
+// Destroys a child window without the automatic PART and without the CLOSE event (used
+// when the channel was already left, e.g. by the server's PART).
+void window_destroy(HWND window);
+// The window is being destroyed: free its record (at most once), clear the globals that
+// name it.
+void window_on_destroy(HWND window);
+// Shut-down: asks every child after the first record to close, then the first, and frees
+// whatever records are left. Safe when closing one window closes others.
+void window_close_all();
+
+// ---- system menu and per-window switches
+void window_ontop_set(HWND window, int on);
+void window_ontop_load(window_rec* rec);
+void window_timestamp_toggle(HWND window, int setting);
+void window_system_menu(window_rec* rec);
+// Sets the check marks of the window's system menu from its record.
+void window_sysmenu_check(const window_rec* rec);
+// The window system-menu commands 150 to 191.
+void window_sysmenu_command(HWND window, int id);
+// [events]: with a record, that channel's own eight display numbers (else the defaults);
+// with NULL, the "default" numbers that every channel window starts from.
+void window_events_load(window_rec* rec);
+extern int window_events_default[WINDOW_EVENT_KINDS];
+// The events dialog (dialog 310) for a window.
+void window_events_dialog(HWND window);
+// Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing]):
+// the fixed kind key for windows of a fixed kind, else the window's name made safe.
+void window_switch_key(const window_rec* rec, int section_kind, char* out, size_t size);
+enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2 };
+
+// ---- connection to the server code; tests replace these.
+extern int (*window_server_connected)(int mode);
+extern int (*window_server_send)(const char* text, int tag);
+extern void (*window_server_parse)(const char* line);
+extern int (*window_event_raise)(irc_message* context, const char* name, int code, int pass);

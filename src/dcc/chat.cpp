@@ -1,0 +1,19 @@
+#include "dcc/chat.h"
+
+dcc_chat_rec* dcc_chat_current;
+
+// Not yet available: DCC chats come with the DCC subsystem, so no chat record exists.
+dcc_chat_rec* dcc_chat_find(const char*) { return nullptr; }
+int dcc_chat_is_valid(const dcc_chat_rec*) { return 0; }
+void dcc_chat_free(dcc_chat_rec*) {}
+
+dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR) { return nullptr; }
+void dcc_chat_on_connect(dcc_chat_rec*, LPARAM) {}
+void dcc_chat_on_read(dcc_chat_rec*, LPARAM) {}
+void dcc_chat_on_accept(dcc_chat_rec*, LPARAM) {}
+void dcc_chat_on_socket_closed(dcc_chat_rec*, LPARAM) {}
+void fserve_output(dcc_chat_rec*) {}
+void dcc_chat_process_pending() {}
+void dcc_chat_pick() {}
+int dcc_chat_in_progress() { return 0; }
+void dcc_chat_close_all() {}

@@ -1,0 +1,3 @@
+#include "dcc/dcc_options.h"
+
+void dcc_nicks_load() {}

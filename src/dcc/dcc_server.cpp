@@ -1,0 +1,8 @@
+#include "dcc/dcc_server.h"
+
+void dcc_server_settings_load() {}
+
+int dcc_server_enabled;
+void dcc_server_listen(int) {}
+void dcc_server_accept(LPARAM) {}
+void dcc_server_read(LPARAM) {}

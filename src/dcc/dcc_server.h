@@ -1,0 +1,14 @@
+// DCC Server listener.
+#pragma once
+#include <windows.h>
+
+// Reads [dccserver] at start-up.
+void dcc_server_settings_load();
+
+// [dccserver] "n0" field 1: the listener is started at start-up.
+extern int dcc_server_enabled;
+// Closes both sockets; with on, listens again (WM_USER+51).
+void dcc_server_listen(int on);
+// WM_USER+52 and +53.
+void dcc_server_accept(LPARAM lParam);
+void dcc_server_read(LPARAM lParam);

@@ -1,0 +1,3 @@
+#include "dcc/dragdrop.h"
+
+void dragdrop_load() {}

@@ -1,0 +1,19 @@
+// DCC get.
+#pragma once
+#include <windows.h>
+
+struct dcc_get_rec;
+// The get whose socket this is, or NULL.
+dcc_get_rec* dcc_get_find_by_socket(UINT_PTR socket);
+// Socket notifications (lParam as the sockets layer gives it).
+void dcc_get_on_connect(dcc_get_rec* rec, LPARAM lParam);
+void dcc_get_on_accept(dcc_get_rec* rec, LPARAM lParam);
+void dcc_get_on_read(dcc_get_rec* rec, LPARAM lParam);
+void dcc_get_on_write(dcc_get_rec* rec, LPARAM lParam);
+void dcc_get_finish(dcc_get_rec* rec, LPARAM lParam);
+// WM_USER+16: runs the pending get work.
+void dcc_get_process_pending();
+// 1 when a get is in state 3 or 4 (exit confirmation).
+int dcc_get_in_progress();
+// Closes every get (shut-down).
+void dcc_get_close_all();

@@ -1,0 +1,23 @@
+// DCC send.
+#pragma once
+#include <windows.h>
+
+struct dcc_send_rec;
+// The send whose socket this is, or NULL.
+dcc_send_rec* dcc_send_find_by_socket(UINT_PTR socket);
+// Socket notifications (lParam as the sockets layer gives it).
+void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam);
+void dcc_send_on_accept(dcc_send_rec* rec, LPARAM lParam);
+void dcc_send_read_ack(dcc_send_rec* rec, LPARAM lParam);
+void dcc_send_write(dcc_send_rec* rec, LPARAM lParam);
+void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam);
+// Timer 128: writes again every send that waits.
+void dcc_send_pace_timer();
+// Timer 133: starts the next waiting send.
+void dcc_send_kick();
+// Frame command 117: pick a file and a nick.
+void dcc_send_pick();
+// 1 when a send is in state 1 or 2 (exit confirmation).
+int dcc_send_in_progress();
+// Closes every send (shut-down).
+void dcc_send_close_all();

@@ -1,0 +1,11 @@
+// Small dialogs: finger, goto line, default level, events, link and confirmations.
+#pragma once
+#include <windows.h>
+
+// The events dialog (dialog 310) for a window: the display of its channel events.
+void events_dialog_run(HWND window);
+
+// WM_USER+78: the Link dialog.
+void link_dialog_run();
+// Frame command 112: the Finger dialog (440).
+void finger_dialog_run();

@@ -1,0 +1,7 @@
+// Script-file watcher thread.
+#pragma once
+
+// Stops the watcher thread (shut-down).
+void script_watch_stop();
+// WM_USER+80: a watched script file changed; offers the reload.
+void script_changed_check();

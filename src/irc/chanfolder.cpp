@@ -1,0 +1,3 @@
+#include "irc/chanfolder.h"
+
+void chanfolder_open() {}

@@ -1,0 +1,8 @@
+#include "irc/chanlist.h"
+
+void chanlist_load_settings() {}
+
+HWND channels_list_window;
+int chanlist_receiving;
+
+void chanlist_dialog_open() {}

@@ -1,0 +1,14 @@
+// Channels List: criteria and listing.
+#pragma once
+#include <windows.h>
+
+// Reads section [channelslist] at start-up.
+void chanlist_load_settings();
+
+// The Channels List window, 0 when it is not open.
+extern HWND channels_list_window;
+// 1 while the channels list is being received from the server.
+extern int chanlist_receiving;
+
+// Frame command 106: the channels list dialog.
+void chanlist_dialog_open();

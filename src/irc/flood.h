@@ -1,0 +1,8 @@
+// Flood protection.
+#pragma once
+#include "core/line_list.h"
+
+// Lines held back by flood protection.
+extern line_list* flood_queue;
+// Sends held lines (WM_USER+77).
+void flood_queue_flush();

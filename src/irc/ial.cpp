@@ -1,0 +1,3 @@
+#include "irc/ial.h"
+
+void ial_clear(int) {}

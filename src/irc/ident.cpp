@@ -1,0 +1,10 @@
+#include "irc/ident.h"
+
+void identd_load_settings() {}
+
+ident_settings_rec ident_settings = {0, 1};
+void identd_listen() {}
+void identd_accept() {}
+void identd_on_read(LPARAM) {}
+void identd_on_write(LPARAM) {}
+void identd_close(int) {}

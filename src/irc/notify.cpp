@@ -1,0 +1,7 @@
+#include "irc/notify.h"
+
+void notify_settings_load() {}
+
+void notify_window_open() {}
+void notify_list_save() {}
+void notify_list_free() {}

@@ -1,0 +1,10 @@
+// Notify list.
+#pragma once
+
+// Reads section [notify] ("n0", "n1", ...) into the notify list at start-up.
+void notify_settings_load();
+
+// Opens the "Notify List" window.
+void notify_window_open();
+void notify_list_save();
+void notify_list_free();

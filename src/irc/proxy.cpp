@@ -1,0 +1,7 @@
+#include "irc/proxy.h"
+
+void firewall_load_settings() {}
+
+void firewall_on_connect(UINT_PTR, LPARAM) {}
+void firewall_on_read(UINT_PTR, LPARAM) {}
+void firewall_free_all() {}

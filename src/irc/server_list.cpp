@@ -1,0 +1,3 @@
+#include "irc/server_list.h"
+
+void server_entry_parse(const char*) {}

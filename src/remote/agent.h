@@ -1,0 +1,14 @@
+// Agent character.
+#pragma once
+
+// Reads sections [agent] and [speak] at start-up.
+void agent_load_settings();
+
+// Shows or hides the characters with auto-hide as the frame is shown.
+void agent_sync_visibility();
+// Start-up: asks the agent server for its version; notes it as not installed on "0".
+void agent_check_installed();
+// Timers 134 (kind 0) and 137 (kind 1).
+void agent_timer(int kind);
+// Shut-down: unloads the character, saves changed settings, frees the command list.
+void agent_shutdown();

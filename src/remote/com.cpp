@@ -1,0 +1,3 @@
+#include "remote/com.h"
+
+void com_close_all() {}

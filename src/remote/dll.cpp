@@ -1,0 +1,3 @@
+#include "remote/dll.h"
+
+void dll_call(int) {}

@@ -1,0 +1,4 @@
+#include "remote/editor.h"
+
+HWND editor_dialog;
+void editor_open(int) {}

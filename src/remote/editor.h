@@ -1,0 +1,8 @@
+// The script editor.
+#pragma once
+#include <windows.h>
+
+// The editor dialog, or 0 when it is not open.
+extern HWND editor_dialog;
+// Opens the editor on a view: 0 aliases, 1 popups, 2 remote.
+void editor_open(int view);

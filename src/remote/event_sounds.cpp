@@ -1,0 +1,3 @@
+#include "remote/event_sounds.h"
+
+void event_sounds_load() {}

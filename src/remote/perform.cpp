@@ -1,0 +1,3 @@
+#include "remote/perform.h"
+
+void perform_on_connect() {}

@@ -1,0 +1,11 @@
+// /play: sending the lines of files to channels and nicks.
+#pragma once
+#include <windows.h>
+
+// The modeless "Play Central" and "Add Play" dialogs, or 0.
+extern HWND play_control_dialog;
+extern HWND play_add_dialog;
+// Timer 122: sends the next line.
+void play_timer_tick();
+// reason 0 stopped, 1 complete, 2 silent end, 5 stop everything.
+void play_stop(int reason, char* buffer);

@@ -1,0 +1,5 @@
+#include "remote/popup_files.h"
+
+void popup_files_load_all() {}
+
+void popup_files_save_list(int) {}

@@ -1,0 +1,8 @@
+// Popup files.
+#pragma once
+
+// Start-up: reads [pfiles] and loads the popup file of every kind.
+void popup_files_load_all();
+
+// Rewrites [pfiles].
+void popup_files_save_list(int mode);

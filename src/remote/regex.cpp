@@ -1,0 +1,3 @@
+#include "remote/regex.h"
+
+void regex_free_all(int) {}

@@ -1,0 +1,7 @@
+#include "remote/script_files.h"
+
+void script_files_load_all() {}
+void script_files_save_list(int) {}
+void script_files_free_all() {}
+void event_index_clear(int) {}
+void script_init_events_run(int) {}

@@ -1,0 +1,3 @@
+#include "remote/voice.h"
+
+void vcmd_stop() {}

@@ -1,0 +1,5 @@
+// Voice commands.
+#pragma once
+
+// Stops voice commands (shut-down).
+void vcmd_stop();

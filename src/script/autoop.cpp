@@ -1,0 +1,5 @@
+#include "script/autoop.h"
+
+line_list* autoop_list;
+
+void autoop_list_save() {}

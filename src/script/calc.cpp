@@ -1,0 +1,5 @@
+#include "script/calc.h"
+
+#include <csignal>
+
+void calc_fpe_handler(int) { std::signal(SIGFPE, calc_fpe_handler); }

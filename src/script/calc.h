@@ -1,0 +1,5 @@
+// Arithmetic expressions ($calc) and their floating-point fault hooks.
+#pragma once
+
+// The SIGFPE handler installed at start-up; it re-installs itself.
+void calc_fpe_handler(int signal_number);

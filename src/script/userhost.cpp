@@ -1,0 +1,3 @@
+#include "script/userhost.h"
+
+void userhost_cancel_all() {}

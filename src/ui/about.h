@@ -1,0 +1,12 @@
+// The about box.
+#pragma once
+
+// Set when the about box was opened by the start-up rule: the connection request follows
+// when it closes.
+extern int about_shown_at_startup;
+
+// Start-up: shows the about box unless [about] "show" is "magnitude", else asks for the
+// connection at once.
+void about_startup_check();
+// Frame command 133: the about box.
+void about_dialog_run();

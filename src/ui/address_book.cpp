@@ -1,0 +1,3 @@
+#include "ui/address_book.h"
+
+void address_book_open() {}

@@ -1,0 +1,16 @@
+#include "ui/background.h"
+#include "core/util.h"
+
+// Not yet available: background pictures come with the user interface features.
+void background_init_window(window_rec*, int) {}
+void background_select(HWND) { sound_beep(0); }
+void background_set_style(HWND, int) {}
+void background_clear(HWND) {}
+void background_use_default(HWND) {}
+void background_realise_palettes() {}
+void background_repaint(window_rec*) {}
+
+void background_load_main() {}
+int background_main_is_set() { return 0; }
+void background_main_paint(HWND, HDC) {}
+void background_main_free() {}

@@ -1,0 +1,3 @@
+#include "ui/clicks.h"
+
+void clicks_load() {}

@@ -1,0 +1,5 @@
+// Double-click actions and mouse dispatch.
+#pragma once
+
+// Reads [clicks] at start-up.
+void clicks_load();

@@ -1,0 +1,3 @@
+#include "ui/colour_popup.h"
+
+void colour_popup_close() {}

@@ -1,0 +1,8 @@
+#include "ui/fonts.h"
+#include "core/util.h"
+
+// Not yet available: window fonts come with the user interface features.
+void font_dialog_for_window(HWND) { sound_beep(0); }
+void window_fonts_load(window_rec*) {}
+
+void fonts_shared_free() {}

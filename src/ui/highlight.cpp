@@ -1,0 +1,5 @@
+#include "ui/highlight.h"
+
+void highlight_load() {}
+
+void highlight_clear() {}

@@ -1,0 +1,3 @@
+#include "ui/hotlink.h"
+
+int hotlink_set_cursor(int) { return 0; }

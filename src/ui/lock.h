@@ -1,0 +1,10 @@
+// The lock.
+#pragma once
+#include <windows.h>
+
+// Start-up: reads the lock and asks for the password when set to; 0 when start-up must end.
+int lock_options_load();
+// The password dialog over an owner; 1 when the password was right (or none is set).
+int lock_dialog_run(HWND owner);
+// 1 while the program is locked.
+int lock_program_locked();

@@ -1,0 +1,12 @@
+#include "ui/logging.h"
+
+int log_list_sort_option = 0;
+
+// Not yet available: window logging comes with the user interface features.
+void log_settings_read(window_rec*) {}
+void log_session_close(window_rec*) {}
+void log_window_set(HWND, int) {}
+
+void log_files_close_all() {}
+
+void log_files_reopen_all() {}

@@ -1,0 +1,3 @@
+#include "ui/marker.h"
+
+void marker_settings_load() {}

@@ -1,0 +1,3 @@
+#include "ui/mouse.h"
+
+void window_from_cursor() {}

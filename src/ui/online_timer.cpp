@@ -1,0 +1,3 @@
+#include "ui/online_timer.h"
+
+void online_timer_dialog_open() {}

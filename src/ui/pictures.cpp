@@ -1,0 +1,3 @@
+#include "ui/pictures.h"
+
+void palette_realize_all() {}

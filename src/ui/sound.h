@@ -1,0 +1,15 @@
+// Sound playback on the MCI devices "varnwav", "varnmid" and "varnmp3".
+#pragma once
+#include <windows.h>
+
+// Kinds: 1 wave, 2 MIDI, 3 MP3.
+// The file that finished playing last (for the events that report it).
+extern char sound_finished_file[MAX_PATH];
+// The path that plays on a device, or "".
+const char* sound_playing_name(int kind);
+// Removes the playing entry of a device.
+void sound_playing_remove(int kind);
+// A device finished: the next queued file of that kind starts.
+void sound_mci_notify(int kind);
+// Frees the sounds-playing list (shut-down).
+void sound_playing_free_all();

@@ -1,0 +1,8 @@
+#include "ui/toolbar.h"
+
+// Not yet available: the toolbar comes with the user interface features; it takes no room.
+void toolbar_place(RECT*) {}
+
+void toolbar_create() {}
+void toolbar_update_connect_button(int) {}
+void toolbar_hot_clear() {}

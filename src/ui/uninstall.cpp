@@ -1,0 +1,3 @@
+#include "ui/uninstall.h"
+
+int uninstall_run() { return 0; }

@@ -1,0 +1,216 @@
+"""Runs Varn under Wine for end-to-end tests and drives it through varnctl.
+
+Each test gets a fresh program folder with varn.exe and a seeded varn.ini that answers every
+start-up question, starts the program, waits for its "Varn32" frame and, at the end, checks
+that the program ended by itself within a time bound.
+
+Paths come from the environment that ctest sets: VARN_EXE, VARNCTL_EXE, VARN_E2E_OUT.
+"""
+import configparser
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+VARN_EXE = os.environ.get("VARN_EXE", os.path.join(ROOT, "build", "varn.exe"))
+VARNCTL_EXE = os.environ.get("VARNCTL_EXE", os.path.join(ROOT, "build", "tests", "varnctl.exe"))
+OUT = os.environ.get("VARN_E2E_OUT", os.path.join(ROOT, "build", "e2e-output"))
+
+# Keys that answer every start-up question of a first run.
+SEED_INI = {
+    "about": {"show": "magnitude", "version": "5.91"},
+    "varn": {"nick": "VarnTest", "anick": "VarnTest_", "user": "Varn Test",
+             "email": "varn@example.invalid"},
+    "options": {"n0": "0", "n2": "0,0"},
+    "dirs": {"logdir": "logs\\", "waves": "sounds\\", "midis": "sounds\\", "mp3s": "sounds\\"},
+}
+
+_xvfb = None
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", os.path.join(ROOT, ".wine"))
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    env["WINEARCH"] = "win64"
+    return env
+
+
+def ensure_display():
+    """Starts Xvfb (24-bit) when no display is set."""
+    global _xvfb
+    if os.environ.get("DISPLAY"):
+        return
+    for n in range(140, 200):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        _xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24",
+                                  "-nolisten", "tcp"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                break
+            time.sleep(0.1)
+        if _xvfb.poll() is None:
+            os.environ["DISPLAY"] = ":%d" % n
+            return
+    raise RuntimeError("no free display for Xvfb")
+
+
+def stop_display():
+    global _xvfb
+    if _xvfb is not None:
+        _xvfb.terminate()
+        _xvfb.wait()
+        _xvfb = None
+
+
+def write_ini(path, sections):
+    cp = configparser.RawConfigParser()
+    cp.optionxform = str
+    for section, keys in sections.items():
+        cp.add_section(section)
+        for k, v in keys.items():
+            cp.set(section, k, v)
+    with open(path, "w", newline="\r\n") as f:
+        cp.write(f, space_around_delimiters=False)
+
+
+def read_ini(path):
+    cp = configparser.RawConfigParser(strict=False, interpolation=None)
+    cp.optionxform = str
+    with open(path, encoding="latin-1") as f:
+        cp.read_file(f)
+    return cp
+
+
+class Varn:
+    """One running program instance in a folder of its own."""
+
+    def __init__(self, name, ini=None):
+        self.name = name
+        self.folder = os.path.join(OUT, name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(os.path.join(self.folder, "logs"))
+        os.makedirs(os.path.join(self.folder, "sounds"))
+        shutil.copy(VARN_EXE, os.path.join(self.folder, "varn.exe"))
+        sections = {k: dict(v) for k, v in SEED_INI.items()}
+        for section, keys in (ini or {}).items():
+            sections.setdefault(section, {}).update(keys)
+        self.ini = os.path.join(self.folder, "varn.ini")
+        write_ini(self.ini, sections)
+        self.proc = None
+        self.log = open(os.path.join(OUT, name + ".log"), "w")
+
+    def start(self, args=(), timeout=60):
+        ensure_display()
+        self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
+                                     cwd=self.folder, env=wine_env(),
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        r = self.ctl("wait", str(timeout), timeout=timeout + 30)
+        if r.returncode != 0:
+            self.kill()
+            raise AssertionError("the Varn32 frame did not appear: " + r.stderr)
+        return self
+
+    def ctl(self, *args, timeout=60):
+        return subprocess.run(["wine", VARNCTL_EXE] + [str(a) for a in args], env=wine_env(),
+                              capture_output=True, text=True, timeout=timeout,
+                              errors="replace")
+
+    def result(self, *args):
+        """Runs a varnctl request and returns (result number, text lines after it)."""
+        r = self.ctl(*args)
+        if r.returncode != 0:
+            raise AssertionError("varnctl %s failed: %s" % (args, r.stderr))
+        lines = r.stdout.replace("\r", "").split("\n")
+        if not lines[0].startswith("result "):
+            raise AssertionError("unexpected varnctl output: %r" % r.stdout)
+        return int(lines[0].split()[1]), lines[1:]
+
+    def cmd(self, text, flags=0):
+        return self.result("cmd", text, flags)[0]
+
+    def eval(self, text):
+        n, rest = self.result("eval", text)
+        return n, (rest[0] if rest else "")
+
+    def info(self):
+        """The frame and its MDI children as dictionaries, and the work area."""
+        r = self.ctl("info")
+        if r.returncode != 0:
+            raise AssertionError("varnctl info failed: " + r.stderr)
+        frame, children, work = None, [], None
+        for line in r.stdout.replace("\r", "").split("\n"):
+            if line.startswith("workarea "):
+                work = [int(x) for x in line.split()[1].split(",")]
+                continue
+            kind, _, rest = line.partition(" ")
+            if kind not in ("frame", "child"):
+                continue
+            fields = {}
+            for key in ("class", "title", "rect", "visible"):
+                start = rest.find(key + "=")
+                fields[key] = start
+            d = {}
+            keys = sorted((v, k) for k, v in fields.items() if v >= 0)
+            for i, (pos, key) in enumerate(keys):
+                end = keys[i + 1][0] - 1 if i + 1 < len(keys) else len(rest)
+                d[key] = rest[pos + len(key) + 1:end]
+            d["rect"] = [int(x) for x in d["rect"].split(",")]
+            if kind == "frame":
+                frame = d
+            else:
+                children.append(d)
+        return frame, children, work
+
+    def screenshot(self, label="start"):
+        time.sleep(1)  # let the windows finish painting
+        path = os.path.join(OUT, "%s-%s.png" % (self.name, label))
+        subprocess.run(["import", "-window", "root", path], env=os.environ,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        return path
+
+    def alive(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def close(self, timeout=30):
+        """Asks the program to close and checks that it ends by itself in time."""
+        self.ctl("close")
+        return self.wait_exit(timeout)
+
+    def wait_exit(self, timeout=30):
+        try:
+            code = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("the program did not end within %d s" % timeout)
+        self.log.close()
+        return code
+
+    def kill(self):
+        if self.alive():
+            self.proc.kill()
+            self.proc.wait()
+
+
+class VarnTest(unittest.TestCase):
+    """Base of the end-to-end tests: one program per test, always stopped at the end."""
+
+    def launch(self, ini=None, args=()):
+        v = Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        return v.start(args)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    try:
+        unittest.main(module="__main__", verbosity=2)
+    finally:
+        stop_display()

@@ -1,0 +1,150 @@
+// varnctl: drives a running Varn the way other programs do, through its shared-memory
+// interface (the named mapping "Varn" with WM_USER+200 and WM_USER+201) and window messages.
+//
+//   varnctl wait [seconds]            wait for the frame window; prints its handle
+//   varnctl cmd TEXT [flags]          run TEXT as a command line (WM_USER+200, wParam flags)
+//   varnctl eval TEXT                 evaluate identifiers in TEXT (WM_USER+201); prints the view
+//   varnctl raw SIZE MSG TEXT         like cmd/eval (MSG 200 or 201) through a mapping of SIZE bytes
+//   varnctl fill SIZE MSG             send MSG (200 or 201) through a mapping of SIZE bytes that
+//                                     holds no terminating zero at all
+//   varnctl nomap MSG                 send MSG (200 or 201) while no mapping exists
+//   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
+//   varnctl close                     post WM_CLOSE to the frame
+//   varnctl info                      frame and MDI children: class, title, rectangle; work area
+//
+// The result of a request is printed as "result N" on the first line.
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HWND find_frame() { return FindWindowA("Varn32", nullptr); }
+
+HWND need_frame() {
+  HWND frame = find_frame();
+  if (!frame) {
+    std::fprintf(stderr, "varnctl: no Varn32 window\n");
+    std::exit(2);
+  }
+  return frame;
+}
+
+// Sends one request through a mapping of `size` bytes holding `text`.
+int request(UINT msg, const char* text, size_t size, WPARAM flags, bool fill = false) {
+  HWND frame = need_frame();
+  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                  static_cast<DWORD>(size), "Varn");
+  if (!map) {
+    std::fprintf(stderr, "varnctl: cannot create the mapping (%lu)\n", GetLastError());
+    return 2;
+  }
+  char* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, size));
+  if (!view) {
+    CloseHandle(map);
+    std::fprintf(stderr, "varnctl: cannot map the view\n");
+    return 2;
+  }
+  // The view is filled up to its size; a text longer than the view is left unterminated
+  // on purpose, so the program's bounds checks are exercised.
+  size_t len = std::strlen(text);
+  std::memset(view, 0, size);
+  std::memcpy(view, text, len < size ? len : size);
+  if (fill) std::memset(view, 'x', size);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(frame, msg, flags, 0, SMTO_NORMAL, 30000, &result)) {
+    std::fprintf(stderr, "varnctl: no answer from the frame\n");
+    UnmapViewOfFile(view);
+    CloseHandle(map);
+    return 3;
+  }
+  std::printf("result %lu\n", static_cast<unsigned long>(result));
+  if (msg == WM_USER + 201) {
+    std::string out(view, strnlen(view, size));
+    std::printf("%s\n", out.c_str());
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(map);
+  return 0;
+}
+
+void print_window(const char* what, HWND w) {
+  char cls[256] = "", title[1024] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  RECT r;
+  GetWindowRect(w, &r);
+  std::printf("%s class=%s title=%s rect=%ld,%ld,%ld,%ld visible=%d\n", what, cls, title,
+              r.left, r.top, r.right, r.bottom, IsWindowVisible(w) ? 1 : 0);
+}
+
+BOOL CALLBACK print_child(HWND w, LPARAM mdi) {
+  if (GetParent(w) == reinterpret_cast<HWND>(mdi)) print_window("child", w);
+  return TRUE;
+}
+
+int info() {
+  HWND frame = need_frame();
+  print_window("frame", frame);
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  std::printf("workarea %ld,%ld,%ld,%ld\n", work.left, work.top, work.right, work.bottom);
+  HWND mdi = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+  if (mdi) EnumChildWindows(mdi, print_child, reinterpret_cast<LPARAM>(mdi));
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info ...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  std::string verb = argv[1];
+  if (verb == "wait") {
+    double seconds = argc > 2 ? std::atof(argv[2]) : 30;
+    DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+      HWND frame = find_frame();
+      if (frame && IsWindowVisible(frame)) {
+        std::printf("frame %p\n", static_cast<void*>(frame));
+        return 0;
+      }
+      if (static_cast<LONG>(GetTickCount() - until) >= 0) break;
+      Sleep(100);
+    }
+    std::fprintf(stderr, "varnctl: no Varn32 window after %.0f s\n", seconds);
+    return 1;
+  }
+  if (verb == "cmd" && argc >= 3)
+    return request(WM_USER + 200, argv[2], 4096, argc > 3 ? std::strtoul(argv[3], nullptr, 0) : 0);
+  if (verb == "eval" && argc >= 3) return request(WM_USER + 201, argv[2], 4096, 0);
+  if (verb == "raw" && argc >= 5)
+    return request(WM_USER + std::atoi(argv[3]), argv[4], std::strtoul(argv[2], nullptr, 0), 0);
+  if (verb == "fill" && argc >= 4)
+    return request(WM_USER + std::atoi(argv[3]), "", std::strtoul(argv[2], nullptr, 0), 0, true);
+  if (verb == "nomap" && argc >= 3) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(need_frame(), WM_USER + std::atoi(argv[2]), 0, 0, SMTO_NORMAL,
+                             30000, &result))
+      return 3;
+    std::printf("result %lu\n", static_cast<unsigned long>(result));
+    return 0;
+  }
+  if (verb == "post" && argc >= 3) {
+    PostMessageA(need_frame(), WM_COMMAND, std::strtoul(argv[2], nullptr, 0),
+                 argc > 3 ? std::strtol(argv[3], nullptr, 0) : 0);
+    return 0;
+  }
+  if (verb == "close") {
+    PostMessageA(need_frame(), WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (verb == "info") return info();
+  return usage();
+}
