@@ -2,14 +2,72 @@
 #pragma once
 #include <windows.h>
 
+struct window_rec;
+
+// Messages the child windows receive from the program.
+constexpr UINT WM_CHILD_KEY = WM_USER + 64;        // key command, wParam the key
+constexpr UINT WM_CHILD_MAXIMISED = WM_USER + 66;  // a maximised activation settled
+constexpr UINT WM_CHILD_KEYDOWN = WM_USER + 74;    // KEYDOWN event, wParam key, lParam flags
+constexpr UINT WM_CHILD_KEYUP = WM_USER + 75;      // KEYUP event, wParam key, lParam flags
+constexpr UINT WM_CHILD_ACTIVE = WM_USER + 79;     // raise ACTIVE for the window
+
+// Event codes raised by the child windows.
+enum { EVENT_ACTIVE = 6, EVENT_KEYDOWN = 32, EVENT_KEYUP = 33 };
+
 // The class procedure of every child window class ("status", "channel", ...).
 LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Installed on each editbox; passes everything to the editbox's own procedure.
+// Installed on each editbox: turns the mouse wheel into scrolling of the window's text and
+// passes everything else to the editbox's own procedure.
 LRESULT CALLBACK editbox_subclass_proc(HWND editbox, UINT message, WPARAM wparam, LPARAM lparam);
 // Installs editbox_subclass_proc on an editbox; returns the editbox's own procedure.
 WNDPROC editbox_subclass(HWND editbox);
 // Gives an editbox its own procedure back.
 void editbox_unsubclass(HWND editbox);
+
+// The activation steps of a child window (WM_SETFOCUS, WM_MOUSEACTIVATE).
+void window_focus_activate(HWND window);
+// Sends WM_VSCROLL with a scroll code (SB_LINEUP ... SB_BOTTOM) to the window, its scroll
+// bar as the control.
+void window_scroll_command(HWND window, int code);
+// Carries out one key command (WM_CHILD_KEY) with the given modifier state.
+void window_key_command(HWND window, int key, int ctrl, int shift);
+// F1 to F12 (key VK_F1 ...): runs the alias "sF%d", "cF%d" or "F%d" in the window, with the
+// selected nicks of a channel's nick list or a query's nick as its parameters. 1 when an
+// alias ran, 0 when there is none.
+int editbox_alias_lookup(HWND window, int key, int ctrl, int shift);
+
+// ---- pieces of the procedure, exposed for their users and tests
+// The wheel: a delta above 1000 counts as 120, below -1000 as -120. With the system's
+// wheel-lines setting, `code` gets the scroll code (SB_LINEUP/DOWN, or SB_PAGEUP/DOWN for a
+// setting above 100) and `count` how many to post; count 0 for a delta between -120 and 120.
+void wheel_scroll_plan(int delta, int lines_setting, int* code, int* count);
+// The pixel height of one scrolled line: the line height plus the spacing of the window's
+// line-spacing mode (double: line height - 1; paragraph: a third of the line height).
+int window_scroll_line_height(const window_rec* rec);
+// The item height of a window's owner-drawn list box.
+int window_list_item_height(const window_rec* rec);
+// The order of two Channels List rows ("channel\tusers\ttopic") under a sort key (1 users,
+// 2 topic, else the whole text): negative, 0 or positive.
+int channels_list_compare(const char* a, const char* b, int sort_key);
+// Type-ahead: the index of the next row after `current` (wrapping) whose text begins with
+// the letter, case-insensitively; -1 when none does.
+int listbox_type_ahead(HWND listbox, int letter, int current);
+// Scrolls a window's buffer by a scroll code (position for SB_THUMBPOSITION/THUMBTRACK).
+void window_scroll_apply(HWND window, int code, int position);
+// A minimised window's icon gets the activity highlight: its activity level is not 0.
+int window_icon_marked(const window_rec* rec);
+// The editbox submission the procedure calls (editbox_enter); tests replace it.
+extern int (*child_editbox_enter)(HWND window, int mode);
+
+// ---- state
+extern HWND last_active_reported;   // the window for which ACTIVE was last raised
+extern int last_active_shown;       // its shown state then: 0, 1; -1 before the first
+extern int maximise_pending;        // WM_CHILD_MAXIMISED messages in flight
+extern int find_dialog_open;        // 1 while the find-text dialog is open
+// The key event values of the current KEYDOWN/KEYUP ($keyval, $keychar, $keyrpt).
+extern int key_event_code;
+extern int key_event_char;
+extern int key_event_repeat;
 
 // Arrangement toggles (options fields, default 0), flipped by frame commands 126, 128, 127.
 // Fields of the [options] store, named here for their users.

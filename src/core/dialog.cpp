@@ -205,3 +205,5 @@ void dialog_place(HWND dialog, int mode) {
   SetWindowPos(dialog, nullptr, placed.left, placed.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+int help_context;

@@ -36,3 +36,6 @@ void dialog_place_rect(const RECT* dialog, const RECT* reference, int mode, int 
 int dialog_mode_uses_active_child(int mode);
 // Modes that may place the dialog at the cursor.
 int dialog_mode_may_use_cursor(int mode);
+
+// The help context of the window or dialog in front (10 for the text windows).
+extern int help_context;

@@ -97,7 +97,7 @@ struct window_rec {
   unsigned char switchbar_group;
   unsigned char track_urls;           // "Track &Urls" switch
   int placement_saved;                // placement remembered under the window's own name
-  int layout_mode;                    // 2 at creation
+  int layout_mode;                    // line spacing: 0 single, 1 double, 2 default, 3 paragraph
   int agent_speak;                    // 2 default, 1 on, 0 off
   int tab_stops[WINDOW_TAB_STOPS];    // 8, 16, 24 ... 400
   RECT text_rect;                     // the text area; -1 until laid out
@@ -125,7 +125,6 @@ struct window_rec {
   int font_charset;
   int char_width;                     // average character width of the font
   int line_height;                    // line height of the font
-  int line_spacing;                   // 0 single, 1 double, 2 default, 3 paragraph
   HICON icon;                         // custom window icon, destroyed with the record
   int event_display[WINDOW_EVENT_KINDS];
   RECT switchbar_rect;                // the switchbar button

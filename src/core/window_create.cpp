@@ -378,7 +378,7 @@ void window_move_contents(window_rec* to, window_rec* from) {
   to->beeping = from->beeping;
   to->flashing = from->flashing;
   to->agent_speak = from->agent_speak;
-  to->line_spacing = from->line_spacing;
+  to->layout_mode = from->layout_mode;
   to->track_urls = from->track_urls;
   to->nicklist_side = from->nicklist_side;
   to->nicklist_shown = from->nicklist_shown;

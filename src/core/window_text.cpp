@@ -1,5 +1,711 @@
 #include "core/window_text.h"
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "commands/text_mark.h"
+#include "core/app.h"
+#include "core/layout.h"
+#include "core/msgflash.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "dcc/file_dialog.h"
+#include "irc/server.h"
+#include "ui/colours.h"
+#include "ui/highlight.h"
+#include "ui/hotlink.h"
+#include "ui/logging.h"
+#include "ui/marker.h"
+#include "ui/sound.h"
+#include "ui/switchbar.h"
+#include "ui/url_list.h"
+
+// ---------------------------------------------------------------- print attributes
+
+int next_line_flag;
+int print_indent;
+int print_beep;
+int print_highlight;
+int print_timestamp;
+int print_flash;
+int print_activity = 1;
+int line_from_message;
+
+int line_id_counter = 1;
+int timestamp_global;
+int line_spacing_global;
+int beep_when_inactive;
+int beep_when_minimised;
+int window_paint_deferred;
+
+namespace {
+
+// String table entries of the buffer save.
+enum {
+  IDS_SAVE_BUFFER_TITLE = 3713,
+  IDS_BUFFER_START_DATE = 3714,
+  IDS_BUFFER_START = 3715,
+  IDS_SESSION_IDENT = 3716,
+  IDS_BUFFER_END_DATE = 3717,
+  IDS_BUFFER_END = 3718,
+  IDS_FILE_WRITE_ERROR = 3719,
+  IDS_BUFFER_SAVED = 3720,
+};
+
+// Line attribute of the lines window_line_insert adds unwrapped.
+constexpr int INSERT_ATTRIBUTE = 999;
+// Work buffer of one piece: the 999-byte line and, for a continuation, its indent.
+constexpr int WORK_SIZE = TEXT_MAX + PRINT_INDENT_MAX + 2;
+
+// 1 while a print runs: a print made from inside it is dropped.
+int printing;
+// Prints that showed the end of their window, for the full repaint of every third one.
+unsigned print_counter;
+
+// Words that window_line_add gives the nodes of the current print.
+int current_attribute;
+int current_indent;
+int current_char_width;
+// Pieces appended since the start of the current print.
+int pieces_added;
+
+int fold(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+bool equal_nocase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++)
+    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+int compare_nocase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++) {
+    int ca = fold(static_cast<unsigned char>(*a)), cb = fold(static_cast<unsigned char>(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return (*a != 0) - (*b != 0);
+}
+
+void line_id_advance() {
+  if (++line_id_counter > LINE_ID_MAX) line_id_counter = 1;
+}
+
+void attributes_clear() {
+  next_line_flag = 0;
+  print_indent = 0;
+  print_beep = 0;
+  print_highlight = 0;
+  print_timestamp = 0;
+  print_flash = 0;
+  print_activity = 1;
+  line_from_message = 0;
+}
+
+bool is_marked(const window_rec* rec) { return text_mark_window && text_mark_window == rec->hwnd; }
+
+bool last_line_is(const window_rec* rec, const char* text) {
+  return rec->lines && rec->lines->prev && rec->lines->prev->text &&
+         equal_nocase(rec->lines->prev->text, text);
+}
+
+RECT text_area_of(window_rec* rec) {
+  RECT area = rec->text_rect;
+  if (area.left == -1 && rec->hwnd) window_text_rect(rec->hwnd, &area, 0);
+  if (area.left == -1) area.left = area.top = area.right = area.bottom = 0;
+  return area;
+}
+
+// A node with every word of a piece set; NULL when memory runs out.
+line_list* node_new(const char* text, intptr_t id, intptr_t attribute, intptr_t indent,
+                    intptr_t edge, intptr_t char_width, intptr_t colour, intptr_t kind) {
+  line_list* node = line_list_insert(nullptr, text, LINE_APPEND, colour);
+  if (!node) return nullptr;
+  node->w2 = id;
+  node->w3 = attribute;
+  node->w4 = indent;
+  node->w5 = edge;
+  node->w6 = char_width;
+  node->w8 = kind;
+  return node;
+}
+
+void buffer_trim(window_rec* rec) {
+  int size = option_get(OPT_BUFFER_SIZE);
+  if (size < BUFFER_SIZE_MIN) {
+    size = BUFFER_SIZE_MIN;
+    option_set(OPT_BUFFER_SIZE, size);
+  }
+  while (rec->line_count > size && rec->lines) {
+    line_list* victim = rec->lines;
+    // The marker line on top stays there: the line after it goes instead.
+    if (victim->w8 == LINE_KIND_MARKER && victim->next) victim = victim->next;
+    rec->lines = line_list_remove(rec->lines, victim);
+    rec->line_count--;
+  }
+  if (!rec->lines) rec->line_count = 0;
+}
+
+// The scroll numbers after lines were added or removed (the scroll bar is not touched).
+void scroll_numbers(window_rec* rec, int at_end) {
+  rec->scroll_range = rec->line_count > 0 ? rec->line_count - 1 : 0;
+  if (at_end || rec->scroll_pos > rec->scroll_range) rec->scroll_pos = rec->scroll_range;
+  if (rec->scroll_pos < 0) rec->scroll_pos = 0;
+}
+
+// The length of the next piece of work[0..length): the characters left of the wrap width,
+// at least 10, never fewer than `floor` (the timestamp of a first piece, the indent of a
+// continuation), never more than a node holds, never inside a colour code or a double-byte
+// character; then ended after a blank found in the last quarter, when there is one.
+int piece_length(const text_measure* measure, const char* work, int length, int width, int floor) {
+  int fit = text_measure_fit(measure, work, length, width);
+  if (fit >= length && length <= LINE_TEXT_MAX) return length;
+  int cut = fit;
+  if (cut < WRAP_PIECE_MIN) cut = WRAP_PIECE_MIN;
+  if (cut < floor) cut = floor;
+  if (cut > LINE_TEXT_MAX) cut = LINE_TEXT_MAX;
+  if (cut >= length) return length;
+  // Move the cut to the end of the unit it falls in (or back to its start at the limit).
+  for (int i = 0; i < cut;) {
+    int unit = text_unit_length(work, i, length);
+    if (unit < 1) unit = 1;
+    if (i + unit > cut) {
+      cut = i + unit <= LINE_TEXT_MAX ? i + unit : (i > floor ? i : i + unit);
+      break;
+    }
+    i += unit;
+  }
+  if (cut >= length) return length;
+  int low = cut - cut / 4;
+  if (low < floor) low = floor;
+  int from = (work[cut] == ' ' && cut < LINE_TEXT_MAX) ? cut : cut - 1;
+  for (int j = from; j >= low; j--)
+    if (work[j] == ' ') return j + 1;
+  return cut;
+}
+
+// Wraps one logical line (its first `stamp` bytes a timestamp and its blank) for the
+// window's current width and hands each piece to `add` (work text, its indent, first
+// piece). Returns the number of pieces handed on.
+template <typename Add>
+int line_wrap(window_rec* rec, const char* line, int line_length, int stamp, int indent,
+              int char_width, Add add) {
+  RECT area = text_area_of(rec);
+  int width = area.right - area.left;
+  text_measure measure;
+  text_measure_begin(rec, char_width, &measure);
+  if (stamp > line_length) stamp = line_length;
+  int pieces = 0;
+  int position = 0;
+  bool first = true;
+  char work[WORK_SIZE];
+  while (position < line_length) {
+    const char* rest = line + position;
+    int rest_length = line_length - position;
+    int blanks = first ? 0 : indent;
+    int length = 0;
+    for (;;) {
+      int used = 0;
+      if (!first) {
+        memset(work, ' ', static_cast<size_t>(blanks));
+        used = blanks;
+      }
+      memcpy(work + used, rest, static_cast<size_t>(rest_length));
+      used += rest_length;
+      work[used] = 0;
+      length = piece_length(&measure, work, used, width, first ? stamp : blanks);
+      // A continuation whose indent leaves no room gives up one blank and tries again.
+      if (first || length > blanks || blanks == 0) break;
+      blanks--;
+    }
+    work[length] = 0;
+    add(work, blanks, first);
+    pieces++;
+    position += first ? length : length - blanks;
+    first = false;
+  }
+  return pieces;
+}
+
+// Advances the switchbar activity of a window after a print.
+void activity_mark(window_rec* rec, int highlighted) {
+  if (!print_activity || rec->type == WINDOW_DCC || !rec->hwnd) return;
+  if (rec->hwnd == active_window && app_active) return;
+  if (!(GetWindowLongA(rec->hwnd, GWL_STYLE) & WS_VISIBLE)) return;
+  int level = window_activity_next(rec->activity, highlighted, line_from_message);
+  if (level == rec->activity) return;
+  rec->activity = static_cast<unsigned char>(level);
+  if (IsIconic(rec->hwnd)) window_frame_highlight(rec, nullptr);
+  switchbar_refresh(rec->hwnd);
+}
+
+void beep_maybe(window_rec* rec) {
+  if (!print_beep || rec->create_flag != 1 || beep_running) return;
+  if (print_beep == 2) {
+    if (IsIconic(rec->hwnd) && beep_when_minimised) sound_beep(1);
+    return;
+  }
+  bool looked_at = rec->hwnd == active_window && app_active;
+  if (!looked_at && beep_when_inactive && rec->beeping) sound_beep(1);
+}
+
+// Highlight: the line may take the entry's colour; the attributes stay as they were.
+int highlight_apply(HWND window, const char* text, int* colour) {
+  if (!highlight_enabled || !print_highlight) return 0;
+  int saved[8] = {next_line_flag, print_indent,  print_beep,     print_highlight,
+                  print_timestamp, print_flash, print_activity, line_from_message};
+  char copy[LINE_TEXT_MAX + 1];
+  str_copy(copy, text, sizeof copy);
+  highlight_entry* entry = highlight_match(window, copy, 0);
+  next_line_flag = saved[0];
+  print_indent = saved[1];
+  print_beep = saved[2];
+  print_highlight = saved[3];
+  print_timestamp = saved[4];
+  print_flash = saved[5];
+  print_activity = saved[6];
+  line_from_message = saved[7];
+  if (!entry) return 0;
+  if (entry->flash) msgflash_start(window, 0);
+  if (entry->sound_kind == 1) sound_beep(1);
+  if (entry->sound_kind == 2) play_sound_file(entry->sound, 0);
+  if (entry->colour > 0 && entry->colour <= PALETTE_COLOURS) *colour = entry->colour - 1;
+  print_beep = 0;
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- scroll state
+
+int window_text_at_end(const window_rec* rec) {
+  return rec && rec->scroll_pos >= rec->scroll_range;
+}
+
+void window_text_scroll_sync(window_rec* rec, int at_end) {
+  if (!rec) return;
+  scroll_numbers(rec, at_end);
+  if (!rec->scrollbar) return;
+  // Only a changed range or position is set, and the bar is redrawn with the next paint
+  // rather than at once: printing into a full buffer leaves both as they are.
+  SCROLLINFO info;
+  memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_POS;
+  if (GetScrollInfo(rec->scrollbar, SB_CTL, &info) && info.nMin == 0 &&
+      info.nMax == rec->scroll_range && info.nPos == rec->scroll_pos)
+    return;
+  info.fMask = SIF_RANGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = rec->scroll_range;
+  info.nPos = rec->scroll_pos;
+  SetScrollInfo(rec->scrollbar, SB_CTL, &info, FALSE);
+  InvalidateRect(rec->scrollbar, nullptr, FALSE);
+}
+
+void window_text_scroll_to(window_rec* rec, int position) {
+  if (!rec) return;
+  rec->scroll_range = rec->line_count > 0 ? rec->line_count - 1 : 0;
+  if (position > rec->scroll_range) position = rec->scroll_range;
+  if (position < 0) position = 0;
+  if (position == rec->scroll_pos) return;
+  rec->scroll_pos = position;
+  window_text_scroll_sync(rec, 0);
+  if (rec->hwnd) {
+    RECT area = text_area_of(rec);
+    InvalidateRect(rec->hwnd, &area, FALSE);
+  }
+}
+
+int window_activity_next(int current, int highlighted, int message) {
+  // Rank of each level: none < event < message < highlight.
+  auto rank = [](int level) {
+    switch (level) {
+      case ACTIVITY_EVENT: return 1;
+      case ACTIVITY_MESSAGE: return 2;
+      case ACTIVITY_HIGHLIGHT: return 3;
+      default: return 0;
+    }
+  };
+  int level = highlighted ? ACTIVITY_HIGHLIGHT : message ? ACTIVITY_MESSAGE : ACTIVITY_EVENT;
+  return rank(level) > rank(current) ? level : current;
+}
+
+// ---------------------------------------------------------------- the buffer
+
+int window_line_add(window_rec* rec, const char* piece, int wrap_edge, int colour, int kind) {
+  if (!rec) return 0;
+  int indent = printing ? current_indent : 0;
+  int attribute = printing ? current_attribute : 0;
+  int char_width = printing ? current_char_width : rec->char_width;
+  line_list* node = node_new(piece ? piece : "", line_id_counter, attribute, indent, wrap_edge,
+                             char_width, colour, kind);
+  if (!node) return 0;
+  int at_end = window_text_at_end(rec);
+  if (!rec->lines) {
+    rec->lines = node;
+    rec->line_count = 1;
+  } else {
+    rec->lines = line_list_splice(rec->lines, nullptr, node);
+    rec->line_count++;
+  }
+  pieces_added++;
+  if (at_end && !is_marked(rec)) buffer_trim(rec);
+  scroll_numbers(rec, at_end);
+  return 1;
+}
+
+line_list* window_line_insert(window_rec* rec, const char* text, int sorted, int colour, int plain,
+                              int indent) {
+  if (!rec) return nullptr;
+  line_id_advance();
+  RECT area = text_area_of(rec);
+  line_list* node = node_new(text ? text : "", line_id_counter, plain ? 0 : INSERT_ATTRIBUTE,
+                             indent < 0 ? 0 : indent, plain ? 0 : area.right,
+                             plain ? 0 : rec->char_width, colour, LINE_KIND_PLAIN);
+  if (!node) return rec->lines;
+  int at_end = window_text_at_end(rec);
+  if (!rec->lines) {
+    rec->lines = node;
+    rec->line_count = 1;
+  } else {
+    line_list* before = nullptr;
+    if (sorted) {
+      int key = fold(static_cast<unsigned char>(node->text[0]));
+      for (line_list* at = rec->lines; at; at = at->next) {
+        const char* t = at->text ? at->text : "";
+        int k = fold(static_cast<unsigned char>(t[0]));
+        if (k < key) continue;
+        if (k > key || compare_nocase(node->text, t) < 0) {
+          before = at;
+          break;
+        }
+      }
+    }
+    rec->lines = line_list_splice(rec->lines, before, node);
+    rec->line_count++;
+  }
+  window_text_scroll_sync(rec, at_end);
+  return rec->lines;
+}
+
+line_list* window_line_find(line_list* first, const char* text, char* buffer) {
+  char local[TEXT_MAX];
+  if (!buffer) buffer = local;
+  if (!text) return nullptr;
+  for (line_list* node = first; node;) {
+    size_t length = strnlen(node->text ? node->text : "", LINE_TEXT_MAX);
+    memcpy(buffer, node->text ? node->text : "", length);
+    line_list* next = node->next;
+    for (; next && next->w2 == node->w2; next = next->next) {
+      const char* piece = next->text ? next->text : "";
+      for (intptr_t skip = 0; skip < next->w4 && *piece == ' '; skip++) piece++;
+      size_t add = strlen(piece);
+      if (length + add > static_cast<size_t>(LINE_TEXT_MAX)) continue;
+      memcpy(buffer + length, piece, add);
+      length += add;
+    }
+    buffer[length] = 0;
+    if (equal_nocase(buffer, text)) return node;
+    node = next;
+  }
+  return nullptr;
+}
+
+void window_rewrap(window_rec* rec) {
+  if (!rec || !rec->lines) return;
+  int at_end = window_text_at_end(rec);
+  RECT area = text_area_of(rec);
+  int char_width = window_font_average_width(rec);
+  if (char_width > 0) rec->char_width = char_width;
+
+  line_list* old = rec->lines;
+  line_list* fresh = nullptr;
+  int count = 0;
+  int old_index = 0;
+  int bottom = -1;   // the new index of the line shown at the bottom
+  char line[2 * TEXT_MAX];
+  while (old) {
+    line_list* node = old;
+    old = old->next;
+    if (old) old->prev = node->prev;   // keep the rest a list while taking nodes off
+    node->next = nullptr;
+    bool whole = node->w8 == LINE_KIND_MARKER || node->w5 == 0;
+    if (whole) {
+      // The marker line and unwrapped lines keep their place as they are.
+      node->prev = node;
+      fresh = line_list_splice(fresh, nullptr, node);
+      if (old_index == rec->scroll_pos) bottom = count;
+      count++;
+      old_index++;
+      continue;
+    }
+    // Rebuild the logical line from this piece and the following ones of its id.
+    size_t length = strnlen(node->text ? node->text : "", LINE_TEXT_MAX);
+    memcpy(line, node->text ? node->text : "", length);
+    int group = 1;
+    while (old && old->w2 == node->w2 && old->w8 != LINE_KIND_MARKER && old->w5 != 0) {
+      line_list* piece_node = old;
+      old = old->next;
+      if (old) old->prev = piece_node->prev;
+      const char* piece = piece_node->text ? piece_node->text : "";
+      for (intptr_t skip = 0; skip < piece_node->w4 && *piece == ' '; skip++) piece++;
+      size_t add = strlen(piece);
+      if (length + add > static_cast<size_t>(TEXT_MAX - 1)) add = static_cast<size_t>(TEXT_MAX - 1) - length;
+      memcpy(line + length, piece, add);
+      length += add;
+      piece_node->next = nullptr;
+      piece_node->prev = piece_node;
+      line_list_free(piece_node);
+      group++;
+    }
+    line[length] = 0;
+    int stamp = node->w8 == LINE_KIND_TIMESTAMP ? static_cast<int>(node->w9) : 0;
+    int indent = static_cast<int>(node->w4);
+    if (indent < 0 || indent > PRINT_INDENT_MAX) indent = 0;
+    intptr_t id = node->w2, attribute = node->w3, colour = node->tag;
+    intptr_t kind = node->w8 == LINE_KIND_TIMESTAMP ? LINE_KIND_TIMESTAMP : LINE_KIND_PLAIN;
+    node->prev = node;
+    line_list_free(node);
+    line_wrap(rec, line, static_cast<int>(length), stamp, indent, char_width,
+              [&](const char* piece, int blanks, bool first) {
+                line_list* made = node_new(piece, id, attribute, first ? indent : blanks,
+                                           area.right, char_width, colour,
+                                           first ? kind : intptr_t{LINE_KIND_PLAIN});
+                if (!made) return;
+                if (first && kind == LINE_KIND_TIMESTAMP) made->w9 = stamp;
+                fresh = line_list_splice(fresh, nullptr, made);
+                count++;
+              });
+    if (rec->scroll_pos >= old_index && rec->scroll_pos < old_index + group) bottom = count - 1;
+    old_index += group;
+  }
+  rec->lines = fresh;
+  rec->line_count = count;
+  if (!at_end && bottom >= 0) rec->scroll_pos = bottom;
+  window_text_scroll_sync(rec, at_end);
+}
+
+// ---------------------------------------------------------------- printing
+
+void window_pending_line_flush(HWND window, int colour) {
+  if (printing || !line_separator[0]) return;
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || last_line_is(rec, line_separator)) return;
+  line_id_advance();
+  marker_place(window, 0);
+  int at_end = window_text_at_end(rec);
+  RECT area = text_area_of(rec);
+  printing = 1;
+  current_attribute = 0;
+  current_indent = 0;
+  current_char_width = rec->char_width;
+  pieces_added = 0;
+  window_line_add(rec, line_separator, area.right, colour, LINE_KIND_PLAIN);
+  int added = pieces_added;
+  printing = 0;
+  if (at_end && !is_marked(rec) && !window_paint_deferred) window_paint_new_pieces(rec, added);
+  window_text_scroll_sync(rec, at_end);
+  if (rec->log_name[0]) log_write_line(rec, line_separator);
+}
+
+void window_print(HWND window, const char* text, int colour) {
+  if (printing) return;
+  if (!text || !*text) {
+    attributes_clear();
+    return;
+  }
+  if (window && window == status_window) {
+    window_pending_line_flush(window, colour_info);
+    window_add_text(window, text, colour);
+    window_pending_line_flush(window, colour_info);
+    return;
+  }
+  window_add_text(window, text, colour);
+}
+
+void window_add_text(HWND window, const char* text, int colour) {
+  if (printing) return;
+  if (!text || !*text) {
+    attributes_clear();
+    return;
+  }
+  char body[LINE_TEXT_MAX + 1];
+  str_copy(body, text, sizeof body);
+
+  window_rec* rec = window_find_by_hwnd(window);
+  if (rec && (rec->type == WINDOW_DCC || rec->type == WINDOW_CHANNELS_LIST ||
+              rec->type == WINDOW_URL_LIST || rec->type == WINDOW_NOTIFY ||
+              rec->type == WINDOW_LINKS))
+    rec = window_find_by_hwnd(status_window);
+  if (!rec || (line_separator[0] && equal_nocase(body, line_separator) &&
+               last_line_is(rec, line_separator))) {
+    attributes_clear();
+    return;
+  }
+  HWND target = rec->hwnd;
+  printing = 1;
+
+  // URL catching works on a copy; the catcher decides by its own settings.
+  char copy[LINE_TEXT_MAX + 1];
+  str_copy(copy, body, sizeof copy);
+  catch_urls(copy, nullptr, 0, 0);
+
+  int highlighted = highlight_apply(target, body, &colour);
+
+  int indent = print_indent < 0 ? 0 : print_indent > PRINT_INDENT_MAX ? PRINT_INDENT_MAX : print_indent;
+  if (next_line_flag <= 0) {
+    int average = window_font_average_width(rec);
+    if (average > 0) rec->char_width = average;
+  }
+  int at_end = window_text_at_end(rec);
+  line_id_advance();
+
+  // The whole line: the timestamp and a blank first when the window takes timestamps.
+  char line[TEXT_MAX];
+  int stamp = 0;
+  bool stamped = print_timestamp && (rec->timestamp == TIMESTAMP_ON ||
+                                     (rec->timestamp == TIMESTAMP_DEFAULT && timestamp_global));
+  if (stamped) {
+    timestamp_text(line, sizeof line - 1);
+    stamp = static_cast<int>(strlen(line));
+    line[stamp++] = ' ';
+    line[stamp] = 0;
+  }
+  str_copy(line + stamp, body, sizeof line - static_cast<size_t>(stamp));
+  int line_length = static_cast<int>(strlen(line));
+  if (stamp > line_length) stamp = line_length;
+
+  current_attribute = next_line_flag > 0 ? next_line_flag : 0;
+  current_char_width = rec->char_width;
+  pieces_added = 0;
+  RECT area = text_area_of(rec);
+  current_indent = 0;
+  marker_place(target, 0);
+  line_wrap(rec, line, line_length, stamp, indent, rec->char_width,
+            [&](const char* piece, int blanks, bool first) {
+              current_indent = first ? indent : blanks;
+              int kind = first && stamp > 0 ? LINE_KIND_TIMESTAMP : LINE_KIND_PLAIN;
+              if (window_line_add(rec, piece, area.right, colour, kind) && kind == LINE_KIND_TIMESTAMP)
+                rec->lines->prev->w9 = stamp;
+              if (first && rec->log_name[0]) log_write_line(rec, line);
+              if (next_line_flag < 0) line_id_advance();
+              if (in_read_loop) server_read_lines++;
+            });
+  int added = pieces_added;
+
+  window_text_scroll_sync(rec, at_end);
+  if (at_end && !is_marked(rec)) {
+    if (++print_counter % FULL_REPAINT_EVERY == 0) {
+      window_text_repaint(rec);
+    } else if (!window_paint_deferred) {
+      window_paint_new_pieces(rec, added);
+    }
+  }
+
+  activity_mark(rec, highlighted);
+  beep_maybe(rec);
+  if (print_flash && rec->flashing && rec->create_flag == 1) msgflash_start(target, 0);
+  printing = 0;
+  attributes_clear();
+}
+
+// ---------------------------------------------------------------- clearing and saving
+
+void window_clear(HWND window, int all, int repaint) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) return;
+  rec->activity = ACTIVITY_NONE;
+  switchbar_refresh(window);
+  if (rec->type == WINDOW_CUSTOM && rec->listbox && !all) {
+    SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+    return;
+  }
+  if (rec->type == WINDOW_CUSTOM && !rec->scrollbar) {
+    // A picture window: its picture is drawn again.
+    InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  line_list_free(rec->lines);
+  rec->lines = nullptr;
+  rec->line_count = 0;
+  rec->scroll_pos = 0;
+  window_text_scroll_sync(rec, 1);
+  if (repaint) {
+    RECT area = text_area_of(rec);
+    InvalidateRect(window, &area, FALSE);
+    UpdateWindow(window);
+  }
+}
+
+int window_buffer_write(window_rec* rec, const char* path) {
+  if (!rec || !path || !*path) return 0;
+  FILE* file = fopen(path, "a");
+  if (!file) return 0;
+  char title[WINDOW_NAME_SIZE];
+  str_copy(title, rec->name, sizeof title);
+  if (rec->hwnd) GetWindowTextA(rec->hwnd, title, sizeof title);
+  const char* date = time_to_ctime(time(nullptr));
+  if (!date) date = "\n";
+  char format[TEXT_MAX];
+  if (rec->log_name[0]) fprintf(file, "%s%s\n", string_table_get(IDS_SESSION_IDENT, format), title);
+  if (log_timestamps)
+    fprintf(file, string_table_get(IDS_BUFFER_START_DATE, format), rec->name, date);
+  else
+    fprintf(file, string_table_get(IDS_BUFFER_START, format), rec->name);
+  for (const line_list* node = rec->lines; node; node = node->next)
+    fprintf(file, "%s\n", node->text ? node->text : "");
+  if (log_timestamps)
+    fprintf(file, string_table_get(IDS_BUFFER_END_DATE, format), rec->name, date);
+  else
+    fprintf(file, string_table_get(IDS_BUFFER_END, format), rec->name);
+  bool failed = ferror(file) != 0;
+  if (fclose(file) != 0) failed = true;
+  return failed ? 0 : 1;
+}
+
+void window_buffer_save(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) return;
+  if (!rec->lines) {
+    sound_beep(0);
+    return;
+  }
+  // Propose the window's log file, or a file named after the window in the logs folder.
+  char proposal[MAX_PATH];
+  if (rec->log_name[0]) {
+    str_copy(proposal, rec->log_name, sizeof proposal);
+  } else {
+    char name[WINDOW_NAME_SIZE];
+    str_copy(name, rec->name, sizeof name);
+    for (char* p = name; *p; p++)
+      if (strchr("\\/:*?\"<>|", *p) || static_cast<unsigned char>(*p) < 32) *p = '_';
+    file_name_fix_device(name, sizeof name);
+    snprintf(proposal, sizeof proposal, "%s%s.log", log_dir, name);
+  }
+  char title[TEXT_MAX];
+  if (!file_dialog_open(window, FILE_DIALOG_SAVE, string_table_get(IDS_SAVE_BUFFER_TITLE, title), 0,
+                        proposal))
+    return;
+  char path[MAX_PATH];
+  str_copy(path, file_dialog_path, sizeof path - 4);
+  const char* base = strrchr(path, '\\');
+  base = base ? base + 1 : path;
+  if (!strchr(base, '.')) strcat(path, ".log");
+  char message[TEXT_MAX + MAX_PATH];
+  char format[TEXT_MAX];
+  if (!window_buffer_write(rec, path)) {
+    snprintf(message, sizeof message, string_table_get(IDS_FILE_WRITE_ERROR, format), path);
+    window_print(window, message, colour_info);
+    sound_beep(0);
+    return;
+  }
+  snprintf(message, sizeof message, string_table_get(IDS_BUFFER_SAVED, format), rec->name, path);
+  window_print(window, message, colour_info);
+}
+
+// ---------------------------------------------------------------- colour codes
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -32,8 +738,3 @@ int text_measure_codes(const char* code, int* foreground, int* background,
     length += 1 + read_colour(p + length + 1, background, default_background);
   return length;
 }
-
-// Not yet available: printing into windows comes with the text buffer.
-void window_print(HWND, const char*, int) {}
-void window_clear(HWND, int, int) {}
-void window_buffer_save(HWND) {}

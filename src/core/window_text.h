@@ -1,12 +1,133 @@
 // The text buffer of a window: printing, wrapping, trimming and painting of text lines.
+//
+// A window's buffer is its record's `lines`: one text_line node (a line_list node) per
+// wrapped piece, oldest first, counted in `line_count`. Node words:
+//   text  the piece with its control codes (at most 949 characters)
+//   w2    line id shared by the pieces of one printed line (1 to 9000, then 1 again)
+//   w3    line attribute (next_line_flag of the print, never negative)
+//   w4    indent: blanks that begin each continuation piece (0 to 25)
+//   w5    wrap edge: the text area's right edge when the piece was wrapped (0: plain line,
+//         never re-wrapped)
+//   w6    average character width of the font when the piece was wrapped
+//   tag   colour index of the line
+//   w8    kind: LINE_KIND_PLAIN, LINE_KIND_TIMESTAMP (first piece that begins with a
+//         timestamp), LINE_KIND_MARKER (the line marker)
+//   w9    on a LINE_KIND_TIMESTAMP piece: the length of its timestamp and blank, kept so
+//         that re-wrapping never breaks inside it
+//
+// Scrolling: the text area is filled from the bottom. `scroll_pos` is the index (from the
+// top of the buffer, 0-based) of the piece drawn on the bottom line of the text area; the
+// pieces before it are drawn above it. `scroll_range` is line_count - 1 (0 when empty); the
+// window shows the end of its buffer while scroll_pos == scroll_range. A scroll command
+// changes scroll_pos within 0..scroll_range and repaints (window_text_scroll_to).
 #pragma once
 #include <windows.h>
+
+#include "core/line_list.h"
+
+struct window_rec;
 
 // Number of colours of the palette that colour numbers are taken modulo.
 constexpr int COLOUR_PALETTE_SIZE = 16;
 // Colour number that stands for the default colour.
 constexpr int COLOUR_DEFAULT = 99;
 
+constexpr int LINE_ID_MAX = 9000;         // line ids run 1..9000 and start again at 1
+constexpr int BUFFER_SIZE_MIN = 200;      // the buffer size option is never used below this
+constexpr int PRINT_INDENT_MAX = 25;      // print_indent is capped at 25 blanks
+constexpr int WRAP_PIECE_MIN = 10;        // a wrapped piece holds at least 10 characters
+constexpr int TAB_STOP_CHARS = 8;         // tab stops in custom windows: every 8 average widths
+constexpr int FULL_REPAINT_EVERY = 3;     // every third print repaints the whole text area
+
+enum { LINE_KIND_PLAIN = 0, LINE_KIND_TIMESTAMP = 1, LINE_KIND_MARKER = 2 };
+// Switchbar activity levels of a window (the record's `activity`). In rank: a highlight
+// outranks a message, a message outranks an event, and a level never drops by printing.
+enum { ACTIVITY_NONE = 0, ACTIVITY_MESSAGE = 1, ACTIVITY_HIGHLIGHT = 2, ACTIVITY_EVENT = 3 };
+// Line spacing modes (the record's `layout_mode`).
+enum { SPACING_SINGLE = 0, SPACING_DOUBLE = 1, SPACING_DEFAULT = 2, SPACING_PARAGRAPH = 3 };
+
+// ---- print attributes: a caller sets them just before one print; every print made with
+// window_add_text clears them afterwards (print_activity back to 1).
+extern int next_line_flag;     // copied into w3; negative: every piece gets its own line id;
+                               // positive: the average character width is not re-measured
+extern int print_indent;       // indent of continuation pieces (capped at 25)
+extern int print_beep;         // 1 beep when the window is not the active one; 2 only while it
+                               // is minimised and beep_when_minimised is on
+extern int print_highlight;    // the line may be matched against the highlight list
+extern int print_timestamp;    // the line may get a timestamp
+extern int print_flash;        // start the message-waiting flash of the window
+extern int print_activity;     // update the window's switchbar activity (default 1)
+extern int line_from_message;  // the line is a private message or notice being printed
+
+// ---- shared values
+extern int line_id_counter;      // 1..9000, advanced once per print (and per piece with a
+                                 // negative next_line_flag)
+extern int timestamp_global;     // [timestamp] "timestamp": windows with the default switch
+                                 // get timestamps when this is on
+extern int line_spacing_global;  // the Options line spacing: 1 double, 2 paragraph, else single
+extern int beep_when_inactive;   // option: beep for print_beep 1 when the window is not active
+extern int beep_when_minimised;  // option: beep for print_beep 2 while the window is minimised
+extern int window_paint_deferred;  // while set, new pieces are not painted at once
+
+// ---- printing
+// Prints one line into a window; the Status window's output is framed by separator lines.
+void window_print(HWND window, const char* text, int colour);
+// The worker of window_print: wraps, adds, trims, logs, paints, marks activity, beeps and
+// flashes, then clears the print attributes.
+void window_add_text(HWND window, const char* text, int colour);
+// Adds the line separator to a window unless there is none or its last line is one.
+void window_pending_line_flush(HWND window, int colour);
+// Appends one piece (cut to 949 characters) with the current print's line id, attribute,
+// indent and character width, and trims the buffer when the window shows its end and is
+// not being marked. 1, or 0 when memory ran out (nothing added).
+int window_line_add(window_rec* rec, const char* piece, int wrap_edge, int colour, int kind);
+// Inserts an unwrapped line: appended, or with sorted set in order of the first character
+// (folded to lower case) and then of the whole text (case-insensitive, equal texts after).
+// plain 0: attribute 999 with the current wrap edge and character width; plain 1: all 0.
+// Each inserted line gets a line id of its own. Returns the new head of `lines` (the old
+// head when memory ran out).
+line_list* window_line_insert(window_rec* rec, const char* text, int sorted, int colour, int plain,
+                              int indent);
+// From `first` on, the first node whose logical line (its piece and the following pieces of
+// the same id, their indents skipped, at most 949 characters) equals `text`
+// case-insensitively; `buffer` (TEXT_MAX bytes) receives the rebuilt lines. NULL when none.
+line_list* window_line_find(line_list* first, const char* text, char* buffer);
+// Wraps every logical line again for the current text area and font.
+void window_rewrap(window_rec* rec);
+
+// ---- painting
+// Paints the text area (area: the part to refresh in client coordinates, NULL for the whole
+// text area) through an off-screen bitmap. Called by the child window's WM_PAINT with a
+// window DC.
+void window_paint_text(window_rec* rec, HDC dc, const RECT* area);
+// The effective line spacing of a window: SPACING_SINGLE, SPACING_DOUBLE or
+// SPACING_PARAGRAPH (a default window follows line_spacing_global).
+int window_line_spacing(const window_rec* rec);
+// Extra pixels of a scrolled line in a spacing mode: double line height - 1, paragraph a
+// third of the line height, single 0.
+int window_line_spacing_extra(const window_rec* rec);
+// Sets scroll_pos (clamped to 0..scroll_range), updates the scroll bar and repaints.
+void window_text_scroll_to(window_rec* rec, int position);
+// scroll_range from line_count; with at_end the window keeps showing its end; the scroll
+// bar follows.
+void window_text_scroll_sync(window_rec* rec, int at_end);
+// 1 when the window shows the end of its buffer.
+int window_text_at_end(const window_rec* rec);
+// The next switchbar activity level of a window at `current` after a print that was
+// highlighted or a message (or neither: an event).
+int window_activity_next(int current, int highlighted, int message);
+
+// ---- clearing and saving
+// Clears a window: activity reset; a custom window's list box with all 0 (the /clear -l
+// form); a picture window is repainted; otherwise the buffer is freed and, with repaint,
+// the text area repainted.
+void window_clear(HWND window, int all, int repaint);
+// Saves the window's buffer to a file chosen by the user.
+void window_buffer_save(HWND window);
+// Appends the buffer with its header and footer to `path`; 1 on success.
+int window_buffer_write(window_rec* rec, const char* path);
+
+// ---- measuring
 // Measures the colour code at `code` (which points at the colour character 3): up to two
 // digits of foreground, then, when a comma and a digit follow, up to two digits of
 // background. 99 gives the default colour, any other number is taken modulo the palette
@@ -15,10 +136,34 @@ constexpr int COLOUR_DEFAULT = 99;
 // Returns the number of characters of the code after the colour character (0 to 5).
 int text_measure_codes(const char* code, int* foreground, int* background,
                        int default_foreground, int default_background);
-
-// Prints one line of text with a colour into a window, by handle.
-void window_print(HWND window, const char* text, int colour);
-// Clears the window's buffer (all lines with all set) and repaints it when asked.
-void window_clear(HWND window, int all, int repaint);
-// Saves the window's buffer to a file chosen by the user.
-void window_buffer_save(HWND window);
+// Measuring in a window's font exactly as painting places the characters: codes take no
+// width, bold text is measured in the bold font, a tab in a custom window goes to the next
+// tab stop, a double-byte character (multi-byte text on) is measured whole.
+struct text_measure {
+  void* font;       // the kept metrics of the window's font
+  int tab_width;    // custom windows: pixels between tab stops; 0 elsewhere
+};
+// char_width: the average character width the tab stops follow (0: the font's own).
+void text_measure_begin(const window_rec* rec, int char_width, text_measure* measure);
+// The index of the first character of text[0..length) whose right edge reaches `limit`
+// from x = 0; length when every character stays left of it.
+int text_measure_fit(const text_measure* measure, const char* text, int length, int limit);
+// The width in pixels of text[0..length) drawn from x = 0.
+int text_measure_width(const text_measure* measure, const char* text, int length);
+// The number of bytes of the unit that starts at text[i]: a colour code with its digits, a
+// double-byte character, or one byte.
+int text_unit_length(const char* text, int i, int length);
+// Width in pixels of `length` characters of a piece of the window drawn from x = 0.
+int window_text_width(const window_rec* rec, const char* text, int length);
+// The average character width and the line height of the window's font.
+int window_font_average_width(const window_rec* rec);
+int window_font_line_height(const window_rec* rec);
+// Paints the `count` newest pieces at once: the text area is scrolled up by their height and
+// only the uncovered strip is drawn (the whole area when they fill it or a background
+// picture would move).
+void window_paint_new_pieces(window_rec* rec, int count);
+// Invalidates the whole text area for the next WM_PAINT; new pieces are not painted into
+// it meanwhile.
+void window_text_repaint(window_rec* rec);
+// Frees the fonts and the off-screen bitmap kept for measuring and painting.
+void window_text_release();

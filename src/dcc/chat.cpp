@@ -17,3 +17,5 @@ void dcc_chat_process_pending() {}
 void dcc_chat_pick() {}
 int dcc_chat_in_progress() { return 0; }
 void dcc_chat_close_all() {}
+
+void fserve_idle_tick() {}

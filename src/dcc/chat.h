@@ -28,3 +28,7 @@ void dcc_chat_pick();
 int dcc_chat_in_progress();
 // Closes every chat (shut-down).
 void dcc_chat_close_all();
+
+// One second of the file-server sessions: the idle warning and the idle close (each
+// session's action comes from fserve_idle_action, core/tick.h).
+void fserve_idle_tick();

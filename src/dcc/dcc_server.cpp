@@ -6,3 +6,5 @@ int dcc_server_enabled;
 void dcc_server_listen(int) {}
 void dcc_server_accept(LPARAM) {}
 void dcc_server_read(LPARAM) {}
+
+int dcc_server_restart_countdown;

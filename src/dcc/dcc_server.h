@@ -12,3 +12,6 @@ void dcc_server_listen(int on);
 // WM_USER+52 and +53.
 void dcc_server_accept(LPARAM lParam);
 void dcc_server_read(LPARAM lParam);
+
+// Seconds until the listener is started again (0: no restart pending).
+extern int dcc_server_restart_countdown;

@@ -9,3 +9,5 @@ void dcc_get_finish(dcc_get_rec*, LPARAM) {}
 void dcc_get_process_pending() {}
 int dcc_get_in_progress() { return 0; }
 void dcc_get_close_all() {}
+
+void dcc_get_timeout_tick() {}

@@ -17,3 +17,6 @@ void dcc_get_process_pending();
 int dcc_get_in_progress();
 // Closes every get (shut-down).
 void dcc_get_close_all();
+
+// One second of the gets: time-outs of waiting gets, refresh of running ones.
+void dcc_get_timeout_tick();

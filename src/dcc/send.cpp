@@ -11,3 +11,5 @@ void dcc_send_kick() {}
 void dcc_send_pick() {}
 int dcc_send_in_progress() { return 0; }
 void dcc_send_close_all() {}
+
+void dcc_send_timeout_tick() {}

@@ -21,3 +21,6 @@ void dcc_send_pick();
 int dcc_send_in_progress();
 // Closes every send (shut-down).
 void dcc_send_close_all();
+
+// One second of the sends: time-outs of waiting sends, refresh of running ones.
+void dcc_send_timeout_tick();

@@ -7,3 +7,6 @@
 void dcc_window_create(HWND window, void* transfer, int is_send);
 // The transfer window is being closed: end the transfer it shows.
 void dcc_window_close(HWND window);
+
+// The buttons of a transfer window (ids 119 to 121).
+void dcc_window_command(HWND window, int id);

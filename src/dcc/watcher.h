@@ -5,3 +5,6 @@
 void script_watch_stop();
 // WM_USER+80: a watched script file changed; offers the reload.
 void script_changed_check();
+
+// Starts the watcher again when it has stopped and should run.
+void script_watch_check();

@@ -6,3 +6,5 @@ HWND channels_list_window;
 int chanlist_receiving;
 
 void chanlist_dialog_open() {}
+
+int chanlist_sort_key;

@@ -12,3 +12,6 @@ extern int chanlist_receiving;
 
 // Frame command 106: the channels list dialog.
 void chanlist_dialog_open();
+
+// The sort key of the Channels List window: 0 name, 1 users, 2 topic.
+extern int chanlist_sort_key;

@@ -6,3 +6,6 @@
 extern line_list* flood_queue;
 // Sends held lines (WM_USER+77).
 void flood_queue_flush();
+
+// One second of flood protection: the flood window and the pending check.
+void flood_tick();

@@ -8,3 +8,6 @@ void identd_accept() {}
 void identd_on_read(LPARAM) {}
 void identd_on_write(LPARAM) {}
 void identd_close(int) {}
+
+// Not yet available: the ident server comes with its own feature.
+void identd_tick() {}

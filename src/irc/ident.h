@@ -18,3 +18,6 @@ void identd_on_read(LPARAM lParam);
 void identd_on_write(LPARAM lParam);
 // 0 closes both sockets; 1 only the client, and listens again.
 void identd_close(int keep_listener);
+
+// One second of the ident server: its close countdown.
+void identd_tick();

@@ -4,3 +4,7 @@ line_list* ignore_list;
 
 void ignore_remove_temporary() {}
 void ignore_list_save() {}
+
+// Not yet available: timed ignores come with the ignore list.
+void ignore_timed_tick() {}
+void ignore_temporary_expire() {}

@@ -8,3 +8,8 @@ extern line_list* ignore_list;   // [ignore] "n0", "n1", ...: mask and switches 
 // Removes the ignores that have a time limit (shut-down).
 void ignore_remove_temporary();
 void ignore_list_save();
+
+// One second of the timed ignore entries.
+void ignore_timed_tick();
+// Removes the temporary ignores whose time ran out.
+void ignore_temporary_expire();

@@ -5,3 +5,6 @@ void notify_settings_load() {}
 void notify_window_open() {}
 void notify_list_save() {}
 void notify_list_free() {}
+
+// Not yet available: the notify poll comes with the notify list.
+void notify_tick() {}

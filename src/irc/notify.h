@@ -8,3 +8,6 @@ void notify_settings_load();
 void notify_window_open();
 void notify_list_save();
 void notify_list_free();
+
+// One second of the notify poll: counts up and sends the watch list at the interval.
+void notify_tick();

@@ -5,3 +5,6 @@ void firewall_load_settings() {}
 void firewall_on_connect(UINT_PTR, LPARAM) {}
 void firewall_on_read(UINT_PTR, LPARAM) {}
 void firewall_free_all() {}
+
+// Not yet available: the proxy client comes with its own feature.
+void firewall_tick() {}

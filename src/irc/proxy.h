@@ -10,3 +10,6 @@ void firewall_on_connect(UINT_PTR socket, LPARAM event);
 void firewall_on_read(UINT_PTR socket, LPARAM event);
 // Closes every proxy record (shut-down).
 void firewall_free_all();
+
+// One second of the proxy records: each counts down and fails at 0.
+void firewall_tick();

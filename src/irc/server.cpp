@@ -26,3 +26,12 @@ void server_on_lookup(LPARAM) {}
 void server_on_connect(LPARAM) {}
 void server_on_read(LPARAM) {}
 void debug_log_close() {}
+
+// Not yet available: these come with the server connection.
+void server_lag_check() {}
+void server_connect_tick() {}
+void server_socket_rearm() {}
+int server_read_lines;
+
+// Not yet available: the read loop comes with the server connection.
+int in_read_loop;

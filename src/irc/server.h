@@ -47,3 +47,16 @@ void server_on_connect(LPARAM lParam);
 void server_on_read(LPARAM lParam);
 // Closes the debug log of server lines.
 void debug_log_close();
+
+// Runs the pending lag check (nothing when none is pending).
+void server_lag_check();
+// One second of a connection attempt: the connect time-out and its retry.
+void server_connect_tick();
+// Re-arms the server socket for read, write and close when data was left unread.
+void server_socket_rearm();
+// Lines printed into windows during the current server read (the reader pumps messages
+// after 20 of them); the one-second tick clears it.
+extern int server_read_lines;
+// 1 while the server socket is being read (lines printed meanwhile count in
+// server_read_lines).
+extern int in_read_loop;

@@ -12,3 +12,13 @@ void agent_check_installed();
 void agent_timer(int kind);
 // Shut-down: unloads the character, saves changed settings, frees the command list.
 void agent_shutdown();
+
+#include <windows.h>
+// Commands (handler convention: commands/handlers.h). Not yet available.
+int agent_command(HWND window, char** argv, char* a, char* b, int code);
+
+#include "script/identifier.h"
+// Identifier handlers (convention: script/identifier.h). Not yet available.
+int id_agent(ID_HANDLER_ARGS);
+int id_agentver(ID_HANDLER_ARGS);
+int id_agentstat(ID_HANDLER_ARGS);

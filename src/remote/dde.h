@@ -9,3 +9,6 @@ void dde_request_timer();
 void dde_settings_save();
 // Frees the string handles and uninitialises DDE (after the message loop).
 void dde_shutdown();
+
+// One second of the DDE client: its idle counter; the conversation ends at 0.
+void dde_client_tick();

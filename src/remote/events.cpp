@@ -1,6 +1,18 @@
 #include "remote/events.h"
 
+#include "script/identifier.h"
+
 HWND event_window;
 
 // Not yet available: no script lines are loaded, so nothing halts the default action.
 int event_trigger(irc_message*, const char*, int, int) { return 1; }
+
+void event_frame_halt(event_frame_rec*) {}
+
+// Not yet available: outside an event every name is unknown; inside one the event's values
+// cannot be read yet.
+int id_event_context(const char* name, char*, event_frame_rec* frame) {
+  if (!frame) return 2;
+  identifier_error(IDERR_NOT_AVAILABLE, name);
+  return -1;
+}

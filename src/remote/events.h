@@ -15,3 +15,13 @@ int event_trigger(irc_message* context, const char* name, int code, int pass);
 
 // The window the event being raised concerns (the global event window).
 extern HWND event_window;
+
+struct event_frame_rec;
+// Sets the halted flag of an event frame (/halt, /haltdef). Not yet available: no event runs
+// with a frame until the event runner exists.
+void event_frame_halt(event_frame_rec* frame);
+
+// The identifiers of the event being run ($nick, $target, $site ...), name with its "$":
+// 1 the value is in out (TEXT_MAX bytes), 0 one of them without a value here, 2 no event
+// frame or not one of them, -1 failed (the identifier error is recorded).
+int id_event_context(const char* name, char* out, event_frame_rec* frame);

@@ -7,3 +7,12 @@ void picture_save_dialog(HWND window);
 
 // Frees the drawing caches (shut-down).
 void picture_cache_free_all();
+
+// Commands (handler convention: commands/handlers.h). Not yet available.
+int cmd_drawdot(char** argv, int code);
+int cmd_drawtext(char** argv, char* a, char* b);
+int cmd_drawscroll(char** argv);
+int cmd_drawcopy(char** argv);
+int cmd_drawrot(char** argv);
+int cmd_drawsave(char** argv);
+int cmd_drawpic(char** argv, char* a);

@@ -9,3 +9,11 @@ extern HWND play_add_dialog;
 void play_timer_tick();
 // reason 0 stopped, 1 complete, 2 silent end, 5 stop everything.
 void play_stop(int reason, char* buffer);
+
+struct script_file_rec;
+// Commands (handler convention: commands/handlers.h). Not yet available.
+int cmd_play(HWND window, char** argv, char* a, char* b, int send, int show, script_file_rec* file);
+
+#include "script/identifier.h"
+// Identifier handlers (convention: script/identifier.h). Not yet available.
+int id_play(ID_HANDLER_ARGS);

@@ -6,3 +6,7 @@ void popup_files_load_all();
 
 // Rewrites [pfiles].
 void popup_files_save_list(int mode);
+
+struct script_file_rec;
+// The loaded popup files (linked by their next field). Not yet available: none is loaded.
+extern script_file_rec* popup_files;

@@ -1,5 +1,8 @@
 #include "remote/script_files.h"
 
+script_file_rec* remote_files = nullptr;
+int script_line_group_enabled(const line_list*) { return 1; }
+
 void script_files_load_all() {}
 void script_files_save_list(int) {}
 void script_files_free_all() {}

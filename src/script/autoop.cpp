@@ -3,3 +3,5 @@
 line_list* autoop_list;
 
 void autoop_list_save() {}
+
+line_list* mode_delay_list;

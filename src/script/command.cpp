@@ -1,3 +1,1509 @@
 #include "script/command.h"
 
-int command_run_line(HWND, char*, const char*, int, event_frame_rec*, script_file_rec*) { return 0; }
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "commands/channel_commands.h"
+#include "commands/handlers.h"
+#include "commands/message_commands.h"
+#include "commands/passthrough.h"
+#include "commands/script_commands.h"
+#include "commands/setting_commands.h"
+#include "commands/text_line.h"
+#include "commands/window_commands.h"
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "remote/agent.h"
+#include "remote/com.h"
+#include "remote/dll.h"
+#include "remote/events.h"
+#include "remote/picture.h"
+#include "remote/play.h"
+#include "remote/popup_files.h"
+#include "remote/script_dialog.h"
+#include "remote/script_files.h"
+#include "remote/sockets.h"
+#include "remote/voice.h"
+#include "script/alias.h"
+#include "script/binvar.h"
+#include "script/condition.h"
+#include "script/file_access.h"
+#include "script/filter.h"
+#include "script/hash_table.h"
+#include "script/identifier.h"
+#include "script/timer.h"
+#include "script/variables.h"
+#include "script/volume.h"
+#include "ui/colours.h"
+#include "ui/nick_colours.h"
+#include "ui/sound.h"
+
+char error_text[TEXT_MAX];
+int event_halt_flag;
+void (*script_error_print)(HWND window, const char* text, int colour) = window_print;
+void* (*command_alloc)(size_t count, size_t size) = calloc;
+
+const char* const ALLOC_TAG_PEACOCK = "Peacock";
+const char* const ALLOC_TAG_MOOSE = "Moose";
+const char* const ALLOC_TAG_MONKEY = "Monkey";
+const char* const ALLOC_TAG_PENGUIN = "Penguin";
+const char* const ALLOC_TAG_METAMAGICAL = "Metamagical";
+const char* const ALLOC_TAG_MEERKAT = "Meerkat";
+const char* const ALLOC_TAG_SETI = "Seti";
+const char* const ALLOC_TAG_ALIEN = "Alien";
+const char* const ALLOC_TAG_RETURN = "Return";
+const char* const ALLOC_TAG_TINKERTOY = "TinkerToy";
+const char* const ALLOC_TAG_BEAN = "Bean";
+
+const char* const COMMAND_LOCALS_SENTINEL = "(locals)";
+
+// The marker the evaluator puts in place of "$*": backquote, tilde, dollar, asterisk.
+static const char STAR_MARKER[] = "`~$*";
+
+// ---- errors
+
+namespace {
+
+int alloc_box_open = 0;
+
+void error_format(int id, const char* first, const char* second = "") {
+  std::snprintf(error_text, sizeof error_text, string_table_get(id), first ? first : "",
+                second ? second : "");
+}
+
+}  // namespace
+
+int script_error(HWND window, const char* command, const char* detail, int code) {
+  switch (code) {
+    case SCRIPT_ERROR_PARAMETERS: error_format(STR_ERROR_PARAMETERS, command); break;
+    case SCRIPT_ERROR_NO_FILE: error_format(STR_ERROR_NO_FILE, command, detail); break;
+    case SCRIPT_ERROR_ALLOCATION:
+      if (command && *command) error_format(STR_ERROR_ALLOC_COMMAND, command);
+      else if (detail && *detail) error_format(STR_ERROR_ALLOC_TAG, detail);
+      else error_format(STR_ERROR_ALLOC, "");
+      break;
+    case SCRIPT_ERROR_INVALID: error_format(STR_ERROR_INVALID, command); break;
+    case SCRIPT_ERROR_OPEN:
+      if (detail && *detail) error_format(STR_ERROR_OPEN, command, detail);
+      else error_format(STR_ERROR_OPEN_FILE, command);
+      break;
+    case SCRIPT_ERROR_LOAD_BOX:
+      // While a file is loaded: one box at a time, nothing left pending.
+      if (!alloc_box_open) {
+        char text[TEXT_MAX], caption[TEXT_MAX];
+        std::snprintf(text, sizeof text, string_table_get(STR_ERROR_ALLOC_BOX),
+                      detail ? detail : "");
+        string_table_get(STR_ERROR_CAPTION, caption);
+        alloc_box_open = 1;
+        MessageBoxA(main_window, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        alloc_box_open = 0;
+      }
+      error_text[0] = 0;
+      return 0;
+    case SCRIPT_ERROR_TEXT: str_copy(error_text, command ? command : "", sizeof error_text); break;
+    case SCRIPT_ERROR_WINDOW: error_format(STR_ERROR_WINDOW, command); break;
+    case SCRIPT_ERROR_CLEAR: error_text[0] = 0; return 0;
+    case SCRIPT_ERROR_MEMORY: error_format(STR_ERROR_ALLOC_COMMAND, command); break;
+    case SCRIPT_ERROR_TOO_LONG: error_format(STR_ERROR_TOO_LONG, command); break;
+    case SCRIPT_ERROR_LOCKED: error_format(STR_ERROR_LOCKED, command); break;
+    case SCRIPT_ERROR_NOT_CONNECTED: error_format(STR_ERROR_NOT_CONNECTED, command); break;
+    default: return 0;
+  }
+  if (window) {
+    script_error_print(window, error_text, colour_info);
+    error_text[0] = 0;
+  }
+  return 0;
+}
+
+// ---- files and lines
+
+namespace {
+
+int file_in_list(const script_file_rec* list, const script_file_rec* file) {
+  for (const script_file_rec* f = list; f; f = f->next)
+    if (f == file) return 1;
+  return 0;
+}
+
+int line_number_in(const script_file_rec* file, const line_list* line) {
+  int number = 1;
+  for (const line_list* node = file->lines; node; node = node->next, number++)
+    if (node == line) return number;
+  return 0;
+}
+
+}  // namespace
+
+int script_file_is_loaded(const script_file_rec* file) {
+  if (!file) return 0;
+  return file_in_list(alias_files, file) || file_in_list(popup_files, file) ||
+         file_in_list(remote_files, file);
+}
+
+script_file_rec* script_line_locate(const line_list* line, script_file_rec** file_out,
+                                    int* number_out) {
+  if (file_out) *file_out = nullptr;
+  if (number_out) *number_out = 0;
+  if (!line) return nullptr;
+  script_file_rec* lists[3] = {alias_files, popup_files, remote_files};
+  for (script_file_rec* list : lists) {
+    for (script_file_rec* file = list; file; file = file->next) {
+      int number = line_number_in(file, line);
+      if (number) {
+        if (file_out) *file_out = file;
+        if (number_out) *number_out = number;
+        return file;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void script_error_show_line(HWND window, line_list* line) {
+  if (!error_text[0]) return;
+  if (line) {
+    const line_list* candidates[3] = {reinterpret_cast<const line_list*>(line->w2),
+                                      reinterpret_cast<const line_list*>(line->w3),
+                                      reinterpret_cast<const line_list*>(line->w4)};
+    for (const line_list* candidate : candidates) {
+      script_file_rec* file = nullptr;
+      int number = 0;
+      if (!script_line_locate(candidate, &file, &number)) continue;
+      char name[_MAX_FNAME] = "", extension[_MAX_EXT] = "";
+      _splitpath(file->path, nullptr, nullptr, name, extension);
+      char info[TEXT_MAX];
+      std::snprintf(info, sizeof info, string_table_get(STR_ERROR_LINE_INFO), number, name,
+                    extension);
+      size_t length = std::strlen(error_text);
+      str_copy(error_text + length, info, sizeof error_text - length);
+      break;
+    }
+  }
+  HWND target = window;
+  const window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || (rec->type != WINDOW_STATUS && rec->type != WINDOW_CHANNEL &&
+               rec->type != WINDOW_QUERY))
+    target = status_window;
+  script_error_print(target, error_text, colour_info);
+  error_text[0] = 0;
+}
+
+int script_brace_depth(const char* text, int depth) {
+  const char* p = text ? text : "";
+  while (*p) {
+    while (*p == ' ') p++;
+    if (!*p) break;
+    const char* word = p;
+    while (*p && *p != ' ') p++;
+    if (p - word == 1 && *word == '{') depth++;
+    else if (p - word == 1 && *word == '}') depth--;
+  }
+  return depth;
+}
+
+int command_source_mode(int mode) {
+  switch (mode) {
+    case COMMAND_MODE_EVENT: return 1;
+    case COMMAND_MODE_TYPED_REMOTE:
+    case COMMAND_MODE_COMMAND_REMOTE:
+    case COMMAND_MODE_TEXT_REMOTE: return 2;
+    default: return 0;
+  }
+}
+
+line_list* command_locals_new() {
+  return line_list_insert(nullptr, COMMAND_LOCALS_SENTINEL, LINE_APPEND, 0);
+}
+
+// ---- cmd_argv
+
+char** cmd_argv_build(const char* line) {
+  if (!line) line = "";
+  while (*line == ' ') line++;
+  int skip_blanks = _strnicmp(line, "set ", 4) == 0;
+  size_t length = std::strlen(line);
+  // Words: one per single blank that separates them (further blanks stay with the next
+  // word, except for /set).
+  size_t words = length ? 1 : 0;
+  for (size_t i = 0; i < length; i++)
+    if (line[i] == ' ') words++;
+  size_t capacity = words + COMMAND_ARGV_EXTRA;
+  size_t pointers = capacity * sizeof(char*);
+  char* block = static_cast<char*>(command_alloc(1, pointers + length + 1));
+  if (!block) return nullptr;
+  char** argv = reinterpret_cast<char**>(block);
+  char* text = block + pointers;
+  std::memcpy(text, line, length + 1);
+  size_t count = 0;
+  char* p = text;
+  while (*p) {
+    argv[count++] = p;
+    // The word runs from its blanks to the blank after its first other character.
+    char* end = p;
+    while (*end == ' ') end++;
+    char* blank = std::strchr(end, ' ');
+    if (!blank) break;
+    *blank = 0;
+    p = blank + 1;
+    if (skip_blanks)
+      while (*p == ' ') p++;
+  }
+  // A last word made only of blanks is no word.
+  while (count > 0 && argv_word(argv[count - 1])[0] == 0 && count > 1) argv[--count] = nullptr;
+  return argv;
+}
+
+void cmd_argv_free(char** argv) { free(argv); }
+
+int cmd_argv_count(char* const* argv) {
+  int count = 0;
+  while (argv && argv[count]) count++;
+  return count;
+}
+
+// ---- the run
+
+namespace {
+
+enum piece_kind { PIECE_COMMAND, PIECE_OPEN, PIECE_CLOSE, PIECE_ERROR };
+
+// One command of the run, cut from a script line.
+struct piece {
+  std::string text;
+  line_list* line;     // the script line it comes from
+  int kind;
+  int match;           // OPEN: index of its CLOSE; CLOSE: index of its OPEN; -1 none
+};
+
+// An active while loop: its while piece and its block (close -1 for a one-command body).
+struct loop_rec {
+  int while_index;
+  int open;
+  int close;
+};
+
+struct label_rec {
+  std::string name;
+  int index;
+};
+
+struct run_state {
+  HWND window;
+  line_list* first;
+  int mode;
+  int source;
+  int depth;
+  char* a;
+  char* b;
+  char* l;
+  line_list* alias_line;
+  int show;
+  intptr_t eval_value;
+  event_frame_rec* frame;
+  line_list* locals;
+  intptr_t eval_value2;
+  line_list* calling_line;
+  script_file_rec* file;
+
+  std::vector<std::string> params;
+  std::vector<char*> param_pointers;
+  std::vector<piece> pieces;
+  int pc;
+  int chain;                    // the piece before was a false if or elseif
+  std::vector<loop_rec> loops;
+  std::vector<label_rec> labels;
+  std::string pending_label;
+  int goto_pending;
+  char* last_return;            // $result: the last value an alias of this run returned
+  char last_input[LINE_TEXT_MAX + 1];
+  line_list* failing_line;
+  std::string first_text;       // the first line's text when the command character changed
+  int first_override;
+};
+
+// Internal outcomes of one piece beside the results 0 to 3.
+enum {
+  STEP_NEXT = -1,
+  STEP_JUMPED = -2,
+  STEP_BREAK = -3,
+  STEP_CONTINUE = -4,
+  STEP_NOT_ALIAS = -5,  // the definition found is no alias to run
+};
+
+int is_word(const char* text, const char* word) {
+  size_t n = std::strlen(word);
+  return _strnicmp(text, word, n) == 0 && (text[n] == ' ' || text[n] == 0);
+}
+
+const char* skip_blanks(const char* text) {
+  while (*text == ' ') text++;
+  return text;
+}
+
+// Takes the prefixes off: "/" or "//", then "!" (no alias lookup) and "." (quiet).
+const char* strip_prefixes(const char* text, int* no_alias, int* quiet) {
+  text = skip_blanks(text);
+  if (*text == '/') {
+    text++;
+    if (*text == '/') text++;
+  }
+  for (;;) {
+    if (*text == '!') {
+      if (no_alias) *no_alias = 1;
+      text++;
+    } else if (*text == '.' && text[1] && text[1] != ' ' && text[1] != '.') {
+      if (quiet) *quiet = 1;
+      text++;
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
+int is_comment(const char* text) {
+  text = skip_blanks(text);
+  return *text == ';' || is_word(text, "rem");
+}
+
+// 1 when a piece being cut is a conditional whose condition is complete, "else", or a
+// label: a "{" that follows it opens its block.
+int opens_block_after(const std::string& text) {
+  const char* p = strip_prefixes(text.c_str(), nullptr, nullptr);
+  if (*p == ':') return 1;
+  if (_stricmp(p, "else") == 0) return 1;
+  const char* rest = nullptr;
+  if (is_word(p, "if")) rest = p + 2;
+  else if (is_word(p, "elseif")) rest = p + 6;
+  else if (is_word(p, "while")) rest = p + 5;
+  if (!rest) return 0;
+  char condition[TEXT_MAX];
+  int saved = condition_error;
+  const char* body = script_condition_parse(rest, condition, sizeof condition);
+  condition_error = saved;
+  return body && !*body;
+}
+
+void push_piece(run_state& run, std::string& text, line_list* line) {
+  size_t end = text.find_last_not_of(' ');
+  if (end == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(end + 1);
+  size_t start = text.find_first_not_of(' ');
+  run.pieces.push_back({text.substr(start), line, PIECE_COMMAND, -1});
+  text.clear();
+}
+
+// Cuts one line into pieces at " | " (when bars is set) and at block braces.
+void split_line(run_state& run, const std::string& line_text, line_list* line, int bars) {
+  if (is_comment(line_text.c_str())) return;
+  std::string current;
+  const char* p = line_text.c_str();
+  while (*p) {
+    const char* gap = p;
+    while (*p == ' ') p++;
+    if (!*p) break;
+    const char* word = p;
+    while (*p && *p != ' ') p++;
+    std::string w(word, static_cast<size_t>(p - word));
+    if (bars && w == "|") {
+      push_piece(run, current, line);
+      continue;
+    }
+    if (w == "}") {
+      push_piece(run, current, line);
+      run.pieces.push_back({"}", line, PIECE_CLOSE, -1});
+      continue;
+    }
+    int starts_piece = current.find_first_not_of(' ') == std::string::npos;
+    if (w == "{" && (starts_piece || opens_block_after(current))) {
+      push_piece(run, current, line);
+      run.pieces.push_back({"{", line, PIECE_OPEN, -1});
+      continue;
+    }
+    current.append(gap, static_cast<size_t>(p - gap));
+  }
+  push_piece(run, current, line);
+}
+
+// Removes every "$&" with the blanks after it and appends the following lines while one is
+// there. 0 when the joined line grows too long.
+int join_lines(std::string& text, line_list*& last) {
+  for (;;) {
+    size_t at = text.find("$&");
+    if (at == std::string::npos) return 1;
+    size_t after = at + 2;
+    while (after < text.size() && text[after] == ' ') after++;
+    text.erase(at, after - at);
+    line_list* next = last->next;
+    if (next && script_line_kind(next) == 0) {
+      text += next->text ? next->text : "";
+      last = next;
+    }
+    if (text.size() > static_cast<size_t>(COMMAND_LINE_MAX)) return 0;
+  }
+}
+
+// Collects the pieces of the run: the lines from `first` up to a definition line, each
+// joined and cut; a "}" that closes nothing ends the run there. Braces are matched.
+void collect_pieces(run_state& run, int first_unsplit) {
+  int first = 1;
+  for (line_list* line = run.first; line; line = line->next) {
+    if (!first && script_line_kind(line) != 0) break;
+    std::string text = line->text ? line->text : "";
+    if (first && run.first_override) text = run.first_text;
+    line_list* last = line;
+    if (!join_lines(text, last)) {
+      run.pieces.push_back({string_table_get(STR_JOIN_TOO_LONG), line, PIECE_ERROR, -1});
+      return;
+    }
+    split_line(run, text, line, !(first && first_unsplit));
+    line = last;
+    first = 0;
+  }
+  std::vector<int> open;
+  for (size_t i = 0; i < run.pieces.size(); i++) {
+    piece& p = run.pieces[i];
+    if (p.kind == PIECE_OPEN) {
+      open.push_back(static_cast<int>(i));
+    } else if (p.kind == PIECE_CLOSE) {
+      if (open.empty()) {
+        // The close of the block the run began in (an alias or event body).
+        run.pieces.resize(i);
+        return;
+      }
+      p.match = open.back();
+      run.pieces[static_cast<size_t>(open.back())].match = static_cast<int>(i);
+      open.pop_back();
+    }
+  }
+}
+
+void params_set_from_text(run_state& run, const char* text, char separator) {
+  run.params.clear();
+  const char* p = text ? text : "";
+  while (*p) {
+    while (*p == separator) p++;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && *p != separator) p++;
+    run.params.emplace_back(start, static_cast<size_t>(p - start));
+  }
+}
+
+void params_refresh(run_state& run) {
+  run.param_pointers.assign(1, nullptr);
+  for (std::string& param : run.params) run.param_pointers.push_back(&param[0]);
+  run.param_pointers.push_back(nullptr);
+}
+
+void identifier_run_fill(run_state& run, identifier_run& ir, line_list* words, int condition,
+                         int show) {
+  std::memset(&ir, 0, sizeof ir);
+  ir.window = run.window;
+  ir.words = words;
+  ir.result = run.l;
+  ir.work_a = run.a;
+  ir.work_b = run.b;
+  ir.params = run.param_pointers.data();
+  ir.param_count = static_cast<int>(run.params.size());
+  ir.last_input = run.last_input;
+  ir.source_mode = run.source;
+  ir.condition = condition;
+  ir.running_alias = run.alias_line;
+  ir.last_result = run.last_return;
+  ir.show = show;
+  ir.value1 = run.eval_value;
+  ir.frame = run.frame;
+  ir.locals = run.locals;
+  ir.brace_depth = static_cast<int>(run.loops.size());
+  ir.value2 = run.eval_value2;
+  ir.error_line = run.failing_line;
+  ir.file = run.file;
+  ir.depth = run.depth;
+}
+
+int evaluate_condition_words(line_list** words, void* context) {
+  run_state& run = *static_cast<run_state*>(context);
+  identifier_run ir;
+  identifier_run_fill(run, ir, *words, 1, run.show);
+  int result;
+  while ((result = identifier_evaluator(&ir)) == -1) {
+  }
+  *words = ir.words;
+  return result != 0;
+}
+
+void window_check(run_state& run) {
+  if (!window_find_by_hwnd(run.window)) run.window = status_window;
+}
+
+int condition_failure(const char* keyword) {
+  if (condition_error == CONDITION_ERROR_EVALUATION && error_text[0]) return COMMAND_FAILED;
+  switch (condition_error) {
+    case CONDITION_ERROR_OPERATOR_WORD:
+      error_format(STR_COND_OPERATOR_WORD, keyword, condition_error_word);
+      break;
+    case CONDITION_ERROR_OPERATOR: error_format(STR_COND_OPERATOR, keyword); break;
+    case CONDITION_ERROR_PARAMETERS: error_format(STR_ERROR_PARAMETERS, keyword); break;
+    case CONDITION_ERROR_AMBIGUOUS: error_format(STR_COND_AMBIGUOUS, keyword); break;
+    case CONDITION_ERROR_NOT_AVAILABLE:
+      error_format(STR_COND_NOT_AVAILABLE, keyword, condition_error_word);
+      break;
+    default: error_format(STR_COND_FORMAT, keyword); break;
+  }
+  return COMMAND_FAILED;
+}
+
+// Moves the run to piece `target`, leaving the loops whose body does not hold it.
+void jump_to(run_state& run, int target) {
+  while (!run.loops.empty()) {
+    const loop_rec& loop = run.loops.back();
+    if (loop.close >= 0 && target > loop.while_index && target <= loop.close) break;
+    run.loops.pop_back();
+  }
+  run.pc = target;
+}
+
+int run_text(run_state& run, const std::string& text, int chain);
+
+// ---- built-in commands
+
+struct command_call {
+  HWND w;
+  char** v;
+  char* a;
+  char* b;
+  char* l;
+  int send;
+  int show;
+  int mode;
+  event_frame_rec* frame;
+  line_list* locals;
+  script_file_rec* file;
+  intptr_t eval2;
+  char** last_return;
+};
+
+enum builtin_kind {
+  BUILTIN_HANDLER,
+  BUILTIN_BREAK,
+  BUILTIN_CONTINUE,
+  BUILTIN_EXIT,
+  BUILTIN_HALT,
+  BUILTIN_HALTDEF,
+  BUILTIN_TOKENIZE,
+  BUILTIN_GOTO,
+};
+
+struct builtin_command {
+  const char* name;
+  int (*handler)(command_call& c);
+  int kind;
+  int prefix;   // compare only this many letters ("timer" followed by a timer name)
+};
+
+#define H(expr) [](command_call& c) -> int { (void)c; return expr; }
+#define X(kind) nullptr, kind, 0
+
+// In dispatch order within each first letter.
+const builtin_command builtin_commands[] = {
+    {"action", H(cmd_me(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"abook", H(cmd_uwho(c.v, c.a)), 0, 0},
+    {"ajinvite", H(cmd_ajinvite(c.w, c.v, c.show)), 0, 0},
+    {"alias", H(cmd_alias(c.w, c.v, c.b, c.mode, c.show)), 0, 0},
+    {"aline", H(cmd_aline(c.w, c.v, c.a, c.b, 0)), 0, 0},
+    {"ame", H(cmd_amsg(c.w, c.v, c.l, c.a, c.b, c.send, c.show, 1)), 0, 0},
+    {"amsg", H(cmd_amsg(c.w, c.v, c.l, c.a, c.b, c.send, c.show, 0)), 0, 0},
+    {"anick", H(cmd_nick(c.w, c.v, c.a, c.send, c.show)), 0, 0},
+    {"auser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 0)), 0, 0},
+    {"aop", H(cmd_aop(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"auto", H(cmd_aop(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"avoice", H(cmd_avoice(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"beep", H(cmd_beep(c.v)), 0, 0},
+    {"background", H(cmd_background(c.w, c.v, c.a, c.b)), 0, 0},
+    {"ban", H(cmd_ban(c.w, c.v, c.a, c.b, c.send)), 0, 0},
+    {"bcopy", H(cmd_bset(c.v, 1)), 0, 0},
+    {"bread", H(cmd_bread(c.v, c.a, c.b)), 0, 0},
+    {"breplace", H(cmd_breplace(c.v, c.b)), 0, 0},
+    {"break", X(BUILTIN_BREAK)},
+    {"continue", X(BUILTIN_CONTINUE)},
+    {"bset", H(cmd_bset(c.v, 0)), 0, 0},
+    {"btrunc", H(cmd_btrunc(c.v, c.a)), 0, 0},
+    {"bunset", H(cmd_bunset(c.v, c.b)), 0, 0},
+    {"bwrite", H(cmd_bwrite(c.v, c.a, c.b)), 0, 0},
+    {"channel", H(cmd_channel(c.w, c.v, c.a)), 0, 0},
+    {"clear", H(cmd_clear(c.w, c.v, c.b, c.send)), 0, 0},
+    {"clearall", H(cmd_clear(nullptr, c.v, c.b, c.send)), 0, 0},
+    {"clearial", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 2)), 0, 0},
+    {"cline", H(cmd_aline(c.w, c.v, c.a, c.b, 5)), 0, 0},
+    {"clipboard", H(cmd_clipboard(c.v, c.b)), 0, 0},
+    {"close", H(cmd_close(c.v)), 0, 0},
+    {"closemsg", H(cmd_closemsg(c.v)), 0, 0},
+    {"cnick", H(cmd_cnick(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"color", H(cmd_colour(c.v, c.b)), 0, 0},
+    {"colour", H(cmd_colour(c.v, c.b)), 0, 0},
+    {"comopen", H(cmd_comopen(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"comclose", H(cmd_comclose(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"comreg", H(cmd_comreg(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"copy", H(cmd_copy(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"creq", H(cmd_creq(c.w, c.v, c.a, c.show)), 0, 0},
+    {"ctcp", H(cmd_ctcp(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"ctcpreply", H(cmd_ctcpreply(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"ctcps", H(cmd_ctcps(c.w, c.v, c.show)), 0, 0},
+    {"drawdot", H(cmd_drawdot(c.v, 1)), 0, 0},
+    {"drawline", H(cmd_drawdot(c.v, 2)), 0, 0},
+    {"drawrect", H(cmd_drawdot(c.v, 3)), 0, 0},
+    {"drawfill", H(cmd_drawdot(c.v, 4)), 0, 0},
+    {"drawreplace", H(cmd_drawdot(c.v, 5)), 0, 0},
+    {"drawtext", H(cmd_drawtext(c.v, c.a, c.b)), 0, 0},
+    {"drawscroll", H(cmd_drawscroll(c.v)), 0, 0},
+    {"drawcopy", H(cmd_drawcopy(c.v)), 0, 0},
+    {"drawrot", H(cmd_drawrot(c.v)), 0, 0},
+    {"drawsave", H(cmd_drawsave(c.v)), 0, 0},
+    {"drawpic", H(cmd_drawpic(c.v, c.a)), 0, 0},
+    {"dcc", H(cmd_dcc(c.w, c.v, c.a, c.b, c.send, c.show, c.frame)), 0, 0},
+    {"dccserver", H(cmd_dccserver(c.w, c.v, c.a, c.show)), 0, 0},
+    {"dde", H(cmd_dde(c.v, c.a)), 0, 0},
+    {"ddeserver", H(cmd_ddeserver(c.w, c.v, c.a, c.show)), 0, 0},
+    {"debug", H(cmd_debug(c.v)), 0, 0},
+    {"dec", H(cmd_inc(c.w, c.v, c.a, c.b, 0, c.show, c.locals)), 0, 0},
+    {"describe", H(cmd_describe(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"dialog", H(cmd_dialog(c.v, c.a, c.b, c.locals, c.file)), 0, 0},
+    {"did", H(cmd_did(c.v, c.a, c.b, 0)), 0, 0},
+    {"didtok", H(cmd_did(c.v, c.a, c.b, 1)), 0, 0},
+    {"disable", H(cmd_enable(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"disconnect", H(cmd_disconnect()), 0, 0},
+    {"dlevel", H(cmd_dlevel(c.w, c.v, c.a, c.show)), 0, 0},
+    {"dline", H(cmd_aline(c.w, c.v, c.a, c.b, 1)), 0, 0},
+    {"dll", H(cmd_dll(c.w, c.v, c.a, c.b, c.l, c.last_return, c.send, c.show, c.frame, c.locals,
+                      c.eval2, c.file)), 0, 0},
+    {"dns", H(cmd_dns(c.w, c.v, c.a, c.send, c.show)), 0, 0},
+    {"dqwindow", H(cmd_dqwindow(c.w, c.v, c.a)), 0, 0},
+    {"ebeeps", H(cmd_ebeeps(c.w, c.v, c.show)), 0, 0},
+    {"echo", H(cmd_echo(c.w, c.v, c.a, c.show)), 0, 0},
+    {"editbox", H(cmd_editbox(c.w, c.v, c.a)), 0, 0},
+    {"emailaddr", H(cmd_username(c.w, c.v, c.a, c.show, 1)), 0, 0},
+    {"enable", H(cmd_enable(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"events", H(cmd_events(c.w, c.v, c.show)), 0, 0},
+    {"exit", X(BUILTIN_EXIT)},
+    {"filter", H(cmd_filter(c.v, c.a, c.b)), 0, 0},
+    {"findtext", H(cmd_findtext(c.v, c.b)), 0, 0},
+    {"finger", H(cmd_finger(c.v, c.send)), 0, 0},
+    {"firewall", H(cmd_firewall(c.w, c.v, c.a, c.show)), 0, 0},
+    {"flash", H(cmd_flash(c.v, c.b)), 0, 0},
+    {"flood", H(cmd_flood(c.v, c.a, c.show)), 0, 0},
+    {"flush", H(cmd_flush(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"flushini", H(cmd_flushini(c.v, c.a)), 0, 0},
+    {"font", H(cmd_font(c.w, c.v, c.a, c.send)), 0, 0},
+    {"fsend", H(cmd_fsend(c.w, c.v, c.a, c.show)), 0, 0},
+    {"fserve", H(cmd_fserve(c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"fullname", H(cmd_username(c.w, c.v, c.a, c.show, 0)), 0, 0},
+    {"goto", X(BUILTIN_GOTO)},
+    {"groups", H(cmd_groups(c.w, c.v, c.a, c.b)), 0, 0},
+    {"guser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 1)), 0, 0},
+    {"gload", H(agent_command(c.w, c.v, c.a, c.b, 1)), 0, 0},
+    {"gunload", H(agent_command(c.w, c.v, c.a, c.b, 2)), 0, 0},
+    {"gshow", H(agent_command(c.w, c.v, c.a, c.b, 3)), 0, 0},
+    {"ghide", H(agent_command(c.w, c.v, c.a, c.b, 4)), 0, 0},
+    {"gmove", H(agent_command(c.w, c.v, c.a, c.b, 5)), 0, 0},
+    {"gsize", H(agent_command(c.w, c.v, c.a, c.b, 6)), 0, 0},
+    {"gtalk", H(agent_command(c.w, c.v, c.a, c.b, 7)), 0, 0},
+    {"gplay", H(agent_command(c.w, c.v, c.a, c.b, 8)), 0, 0},
+    {"gpoint", H(agent_command(c.w, c.v, c.a, c.b, 9)), 0, 0},
+    {"gstop", H(agent_command(c.w, c.v, c.a, c.b, 10)), 0, 0},
+    {"gopts", H(agent_command(c.w, c.v, c.a, c.b, 11)), 0, 0},
+    {"gqreq", H(agent_command(c.w, c.v, c.a, c.b, 12)), 0, 0},
+    {"halt", X(BUILTIN_HALT)},
+    {"haltdef", X(BUILTIN_HALTDEF)},
+    {"help", H(cmd_help(c.v, c.a, c.b, 0)), 0, 0},
+    {"hop", H(cmd_join(c.w, c.v, c.a, c.b, c.send)), 0, 0},
+    {"hmake", H(cmd_hmake(c.w, c.v, c.a, c.show)), 0, 0},
+    {"hfree", H(cmd_hfree(c.w, c.v, c.a, c.show)), 0, 0},
+    {"hadd", H(cmd_hadd(c.w, c.v, c.b, c.show)), 0, 0},
+    {"hdel", H(cmd_hdel(c.w, c.v, c.a, c.show)), 0, 0},
+    {"hload", H(cmd_hload(c.w, c.v, c.b, c.show)), 0, 0},
+    {"hsave", H(cmd_hsave(c.w, c.v, c.b, c.show)), 0, 0},
+    {"ial", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 0)), 0, 0},
+    {"ialmark", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 1)), 0, 0},
+    {"ialclear", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 2)), 0, 0},
+    {"identd", H(cmd_identd(c.w, c.v, c.a, c.show)), 0, 0},
+    {"ignore", H(cmd_ignore(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"iline", H(cmd_aline(c.w, c.v, c.a, c.b, 2)), 0, 0},
+    {"inc", H(cmd_inc(c.w, c.v, c.a, c.b, 1, c.show, c.locals)), 0, 0},
+    {"iuser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 2)), 0, 0},
+    {"join", H(cmd_join(c.w, c.v, c.a, c.b, c.send)), 0, 0},
+    {"leave", H(cmd_part(c.w, c.v, c.a, c.send)), 0, 0},
+    {"linesep", H(cmd_linesep(c.w, c.v)), 0, 0},
+    {"list", H(cmd_list(c.v, c.a)), 0, 0},
+    {"load", H(cmd_load(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"loadbuf", H(cmd_loadbuf(c.v, c.a, c.b, c.send, c.file)), 0, 0},
+    {"localinfo", H(cmd_localinfo(c.v, c.a)), 0, 0},
+    {"log", H(cmd_log(c.w, c.v, c.l, c.a, c.b)), 0, 0},
+    {"mdi", H(cmd_mdi(c.v)), 0, 0},
+    {"me", H(cmd_me(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"mkdir", H(cmd_mkdir(c.v, c.a, c.b, 0)), 0, 0},
+    {"msg", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"nick", H(cmd_nick(c.w, c.v, c.a, c.send, c.show)), 0, 0},
+    {"notice", H(cmd_notice(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"notify", H(cmd_notify(c.w, c.v, c.b, c.show)), 0, 0},
+    {"omsg", H(cmd_omsg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"onotice", H(cmd_omsg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"part", H(cmd_part(c.w, c.v, c.a, c.send)), 0, 0},
+    {"partall", H(cmd_partall(c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"pdcc", H(cmd_pdcc(c.w, c.v, c.show)), 0, 0},
+    {"perform", H(cmd_perform(c.w, c.v, c.a, c.show)), 0, 0},
+    {"play", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
+    {"playctrl", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
+    {"pop", H(cmd_pop(c.w, c.v)), 0, 0},
+    {"protect", H(cmd_protect(c.w, c.v, c.b)), 0, 0},
+    {"query", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"queryrn", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"quote", H(cmd_raw(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"raw", H(cmd_raw(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"quit", H(cmd_quit(c.v, c.a)), 0, 0},
+    {"reload", H(cmd_load(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"remini", H(cmd_writeini(c.v, c.b, c.a)), 0, 0},
+    {"remote", H(cmd_remote(c.w, c.v, c.a, c.show)), 0, 0},
+    {"remove", H(cmd_remove(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"rename", H(cmd_rename(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"renwin", H(cmd_renwin(c.v, c.a, c.b)), 0, 0},
+    {"resetidle", H(cmd_resetidle(c.v)), 0, 0},
+    {"return", H(cmd_return(c.v, c.l)), 0, 0},
+    {"rlevel", H(cmd_rlevel(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"rline", H(cmd_aline(c.w, c.v, c.a, c.b, 3)), 0, 0},
+    {"rmdir", H(cmd_mkdir(c.v, c.a, c.b, 1)), 0, 0},
+    {"run", H(cmd_run(c.v, c.a, c.b)), 0, 0},
+    {"ruser", H(cmd_ruser(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"sockread", H(cmd_sockread(c.v, c.a, c.b, c.locals)), 0, 0},
+    {"sockwrite", H(cmd_sockwrite(c.v, c.a, c.b)), 0, 0},
+    {"sockudp", H(cmd_sockudp(c.v, c.a, c.b)), 0, 0},
+    {"sockopen", H(cmd_sockopen(c.v)), 0, 0},
+    {"sockclose", H(cmd_sockclose(c.v)), 0, 0},
+    {"socklisten", H(cmd_socklisten(c.v)), 0, 0},
+    {"sockaccept", H(cmd_sockaccept(c.v)), 0, 0},
+    {"sockrename", H(cmd_sockrename(c.v)), 0, 0},
+    {"socklist", H(cmd_socklist(c.w, c.v, c.a)), 0, 0},
+    {"sockmark", H(cmd_sockmark(c.v, c.b)), 0, 0},
+    {"sound", H(cmd_sound(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
+    {"save", H(cmd_save(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"savebuf", H(cmd_savebuf(c.v, c.a)), 0, 0},
+    {"saveini", H(cmd_saveini()), 0, 0},
+    {"say", H(cmd_say(c.w, c.v, c.a, c.b, c.l, c.send)), 0, 0},
+    {"server", H(cmd_server(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"set", H(cmd_set(c.w, c.v, c.a, c.b, c.show, c.locals)), 0, 0},
+    {"setlayer", H(cmd_setlayer(c.w, c.v, c.b)), 0, 0},
+    {"showvarn", H(cmd_showvarn(c.v)), 0, 0},
+    {"sline", H(cmd_aline(c.w, c.v, c.a, c.b, 4)), 0, 0},
+    {"speak", H(cmd_speak(c.v, c.a)), 0, 0},
+    {"splay", H(cmd_splay(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"sreq", H(cmd_sreq(c.w, c.v, c.a, c.show)), 0, 0},
+    {"strip", H(cmd_strip(c.w, c.v, c.a)), 0, 0},
+    {"timer", H(cmd_timer(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 5},
+    {"timestamp", H(cmd_timestamp(c.w, c.v, c.l, c.b, c.show)), 0, 0},
+    {"titlebar", H(cmd_titlebar(c.v, c.a, c.b)), 0, 0},
+    {"tokenize", X(BUILTIN_TOKENIZE)},
+    {"tray", H(cmd_tray(c.v)), 0, 0},
+    {"ulist", H(cmd_ulist(c.w, c.v, c.a, c.b)), 0, 0},
+    {"unload", H(cmd_unload(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"unset", H(cmd_unset(c.w, c.v, c.b, c.show, c.locals)), 0, 0},
+    {"unsetall", H(cmd_unset(c.w, c.v, nullptr, c.show, c.locals)), 0, 0},
+    {"updatenl", H(cmd_updatenl(c.a, c.b)), 0, 0},
+    {"url", H(cmd_url(c.w, c.v, c.a, c.b, c.show)), 0, 0},
+    {"username", H(cmd_username(c.w, c.v, c.a, c.show, 0)), 0, 0},
+    {"uwho", H(cmd_uwho(c.v, c.a)), 0, 0},
+    {"vol", H(cmd_vol(c.v)), 0, 0},
+    {"vcmd", H(cmd_vcmd(c.w, c.v, c.a, c.b, 0)), 0, 0},
+    {"vcadd", H(cmd_vcmd(c.w, c.v, c.a, c.b, 1)), 0, 0},
+    {"vcrem", H(cmd_vcmd(c.w, c.v, c.a, c.b, 2)), 0, 0},
+    {"window", H(cmd_window(c.w, c.v, c.a, c.b, c.file)), 0, 0},
+    {"winhelp", H(cmd_help(c.v, c.a, c.b, 1)), 0, 0},
+    {"write", H(cmd_write(c.v, c.a, c.b)), 0, 0},
+    {"writeini", H(cmd_writeini(c.v, c.b, c.a)), 0, 0},
+};
+
+#undef H
+#undef X
+
+}  // namespace
+
+const char* command_builtin_name(int index) {
+  int count = static_cast<int>(sizeof builtin_commands / sizeof builtin_commands[0]);
+  return index >= 0 && index < count ? builtin_commands[index].name : nullptr;
+}
+
+line_list* command_line_split(const char* text, int bars) {
+  run_state run;
+  split_line(run, text ? text : "", nullptr, bars);
+  line_list* list = nullptr;
+  for (const piece& p : run.pieces) {
+    int tag = COMMAND_PIECE_TEXT;
+    if (p.kind == PIECE_OPEN) tag = COMMAND_PIECE_OPEN;
+    if (p.kind == PIECE_CLOSE) tag = COMMAND_PIECE_CLOSE;
+    line_list* head = line_list_insert(list, p.text.c_str(), LINE_APPEND, tag);
+    if (!head) break;
+    list = head;
+  }
+  return list;
+}
+
+const char* command_prefixes_strip(const char* text, int* no_alias, int* quiet) {
+  return strip_prefixes(text ? text : "", no_alias, quiet);
+}
+
+int command_builtin_find(const char* name) {
+  char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name ? name[0] : 0)));
+  if (letter < 'a' || letter > 'w') return -1;
+  int count = static_cast<int>(sizeof builtin_commands / sizeof builtin_commands[0]);
+  for (int i = 0; i < count; i++) {
+    const builtin_command& command = builtin_commands[i];
+    if (command.name[0] != letter) continue;
+    if (command.prefix ? _strnicmp(name, command.name, static_cast<size_t>(command.prefix)) == 0
+                       : _stricmp(name, command.name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+namespace {
+
+int label_name_of(const char* text, std::string& name, line_list* locals) {
+  text = strip_prefixes(text, nullptr, nullptr);
+  if (*text != ':') return 0;
+  text++;
+  const char* end = text;
+  while (*end && *end != ' ') end++;
+  name.assign(text, static_cast<size_t>(end - text));
+  if (!name.empty() && name[0] == '%') {
+    char value[LINE_TEXT_MAX + 1] = "";
+    var_get(name.c_str(), value, locals);
+    name = value;
+  }
+  return 1;
+}
+
+// Records a label met by the run; a second label of one name fails the run.
+int script_label_add(run_state& run, const std::string& name, int index) {
+  for (const label_rec& label : run.labels) {
+    if (_stricmp(label.name.c_str(), name.c_str()) == 0) {
+      if (label.index == index) return 1;
+      char text[TEXT_MAX];
+      std::snprintf(text, sizeof text, string_table_get(STR_GOTO_DUPLICATE), name.c_str());
+      return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+    }
+  }
+  run.labels.push_back({name, index});
+  return 1;
+}
+
+// /goto: the label of argv[1] ("%" names give their variable's value).
+int goto_label_take(run_state& run, char** argv) {
+  const char* label = argv[1] ? argv_word(argv[1]) : "";
+  std::string name = label;
+  if (!name.empty() && name[0] == '%') {
+    char value[LINE_TEXT_MAX + 1] = "";
+    var_get(name.c_str(), value, run.locals);
+    name = value;
+  }
+  if (name.empty()) return script_error(nullptr, "goto", nullptr, SCRIPT_ERROR_PARAMETERS);
+  for (const label_rec& known : run.labels) {
+    if (_stricmp(known.name.c_str(), name.c_str()) == 0) {
+      jump_to(run, known.index + 1);
+      return STEP_JUMPED;
+    }
+  }
+  run.pending_label = name;
+  run.goto_pending = 1;
+  return STEP_NEXT;
+}
+
+int alias_mode(int mode) {
+  switch (mode) {
+    case COMMAND_MODE_TYPED_REMOTE:
+    case COMMAND_MODE_TEXT_REMOTE: return COMMAND_MODE_COMMAND_REMOTE;
+    case COMMAND_MODE_TYPED:
+    case COMMAND_MODE_TEXT:
+    case COMMAND_MODE_TYPED_ONCE: return COMMAND_MODE_COMMAND;
+    default: return mode;
+  }
+}
+
+// Runs the alias `definition` with the rest of the line in buffer L as its parameters.
+int alias_call(run_state& run, line_list* definition, int show) {
+  const char* def_text = definition->text ? definition->text : "";
+  const char* p = skip_blanks(def_text);
+  if (_strnicmp(p, "alias ", 6) == 0) p = skip_blanks(p + 6);
+  if (_strnicmp(p, "-l ", 3) == 0) p = skip_blanks(p + 3);
+  if (*p == '/') p++;
+  // The old default /hop alias gives way to the built-in /hop.
+  if (_stricmp(p, "hop /part # | /join #$$1") == 0) return STEP_NOT_ALIAS;
+  const char* body = alias_definition_body(definition);
+  if (!body || !*skip_blanks(body)) return STEP_NEXT;
+  body = skip_blanks(body);
+
+  // The parameters: the command line after the command name and its blanks.
+  const char* rest = skip_blanks(run.l);
+  while (*rest && *rest != ' ') rest++;
+  rest = skip_blanks(rest);
+  char* parameters = static_cast<char*>(command_alloc(1, std::strlen(rest) + 1));
+  if (!parameters) return script_error(nullptr, nullptr, ALLOC_TAG_SETI, SCRIPT_ERROR_ALLOCATION);
+  std::strcpy(parameters, rest);
+
+  line_list* first = definition->next;
+  line_list* temporary = nullptr;
+  if (!(body[0] == '{' && *skip_blanks(body + 1) == 0)) {
+    const char* text = body;
+    int block = body[0] == '{' && body[1] == ' ';
+    if (block) text = skip_blanks(body + 1);
+    temporary = line_list_insert(nullptr, text, LINE_APPEND, 0);
+    if (!temporary) {
+      free(parameters);
+      return script_error(nullptr, nullptr, ALLOC_TAG_ALIEN, SCRIPT_ERROR_ALLOCATION);
+    }
+    temporary->w10 = definition->w10;
+    temporary->next = block ? definition->next : nullptr;
+    first = temporary;
+  }
+  line_list* calling = run.failing_line;
+  int result = command_execute(run.window, first, parameters, alias_mode(run.mode), run.depth + 1,
+                               run.a, run.b, run.l, definition, show, 0, run.frame, nullptr, 1,
+                               nullptr, 0, calling, run.file);
+  if (temporary) {
+    temporary->next = nullptr;
+    line_list_free(temporary);
+  }
+  free(parameters);
+  if (result == COMMAND_FAILED || result == COMMAND_HALTED) return result;
+  if (result == COMMAND_RETURNED && run.l[0]) {
+    char* value = static_cast<char*>(command_alloc(1, std::strlen(run.l) + 1));
+    if (!value) return script_error(nullptr, nullptr, ALLOC_TAG_RETURN, SCRIPT_ERROR_ALLOCATION);
+    std::strcpy(value, run.l);
+    free(run.last_return);
+    run.last_return = value;
+  }
+  return STEP_NEXT;
+}
+
+int tokenize(run_state& run, char** argv) {
+  long code = argv[1] ? std::strtol(argv_word(argv[1]), nullptr, 10) : 0;
+  run.params.clear();
+  if (code >= 1 && code <= 255) {
+    char text[TEXT_MAX] = "";
+    argv_join(2, text, argv, sizeof text);
+    params_set_from_text(run, text, static_cast<char>(code));
+  }
+  params_refresh(run);
+  return STEP_NEXT;
+}
+
+int break_or_continue(run_state& run, int is_break) {
+  if (run.loops.empty()) return COMMAND_FAILED;
+  return is_break ? STEP_BREAK : STEP_CONTINUE;
+}
+
+// Dispatches one evaluated command line held in buffer L.
+int dispatch(run_state& run, const char* line, int show) {
+  char** argv = cmd_argv_build(line);
+  if (!argv) return script_error(nullptr, nullptr, ALLOC_TAG_BEAN, SCRIPT_ERROR_ALLOCATION);
+  if (!argv[0]) {
+    cmd_argv_free(argv);
+    return STEP_NEXT;
+  }
+  argv[0] = const_cast<char*>(strip_prefixes(argv[0], nullptr, nullptr));
+  if (!argv[0][0]) {
+    cmd_argv_free(argv);
+    return STEP_NEXT;
+  }
+  for (char* c = argv[0]; *c; c++)
+    *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+
+  int result;
+  int index = command_builtin_find(argv[0]);
+  if (index < 0) {
+    result = cmd_server_passthrough(run.window, argv, run.a, run.b, run.source, show);
+  } else {
+    const builtin_command& command = builtin_commands[index];
+    switch (command.kind) {
+      case BUILTIN_BREAK: result = break_or_continue(run, 1); break;
+      case BUILTIN_CONTINUE: result = break_or_continue(run, 0); break;
+      case BUILTIN_EXIT:
+        PostMessageA(main_window, WM_CLOSE, 0, 0);
+        result = COMMAND_DONE;
+        break;
+      case BUILTIN_HALT:
+        run.l[0] = 0;
+        event_halt_flag = 1;
+        if (run.frame) event_frame_halt(run.frame);
+        result = COMMAND_HALTED;
+        break;
+      case BUILTIN_HALTDEF:
+        event_halt_flag = 1;
+        if (run.frame) event_frame_halt(run.frame);
+        result = COMMAND_DONE;
+        break;
+      case BUILTIN_TOKENIZE: result = tokenize(run, argv); break;
+      case BUILTIN_GOTO: result = goto_label_take(run, argv); break;
+      default: {
+        command_call call = {run.window, argv, run.a, run.b, run.l, run.source, show, run.mode,
+                             run.frame, run.locals, run.file, run.eval_value2, &run.last_return};
+        result = command.handler(call);
+        if (result == COMMAND_GOTO) result = goto_label_take(run, argv);
+        break;
+      }
+    }
+  }
+  cmd_argv_free(argv);
+  if (result == COMMAND_DONE) return STEP_NEXT;
+  return result;
+}
+
+// Evaluates a command text and runs it: an alias, a built-in command or the server.
+int run_command(run_state& run, const char* text, int no_alias, int show) {
+  int failed = 0;
+  line_list* words = identifier_words_make(text, &failed);
+  if (!words) {
+    if (failed) return script_error(nullptr, nullptr, ALLOC_TAG_PENGUIN, SCRIPT_ERROR_ALLOCATION);
+    return STEP_NEXT;
+  }
+  identifier_run ir;
+  identifier_run_fill(run, ir, words, 0, show);
+  int evaluated;
+  while ((evaluated = identifier_evaluator(&ir)) == -1) {
+  }
+  words = ir.words;
+  if (evaluated == 0) {
+    line_list_free(words);
+    return COMMAND_FAILED;
+  }
+  char* line = run.l;
+  identifier_words_join(words, line, COMMAND_BUFFER_SIZE);
+  line_list_free(words);
+  if (std::strlen(line) > static_cast<size_t>(COMMAND_LINE_MAX)) {
+    char name[16];
+    const char* command = strip_prefixes(text, nullptr, nullptr);
+    size_t length = 0;
+    while (command[length] && command[length] != ' ') length++;
+    if (length > 10) std::snprintf(name, sizeof name, "%.10s...", command);
+    else std::snprintf(name, sizeof name, "%.*s", static_cast<int>(length), command);
+    error_format(STR_LINE_TOO_LONG, name);
+    return COMMAND_FAILED;
+  }
+  // An identifier may have produced prefixes.
+  int quiet = 0;
+  const char* stripped = strip_prefixes(line, &no_alias, &quiet);
+  if (quiet) show = 0;
+  if (stripped != line) std::memmove(line, stripped, std::strlen(stripped) + 1);
+  if (run.depth > COMMAND_DEPTH_MAX) return COMMAND_FAILED;
+  if (!line[0]) return STEP_NEXT;
+
+  if (!no_alias) {
+    line_list* definition = alias_find(line, nullptr, run.file);
+    if (definition && definition != run.alias_line) {
+      int result = alias_call(run, definition, show);
+      if (result != STEP_NOT_ALIAS) return result;
+    }
+  }
+
+  if (ir.star_found && std::strstr(line, STAR_MARKER)) {
+    // "$*": the command runs once for each word of $1-.
+    std::string copy;
+    try {
+      copy = line;
+    } catch (const std::bad_alloc&) {
+      return script_error(nullptr, nullptr, ALLOC_TAG_TINKERTOY, SCRIPT_ERROR_ALLOCATION);
+    }
+    std::vector<std::string> words_of(run.params);
+    int result = STEP_NEXT;
+    for (const std::string& word : words_of) {
+      std::string repeated = copy;
+      for (size_t at = repeated.find(STAR_MARKER); at != std::string::npos;
+           at = repeated.find(STAR_MARKER, at + word.size()))
+        repeated.replace(at, sizeof STAR_MARKER - 1, word);
+      str_copy(run.l, repeated.c_str(), COMMAND_BUFFER_CLEARED);
+      std::string current = run.l;
+      result = dispatch(run, current.c_str(), show);
+      if (result != STEP_NEXT) break;
+    }
+    return result;
+  }
+  std::string current = line;
+  return dispatch(run, current.c_str(), show);
+}
+
+// /var: each variable of the line becomes a "set -l" line.
+int run_var(run_state& run, const char* rest, int show) {
+  int error = 0;
+  line_list* lines = var_line_split(skip_blanks(rest), &error);
+  if (error == 1) {
+    error_format(STR_VAR_FORMAT, "");
+    return COMMAND_FAILED;
+  }
+  if (error) return script_error(nullptr, nullptr, ALLOC_TAG_METAMAGICAL, SCRIPT_ERROR_ALLOCATION);
+  int result = STEP_NEXT;
+  for (line_list* node = lines; node && result == STEP_NEXT; node = node->next)
+    result = run_command(run, node->text, 1, show);
+  line_list_free(lines);
+  return result;
+}
+
+// A conditional: if, elseif, else and while. `index` is the piece it stands in (the block of
+// an empty body is the piece after it).
+int run_conditional(run_state& run, const char* keyword, const char* rest, int chain) {
+  int index = run.pc;
+  int is_if = _stricmp(keyword, "if") == 0;
+  int is_while = _stricmp(keyword, "while") == 0;
+  int is_else = _stricmp(keyword, "else") == 0;
+  const int count = static_cast<int>(run.pieces.size());
+  auto block_after = [&](int* open, int* close) -> int {
+    int next = index + 1;
+    if (next >= count || run.pieces[static_cast<size_t>(next)].kind != PIECE_OPEN) {
+      error_format(STR_COND_OPEN_BRACKET, keyword);
+      return 0;
+    }
+    *open = next;
+    *close = run.pieces[static_cast<size_t>(next)].match;
+    if (*close < 0) {
+      error_format(STR_COND_CLOSE_BRACKET, keyword);
+      return 0;
+    }
+    return 1;
+  };
+
+  // An elseif or else reached after a body that ran (or with no if before it) is passed
+  // over with its body.
+  if (!is_if && !is_while && !chain) {
+    int next = index + 1;
+    std::string body_text;
+    if (is_else) {
+      body_text = skip_blanks(rest);
+    } else {
+      char condition[TEXT_MAX];
+      const char* body = script_condition_parse(rest, condition, sizeof condition);
+      body_text = body ? body : "";
+    }
+    if (body_text.empty() && next < count &&
+        run.pieces[static_cast<size_t>(next)].kind == PIECE_OPEN) {
+      int close = run.pieces[static_cast<size_t>(next)].match;
+      run.pc = close < 0 ? count : close + 1;
+      return STEP_JUMPED;
+    }
+    return STEP_NEXT;
+  }
+
+  int truth = 1;
+  std::string body_text;
+  if (is_else) {
+    body_text = skip_blanks(rest);
+  } else {
+    char condition[TEXT_MAX];
+    const char* body = script_condition_parse(rest, condition, sizeof condition);
+    if (!body) return condition_failure(keyword);
+    if (body[0] == '{') {
+      error_format(STR_COND_AMBIGUOUS, keyword);
+      return COMMAND_FAILED;
+    }
+    body_text = body;
+    truth = condition_decide(condition, evaluate_condition_words, &run);
+    if (truth < 0) return condition_failure(keyword);
+  }
+
+  int open = -1, close = -1;
+  int has_block = body_text.empty();
+  if (has_block) {
+    if (is_else && (index + 1 >= count ||
+                    run.pieces[static_cast<size_t>(index + 1)].kind != PIECE_OPEN)) {
+      error_format(STR_ERROR_PARAMETERS, "else");
+      return COMMAND_FAILED;
+    }
+    if (!block_after(&open, &close)) return COMMAND_FAILED;
+  }
+
+  if (is_while) {
+    int top = !run.loops.empty() && run.loops.back().while_index == index;
+    if (!truth) {
+      if (top) run.loops.pop_back();
+      run.pc = has_block ? close + 1 : index + 1;
+      return STEP_JUMPED;
+    }
+    if (!top) run.loops.push_back({index, open, has_block ? close : -1});
+    if (has_block) {
+      run.pc = open + 1;
+      return STEP_JUMPED;
+    }
+    int result = run_text(run, body_text, 0);
+    if (result == STEP_BREAK) {
+      run.loops.pop_back();
+      run.pc = index + 1;
+      return STEP_JUMPED;
+    }
+    if (result == STEP_NEXT || result == STEP_CONTINUE) {
+      // Once more round the loop: test the condition again.
+      if (GetAsyncKeyState(VK_CANCEL) & 0x8000) {
+        error_format(STR_BREAK_HALTED, "");
+        return COMMAND_FAILED;
+      }
+      run.pc = index;
+      return STEP_JUMPED;
+    }
+    return result;
+  }
+
+  if (!truth) {
+    run.pc = has_block ? close + 1 : index + 1;
+    run.chain = 1;
+    return STEP_JUMPED;
+  }
+  if (has_block) {
+    run.pc = open + 1;
+    return STEP_JUMPED;
+  }
+  return run_text(run, body_text, 0);
+}
+
+// Runs the text of one piece (or of a one-command body).
+int run_text(run_state& run, const std::string& text, int chain) {
+  int no_alias = 0, quiet = 0;
+  const char* p = strip_prefixes(text.c_str(), &no_alias, &quiet);
+  if (!*p || is_comment(p)) return STEP_NEXT;
+  int show = quiet ? 0 : run.show;
+  static const char* const keywords[] = {"if", "elseif", "else", "while"};
+  for (const char* keyword : keywords) {
+    if (is_word(p, keyword)) return run_conditional(run, keyword, p + std::strlen(keyword), chain);
+  }
+  if (is_word(p, "var")) return run_var(run, p + 3, show);
+  return run_command(run, p, no_alias, show);
+}
+
+// The line loop over the pieces. Returns the result of the run.
+int run_pieces(run_state& run) {
+  const int count = static_cast<int>(run.pieces.size());
+  run.pc = 0;
+  while (run.pc < count) {
+    piece& current = run.pieces[static_cast<size_t>(run.pc)];
+    run.failing_line = current.line;
+    int chain = run.chain;
+    run.chain = 0;
+    if (current.kind == PIECE_ERROR) {
+      str_copy(error_text, current.text.c_str(), sizeof error_text);
+      return COMMAND_FAILED;
+    }
+    if (current.kind == PIECE_COMMAND) {
+      std::string label;
+      if (label_name_of(current.text.c_str(), label, run.locals)) {
+        if (!script_label_add(run, label, run.pc)) return COMMAND_FAILED;
+        if (run.goto_pending && _stricmp(label.c_str(), run.pending_label.c_str()) == 0) {
+          run.goto_pending = 0;
+          jump_to(run, run.pc + 1);
+          continue;
+        }
+        run.pc++;
+        continue;
+      }
+    }
+    if (run.goto_pending) {
+      run.pc++;
+      continue;
+    }
+    if (current.kind == PIECE_OPEN) {
+      run.pc++;
+      continue;
+    }
+    if (current.kind == PIECE_CLOSE) {
+      if (!run.loops.empty() && run.loops.back().close == run.pc) {
+        if (GetAsyncKeyState(VK_CANCEL) & 0x8000) {
+          error_format(STR_BREAK_HALTED, "");
+          return COMMAND_FAILED;
+        }
+        run.pc = run.loops.back().while_index;
+        continue;
+      }
+      run.pc++;
+      continue;
+    }
+    int step = run_text(run, current.text, chain);
+    if (step == STEP_BREAK || step == STEP_CONTINUE) {
+      loop_rec loop = run.loops.back();
+      if (step == STEP_CONTINUE) {
+        run.pc = loop.while_index;
+      } else {
+        run.loops.pop_back();
+        run.pc = loop.close >= 0 ? loop.close + 1 : loop.while_index + 1;
+      }
+      continue;
+    }
+    if (step == STEP_NEXT) {
+      run.pc++;
+    } else if (step != STEP_JUMPED) {
+      return step;
+    }
+    // Before the next line.
+    if (run.file && !script_file_is_loaded(run.file)) return COMMAND_FAILED;
+    window_check(run);
+  }
+  if (run.goto_pending) {
+    char text[TEXT_MAX];
+    std::snprintf(text, sizeof text, string_table_get(STR_GOTO_NOT_FOUND),
+                  run.pending_label.c_str());
+    str_copy(error_text, text, sizeof error_text);
+    return COMMAND_FAILED;
+  }
+  return COMMAND_DONE;
+}
+
+char* buffer_new() {
+  char* buffer = static_cast<char*>(command_alloc(1, COMMAND_BUFFER_SIZE));
+  if (buffer) std::memset(buffer, 0, COMMAND_BUFFER_CLEARED);
+  return buffer;
+}
+
+}  // namespace
+
+int command_execute(HWND window, line_list* first, const char* parameters, int mode, int depth,
+                    char* buffer_a, char* buffer_b, char* buffer_l, line_list* alias_line,
+                    int show, intptr_t eval_value, event_frame_rec* frame, line_list* locals,
+                    int owns_locals, line_list* parameter_list, intptr_t eval_value2,
+                    line_list* calling_line, script_file_rec* file) {
+  error_text[0] = 0;
+  if (!first) return COMMAND_DONE;
+  if (file && !script_file_is_loaded(file)) file = nullptr;
+  if (!file) {
+    for (line_list* line = first; line && !file; line = line->next) {
+      script_file_rec* named = script_line_file(line);
+      if (named && script_file_is_loaded(named)) file = named;
+      if (line->next && script_line_kind(line->next) != 0) break;
+    }
+  }
+
+  int own_locals = owns_locals;
+  if (!locals) {
+    locals = command_locals_new();
+    if (!locals) return script_error(nullptr, nullptr, ALLOC_TAG_MOOSE, SCRIPT_ERROR_ALLOCATION);
+    own_locals = 1;
+  }
+  int own_buffers = depth == 0 || !buffer_a || !buffer_b || !buffer_l;
+  if (own_buffers) {
+    buffer_a = buffer_new();
+    buffer_b = buffer_new();
+    buffer_l = buffer_new();
+    if (!buffer_a || !buffer_b || !buffer_l) {
+      free(buffer_a);
+      free(buffer_b);
+      free(buffer_l);
+      if (own_locals) line_list_free(locals);
+      script_error(nullptr, nullptr, ALLOC_TAG_MOOSE, SCRIPT_ERROR_ALLOCATION);
+      script_error_show_line(window_find_by_hwnd(window) ? window : status_window, nullptr);
+      return COMMAND_FAILED;
+    }
+  }
+
+  int result = COMMAND_DONE;
+  run_state* run = nullptr;
+  try {
+    run = new run_state();
+    run->window = window;
+    run->first = first;
+    run->mode = mode;
+    run->source = command_source_mode(mode);
+    run->depth = depth;
+    run->a = buffer_a;
+    run->b = buffer_b;
+    run->l = buffer_l;
+    run->alias_line = alias_line;
+    run->show = show;
+    run->eval_value = eval_value;
+    run->frame = frame;
+    run->locals = locals;
+    run->eval_value2 = eval_value2;
+    run->calling_line = calling_line;
+    run->file = file;
+    run->last_return = nullptr;
+    run->last_input[0] = 0;
+    run->failing_line = first;
+    run->chain = 0;
+    run->goto_pending = 0;
+    run->first_override = 0;
+    if (parameter_list) {
+      for (line_list* node = parameter_list; node; node = node->next)
+        run->params.emplace_back(node->text ? node->text : "");
+    } else {
+      params_set_from_text(*run, parameters, ' ');
+    }
+    params_refresh(*run);
+    window_check(*run);
+
+    // The first character of the first line.
+    int first_unsplit = 0;
+    int plain = mode == COMMAND_MODE_TEXT || mode == COMMAND_MODE_TEXT_REMOTE;
+    const char* text = first->text ? first->text : "";
+    if (mode == COMMAND_MODE_TYPED || mode == COMMAND_MODE_TYPED_ONCE ||
+        mode == COMMAND_MODE_TYPED_REMOTE) {
+      char command_character = command_char[0] ? command_char[0] : '/';
+      if (text[0] != command_character && text[0] != '/') {
+        plain = 1;
+      } else {
+        // The command character is turned into "/".
+        run->first_text = text;
+        run->first_text[0] = '/';
+        if (run->first_text[1] == command_character) run->first_text[1] = '/';
+        run->first_override = 1;
+        if (run->first_text[1] == '/') run->mode = COMMAND_MODE_COMMAND;
+        else first_unsplit = 1;
+      }
+      if (mode == COMMAND_MODE_TYPED_ONCE) run->mode = COMMAND_MODE_COMMAND;
+    }
+    if (plain) {
+      str_copy(buffer_l, text, COMMAND_BUFFER_CLEARED);
+      result = text_line_send(run->window, buffer_a, buffer_b, buffer_l, run->source);
+    } else {
+      collect_pieces(*run, first_unsplit);
+      result = run_pieces(*run);
+    }
+  } catch (const std::bad_alloc&) {
+    script_error(nullptr, nullptr, ALLOC_TAG_MONKEY, SCRIPT_ERROR_ALLOCATION);
+    result = COMMAND_FAILED;
+  }
+
+  if (result == COMMAND_FAILED && error_text[0]) {
+    line_list report = {};
+    report.w2 = reinterpret_cast<intptr_t>(run ? run->failing_line : nullptr);
+    report.w3 = reinterpret_cast<intptr_t>(first);
+    report.w4 = reinterpret_cast<intptr_t>(calling_line);
+    script_error_show_line(run ? run->window : window, &report);
+  }
+  if (run) {
+    free(run->last_return);
+    delete run;
+  }
+  if (own_locals) line_list_free(locals);
+  if (depth == 0) {
+    line_list_free(binvar_list);
+    binvar_list = nullptr;
+    var_timers_end_of_command();
+  }
+  if (own_buffers) {
+    free(buffer_a);
+    free(buffer_b);
+    free(buffer_l);
+  }
+  return result;
+}
+
+int command_run_line(HWND window, const char* text, const char* parameters, int mode,
+                     event_frame_rec* frame, script_file_rec* file) {
+  line_list* node = line_list_insert(nullptr, text ? text : "", LINE_APPEND, 0);
+  if (!node) return script_error(window, nullptr, ALLOC_TAG_PEACOCK, SCRIPT_ERROR_ALLOCATION);
+  int result = command_execute(window, node, parameters, mode, 0, nullptr, nullptr, nullptr,
+                               nullptr, 1, 0, frame, nullptr, 1, nullptr, 0, nullptr, file);
+  line_list_free(node);
+  return result;
+}

@@ -9,3 +9,9 @@ int filter_compare_alias(const char* a, const char* b) {
   (void)b;
   return 0;
 }
+
+// Commands: not yet available; each reports itself through script_error and fails.
+#include "commands/handlers.h"
+int cmd_filter(char** argv, char*, char*) { return cmd_not_available(nullptr, argv); }
+
+ID_HANDLER_STUB(id_filtered)

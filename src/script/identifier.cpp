@@ -1,3 +1,1141 @@
 #include "script/identifier.h"
 
-int identifier_evaluate_text(HWND, char*, size_t, const char*, const char*) { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/server.h"
+#include "irc/server_features.h"
+#include "remote/events.h"
+#include "script/alias.h"
+#include "script/command.h"
+#include "script/id_system.h"
+#include "script/id_text.h"
+#include "script/id_window.h"
+#include "script/variables.h"
+#include "ui/colours.h"
+// Owners of identifiers answered outside the script interpreter's own modules.
+#include "dcc/mp3.h"
+#include "irc/ial.h"
+#include "remote/agent.h"
+#include "remote/com.h"
+#include "remote/dll.h"
+#include "remote/play.h"
+#include "remote/regex.h"
+#include "remote/script_dialog.h"
+#include "remote/sockets.h"
+#include "remote/voice.h"
+#include "script/binvar.h"
+#include "script/calc.h"
+#include "script/encoding.h"
+#include "script/file_access.h"
+#include "script/filter.h"
+#include "script/hash_table.h"
+#include "script/volume.h"
+#include "ui/nick_colours.h"
+
+char identifier_alias_property[IDENTIFIER_VALUE_MAX + 1] = "";
+char identifier_ifmatch[IDENTIFIER_VALUE_MAX + 1] = "";
+
+// String-table ids (res/strings_identifier.rc).
+enum {
+  STR_ID_EVALUATION = 1101,
+  STR_ID_TOO_FEW = 1102,
+  STR_ID_TOO_MANY = 1103,
+  STR_ID_INVALID_PARAMETERS = 1104,
+  STR_ID_BOUNDS = 1105,
+  STR_ID_MEMORY = 1106,
+  STR_ID_TOO_LONG = 1107,
+  STR_ID_LOCKED = 1108,
+  STR_ID_INVALID_FORMAT = 1109,
+  STR_ID_NOT_AVAILABLE = 1110,
+  STR_BREAK_EVALUATION = 1111,
+};
+
+// Limits of one evaluation.
+constexpr int EVAL_DEPTH_MAX = 100;
+constexpr long EVAL_STEPS_MAX = 100000;
+constexpr int EVAL_PASSES_MAX = 200;
+constexpr int BREAK_TEST_INTERVAL = 25;
+// The marker that stands for "$*" until the executor repeats the command.
+static const char* const STAR_MARKER = "`~$*";
+
+// Private node words of the word list (beside those listed in the header):
+//   w5   negate mark: "!" before a $ or % word of a condition
+//   w9   required mark: "$$name" - an empty value stops the command
+//   w10  parameter mark: the word is a parameter of the identifier before it
+//   w11  prefix character kept in front of the value ("#" of "#$1", "=" of "=$nick")
+#define W_NEGATE w5
+#define W_REQUIRED w9
+#define W_PARAMETER w10
+#define W_PREFIX w11
+
+static int break_counter = 0;
+// The definition line of the alias being run as an identifier ($isid), or NULL.
+static const line_list* isid_alias = nullptr;
+
+static inline char lower_of(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
+
+// ---------------------------------------------------------------- errors
+
+int identifier_error(int kind, const char* identifier) {
+  int id;
+  switch (kind) {
+    case IDERR_EVALUATION: id = STR_ID_EVALUATION; break;
+    case IDERR_TOO_FEW: id = STR_ID_TOO_FEW; break;
+    case IDERR_TOO_MANY: id = STR_ID_TOO_MANY; break;
+    case IDERR_INVALID_PARAMETERS: id = STR_ID_INVALID_PARAMETERS; break;
+    case IDERR_BOUNDS: id = STR_ID_BOUNDS; break;
+    case IDERR_MEMORY: id = STR_ID_MEMORY; break;
+    case IDERR_TOO_LONG: id = STR_ID_TOO_LONG; break;
+    case IDERR_LOCKED: id = STR_ID_LOCKED; break;
+    case IDERR_NOT_AVAILABLE: id = STR_ID_NOT_AVAILABLE; break;
+    default: id = STR_ID_INVALID_FORMAT; break;
+  }
+  char name[TEXT_MAX];
+  str_copy(name, identifier ? identifier : "", sizeof name);
+  // The identifier's own text: up to its first blank, without its parameters.
+  name[strcspn(name, " (")] = 0;
+  snprintf(error_text, TEXT_MAX, "%s%s", string_table_get(id), name);
+  return 0;
+}
+
+int identifier_not_available(const line_list* word) {
+  return identifier_error(IDERR_NOT_AVAILABLE, word && word->text ? word->text : "");
+}
+
+// ---------------------------------------------------------------- words
+
+// Replaces a word's text (cut at IDENTIFIER_VALUE_MAX). 0 when memory ran out.
+static int word_text_set(line_list* word, const char* text) {
+  size_t len = strnlen(text, IDENTIFIER_VALUE_MAX);
+  char* copy = (char*)line_list_alloc(len + 10, 1);
+  if (!copy) return 0;
+  memcpy(copy, text, len);
+  free(word->text);
+  word->text = copy;
+  return 1;
+}
+
+// A detached one-node list holding text.
+static line_list* word_new(const char* text) { return line_list_insert(nullptr, text, LINE_APPEND, 0); }
+
+// The value of a negated condition word.
+static const char* negated_value(const char* value) {
+  const char* p = value;
+  if (*p == '-' || *p == '+') p++;
+  int digits = 0, points = 0, number = *p != 0;
+  for (; *p && number; p++) {
+    if (*p >= '0' && *p <= '9')
+      digits++;
+    else if (*p == '.' && !points)
+      points++;
+    else
+      number = 0;
+  }
+  if (number && digits) return strtold(value, nullptr) == 0 ? "1" : "0";
+  if (!value[0]) return "$true";
+  if (!strcmp(value, "$false")) return "$true";
+  if (!strcmp(value, "$true")) return "$false";
+  return "";
+}
+
+// Makes a word a value, applying its prefix, negate and required marks. 0 fails the line:
+// no memory (error 8) or an empty value where one was required (no message).
+static int word_set_value(line_list* word, const char* value) {
+  char buffer[IDENTIFIER_VALUE_MAX + 2];
+  if (word->W_REQUIRED && !value[0]) return 0;
+  if (word->W_NEGATE) value = negated_value(value);
+  if (word->W_PREFIX) {
+    buffer[0] = (char)word->W_PREFIX;
+    str_copy(buffer + 1, value, sizeof buffer - 1);
+    value = buffer;
+  }
+  if (value != word->text && !word_text_set(word, value))
+    return identifier_error(IDERR_MEMORY, word->text);
+  word->W_NEGATE = word->W_REQUIRED = word->W_PREFIX = 0;
+  word->tag = WORD_VALUE;
+  return 1;
+}
+
+line_list* identifier_words_make(const char* text, int* failed) {
+  if (failed) *failed = 0;
+  line_list* words = nullptr;
+  const char* p = text ? text : "";
+  char word[LINE_TEXT_MAX + 1];
+  int first = 1;
+  while (*p) {
+    while (*p == ' ') p++;
+    if (!*p) break;
+    size_t n = 0;
+    while (p[n] && p[n] != ' ') n++;
+    size_t kept = n < LINE_TEXT_MAX ? n : LINE_TEXT_MAX;
+    memcpy(word, p, kept);
+    word[kept] = 0;
+    line_list* head = line_list_insert(words, word, LINE_APPEND, WORD_PENDING);
+    if (!head) {
+      line_list_free(words);
+      if (failed) *failed = 1;
+      return nullptr;
+    }
+    words = head;
+    words->prev->w8 = first ? 0 : 1;
+    first = 0;
+    p += n;
+  }
+  return words;
+}
+
+int identifier_words_join(const line_list* words, char* out, size_t size) {
+  if (!size) return 0;
+  size_t len = 0;
+  out[0] = 0;
+  for (const line_list* w = words; w; w = w->next) {
+    const char* text = w->text ? w->text : "";
+    size_t need = strlen(text) + (w->w8 && w != words ? 1 : 0);
+    if (len + need > size - 1) {
+      // Cut: as much as fits.
+      if (w->w8 && w != words && len < size - 1) out[len++] = ' ';
+      size_t room = size - 1 - len;
+      memcpy(out + len, text, strnlen(text, room));
+      len += strnlen(text, room);
+      out[len] = 0;
+      return 0;
+    }
+    if (w->w8 && w != words) out[len++] = ' ';
+    memcpy(out + len, text, strlen(text));
+    len += strlen(text);
+    out[len] = 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- parameters
+
+int identifier_params_ready(const line_list* word) {
+  const line_list* p = word->next;
+  for (intptr_t i = 0; i < word->w2 && p; i++, p = p->next)
+    if (p->tag != WORD_VALUE) return 0;
+  return 1;
+}
+
+line_list* identifier_param(const line_list* word, int n) {
+  if (n < 1 || n > word->w2) return nullptr;
+  line_list* p = word->next;
+  for (int i = 1; i < n && p; i++) p = p->next;
+  return p;
+}
+
+const char* identifier_param_text(const line_list* word, int n) {
+  const line_list* p = identifier_param(word, n);
+  return p && p->text ? p->text : "";
+}
+
+void identifier_params_drop(line_list* first, line_list* word) {
+  while (word->w2 > 0 && word->next && word->next->W_PARAMETER) {
+    first = line_list_remove(first, word->next);
+    word->w2--;
+  }
+  word->w2 = 0;
+}
+
+const char* identifier_property(const line_list* word) {
+  if (!word->text) return nullptr;
+  const char* close = strrchr(word->text, ')');
+  const char* from = close ? close : word->text;
+  const char* dot = strrchr(from, '.');
+  return dot && dot[1] ? dot + 1 : nullptr;
+}
+
+// One parameter being collected.
+struct param_build {
+  char text[IDENTIFIER_VALUE_MAX + 2];
+  size_t len;
+  int too_long;
+  int all_literal;   // every word it came from is literal
+  int all_values;    // every word it came from is a value
+};
+
+static void param_start(param_build* p) {
+  p->len = 0;
+  p->text[0] = 0;
+  p->too_long = 0;
+  p->all_literal = 1;
+  p->all_values = 1;
+}
+
+// Adds a character that comes from the word `source` (`word` is the identifier's own word,
+// whose text is raw): the parameter is literal (or a value) only when all its characters come
+// from literal (or already evaluated) words.
+static void param_put(param_build* p, char c, const line_list* source, const line_list* word) {
+  if (c != ' ') {
+    if (source == word) {
+      p->all_literal = 0;
+      p->all_values = 0;
+    } else {
+      if (!source->w3) p->all_literal = 0;
+      if (source->tag != WORD_VALUE && !source->w3) p->all_values = 0;
+    }
+  }
+  if (p->len >= IDENTIFIER_VALUE_MAX) {
+    p->too_long = 1;
+    return;
+  }
+  p->text[p->len++] = c;
+  p->text[p->len] = 0;
+}
+
+// The text of a parameter, leading and trailing blanks removed.
+static const char* param_trimmed(param_build* p) {
+  char* t = p->text;
+  while (*t == ' ') t++;
+  size_t n = strlen(t);
+  while (n && t[n - 1] == ' ') t[--n] = 0;
+  return t;
+}
+
+int identifier_params_split(HWND, line_list* first, line_list* word, char*, char*, int max) {
+  const char* open = strchr(word->text, '(');
+  if (!open) return identifier_error(IDERR_EVALUATION, word->text);
+  if (max < 1) max = 1;
+  int unlimited = max >= 99;
+
+  param_build* params = (param_build*)calloc(100, sizeof(param_build));
+  if (!params) return identifier_error(IDERR_MEMORY, word->text);
+  int count = 0;
+  param_start(&params[0]);
+  int depth = 1;
+  line_list* source = word;
+  const char* p = open + 1;
+  const char* after_close = nullptr;  // text after the closing ")" in `source`
+  int failed = 0;
+  for (;;) {
+    param_build* cur = &params[count];
+    for (; *p; p++) {
+      char c = *p;
+      if (c == '(') {
+        depth++;
+      } else if (c == ')') {
+        if (--depth == 0) {
+          after_close = p + 1;
+          break;
+        }
+      } else if (c == ',' && depth == 1 && (unlimited || count + 1 < max)) {
+        if (count + 1 >= 99) {
+          failed = IDERR_TOO_MANY;
+          break;
+        }
+        count++;
+        param_start(&params[count]);
+        cur = &params[count];
+        continue;
+      }
+      param_put(cur, c, source, word);
+    }
+    if (after_close || failed) break;
+    // The parameters run on through the following word.
+    if (!source->next) {
+      failed = IDERR_EVALUATION;  // no closing parenthesis
+      break;
+    }
+    source = source->next;
+    param_put(&params[count], ' ', source, word);
+    p = source->text;
+  }
+  if (!failed)
+    for (int i = 0; i <= count; i++)
+      if (params[i].too_long) failed = IDERR_EVALUATION;
+  if (failed) {
+    free(params);
+    return identifier_error(failed, word->text);
+  }
+
+  // The identifier word keeps its name, "()" and the property; other text after the
+  // closing parenthesis becomes a word of its own, joined without a blank.
+  char name_text[IDENTIFIER_VALUE_MAX + 2];
+  size_t name_len = (size_t)(open - word->text);
+  const char* rest = after_close;
+  const char* property = (*rest == '.') ? rest : "";
+  const char* trailing = (*rest == '.') ? "" : rest;
+  snprintf(name_text, sizeof name_text, "%.*s()%s", (int)name_len, word->text, property);
+
+  line_list* chain = nullptr;
+  for (int i = 0; i <= count && !failed; i++) {
+    line_list* head = line_list_insert(chain, param_trimmed(&params[i]), LINE_APPEND, WORD_PENDING);
+    if (!head) {
+      failed = IDERR_MEMORY;
+      break;
+    }
+    chain = head;
+    line_list* node = chain->prev;
+    node->W_PARAMETER = 1;
+    if (params[i].all_literal) node->w3 = 1;
+    if (params[i].all_literal || params[i].all_values) node->tag = WORD_VALUE;
+  }
+  line_list* trailing_word = nullptr;
+  if (!failed && *trailing) {
+    trailing_word = word_new(trailing);
+    if (!trailing_word) failed = IDERR_MEMORY;
+    else trailing_word->tag = source->w3 ? WORD_VALUE : WORD_PENDING;
+  }
+  if (!failed && !word_text_set(word, name_text)) failed = IDERR_MEMORY;
+  free(params);
+  if (failed) {
+    line_list_free(chain);
+    line_list_free(trailing_word);
+    return identifier_error(failed, word->text);
+  }
+  // Take out the words the parameters came from, then put the parameters in.
+  line_list* after = source->next;
+  if (source != word) {
+    line_list* w = word->next;
+    while (w != after) {
+      line_list* next = w->next;
+      first = line_list_remove(first, w);
+      w = next;
+    }
+  }
+  chain->prev->w6 = 1;
+  word->w2 = count + 1;
+  word->w4 = *property ? 1 : 0;
+  if (trailing_word) first = line_list_splice(first, after, trailing_word);
+  line_list_splice(first, trailing_word ? trailing_word : after, chain);
+  return 1;
+}
+
+// ---------------------------------------------------------------- the compare chain
+
+// Values the evaluator answers itself.
+enum inline_code {
+  I_NONE = 0,
+  I_NOT_AVAILABLE,
+  I_ANICK, I_APPACTIVE, I_AWAY, I_BETA, I_CANCEL, I_CR, I_CRLF, I_CTIME, I_DAYLIGHT, I_EMAIL,
+  I_FALSE, I_FULLNAME, I_GMT, I_HOST, I_IFMATCH, I_IP, I_ISID, I_LF, I_ME, I_NETWORK, I_NICK,
+  I_NO, I_NULL, I_OK, I_OS, I_PORT, I_PREFIX, I_PROP, I_RESULT, I_SHOW, I_TICKS, I_TIME,
+  I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR, I_TRUE, I_VERSION, I_YES,
+};
+
+struct identifier_entry {
+  const char* name;   // "name(" parenthesised form, "name=" / "name." prefix forms, else plain
+  id_handler handler; // NULL: answered by the evaluator (code)
+  int code;
+};
+
+#define H(name, handler) {name, handler, I_NONE}
+#define E(name, code) {name, nullptr, code}
+#define NA(name) {name, nullptr, I_NOT_AVAILABLE}
+
+// The identifier names in the order they are compared, grouped by first letter.
+static const identifier_entry chain_a[] = {
+    H("abook(", id_abook), H("abs(", id_math), H("acos(", id_math), H("active", id_active),
+    H("adate", id_date), H("address(", id_address), H("address", id_address),
+    H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent", id_agent),
+    H("agentver", id_agentver), H("agentstat", id_agentstat), H("alias(", id_script),
+    H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
+    E("appactive", I_APPACTIVE), NA("appstate"), H("asc(", id_asc), H("asctime(", id_asctime),
+    H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), NA("aop"), NA("auto"),
+    H("aop(", id_aop), H("auto(", id_aop), NA("avoice"), H("avoice(", id_avoice),
+    E("away", I_AWAY),
+};
+static const identifier_entry chain_b[] = {
+    H("banlist(", id_ibl), H("base(", id_base), E("beta", I_BETA), H("bfind(", id_bfind),
+    H("bits", id_bits), H("bitoff(", id_bitoff), H("biton(", id_biton), H("bvar(", id_bvar),
+    H("bytes(", id_bytes),
+};
+static const identifier_entry chain_c[] = {
+    H("calc(", id_calc), E("cancel", I_CANCEL), H("cb(", id_cb), H("cb", id_cb),
+    H("chan", id_chan), NA("chanmodes"), NA("chantypes"), H("chan(", id_chan),
+    H("channel(", id_chan), H("chat(", id_chat), H("chr(", id_chr), H("click(", id_click),
+    H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
+    H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
+    H("count(", id_count), H("crc(", id_crc), NA("creq"), E("cr", I_CR), E("crlf", I_CRLF),
+    H("ctime(", id_ctime), E("ctime", I_CTIME), NA("ctimer"), NA("ctrlenter"),
+};
+static const identifier_entry chain_d[] = {
+    H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
+    NA("dbuw"), NA("dbuh"), H("dccignore(", id_dccignore), NA("dccignore"), NA("dccport"),
+    NA("ddename"), H("dde(", id_dde), NA("dde"), H("decode(", id_encode), H("deltok(", id_deltok),
+    H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
+    NA("dir"), NA("dir="), H("disk(", id_disk), NA("dlevel"), H("dll(", id_dll),
+    H("duration(", id_duration),
+};
+static const identifier_entry chain_e[] = {
+    H("editbox(", id_editbox), E("emailaddr", I_EMAIL), E("email", I_EMAIL),
+    H("encode(", id_encode), H("eval(", id_eval), H("evalnext(", id_evalnext),
+    H("exists(", id_isfile),
+};
+static const identifier_entry chain_f[] = {
+    E("false", I_FALSE), H("file(", id_file), NA("file"), NA("file="), H("filtered", id_filtered),
+    H("finddir(", id_findfile), H("findfile(", id_findfile), H("findtok(", id_findtok),
+    H("findtokcs(", id_findtok), H("fline(", id_fline), H("fserv(", id_chat),
+    H("fulldate", id_date), E("fullname", I_FULLNAME),
+};
+static const identifier_entry chain_g[] = {
+    H("get(", id_get), H("getdir(", id_getdir), H("getdir", id_getdir), H("getdot(", id_getdot),
+    H("gettok(", id_gettok), H("gmt(", id_asctime), E("gmt", I_GMT), H("group(", id_group),
+};
+static const identifier_entry chain_h[] = {
+    H("hash(", id_hash), H("hfind(", id_hfind), H("hmatch(", id_hfind), H("hregex(", id_hfind),
+    H("hget(", id_hget), H("height(", id_width), NA("hfile"), NA("hfile="),
+    H("highlight(", id_highlight), NA("highlight"), H("hnick(", id_nick), E("host", I_HOST),
+};
+static const identifier_entry chain_i[] = {
+    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl), NA("idle"),
+    H("iif(", id_iif), E("ifmatch", I_IFMATCH), NA("ignore"), H("ignore(", id_ignore),
+    H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
+    NA("inpaste"), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
+    H("instok(", id_instok), H("int(", id_math), H("inwave", id_inwave), E("ip", I_IP),
+    H("isbit(", id_isbit), H("isalias(", id_isalias), H("isdde(", id_isdde),
+    H("isdir(", id_isfile), H("isfile(", id_isfile), E("isid", I_ISID), H("islower(", id_isupper),
+    H("istok(", id_findtok), H("istokcs(", id_findtok), H("isupper(", id_isupper),
+};
+static const identifier_entry chain_l[] = {
+    H("lactive", id_active), H("leftwin", id_active), H("left(", id_left), H("len(", id_len),
+    H("level(", id_level), E("lf", I_LF), H("line(", id_line), H("lines(", id_lines),
+    H("link(", id_link), H("lock(", id_lock), H("lof(", id_file), H("log(", id_math),
+    H("logdir", id_logdir), H("longfn(", id_shortfn), H("longip(", id_longip),
+    H("lower(", id_upper), NA("ltimer"),
+};
+static const identifier_entry chain_m[] = {
+    H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
+    H("mask(", id_mask), NA("menu"), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
+    H("varndir", id_varndir), H("varnexe", id_varnexe), H("varnini", id_varnini),
+    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn), NA("modespl"),
+    H("mode(", id_mode), H("mouse.", id_mouse), H("mp3(", id_mp3), H("mp3dir", id_mp3dir),
+};
+static const identifier_entry chain_n[] = {
+    E("network", I_NETWORK), E("nick", I_NICK), NA("nickmode"), H("nick(", id_nick),
+    H("nhnick(", id_nick), E("no", I_NO), H("nofile(", id_nofile), H("not(", id_not),
+    H("notags(", id_notags), H("nopath(", id_nopath), H("nopnick(", id_nick),
+    H("notify(", id_notify), E("null", I_NULL), H("numtok(", id_numtok), H("nvnick(", id_nick),
+};
+static const identifier_entry chain_o[] = {
+    E("ok", I_OK), NA("online"), H("onpoly(", id_inpoly), H("opnick(", id_nick), H("or(", id_or),
+    H("ord(", id_ord), E("os", I_OS),
+};
+static const identifier_entry chain_p[] = {
+    H("pic(", id_pic), H("play(", id_play), NA("pnick"), H("pos(", id_pos), H("poscs(", id_pos),
+    E("port", I_PORT), H("portfree(", id_portfree), E("prefix", I_PREFIX), E("prop", I_PROP),
+    NA("protect"), H("protect(", id_protect), H("puttok(", id_puttok),
+};
+static const identifier_entry chain_q[] = {
+    H("query(", id_query),
+};
+static const identifier_entry chain_r[] = {
+    H("r(", id_rand), H("rand(", id_rand), H("read(", id_read), H("read", id_read),
+    H("readini(", id_readini), H("readini", id_readini), NA("readn"), H("regex(", id_regex),
+    H("regml(", id_regml), H("regsub(", id_regsub), NA("remote"), H("remove(", id_remove),
+    H("removecs(", id_remove), H("remtok(", id_remtok), H("remtokcs(", id_remtok),
+    H("replace(", id_replace), H("replacecs(", id_replace), H("reptok(", id_reptok),
+    H("reptokcs(", id_reptok), E("result", I_RESULT), H("rgb(", id_rgb), H("right(", id_left),
+    H("rnick(", id_nick), H("round(", id_round),
+};
+static const identifier_entry chain_s[] = {
+    H("script(", id_script), H("script", id_script), NA("sdir"), NA("sdir="), H("sdir(", id_sdir),
+    H("sfile(", id_sfile), H("shortfn(", id_shortfn), E("show", I_SHOW), H("sin(", id_math),
+    H("sline(", id_sline), H("snick(", id_snick), H("snicks", id_snicks),
+    H("snotify", id_snotify), H("sock(", id_sock), H("sorttok(", id_sorttok),
+    H("sorttokcs(", id_sorttok), H("sqrt(", id_math), NA("sreq"), H("str(", id_str),
+    H("strip(", id_strip), H("style(", id_style),
+};
+static const identifier_entry chain_t[] = {
+    H("tan(", id_math), E("ticks", I_TICKS), E("time", I_TIME), H("time(", id_asctime),
+    H("timer(", id_timer), E("timestamp", I_TIMESTAMP), E("timezone", I_TIMEZONE),
+    E("titlebar", I_TITLEBAR), H("token(", id_gettok), E("true", I_TRUE),
+};
+static const identifier_entry chain_u[] = {
+    H("ulist(", id_ulist), H("upper(", id_upper), H("uptime(", id_uptime), H("url(", id_url),
+    H("url", id_url), NA("usermode"),
+};
+static const identifier_entry chain_v[] = {
+    H("var(", id_var), H("vc", id_vc), H("vcmd(", id_vcmd), H("vcmdver", id_vcmdver),
+    H("vcmdstat", id_vcmdstat), E("version", I_VERSION), H("vnick(", id_nick), H("vol(", id_vol),
+};
+static const identifier_entry chain_w[] = {
+    H("wavedir", id_wavedir), H("width(", id_width), H("wildtok(", id_wildtok),
+    H("wildtokcs(", id_wildtok), H("window(", id_window), H("wrap(", id_wrap),
+};
+static const identifier_entry chain_x[] = {
+    H("xor(", id_xor),
+};
+static const identifier_entry chain_y[] = {
+    E("yes", I_YES),
+};
+struct chain_group {
+  const identifier_entry* entries;
+  int count;
+};
+#define GROUP(x) {x, (int)(sizeof x / sizeof x[0])}
+static const chain_group chain_groups[25] = {
+    GROUP(chain_a), GROUP(chain_b), GROUP(chain_c), GROUP(chain_d), GROUP(chain_e),
+    GROUP(chain_f), GROUP(chain_g), GROUP(chain_h), GROUP(chain_i), {nullptr, 0}, {nullptr, 0},
+    GROUP(chain_l), GROUP(chain_m), GROUP(chain_n), GROUP(chain_o), GROUP(chain_p),
+    GROUP(chain_q), GROUP(chain_r), GROUP(chain_s), GROUP(chain_t), GROUP(chain_u),
+    GROUP(chain_v), GROUP(chain_w), GROUP(chain_x), GROUP(chain_y),
+};
+#undef GROUP
+
+#undef H
+#undef E
+#undef NA
+
+// Whether the text after "$" names this entry.
+static int entry_matches(const identifier_entry* e, const char* name) {
+  size_t n = strlen(e->name);
+  char last = e->name[n - 1];
+  if (last == '(' || last == '=' || last == '.') return !_strnicmp(name, e->name, n);
+  // "$script" is matched as a prefix ($scriptline, $scriptdir); the handler reads the rest.
+  if (!_stricmp(e->name, "script")) return !_strnicmp(name, "script", 6) && !strchr(name, '(');
+  if (strchr(name, '(')) return 0;
+  size_t len = strcspn(name, ".");
+  return len == n && !_strnicmp(name, e->name, n);
+}
+
+static const identifier_entry* chain_find(const char* name) {
+  char c = lower_of(name[0]);
+  if (c < 'a' || c > 'y') return nullptr;
+  const chain_group& group = chain_groups[c - 'a'];
+  for (int i = 0; i < group.count; i++)
+    if (entry_matches(&group.entries[i], name)) return &group.entries[i];
+  return nullptr;
+}
+
+static const char* truth(int value) { return value ? "$true" : "$false"; }
+
+// Answers an identifier the evaluator keeps itself. 1 value in out, 0 failed.
+static int inline_answer(identifier_run* run, line_list* word, int code, char* out, size_t size) {
+  out[0] = 0;
+  time_t now = time(nullptr);
+  switch (code) {
+    case I_NOT_AVAILABLE: return identifier_not_available(word);
+    case I_ANICK: str_copy(out, identity_alt_nick, size); break;
+    case I_APPACTIVE: {
+      DWORD process = 0;
+      HWND foreground = GetForegroundWindow();
+      if (foreground) GetWindowThreadProcessId(foreground, &process);
+      str_copy(out, truth(foreground && process == GetCurrentProcessId()), size);
+      break;
+    }
+    case I_AWAY: str_copy(out, truth(server_connection.away), size); break;
+    case I_BETA: str_copy(out, "$false", size); break;
+    case I_CANCEL: str_copy(out, "$cancel", size); break;
+    case I_CR: str_copy(out, "\r", size); break;
+    case I_CRLF: str_copy(out, "\r\n", size); break;
+    case I_CTIME: snprintf(out, size, "%ld", (long)now); break;
+    case I_DAYLIGHT: str_copy(out, timezone_daylight ? "3600" : "0", size); break;
+    case I_EMAIL: str_copy(out, identity_email, size); break;
+    case I_FALSE: str_copy(out, "$false", size); break;
+    case I_FULLNAME: str_copy(out, identity_full_name, size); break;
+    case I_GMT: snprintf(out, size, "%ld", (long)(now + timezone_bias)); break;
+    case I_HOST: str_copy(out, local_host_setting, size); break;
+    case I_IFMATCH: str_copy(out, identifier_ifmatch, size); break;
+    case I_IP: str_copy(out, local_address_setting, size); break;
+    case I_ISID:
+      str_copy(out, truth(isid_alias && run->running_alias == isid_alias), size);
+      break;
+    case I_LF: str_copy(out, "\n", size); break;
+    case I_ME: str_copy(out, server_connection.nick[server_connection.nick_index ? 1 : 0], size); break;
+    case I_NETWORK: str_copy(out, network_name, size); break;
+    case I_NICK: {
+      // In an event: the event's nick; in a DCC chat or file-server window: the partner's.
+      if (run->frame) {
+        char value[TEXT_MAX];
+        int r = id_event_context("$nick", value, run->frame);
+        if (r < 0) return 0;
+        if (r == 1) str_copy(out, value, size);
+        if (r != 2) break;
+      }
+      window_rec* rec = window_find_by_hwnd(run->window);
+      if (rec && rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV))
+        return identifier_not_available(word);
+      break;
+    }
+    case I_NO: str_copy(out, "$no", size); break;
+    case I_NULL: break;
+    case I_OK: str_copy(out, "$ok", size); break;
+    case I_OS: str_copy(out, os_version_name(), size); break;
+    case I_PORT:
+      if (server_connection.connected) snprintf(out, size, "%u", (unsigned)server_connection.server_port);
+      break;
+    case I_PREFIX: str_copy(out, server_features.prefix_symbols, size); break;
+    case I_PROP: str_copy(out, identifier_alias_property, size); break;
+    case I_RESULT: str_copy(out, run->last_result ? run->last_result : "", size); break;
+    case I_SHOW: str_copy(out, truth(run->show), size); break;
+    case I_TICKS: snprintf(out, size, "%lu", (unsigned long)GetTickCount()); break;
+    case I_TIME: {
+      struct tm* t = localtime(&now);
+      if (t) snprintf(out, size, "%02d:%02d:%02d", t->tm_hour, t->tm_min, t->tm_sec);
+      break;
+    }
+    case I_TIMESTAMP: timestamp_text(out, size); break;
+    case I_TIMEZONE: snprintf(out, size, "%ld", timezone_bias); break;
+    case I_TITLEBAR: str_copy(out, title_text, size); break;
+    case I_TRUE: str_copy(out, "$true", size); break;
+    case I_VERSION: str_copy(out, VARN_VERSION, size); break;
+    case I_YES: str_copy(out, "$yes", size); break;
+    default: return identifier_not_available(word);
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- aliases as identifiers
+
+int identifier_call_alias(identifier_run* run, line_list* word) {
+  char name[IDENTIFIER_VALUE_MAX + 1];
+  str_copy(name, word->text + 1, sizeof name);
+  name[strcspn(name, "(.")] = 0;
+  line_list* definition = alias_find(name, nullptr, run->file);
+  if (!definition) return -1;
+  int has_params = strchr(word->text, '(') != nullptr;
+  line_list* first = run->words;
+  if (has_params && word->w2 == 0)
+    return identifier_params_split(run->window, first, word, run->work_a, run->work_b, 99);
+  if (has_params && !identifier_params_ready(word)) return 1;
+
+  // Its parameters become $1 onward.
+  line_list* params = nullptr;
+  for (int i = 1; has_params && i <= word->w2; i++) {
+    line_list* head = line_list_insert(params, identifier_param_text(word, i), LINE_APPEND, 0);
+    if (!head) {
+      line_list_free(params);
+      return script_error(0, nullptr, "Zork", SCRIPT_ERROR_ALLOCATION);
+    }
+    params = head;
+  }
+  char* buffer_a = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* buffer_b = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* buffer_l = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  if (!buffer_a || !buffer_b || !buffer_l) {
+    free(buffer_a);
+    free(buffer_b);
+    free(buffer_l);
+    line_list_free(params);
+    return script_error(0, nullptr, !buffer_a ? "Zork" : !buffer_b ? "Frotz" : "Magic",
+                        SCRIPT_ERROR_ALLOCATION);
+  }
+  // The alias's body: the text after its name (the executor runs the definition line's
+  // body, and the lines after it for a "{" block).
+  char saved_property[IDENTIFIER_VALUE_MAX + 1];
+  str_copy(saved_property, identifier_alias_property, sizeof saved_property);
+  const char* property = identifier_property(word);
+  str_copy(identifier_alias_property, property && strchr(word->text, '.') ? property : "",
+           sizeof identifier_alias_property);
+  const line_list* saved_isid = isid_alias;
+  isid_alias = definition;
+
+  // The body: the lines after the definition for "{" alone, else a line holding the text
+  // after the name (followed by the definition's next lines for "{ text").
+  const char* body = alias_definition_body(definition);
+  while (*body == ' ') body++;
+  line_list* body_first = definition->next;
+  line_list* temporary = nullptr;
+  int result = COMMAND_DONE;
+  if (*body && !(body[0] == '{' && !body[1 + strspn(body + 1, " ")])) {
+    int block = body[0] == '{' && body[1] == ' ';
+    const char* text = block ? body + 1 + strspn(body + 1, " ") : body;
+    temporary = line_list_insert(nullptr, text, LINE_APPEND, 0);
+    if (!temporary) {
+      result = script_error(0, nullptr, "Magic", SCRIPT_ERROR_ALLOCATION);
+    } else {
+      temporary->w10 = definition->w10;
+      temporary->next = block ? definition->next : nullptr;
+      body_first = temporary;
+    }
+  }
+  if (*body && result != COMMAND_FAILED) {
+    // The run's mode follows the source: typed 1, event 2, another program 6.
+    int mode = run->source_mode == 1 ? COMMAND_MODE_EVENT
+               : run->source_mode == 2 ? COMMAND_MODE_COMMAND_REMOTE
+                                       : COMMAND_MODE_COMMAND;
+    result = command_execute(run->window, body_first, nullptr, mode, run->depth + 1, buffer_a,
+                             buffer_b, buffer_l, definition, run->show, run->value1, run->frame,
+                             nullptr, 1, params, run->value2, run->error_line, run->file);
+  }
+  if (temporary) {
+    temporary->next = nullptr;
+    line_list_free(temporary);
+  }
+  isid_alias = saved_isid;
+  str_copy(identifier_alias_property, saved_property, sizeof identifier_alias_property);
+  line_list_free(params);
+  if (result == COMMAND_RETURNED)
+    str_copy(run->result, buffer_l, IDENTIFIER_VALUE_MAX + 1);
+  else
+    run->result[0] = 0;
+  free(buffer_a);
+  free(buffer_b);
+  free(buffer_l);
+  if (result == COMMAND_FAILED || result == COMMAND_HALTED) return 0;
+  identifier_params_drop(first, word);
+  return 2;
+}
+
+// ---------------------------------------------------------------- one word
+
+static int evaluate_range(identifier_run* run, line_list* open, line_list* close, long* steps);
+
+// Evaluates a text as words of its own with the run's context (a parameter that holds
+// blanks, a value that brackets hand back). 1 with the joined value in out.
+static int evaluate_nested(identifier_run* run, const char* text, char* out, size_t size) {
+  int failed = 0;
+  line_list* words = identifier_words_make(text, &failed);
+  if (failed) return script_error(0, nullptr, ALLOC_TAG_PENGUIN, SCRIPT_ERROR_ALLOCATION);
+  if (!words) {
+    out[0] = 0;
+    return 1;
+  }
+  identifier_run nested = *run;
+  nested.words = words;
+  nested.condition = 0;
+  nested.nested = 1;
+  nested.depth = run->depth + 1;  // parameters nested past the depth limit fail
+  int result = identifier_evaluator(&nested);
+  run->star_found |= nested.star_found;
+  if (result == 1) identifier_words_join(nested.words, out, size);
+  line_list_free(nested.words);
+  return result == 1;
+}
+
+// "$N", "$N-", "$N-M": the running script's parameters. 0 when the text is not of that form.
+static int parameter_value(identifier_run* run, const char* t, char* out, size_t size) {
+  const char* p = t;
+  long n = 0, m = -1;
+  while (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
+  int open_end = 0;
+  if (*p == '-') {
+    p++;
+    if (*p >= '0' && *p <= '9') {
+      m = 0;
+      while (*p >= '0' && *p <= '9') m = m * 10 + (*p++ - '0');
+    } else {
+      open_end = 1;
+    }
+  } else {
+    m = n;
+  }
+  if (*p) return 0;
+  out[0] = 0;
+  int count = run->params ? run->param_count : 0;
+  if (n == 0 && m == 0 && !open_end) {
+    snprintf(out, size, "%d", count);  // $0: the number of parameters
+    return 1;
+  }
+  if (n < 1) n = 1;
+  if (open_end || m > count) m = count;
+  size_t len = 0;
+  for (long i = n; i <= m; i++) {
+    const char* v = run->params[i] ? run->params[i] : "";
+    int written = snprintf(out + len, size - len, len ? " %s" : "%s", v);
+    if (written < 0 || (size_t)written >= size - len) {
+      out[size - 1] = 0;
+      break;
+    }
+    len += (size_t)written;
+  }
+  return 1;
+}
+
+// A handler's answer: 2 the result buffer is the value, 1 leave the word, 0 fail.
+static int handler_answer(identifier_run* run, line_list* word, id_handler handler, int* pending) {
+  run->result[0] = 0;
+  int r = handler(run->window, run->words, word, run->result, run->work_a, run->work_b, run);
+  if (r == 2) {
+    if (word->w2) identifier_params_drop(run->words, word);
+    return word_set_value(word, run->result);
+  }
+  if (r == 1) {
+    *pending = 1;
+    return 1;
+  }
+  return 0;
+}
+
+// A word beginning with "$". 1 done (or left, with *pending set), 0 failed.
+static int evaluate_dollar(identifier_run* run, line_list* word, int* pending) {
+  char value[IDENTIFIER_BUFFER_SIZE];
+  const char* t = word->text + 1;
+  if (!*t) return word_set_value(word, "$");
+  if (t[0] == '$' && t[1] && word->w2 == 0) {
+    // "$$name": the value is required.
+    if (!word_text_set(word, t)) return identifier_error(IDERR_MEMORY, t);
+    word->W_REQUIRED = 1;
+    t = word->text + 1;
+  }
+  if (*t >= '0' && *t <= '9') {
+    if (parameter_value(run, t, value, IDENTIFIER_VALUE_MAX + 1)) return word_set_value(word, value);
+    return word_set_value(word, word->text);
+  }
+  if (*t == '(') return handler_answer(run, word, id_eval, pending);
+  if (!strcmp(t, "!")) return word_set_value(word, run->last_input ? run->last_input : "");
+  if (*t == '?') return handler_answer(run, word, id_prompt, pending);
+  if (!strcmp(t, "*")) {
+    run->star_found = 1;
+    word->w3 = 1;
+    return word_set_value(word, STAR_MARKER);
+  }
+  if (t[0] == '+' && t[1] == '(') return handler_answer(run, word, id_plus, pending);
+
+  const identifier_entry* entry = chain_find(t);
+  if (entry) {
+    if (entry->handler) return handler_answer(run, word, entry->handler, pending);
+    if (!inline_answer(run, word, entry->code, value, IDENTIFIER_VALUE_MAX + 1)) return 0;
+    return word_set_value(word, value);
+  }
+  // Not built in: an event identifier, then an alias called as an identifier.
+  if (run->source_mode != 0 && !strchr(t, '(')) {
+    char name[IDENTIFIER_VALUE_MAX + 2];
+    snprintf(name, sizeof name, "$%.*s", (int)strcspn(t, "."), t);
+    int r = id_event_context(name, value, run->frame);
+    if (r < 0) return 0;
+    if (r == 1) return word_set_value(word, value);
+    if (r == 0) return word_set_value(word, "");
+  }
+  int r = identifier_call_alias(run, word);
+  if (r == 2) return word_set_value(word, run->result);
+  if (r == 1) {
+    *pending = 1;
+    return 1;
+  }
+  if (r == 0) return 0;
+  // Neither built in nor an alias: the word stays as it was written.
+  return word_set_value(word, word->text);
+}
+
+// Evaluates one pending word; *next gets the word to visit after it. 1 done or left
+// (*pending set), 0 failed.
+static int evaluate_word(identifier_run* run, line_list* word, line_list* open, line_list* close,
+                         line_list** next, int* pending) {
+  *next = word->next;
+  if (word->w3) {
+    word->tag = WORD_VALUE;
+    return 1;
+  }
+  const char* text = word->text ? word->text : "";
+
+  // A parameter, or a text of several words (a value that brackets hand back), is
+  // evaluated as words of its own.
+  if (word->W_PARAMETER || strchr(text, ' ')) {
+    char value[IDENTIFIER_BUFFER_SIZE];
+    if (!evaluate_nested(run, text, value, IDENTIFIER_VALUE_MAX + 1)) return 0;
+    return word_set_value(word, value);
+  }
+
+  // 1. "$+" joins the words before and after it once both are values.
+  if (!strcmp(text, "$+")) {
+    line_list* before = word == run->words ? nullptr : word->prev;
+    if (before == open) before = nullptr;
+    line_list* after = word->next;
+    if (after == close) after = nullptr;
+    while (after && !after->w3 && after->tag != WORD_VALUE && !strcmp(after->text, "$+")) {
+      line_list* n = after->next;
+      run->words = line_list_remove(run->words, after);
+      after = n == close ? nullptr : n;
+    }
+    if (!before || !after) {
+      *next = word->next;
+      run->words = line_list_remove(run->words, word);
+      return 1;
+    }
+    if (before->tag != WORD_VALUE || before->W_PARAMETER || after->tag != WORD_VALUE) {
+      *next = word->next;
+      *pending = 1;
+      return 1;
+    }
+    size_t a = strlen(before->text), b = strlen(after->text);
+    if (a + b > IDENTIFIER_VALUE_MAX) return identifier_error(IDERR_TOO_LONG, "$+");
+    char joined[IDENTIFIER_VALUE_MAX + 1];
+    memcpy(joined, before->text, a);
+    memcpy(joined + a, after->text, b);
+    joined[a + b] = 0;
+    if (!word_text_set(before, joined)) return identifier_error(IDERR_MEMORY, "$+");
+    before->w3 = before->w3 && after->w3;
+    *next = after->next;
+    run->words = line_list_remove(run->words, word);
+    run->words = line_list_remove(run->words, after);
+    return 1;
+  }
+
+  // 2. In a condition "!" before a $ or % word negates its value.
+  if (run->condition && text[0] == '!' && (text[1] == '$' || text[1] == '%')) {
+    if (!word_text_set(word, text + 1)) return identifier_error(IDERR_MEMORY, text);
+    word->W_NEGATE = 1;
+    text = word->text;
+  }
+  // "#$1", "=$nick": the first character stays in front of the value.
+  if ((text[0] == '#' || text[0] == '=') && text[1] == '$' && text[2]) {
+    word->W_PREFIX = (unsigned char)text[0];
+    if (!word_text_set(word, text + 1)) return identifier_error(IDERR_MEMORY, text);
+    text = word->text;
+  }
+
+  int result;
+  if (text[0] == '%') {
+    // 3. Variables.
+    char value[LINE_TEXT_MAX + 1];
+    if (var_substitute_words(word, run->words, value, run->locals, run->nested ? 1 : 0))
+      result = word_set_value(word, value);
+    else
+      result = word_set_value(word, word->text);
+  } else if (!strcmp(text, "{") || !strcmp(text, "}")) {
+    // 4. Braces standing alone are taken out.
+    *next = word->next;
+    run->words = line_list_remove(run->words, word);
+    return 1;
+  } else if (text[0] == '$') {
+    // 5. Identifiers (a handler may have split parameters off behind the word).
+    result = evaluate_dollar(run, word, pending);
+  } else {
+    // 6. Anything else is a literal value.
+    result = word_set_value(word, text);
+  }
+  *next = word->next;
+  return result;
+}
+
+// ---------------------------------------------------------------- passes
+
+static int break_error(int id) {
+  str_copy(error_text, string_table_get(id), TEXT_MAX);
+  return 0;
+}
+
+// Evaluates the words after `open` up to `close` (the whole list for NULL) in passes until
+// every one is a value.
+static int evaluate_range(identifier_run* run, line_list* open, line_list* close, long* steps) {
+  for (int pass = 0;; pass++) {
+    if (pass >= EVAL_PASSES_MAX) {
+      window_print(status_window, string_table_get(STR_BREAK_EVALUATION), colour_info);
+      return 0;
+    }
+    int pending = 0;
+    line_list* word = open ? open->next : run->words;
+    while (word && word != close) {
+      if (++*steps > EVAL_STEPS_MAX) return break_error(STR_BREAK_EVALUATION);
+      if (++break_counter > BREAK_TEST_INTERVAL) {
+        break_counter = 0;
+        if (GetAsyncKeyState(VK_CANCEL) & 0x8000) return break_error(STR_BREAK_HALTED);
+      }
+      if (word->tag == WORD_VALUE) {
+        word = word->next;
+        continue;
+      }
+      line_list* next = nullptr;
+      if (!evaluate_word(run, word, open, close, &next, &pending)) return 0;
+      word = next;
+    }
+    if (!pending) return 1;
+  }
+}
+
+// "[[" and "]]" become literal brackets.
+static int brackets_literal(identifier_run* run) {
+  for (line_list* w = run->words; w; w = w->next) {
+    if (w->w3 || w->tag == WORD_VALUE) continue;
+    if (!strcmp(w->text, "[[") || !strcmp(w->text, "]]")) {
+      if (!word_text_set(w, w->text[0] == '[' ? "[" : "]")) return identifier_error(IDERR_MEMORY, w->text);
+      w->w3 = 1;
+      w->tag = WORD_VALUE;
+    }
+  }
+  return 1;
+}
+
+static int is_bracket(const line_list* w, const char* which) {
+  return !w->w3 && w->tag != WORD_VALUE && !strcmp(w->text, which);
+}
+
+int identifier_evaluator(identifier_run* run) {
+  if (run->depth > EVAL_DEPTH_MAX) return 0;
+  if (run->file && !script_file_is_loaded(run->file)) run->file = nullptr;
+  if (!brackets_literal(run)) return 0;
+  long steps = 0;
+  // Evaluation brackets, innermost first: the words inside are evaluated, the brackets
+  // taken out and the values evaluated once more with the rest of the line.
+  for (;;) {
+    line_list* open = nullptr;
+    line_list* close = nullptr;
+    for (line_list* w = run->words; w; w = w->next) {
+      if (is_bracket(w, "[")) open = w;
+      else if (open && is_bracket(w, "]")) {
+        close = w;
+        break;
+      }
+    }
+    if (!close) break;
+    if (!evaluate_range(run, open, close, &steps)) return 0;
+    for (line_list* w = open->next; w != close; w = w->next)
+      if (!w->w3) w->tag = WORD_PENDING;
+    line_list* after_open = open->next;
+    if (after_open != close && !open->w8) after_open->w8 = 0;
+    run->words = line_list_remove(run->words, open);
+    run->words = line_list_remove(run->words, close);
+  }
+  return evaluate_range(run, nullptr, nullptr, &steps);
+}
+
+// ---------------------------------------------------------------- any text
+
+int identifier_evaluate_text(HWND window, char* text, size_t size, const char* parameters,
+                             const char* second) {
+  if (!text || !size) return 0;
+  if (window == (HWND)1 || !window || !IsWindow(window)) window = status_window;
+  const char* p = text;
+  while (*p == ' ') p++;
+  if (!*p) return 1;
+
+  char* a = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* b = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* l = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  if (!a || !b || !l) {
+    free(a);
+    free(b);
+    free(l);
+    return script_error(window, nullptr, "Plant", SCRIPT_ERROR_ALLOCATION);
+  }
+  int failed = 0;
+  line_list* words = identifier_words_make(text, &failed);
+  if (failed) {
+    free(a);
+    free(b);
+    free(l);
+    return script_error(window, nullptr, "Crocodile", SCRIPT_ERROR_ALLOCATION);
+  }
+  // "{" words are dropped.
+  for (line_list* w = words; w;) {
+    line_list* next = w->next;
+    if (!strcmp(w->text, "{")) words = line_list_remove(words, w);
+    w = next;
+  }
+  // With a parameter text, $1 is that text and $2 the second value.
+  char* params[3] = {nullptr, const_cast<char*>(parameters), const_cast<char*>(second)};
+  identifier_run run = {};
+  run.window = window;
+  run.words = words;
+  run.result = l;
+  run.work_a = a;
+  run.work_b = b;
+  run.params = parameters ? params : nullptr;
+  run.param_count = parameters ? (second ? 2 : 1) : 0;
+  run.show = 1;
+  run.nested = 1;
+  int result;
+  do {
+    result = identifier_evaluator(&run);
+  } while (result == -1);
+  if (result == 1) {
+    char joined[TEXT_MAX];
+    identifier_words_join(run.words, joined, sizeof joined);
+    str_copy(text, joined, size);
+  }
+  line_list_free(run.words);
+  free(a);
+  free(b);
+  free(l);
+  return result;
+}

@@ -14,3 +14,7 @@ void background_load_main() {}
 int background_main_is_set() { return 0; }
 void background_main_paint(HWND, HDC) {}
 void background_main_free() {}
+
+// Not yet available: background pictures come with their own feature.
+void background_main_palette_realise() {}
+int background_text_area_draw(window_rec*, HDC, int, int) { return 0; }

@@ -24,3 +24,10 @@ int background_main_is_set();
 void background_main_paint(HWND client, HDC dc);
 // Frees the main background record (shut-down).
 void background_main_free();
+
+// Realises the palette of the main area's background picture.
+void background_main_palette_realise();
+
+// Draws the window's painted background into dc at (0, 0, width, height); 0 when the
+// window has no background picture (the caller fills the area with its colour).
+int background_text_area_draw(window_rec* rec, HDC dc, int width, int height);

@@ -1,3 +1,5 @@
 #include "ui/colour_popup.h"
 
 void colour_popup_close() {}
+
+int colour_popup_pinned;

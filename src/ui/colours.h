@@ -1,18 +1,132 @@
-// Colours and palette.
+// Colours and palette: the 16-colour palette, the named colour items with their palette
+// indices, the cached indices and brushes that painting reads, the system colours of the
+// three-dimensional drawing, and their storage in [colours] and [rgb].
 #pragma once
+#include <windows.h>
 
-// Reads the colour item indices at start-up.
-void colours_load();
+// ---- palette
+constexpr int PALETTE_SLOTS = 20;          // 0-15 shown; 16-19 hold a copy of slot 0
+constexpr int PALETTE_COLOURS = 16;
+// The palette (COLORREF 0x00BBGGRR). Holds the defaults until palette_init runs.
+extern COLORREF colour_palette[PALETTE_SLOTS];
+// Colour numbers from text or scripts are reduced modulo this size (16).
+extern int colour_palette_size;
+// Bits per pixel of the screen, read by palette_init.
+extern int colour_screen_depth;
+// The copy of slots 0-15 that the Colors dialog edits.
+extern COLORREF colour_palette_work[PALETTE_COLOURS];
 
-// Palette index of the "Info text" colour item (cached).
-extern int colour_info;
+// The palette colour of a colour number: the number modulo the palette size (negative
+// numbers count from 0 too).
+COLORREF colour_rgb(int index);
 
-// Re-reads the colours that follow the system colours.
-void colours_sync_system();
-// Remakes the cached brushes.
+// Screen depth, the default slots 0-15, slots 16-19 from slot 0, the palette size 16.
+void palette_init();
+// The default colour of a slot (0-15); mapped with GetNearestColor when dc is not NULL.
+COLORREF palette_default_rgb(HDC dc, int index);
+// Reads [rgb] n0..n15: a non-empty value replaces the slot (mapped with GetNearestColor on
+// dc, or on the screen when dc is NULL); a value that is not a number reads as 0 (black).
+void palette_load(HDC dc);
+// Deletes [rgb], then writes the slots that differ from their default as "%lu".
+void palette_save();
+
+// ---- colour items
+constexpr int COLOUR_ITEM_SLOTS = 30;
+constexpr int COLOUR_ITEM_NAME_SIZE = 20;
+struct colour_item {
+  char name[COLOUR_ITEM_NAME_SIZE];   // "" ends the table
+  int index;                          // palette index
+  int saved_index;                    // the index when the Colors dialog opened
+};
+extern colour_item colour_item_table[COLOUR_ITEM_SLOTS];
+
+// Table slots of the items, in table (and storage) order.
+enum colour_item_slot {
+  COLOUR_ITEM_BACKGROUND = 0,
+  COLOUR_ITEM_ACTION = 1,
+  COLOUR_ITEM_CTCP = 2,
+  COLOUR_ITEM_HIGHLIGHT = 3,
+  COLOUR_ITEM_INFO = 4,
+  COLOUR_ITEM_INFO2 = 5,
+  COLOUR_ITEM_INVITE = 6,
+  COLOUR_ITEM_JOIN = 7,
+  COLOUR_ITEM_KICK = 8,
+  COLOUR_ITEM_MODE = 9,
+  COLOUR_ITEM_NICK = 10,
+  COLOUR_ITEM_NORMAL = 11,
+  COLOUR_ITEM_NOTICE = 12,
+  COLOUR_ITEM_NOTIFY = 13,
+  COLOUR_ITEM_OTHER = 14,
+  COLOUR_ITEM_OWN = 15,
+  COLOUR_ITEM_PART = 16,
+  COLOUR_ITEM_QUIT = 17,
+  COLOUR_ITEM_TOPIC = 18,
+  COLOUR_ITEM_WALLOPS = 19,
+  COLOUR_ITEM_WHOIS = 20,
+  COLOUR_ITEM_EDITBOX = 21,
+  COLOUR_ITEM_EDITBOX_TEXT = 22,
+  COLOUR_ITEM_LISTBOX = 23,
+  COLOUR_ITEM_LISTBOX_TEXT = 24,
+  COLOUR_ITEM_GRAYED = 25,
+  COLOUR_ITEM_COUNT = 26,
+};
+
+// Fills the table with the 26 items and their default indices, empties slots 26-29;
+// returns 26.
+int colour_items_defaults();
+// The palette index of the item named `name` (case-insensitive), or -1 when no item has
+// that name.
+int colour_item_index(const char* name);
+// The slot of the item named `name`, or -1.
+int colour_item_position(const char* name);
+// Re-reads the cached indices below from the table.
+void colour_globals_refresh();
+
+// ---- cached indices (mirrors of one item each)
+extern int colour_background;     // "Background"
+extern int colour_action;         // "Action text"
+extern int colour_misc_a;         // "CTCP text"
+extern int colour_misc_b;         // "Normal text"
+extern int colour_notice;         // "Notice text"
+extern int colour_info;           // "Info text"
+extern int colour_info2;          // "Info2 text"
+extern int colour_other;          // "Other text"
+extern int colour_own;            // "Own text"
+extern int colour_listbox_text;   // "Listbox text"
+extern int colour_grayed;         // "Grayed text"
+extern int colour_listbox;        // "Listbox"
+extern int colour_whois;          // "Whois text"
+extern int colour_nick;           // "Nick text"
+extern int colour_editbox_text;   // "Editbox text"
+extern int colour_editbox;        // "Editbox"
+
+// ---- brushes, remade whenever colours change
+extern HBRUSH colour_brush_editbox;   // palette colour of "Editbox" (outside 0-15: slot 0)
+extern HBRUSH colour_brush_listbox;   // palette colour of "Listbox"
+extern HBRUSH colour_brush_face;      // the system button face
 void colour_brushes_create();
 // Deletes the shared brushes (shut-down).
 void colour_brushes_free();
+
+// ---- system colours for three-dimensional drawing
+extern COLORREF colour_rgb_button_text;   // COLOR_BTNTEXT (18)
+extern COLORREF colour_rgb_bar;           // COLOR_BTNFACE (15)
+extern COLORREF colour_rgb_shadow;        // COLOR_BTNSHADOW (16)
+extern COLORREF colour_rgb_bar_line;      // COLOR_BTNHIGHLIGHT (20)
+extern COLORREF colour_rgb_frame;         // COLOR_WINDOWFRAME (6)
+extern COLORREF colour_rgb_border;        // COLOR_ACTIVEBORDER (10)
+extern COLORREF colour_rgb_light;         // COLOR_3DLIGHT (22)
+extern COLORREF colour_rgb_dark;          // COLOR_3DDKSHADOW (21)
+// Re-reads the eight system colours (start-up and WM_SYSCOLORCHANGE).
+void colours_sync_system();
+
+// ---- settings
+// The settings loader's colour step: the palette is set up (once) and read from [rgb],
+// then the item indices from [colours] "n0" (the older 24-value layout without
+// "Whois text" is moved into place), then the cached indices and the brushes.
+void colours_load();
+// Writes [colours] "n0": the item indices in table order, "%d" joined by ",".
+void colours_save();
+
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
-void colours_save();

@@ -10,3 +10,10 @@ void log_window_set(HWND, int) {}
 void log_files_close_all() {}
 
 void log_files_reopen_all() {}
+
+// Not yet available: dated log names come with logging.
+void log_date_check() {}
+
+// Not yet available: writing log lines comes with logging.
+void log_write_line(window_rec*, const char*) {}
+int log_timestamps;

@@ -20,3 +20,11 @@ void log_window_set(HWND window, int on);
 // Closes every open log file, and opens them again (around moving the log folder).
 void log_files_close_all();
 void log_files_reopen_all();
+
+// Moves the open logs to the new day when the calendar date changed.
+void log_date_check();
+
+// Writes one line of a window into its log file.
+void log_write_line(window_rec* rec, const char* text);
+// "Timestamp logs": log lines and banners carry the time.
+extern int log_timestamps;

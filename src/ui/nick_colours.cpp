@@ -4,3 +4,11 @@ void cnick_load() {}
 
 void cnick_save() {}
 void cnick_free_all() {}
+
+// Commands: not yet available; each reports itself through script_error and fails.
+#include "commands/handlers.h"
+int cmd_cnick(HWND window, char** argv, char*, char*, int) {
+  return cmd_not_available(window, argv);
+}
+
+ID_HANDLER_STUB(id_cnick)

@@ -13,3 +13,9 @@ void sound_playing_remove(int kind);
 void sound_mci_notify(int kind);
 // Frees the sounds-playing list (shut-down).
 void sound_playing_free_all();
+
+// Plays a wave, MIDI or MP3 file; 1 when it plays.
+int play_sound_file(const char* path, int flags);
+
+// Commands (handler convention: commands/handlers.h). Not yet available.
+int cmd_splay(HWND window, char** argv, char* a, char* b, int show);

@@ -9,3 +9,5 @@ void window_sysmenu_update(HWND) {}
 void switchbar_place(RECT*) {}
 
 void switchbar_create() {}
+
+int switchbar_blink_icons;

@@ -16,3 +16,6 @@ void switchbar_place(RECT* area);
 
 // Creates the bar as a child of the frame.
 void switchbar_create();
+
+// Display option "Blink icons": the buttons of windows with new activity flash.
+extern int switchbar_blink_icons;

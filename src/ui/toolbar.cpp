@@ -6,3 +6,6 @@ void toolbar_place(RECT*) {}
 void toolbar_create() {}
 void toolbar_update_connect_button(int) {}
 void toolbar_hot_clear() {}
+
+void toolbar_update_notify_button() {}
+void toolbar_update_urls_button() {}

@@ -11,3 +11,7 @@ void toolbar_create();
 void toolbar_update_connect_button(int connected);
 // Clears the hot button.
 void toolbar_hot_clear();
+
+// The Notify and URL list buttons show the state of their lists.
+void toolbar_update_notify_button();
+void toolbar_update_urls_button();

@@ -13,3 +13,5 @@ void tray_notify(LPARAM) {}
 void tray_mode_set(int) {}
 void tray_timer(int) {}
 int tray_minimise() { return 0; }
+
+void tray_icon_check() {}

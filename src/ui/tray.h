@@ -19,3 +19,6 @@ void tray_mode_set(int mode);
 void tray_timer(int id);
 // SC_MINIMIZE: 1 when the frame was taken to the tray.
 int tray_minimise();
+
+// Adds the tray icon again when it should be shown but was lost.
+void tray_icon_check();

@@ -513,7 +513,7 @@ TEST_F(WindowTest, SystemMenuCommandsChangeTheRecord) {
   SendMessageA(chan, WM_SYSCOMMAND, 186, 0);
   EXPECT_EQ(rec->agent_speak, 0);
   SendMessageA(chan, WM_SYSCOMMAND, 179, 0);
-  EXPECT_EQ(rec->line_spacing, 1);
+  EXPECT_EQ(rec->layout_mode, 1);
   SendMessageA(chan, WM_SYSCOMMAND, 159, 0);   // beeping off
   EXPECT_EQ(rec->beeping, 0);
   EXPECT_EQ(ini_get("beeping", "#menu"), "off");

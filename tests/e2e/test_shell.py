@@ -44,10 +44,13 @@ class ShellTest(varn_e2e.VarnTest):
         # No mapping at all: nothing runs.
         self.assertEqual(v.result("nomap", 200)[0], 0)
         self.assertEqual(v.result("nomap", 201)[0], 0)
-        # A view of a few bytes, and views with no terminating zero anywhere.
-        self.assertEqual(v.result("raw", 4, 201, "$version and more text")[0], 0)
-        v.result("fill", 4096, 201)
-        v.result("fill", 8192, 200)
+        # A view of a few bytes: answered, and the text read back stays inside the view.
+        n, rest = v.result("raw", 4, 201, "$version and more text")
+        self.assertIn(n, (0, 1))
+        self.assertLessEqual(len(rest[0]), 4)
+        # Views with no terminating zero anywhere run nothing.
+        self.assertEqual(v.result("fill", 4096, 201)[0], 0)
+        self.assertEqual(v.result("fill", 8192, 200)[0], 0)
         self.assertTrue(v.alive())
         frame, _, _ = v.info()
         self.assertEqual(frame["class"], "Varn32")

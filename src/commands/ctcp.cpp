@@ -1,0 +1,3 @@
+#include "commands/ctcp.h"
+
+line_list* ctcp_throttle_list;

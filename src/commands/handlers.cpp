@@ -1,0 +1,120 @@
+#include "commands/handlers.h"
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "core/window.h"
+#include "script/command.h"
+
+void argv_join(int first, char* out, char* const* argv, size_t size) {
+  if (!out || size == 0) return;
+  size_t length = std::strlen(out);
+  for (int i = first; i < 512 && argv[i]; i++) {
+    if (i > first && length + 1 < size) out[length++] = ' ';
+    size_t part = std::strlen(argv[i]);
+    if (length + part >= size) part = size - 1 - length;
+    std::memcpy(out + length, argv[i], part);
+    length += part;
+    out[length] = 0;
+  }
+  out[length] = 0;
+}
+
+int argv_quoted_token(char* const* argv, int index, char* out, size_t size, int flag) {
+  if (size == 0) return -1;
+  out[0] = 0;
+  if (index < 0 || !argv[index]) return -1;
+  const char* quote = std::strchr(argv[index], '"');
+  if (!quote) {
+    const char* text = argv[index];
+    if (flag) {
+      const char* equals = std::strchr(text, '=');
+      if (!equals) return -1;
+      text = equals + 1;
+    }
+    if (std::strlen(text) >= size) return -1;
+    std::strcpy(out, text);
+    return index;
+  }
+  size_t length = 0;
+  const char* part = quote + 1;
+  for (int i = index; i <= index + 50; i++) {
+    if (i > index) {
+      if (!argv[i]) break;
+      part = argv[i];
+      if (part[0] != ' ') {
+        if (length + 1 >= size) break;
+        out[length++] = ' ';
+      }
+    }
+    const char* close = std::strchr(part, '"');
+    size_t n = close ? static_cast<size_t>(close - part) : std::strlen(part);
+    if (length + n >= size) break;
+    std::memcpy(out + length, part, n);
+    length += n;
+    out[length] = 0;
+    if (close) return i;
+  }
+  out[0] = 0;
+  return -1;
+}
+
+int is_integer(const char* text) {
+  if (!text) return 0;
+  if (*text == '-' || *text == '+') text++;
+  if (!*text) return 0;
+  for (; *text; text++)
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;
+  return 1;
+}
+
+int is_number(const char* text) {
+  if (!text) return 0;
+  if (*text == '-' || *text == '+') text++;
+  int digits = 0, points = 0;
+  for (; *text; text++) {
+    if (std::isdigit(static_cast<unsigned char>(*text))) digits++;
+    else if (*text == '.' && ++points == 1) continue;
+    else return 0;
+  }
+  return digits > 0;
+}
+
+const char* argv_word(const char* word) {
+  if (!word) return "";
+  while (*word == ' ') word++;
+  return word;
+}
+
+int argv_is_switch(const char* word) { return word && argv_word(word)[0] == '-'; }
+
+int argv_switch_has(const char* group, char letter) {
+  if (!argv_is_switch(group)) return 0;
+  return std::strchr(argv_word(group) + 1, letter) != nullptr;
+}
+
+long argv_switch_number(const char* group, char letter, long fallback) {
+  if (!argv_is_switch(group)) return -1;
+  const char* at = std::strchr(argv_word(group) + 1, letter);
+  if (!at) return -1;
+  if (!std::isdigit(static_cast<unsigned char>(at[1]))) return fallback;
+  return std::strtol(at + 1, nullptr, 10);
+}
+
+int word_is_on(const char* word) { return word && _stricmp(argv_word(word), "on") == 0; }
+int word_is_off(const char* word) { return word && _stricmp(argv_word(word), "off") == 0; }
+
+int window_is_printable(HWND window) {
+  const window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) return 0;
+  return rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY ||
+         rec->type == WINDOW_CUSTOM;
+}
+
+int cmd_not_available(HWND, char* const* argv) {
+  char text[TEXT_MAX];
+  std::snprintf(text, sizeof text, string_table_get(STR_NOT_AVAILABLE),
+                argv && argv[0] ? argv[0] : "");
+  // Left for the executor, which shows it with the line that failed.
+  return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+}

@@ -1,0 +1,25 @@
+#include "commands/setting_commands.h"
+
+#include "commands/handlers.h"
+
+// Not yet available: each reports itself through script_error and fails.
+int cmd_ajinvite(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
+int cmd_ctcps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
+int cmd_events(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
+int cmd_remote(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_ebeeps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
+int cmd_debug(char** argv) { return cmd_not_available(nullptr, argv); }
+int cmd_fsend(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_pdcc(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
+int cmd_perform(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_identd(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_firewall(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_flood(char** argv, char*, int) { return cmd_not_available(nullptr, argv); }
+int cmd_url(HWND window, char** argv, char*, char*, int) { return cmd_not_available(window, argv); }
+int cmd_creq(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_sreq(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_dccserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_ddeserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+int cmd_username(HWND window, char** argv, char*, int, int) {
+  return cmd_not_available(window, argv);
+}

@@ -1,0 +1,587 @@
+// Measuring and painting of window text: the kept metrics of the window fonts, the walk
+// over a piece's characters and codes that wrapping and painting share, and the off-screen
+// painting of the text area.
+#include <cstring>
+
+#include "commands/text_mark.h"
+#include "core/layout.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "ui/background.h"
+#include "ui/colours.h"
+#include "ui/marker.h"
+
+namespace {
+
+// ---------------------------------------------------------------- font metrics
+
+// Font variants: bit 0 bold, bit 1 underline.
+enum { VARIANT_BOLD = 1, VARIANT_UNDERLINE = 2, VARIANT_COUNT = 4 };
+
+// The metrics of one font description. Entries are matched by the whole LOGFONT, so a font
+// handle that is deleted and made again for the same description finds its entry.
+struct font_entry {
+  bool used;
+  LOGFONTA logfont;
+  HFONT variants[VARIANT_COUNT];   // [0] stays 0: the window's own handle is used
+  HFONT plain;                     // a copy of the font for measuring double-byte pairs
+  int widths[2][256];              // advance widths, plain and bold
+  int average_width;
+  int height;
+  unsigned long last_use;
+};
+
+constexpr int FONT_CACHE_SIZE = 8;
+font_entry font_cache[FONT_CACHE_SIZE];
+unsigned long font_clock;
+HDC measure_dc;
+
+HFONT window_font(const window_rec* rec) {
+  if (rec && rec->font) return rec->font;
+  return static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+}
+
+void entry_release(font_entry* entry) {
+  for (int i = 1; i < VARIANT_COUNT; i++)
+    if (entry->variants[i]) DeleteObject(entry->variants[i]);
+  if (entry->plain) DeleteObject(entry->plain);
+  memset(entry, 0, sizeof *entry);
+}
+
+HFONT variant_make(const LOGFONTA& base, int variant) {
+  LOGFONTA logfont = base;
+  // Bold turns a normal font bold and a heavy font normal, as the hotlink measurer does.
+  if (variant & VARIANT_BOLD) logfont.lfWeight = base.lfWeight > FW_NORMAL ? FW_NORMAL : FW_BOLD;
+  if (variant & VARIANT_UNDERLINE) logfont.lfUnderline = TRUE;
+  return CreateFontIndirectA(&logfont);
+}
+
+void widths_read(HDC dc, HFONT font, int* widths, int fallback) {
+  HGDIOBJ old = SelectObject(dc, font);
+  if (!GetCharWidth32A(dc, 0, 255, widths))
+    for (int i = 0; i < 256; i++) widths[i] = fallback;
+  SelectObject(dc, old);
+}
+
+font_entry* font_entry_for(HFONT font) {
+  LOGFONTA logfont;
+  memset(&logfont, 0, sizeof logfont);
+  if (!GetObjectA(font, sizeof logfont, &logfont)) {
+    font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+    GetObjectA(font, sizeof logfont, &logfont);
+  }
+  font_entry* oldest = &font_cache[0];
+  for (font_entry& entry : font_cache) {
+    if (entry.used && memcmp(&entry.logfont, &logfont, sizeof logfont) == 0) {
+      entry.last_use = ++font_clock;
+      return &entry;
+    }
+    if (!entry.used || (oldest->used && entry.last_use < oldest->last_use)) oldest = &entry;
+  }
+  if (!measure_dc) measure_dc = CreateCompatibleDC(nullptr);
+  font_entry* entry = oldest;
+  entry_release(entry);
+  entry->used = true;
+  entry->logfont = logfont;
+  entry->last_use = ++font_clock;
+  TEXTMETRICA metrics;
+  memset(&metrics, 0, sizeof metrics);
+  HGDIOBJ old = SelectObject(measure_dc, font);
+  GetTextMetricsA(measure_dc, &metrics);
+  SelectObject(measure_dc, old);
+  entry->average_width = metrics.tmAveCharWidth > 0 ? metrics.tmAveCharWidth : 8;
+  entry->height = metrics.tmHeight > 0 ? metrics.tmHeight : 16;
+  widths_read(measure_dc, font, entry->widths[0], entry->average_width);
+  entry->variants[VARIANT_BOLD] = variant_make(logfont, VARIANT_BOLD);
+  widths_read(measure_dc, entry->variants[VARIANT_BOLD] ? entry->variants[VARIANT_BOLD] : font,
+              entry->widths[1], entry->average_width);
+  return entry;
+}
+
+HFONT entry_variant(font_entry* entry, HFONT base, int variant) {
+  if (variant == 0) return base;
+  if (!entry->variants[variant]) entry->variants[variant] = variant_make(entry->logfont, variant);
+  return entry->variants[variant] ? entry->variants[variant] : base;
+}
+
+// Width of a double-byte character in the plain or bold font.
+int pair_width(font_entry* entry, const char* pair, int bold) {
+  if (!measure_dc) measure_dc = CreateCompatibleDC(nullptr);
+  if (!entry->plain) entry->plain = CreateFontIndirectA(&entry->logfont);
+  HFONT font = bold && entry->variants[VARIANT_BOLD] ? entry->variants[VARIANT_BOLD] : entry->plain;
+  if (!font) return 2 * entry->average_width;
+  HGDIOBJ old = SelectObject(measure_dc, font);
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(measure_dc, pair, 2, &size);
+  SelectObject(measure_dc, old);
+  return size.cx;
+}
+
+bool is_lead_byte(const char* text, int i, int length) {
+  return multibyte_enabled && i + 1 < length && text[i + 1] &&
+         IsDBCSLeadByte(static_cast<BYTE>(text[i]));
+}
+
+// ---------------------------------------------------------------- the walk over a piece
+
+// The drawing state of the characters of a piece. Codes change it; a piece starts plain in
+// its line's colour.
+struct draw_state {
+  int bold, underline, reverse;
+  int foreground;   // palette index
+  int background;   // palette index, -1 none (the text area shows through)
+};
+
+void state_reset(draw_state* state, int colour) {
+  state->bold = state->underline = state->reverse = 0;
+  state->foreground = colour;
+  state->background = -1;
+}
+
+// Applies the code at text[i] (when it is one) to the state; returns the bytes it takes,
+// 0 when text[i] is not a code.
+int code_apply(const char* text, int i, draw_state* state, int colour) {
+  switch (static_cast<unsigned char>(text[i])) {
+    case CODE_BOLD: state->bold = !state->bold; return 1;
+    case CODE_PLAIN: state_reset(state, colour); return 1;
+    case CODE_REVERSE: state->reverse = !state->reverse; return 1;
+    case CODE_UNDERLINE: state->underline = !state->underline; return 1;
+    case CODE_COLOUR: return 1 + text_measure_codes(text + i, &state->foreground, &state->background,
+                                                     colour, -1);
+    default: return 0;
+  }
+}
+
+// Advance of the unit at text[i] (not a code) from x: its width, a tab stop, a pair.
+int unit_advance(font_entry* entry, int tab_width, const char* text, int i, int length, int bold,
+                 int x, int* bytes) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  *bytes = 1;
+  if (c == CODE_TAB && tab_width > 0) return (x / tab_width + 1) * tab_width - x;
+  if (is_lead_byte(text, i, length)) {
+    *bytes = 2;
+    return pair_width(entry, text + i, bold);
+  }
+  return entry->widths[bold ? 1 : 0][c];
+}
+
+int tab_width_of(const window_rec* rec, int char_width, font_entry* entry) {
+  if (!rec || rec->type != WINDOW_CUSTOM) return 0;
+  int average = char_width > 0 ? char_width : entry->average_width;
+  return TAB_STOP_CHARS * (average > 0 ? average : 8);
+}
+
+// ---------------------------------------------------------------- off-screen bitmap
+
+HDC off_dc;
+HBITMAP off_bitmap;
+HGDIOBJ off_old;
+int off_width, off_height;
+
+HDC offscreen_get(HDC target, int width, int height) {
+  if (off_dc && width <= off_width && height <= off_height) return off_dc;
+  if (off_dc) {
+    SelectObject(off_dc, off_old);
+    DeleteObject(off_bitmap);
+    DeleteDC(off_dc);
+    off_dc = nullptr;
+  }
+  int w = width > off_width ? width : off_width;
+  int h = height > off_height ? height : off_height;
+  off_dc = CreateCompatibleDC(target);
+  if (!off_dc) return nullptr;
+  off_bitmap = CreateCompatibleBitmap(target, w, h);
+  if (!off_bitmap) {
+    DeleteDC(off_dc);
+    off_dc = nullptr;
+    return nullptr;
+  }
+  off_old = SelectObject(off_dc, off_bitmap);
+  off_width = w;
+  off_height = h;
+  return off_dc;
+}
+
+void fill(HDC dc, const RECT& area, COLORREF colour) {
+  SetBkColor(dc, colour);
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+}
+
+// ---------------------------------------------------------------- drawing pieces
+
+// What is selected into the drawing context, so that unchanged settings are not set again.
+struct paint_context {
+  HDC dc;
+  HFONT font;
+  COLORREF text_colour;
+  COLORREF back_colour;
+};
+
+void context_font(paint_context* context, HFONT font) {
+  if (context->font == font) return;
+  SelectObject(context->dc, font);
+  context->font = font;
+}
+
+void context_text_colour(paint_context* context, COLORREF colour) {
+  if (context->text_colour == colour) return;
+  SetTextColor(context->dc, colour);
+  context->text_colour = colour;
+}
+
+// Draws one piece with its left edge at x and its top at y.
+void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry, HFONT base,
+                const line_list* node, int x, int y, int line_height) {
+  HDC dc = context->dc;
+  const char* text = node->text ? node->text : "";
+  int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
+  int colour = static_cast<int>(node->tag);
+  int tab_width = tab_width_of(rec, static_cast<int>(node->w6), entry);
+  draw_state state;
+  state_reset(&state, colour);
+
+  char run[LINE_TEXT_MAX + 2];
+  INT dx[LINE_TEXT_MAX + 2];
+  int run_length = 0, run_x = x, pen = x;
+  draw_state run_state = state;
+
+  auto flush = [&]() {
+    if (run_length == 0) return;
+    int variant = (run_state.bold ? VARIANT_BOLD : 0) | (run_state.underline ? VARIANT_UNDERLINE : 0);
+    context_font(context, entry_variant(entry, base, variant));
+    int fg = run_state.foreground;
+    int bg = run_state.background;
+    if (run_state.reverse) {
+      int swapped = bg >= 0 ? bg : colour_background;
+      bg = fg;
+      fg = swapped;
+    }
+    RECT cell = {run_x, y, pen, y + line_height};
+    if (bg < 0 && !run_state.underline) {
+      // Blanks on the text area's own background draw nothing.
+      int i = 0;
+      while (i < run_length && run[i] == ' ') i++;
+      if (i == run_length) {
+        run_length = 0;
+        return;
+      }
+    }
+    context_text_colour(context, colour_rgb(fg));
+    if (bg >= 0) {
+      COLORREF back = colour_rgb(bg);
+      if (context->back_colour != back) SetBkColor(dc, back);
+      context->back_colour = back;
+      ExtTextOutA(dc, run_x, y, ETO_OPAQUE, &cell, run, static_cast<UINT>(run_length), dx);
+    } else {
+      ExtTextOutA(dc, run_x, y, 0, nullptr, run, static_cast<UINT>(run_length), dx);
+    }
+    run_length = 0;
+  };
+
+  for (int i = 0; i < length;) {
+    draw_state before = state;
+    int code = code_apply(text, i, &state, colour);
+    if (code) {
+      if (memcmp(&before, &state, sizeof state) != 0) flush();
+      i += code;
+      continue;
+    }
+    int bytes = 1;
+    int advance = unit_advance(entry, tab_width, text, i, length, state.bold, pen - x, &bytes);
+    if (static_cast<unsigned char>(text[i]) == CODE_TAB && tab_width > 0) {
+      flush();
+      pen += advance;
+      i += 1;
+      continue;
+    }
+    if (run_length == 0) {
+      run_x = pen;
+      run_state = state;
+    }
+    for (int b = 0; b < bytes; b++) {
+      run[run_length] = text[i + b];
+      dx[run_length] = b == 0 ? advance : 0;
+      run_length++;
+    }
+    pen += advance;
+    i += bytes;
+  }
+  flush();
+}
+
+bool first_of_logical_line(const line_list* node) {
+  return !node->prev || !node->prev->next || node->prev->w2 != node->w2;
+}
+
+// The node at an index (clamped to the buffer), walked from the nearer end of the list.
+line_list* node_at(const window_rec* rec, int index) {
+  if (!rec->lines || rec->line_count <= 0) return nullptr;
+  if (index < 0) index = 0;
+  if (index >= rec->line_count) index = rec->line_count - 1;
+  line_list* node;
+  if (index >= rec->line_count / 2) {
+    node = rec->lines->prev;
+    for (int i = rec->line_count - 1; i > index && node != rec->lines; i--) node = node->prev;
+  } else {
+    node = rec->lines;
+    for (int i = 0; i < index && node->next; i++) node = node->next;
+  }
+  return node;
+}
+
+int slot_height(const window_rec* rec, const line_list* node, int spacing, int line_height) {
+  (void)rec;
+  if (spacing == SPACING_DOUBLE) return 2 * line_height - 1;
+  if (spacing == SPACING_PARAGRAPH && first_of_logical_line(node))
+    return line_height + line_height / 3;
+  return line_height;
+}
+
+// Draws the pieces from `bottom` upwards into dc, the bottom piece ending at `bottom_y`,
+// until the top of a slot reaches top_y. Returns the number of pieces drawn.
+int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, int top_y,
+                int width) {
+  HFONT base = window_font(rec);
+  font_entry* entry = font_entry_for(base);
+  int line_height = window_font_line_height(rec);
+  int spacing = window_line_spacing(rec);
+  HGDIOBJ old = SelectObject(dc, base);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  paint_context context = {dc, base, CLR_INVALID, CLR_INVALID};
+  int drawn = 0;
+  for (line_list* node = bottom; node && bottom_y > top_y; drawn++) {
+    int slot = slot_height(rec, node, spacing, line_height);
+    int y = bottom_y - line_height;
+    if (node->w8 == LINE_KIND_MARKER) {
+      RECT line = {0, y, width, y + line_height};
+      marker_draw(rec->hwnd, dc, &line);
+      // The marker may leave other settings selected.
+      SelectObject(dc, base);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, TA_LEFT | TA_TOP);
+      context = {dc, base, CLR_INVALID, CLR_INVALID};
+    } else {
+      piece_draw(&context, rec, entry, base, node, 0, y, line_height);
+    }
+    bottom_y -= slot;
+    if (node == rec->lines) break;
+    node = node->prev;
+  }
+  SelectObject(dc, old);
+  return drawn;
+}
+
+// Windows whose whole text area was invalidated and waits for WM_PAINT: painting new pieces
+// into them would be drawn over again at once.
+constexpr int PENDING_SLOTS = 16;
+HWND repaint_pending[PENDING_SLOTS];
+
+bool pending_has(HWND window) {
+  for (HWND pending : repaint_pending)
+    if (pending == window) return true;
+  return false;
+}
+
+void pending_clear(HWND window) {
+  for (HWND& pending : repaint_pending)
+    if (pending == window) pending = nullptr;
+}
+
+bool text_area(window_rec* rec, RECT* out) {
+  RECT area = rec->text_rect;
+  if (area.left == -1 && rec->hwnd) window_text_rect(rec->hwnd, &area, 0);
+  *out = area;
+  return area.right > area.left && area.bottom > area.top;
+}
+
+// The text area needs a re-wrap when the newest wrapped piece was wrapped for another edge.
+bool rewrap_needed(const window_rec* rec, const RECT& area) {
+  int looked = 0;
+  for (const line_list* node = rec->lines ? rec->lines->prev : nullptr; node && looked < 64;
+       looked++) {
+    if (node->w5 != 0 && node->w8 != LINE_KIND_MARKER) return node->w5 != area.right;
+    if (node == rec->lines) break;
+    node = node->prev;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- measuring
+
+void text_measure_begin(const window_rec* rec, int char_width, text_measure* measure) {
+  font_entry* entry = font_entry_for(window_font(rec));
+  measure->font = entry;
+  measure->tab_width = tab_width_of(rec, char_width, entry);
+}
+
+int text_unit_length(const char* text, int i, int length) {
+  if (i >= length) return 0;
+  if (text[i] == CODE_COLOUR) {
+    int n = 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0);
+    return i + n > length ? length - i : n;
+  }
+  return is_lead_byte(text, i, length) ? 2 : 1;
+}
+
+int text_measure_fit(const text_measure* measure, const char* text, int length, int limit) {
+  font_entry* entry = static_cast<font_entry*>(measure->font);
+  int x = 0, bold = 0;
+  for (int i = 0; i < length;) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == CODE_BOLD) { bold = !bold; i++; continue; }
+    if (c == CODE_PLAIN) { bold = 0; i++; continue; }
+    if (c == CODE_REVERSE || c == CODE_UNDERLINE) { i++; continue; }
+    if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
+    int bytes = 1;
+    int advance = unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
+    if (advance > 0 && x + advance >= limit) return i;
+    x += advance;
+    i += bytes;
+  }
+  return length;
+}
+
+int text_measure_width(const text_measure* measure, const char* text, int length) {
+  font_entry* entry = static_cast<font_entry*>(measure->font);
+  int x = 0, bold = 0;
+  for (int i = 0; i < length;) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == CODE_BOLD) { bold = !bold; i++; continue; }
+    if (c == CODE_PLAIN) { bold = 0; i++; continue; }
+    if (c == CODE_REVERSE || c == CODE_UNDERLINE) { i++; continue; }
+    if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
+    int bytes = 1;
+    x += unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
+    i += bytes;
+  }
+  return x;
+}
+
+int window_text_width(const window_rec* rec, const char* text, int length) {
+  text_measure measure;
+  text_measure_begin(rec, rec ? rec->char_width : 0, &measure);
+  return text_measure_width(&measure, text, length);
+}
+
+int window_font_average_width(const window_rec* rec) {
+  return font_entry_for(window_font(rec))->average_width;
+}
+
+int window_font_line_height(const window_rec* rec) {
+  if (rec && rec->line_height > 0) return rec->line_height;
+  return font_entry_for(window_font(rec))->height;
+}
+
+// ---------------------------------------------------------------- spacing
+
+int window_line_spacing(const window_rec* rec) {
+  int mode = rec ? rec->layout_mode : SPACING_DEFAULT;
+  if (mode == SPACING_SINGLE || mode == SPACING_DOUBLE || mode == SPACING_PARAGRAPH) return mode;
+  if (line_spacing_global == 1) return SPACING_DOUBLE;
+  if (line_spacing_global == 2) return SPACING_PARAGRAPH;
+  return SPACING_SINGLE;
+}
+
+int window_line_spacing_extra(const window_rec* rec) {
+  int line_height = window_font_line_height(rec);
+  switch (window_line_spacing(rec)) {
+    case SPACING_DOUBLE: return line_height - 1;
+    case SPACING_PARAGRAPH: return line_height / 3;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------- painting
+
+void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
+  if (!rec || !dc || rec->type == WINDOW_DCC) return;
+  RECT text;
+  if (!text_area(rec, &text)) return;
+  if (rec->lines && rewrap_needed(rec, text)) {
+    int at_end = window_text_at_end(rec);
+    window_rewrap(rec);
+    window_text_scroll_sync(rec, at_end);
+  }
+  RECT paint = text;
+  if (area && !IntersectRect(&paint, &text, area)) return;
+  if (EqualRect(&paint, &text)) pending_clear(rec->hwnd);
+  int width = text.right - text.left;
+  int height = text.bottom - text.top;
+  HDC off = offscreen_get(dc, width, height);
+  if (!off) return;
+  RECT whole = {0, 0, width, height};
+  if (!background_text_area_draw(rec, off, width, height)) fill(off, whole, colour_rgb(colour_background));
+  pieces_draw(off, rec, node_at(rec, rec->scroll_pos), height, 0, width);
+  if (text_mark_window && text_mark_window == rec->hwnd) text_mark_draw(rec->hwnd, off, &whole);
+  BitBlt(dc, paint.left, paint.top, paint.right - paint.left, paint.bottom - paint.top, off,
+         paint.left - text.left, paint.top - text.top, SRCCOPY);
+}
+
+void window_paint_new_pieces(window_rec* rec, int count) {
+  if (!rec || !rec->hwnd || count <= 0 || !rec->lines || rec->type == WINDOW_DCC) return;
+  if (!IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
+  RECT text;
+  if (!text_area(rec, &text)) return;
+  // Nothing to do while the whole text area waits for its repaint anyway.
+  if (pending_has(rec->hwnd)) return;
+  int width = text.right - text.left;
+  int height = text.bottom - text.top;
+  int line_height = window_font_line_height(rec);
+  int spacing = window_line_spacing(rec);
+  int strip = 0;
+  line_list* node = rec->lines->prev;
+  for (int i = 0; i < count && node && strip < height; i++) {
+    strip += slot_height(rec, node, spacing, line_height);
+    if (node == rec->lines) break;
+    node = node->prev;
+  }
+  HDC dc = GetDC(rec->hwnd);
+  if (!dc) return;
+  if (strip >= height || rec->background || rewrap_needed(rec, text)) {
+    window_paint_text(rec, dc, nullptr);
+  } else {
+    ScrollWindowEx(rec->hwnd, 0, -strip, &text, &text, nullptr, nullptr, SW_INVALIDATE);
+    HDC off = offscreen_get(dc, width, strip);
+    if (off) {
+      RECT band = {0, 0, width, strip};
+      fill(off, band, colour_rgb(colour_background));
+      pieces_draw(off, rec, rec->lines->prev, strip, 0, width);
+      BitBlt(dc, text.left, text.bottom - strip, width, strip, off, 0, 0, SRCCOPY);
+      RECT done = {text.left, text.bottom - strip, text.right, text.bottom};
+      ValidateRect(rec->hwnd, &done);
+    }
+  }
+  ReleaseDC(rec->hwnd, dc);
+}
+
+void window_text_repaint(window_rec* rec) {
+  if (!rec || !rec->hwnd) return;
+  RECT text;
+  if (!text_area(rec, &text)) return;
+  InvalidateRect(rec->hwnd, &text, FALSE);
+  if (pending_has(rec->hwnd)) return;
+  for (HWND& pending : repaint_pending)
+    if (!pending || !IsWindow(pending)) {
+      pending = rec->hwnd;
+      return;
+    }
+}
+
+void window_text_release() {
+  for (font_entry& entry : font_cache)
+    if (entry.used) entry_release(&entry);
+  if (measure_dc) DeleteDC(measure_dc);
+  measure_dc = nullptr;
+  if (off_dc) {
+    SelectObject(off_dc, off_old);
+    DeleteObject(off_bitmap);
+    DeleteDC(off_dc);
+  }
+  off_dc = nullptr;
+  off_bitmap = nullptr;
+  off_width = off_height = 0;
+}

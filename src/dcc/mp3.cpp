@@ -1,0 +1,3 @@
+#include "dcc/mp3.h"
+
+ID_HANDLER_STUB(id_mp3)

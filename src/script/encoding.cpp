@@ -1,0 +1,3 @@
+#include "script/encoding.h"
+
+ID_HANDLER_STUB(id_encode)

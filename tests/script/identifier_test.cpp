@@ -1,0 +1,299 @@
+// The identifier evaluator: its word passes (brackets, $+, parameters, variables, literal
+// marks, conditions), the parameter splitter, errors, aliases as identifiers and
+// identifier_evaluate_text.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/util.h"
+#include "remote/script_files.h"
+#include "script/alias.h"
+#include "script/command.h"
+#include "script/identifier.h"
+#include "script/variables.h"
+
+namespace {
+
+struct evaluated {
+  int result;
+  std::string text;
+  std::string error;
+  int star;
+};
+
+class IdentifierTest : public ::testing::Test {
+ protected:
+  script_file_rec file = {};
+  line_list* locals = nullptr;
+  std::vector<std::string> params = {"a", "b", "c"};
+  std::vector<char*> param_pointers;
+  char a[IDENTIFIER_BUFFER_SIZE] = "", b[IDENTIFIER_BUFFER_SIZE] = "", l[IDENTIFIER_BUFFER_SIZE] = "";
+
+  void SetUp() override {
+    file.kind = SCRIPT_FILE_VARIABLES;
+    remote_files = &file;
+    var_index_clear(0);
+    locals = line_list_insert(nullptr, COMMAND_LOCALS_SENTINEL, LINE_APPEND, 0);
+    var_set(nullptr, "%x", "foo", nullptr, 0, VAR_SET, 0, 0, nullptr);
+    var_set(nullptr, "%foo", "bar", nullptr, 0, VAR_SET, 0, 0, nullptr);
+    var_set(nullptr, "%zero", "0", nullptr, 0, VAR_SET, 0, 0, nullptr);
+    var_set(nullptr, "%code", "$me", nullptr, 0, VAR_SET, 0, 0, nullptr);
+    var_set(nullptr, "%spaced", "one two", nullptr, 0, VAR_SET, 0, 0, nullptr);
+    var_set(nullptr, "%l", "loc", nullptr, 0, VAR_SET, 0, 0, locals);
+    var_local_set(nullptr, "%l", "local", nullptr, 0, VAR_SET, 0, locals, 1);
+    error_text[0] = 0;
+  }
+  void TearDown() override {
+    var_index_clear(0);
+    line_list_free(file.lines);
+    line_list_free(locals);
+    remote_files = nullptr;
+    alias_files_free_all();
+    error_text[0] = 0;
+  }
+
+  evaluated eval(const char* text, int condition = 0) {
+    error_text[0] = 0;
+    int failed = 0;
+    line_list* words = identifier_words_make(text, &failed);
+    param_pointers.assign(1, nullptr);
+    for (std::string& p : params) param_pointers.push_back(&p[0]);
+    param_pointers.push_back(nullptr);
+    identifier_run run = {};
+    run.window = nullptr;
+    run.words = words;
+    run.result = l;
+    run.work_a = a;
+    run.work_b = b;
+    run.params = param_pointers.data();
+    run.param_count = (int)params.size();
+    run.condition = condition;
+    run.locals = locals;
+    run.show = 1;
+    int result;
+    while ((result = identifier_evaluator(&run)) == -1) {
+    }
+    char out[IDENTIFIER_BUFFER_SIZE];
+    identifier_words_join(run.words, out, sizeof out);
+    line_list_free(run.words);
+    return {result, result == 1 ? out : "", error_text, run.star_found};
+  }
+};
+
+struct pass_case {
+  const char* line;
+  const char* expected;
+};
+
+TEST_F(IdentifierTest, WordPasses) {
+  const pass_case cases[] = {
+      // parameters
+      {"echo $1", "echo a"},
+      {"echo $2-", "echo b c"},
+      {"echo $1-2", "echo a b"},
+      {"echo $3-9", "echo c"},
+      {"echo [$4]", "echo [$4]"},
+      {"echo $4 end", "echo  end"},
+      {"echo $2-1", "echo "},
+      {"echo $0", "echo 3"},
+      {"echo $1x", "echo $1x"},
+      {"echo #$1", "echo #a"},
+      // variables: locals first, unknown ones empty, "%" alone stays
+      {"echo %x %l %none", "echo foo local "},
+      {"echo 5 % 2", "echo 5 % 2"},
+      {"echo %code", "echo $me"},
+      // $+ joins values, and never evaluates the joined text again
+      {"echo a $+ b", "echo ab"},
+      {"echo %x $+ $1 $+ !", "echo fooa!"},
+      {"echo % $+ x", "echo %x"},
+      {"echo %code $+ s", "echo $mes"},
+      {"$+ a", "a"},
+      {"echo a $+", "echo a"},
+      {"echo $+ a", "echoa"},
+      {"echo a $+ $+ b", "echo ab"},
+      // brackets evaluate their inside first, then once more with the line
+      {"echo [ % $+ x ]", "echo foo"},
+      {"echo [ % $+ [ %x ] ]", "echo bar"},
+      {"echo [[ a ]]", "echo [ a ]"},
+      {"echo [ %spaced ]", "echo one two"},
+      {"echo [ unclosed", "echo [ unclosed"},
+      // braces standing alone go, other words stay literal
+      {"{ echo x }", "echo x"},
+      {"echo $", "echo $"},
+      {"echo $unknown.prop text", "echo $unknown.prop text"},
+      // built-in values answered by the evaluator
+      {"echo $true $false $null. $yes", "echo $true $false  $yes"},
+      {"echo $cr$lf", "echo $cr$lf"},
+      // parameters of identifiers are evaluated before the identifier
+      {"echo $var(%x,0)", "echo 1"},
+      {"echo $var( $+ x,1).value", "echo foo"},
+      {"echo $var(x,0):", "echo 1:"},
+      {"echo $var(*o*,0)", "echo 3"},
+      {"echo $var(l,1).local $var(x,1).local", "echo $true $false"},
+      {"echo $var(% $+ $1,0)", "echo 0"},
+  };
+  for (const pass_case& c : cases) {
+    evaluated e = eval(c.line);
+    EXPECT_EQ(e.result, 1) << c.line << " error: " << e.error;
+    EXPECT_EQ(e.text, c.expected) << c.line;
+  }
+}
+
+TEST_F(IdentifierTest, StarIsMarkedForTheExecutor) {
+  evaluated e = eval("echo $* x");
+  EXPECT_EQ(e.result, 1);
+  EXPECT_EQ(e.text, "echo `~$* x");
+  EXPECT_EQ(e.star, 1);
+}
+
+TEST_F(IdentifierTest, NegationInConditionsOnly) {
+  const pass_case cases[] = {
+      {"!%none", "$true"}, {"!%zero", "1"},     {"!%x", ""},          {"!$true", "$false"},
+      {"!$false", "$true"}, {"!$0", "0"},       {"!", "!"},           {"!x", "!x"},
+  };
+  for (const pass_case& c : cases) {
+    evaluated e = eval(c.line, 1);
+    EXPECT_EQ(e.result, 1) << c.line;
+    EXPECT_EQ(e.text, c.expected) << c.line;
+  }
+  EXPECT_EQ(eval("echo !%none").text, "echo !%none");
+}
+
+TEST_F(IdentifierTest, Errors) {
+  struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"echo $gettok(a b c,2,32)", "* Identifier not yet available: $gettok"},
+      {"echo $var(%x", "* Evaluation error: $var"},
+      {"echo $chan(#a).topic", "* Identifier not yet available: $chan"},
+      {"echo $chanmodes", "* Identifier not yet available: $chanmodes"},
+      {"echo $+(a,b)", "* Identifier not yet available: $+"},
+  };
+  for (auto& c : cases) {
+    evaluated e = eval(c.line);
+    EXPECT_EQ(e.result, 0) << c.line;
+    EXPECT_EQ(e.error, c.error) << c.line;
+  }
+}
+
+TEST_F(IdentifierTest, JoinOverTheLimitIsStringTooLong) {
+  std::string half(500, 'x');
+  var_set(nullptr, "%half", half.c_str(), nullptr, 0, VAR_SET, 0, 0, nullptr);
+  evaluated e = eval("echo %half $+ %half");
+  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.error, "* String too long: $+");
+  e = eval("echo %half $+ $1");
+  EXPECT_EQ(e.result, 1);
+  EXPECT_EQ(e.text, "echo " + half + "a");
+}
+
+TEST_F(IdentifierTest, RequiredValueStopsSilently) {
+  params = {};
+  evaluated e = eval("echo $$1");
+  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.error, "");
+  params = {"given"};
+  EXPECT_EQ(eval("echo $$1").text, "echo given");
+}
+
+// The splitter on its own: parameter words, the last-parameter mark, literal parameters,
+// the maximum count, the property and text after the closing parenthesis.
+TEST_F(IdentifierTest, ParameterSplitter) {
+  struct {
+    const char* line;
+    int max;
+    std::vector<std::string> params;
+    const char* word;
+    const char* property;
+    const char* after;
+  } cases[] = {
+      {"$f(a,b c,d)", 99, {"a", "b c", "d"}, "$f()", nullptr, nullptr},
+      {"$f(a,b c,d)", 2, {"a", "b c,d"}, "$f()", nullptr, nullptr},
+      {"$f( x , y )", 99, {"x", "y"}, "$f()", nullptr, nullptr},
+      {"$f($g(1,2),3).prop", 99, {"$g(1,2)", "3"}, "$f().prop", "prop", nullptr},
+      {"$f()", 99, {""}, "$f()", nullptr, nullptr},
+      {"$f(a):", 99, {"a"}, "$f()", nullptr, ":"},
+  };
+  for (auto& c : cases) {
+    line_list* words = identifier_words_make(c.line, nullptr);
+    line_list* word = words;
+    ASSERT_EQ(identifier_params_split(nullptr, words, word, a, b, c.max), 1) << c.line;
+    EXPECT_EQ(word->w2, (intptr_t)c.params.size()) << c.line;
+    for (size_t i = 0; i < c.params.size(); i++) {
+      EXPECT_EQ(identifier_param_text(word, (int)i + 1), c.params[i]) << c.line;
+      EXPECT_EQ(identifier_param(word, (int)i + 1)->w6, i + 1 == c.params.size() ? 1 : 0) << c.line;
+    }
+    EXPECT_STREQ(word->text, c.word);
+    const char* property = identifier_property(word);
+    if (c.property) {
+      EXPECT_STREQ(property, c.property) << c.line;
+    }
+    else EXPECT_EQ(property, nullptr) << c.line;
+    line_list* last = identifier_param(word, (int)c.params.size());
+    if (c.after) {
+      ASSERT_NE(last->next, nullptr);
+      EXPECT_STREQ(last->next->text, c.after);
+      EXPECT_EQ(last->next->w8, 0);
+    } else {
+      EXPECT_EQ(last->next, nullptr) << c.line;
+    }
+    identifier_params_drop(words, word);
+    EXPECT_EQ(word->w2, 0);
+    line_list_free(words);
+  }
+}
+
+TEST_F(IdentifierTest, LiteralWordsMakeLiteralParameters) {
+  // A literal word makes the second parameter literal (and a value); the first is raw text.
+  line_list* words = identifier_words_make("$f(%x, lit)", nullptr);
+  ASSERT_NE(words->next, nullptr);
+  words->next->w3 = 1;
+  words->next->tag = WORD_VALUE;
+  ASSERT_EQ(identifier_params_split(nullptr, words, words, a, b, 99), 1);
+  EXPECT_EQ(identifier_param(words, 1)->w3, 0);
+  EXPECT_EQ(identifier_param(words, 1)->tag, WORD_PENDING);
+  EXPECT_EQ(identifier_param(words, 2)->w3, 1);
+  EXPECT_EQ(identifier_param(words, 2)->tag, WORD_VALUE);
+  EXPECT_STREQ(identifier_param_text(words, 2), "lit");
+  line_list_free(words);
+}
+
+TEST_F(IdentifierTest, EvaluateTextKeepsToTheCallersBuffer) {
+  char buffer[24];
+  memset(buffer, '#', sizeof buffer);
+  strcpy(buffer, "$1 $1 $1");
+  const char* long_param = "abcdefghijklmnopqrstuvwxyz";
+  // The value is longer than the buffer: it is cut to the buffer's size, nothing after it
+  // is touched.
+  EXPECT_EQ(identifier_evaluate_text(nullptr, buffer, 16, long_param, nullptr), 1);
+  EXPECT_EQ(std::string(buffer), std::string(long_param).substr(0, 15));
+  for (int i = 16; i < 24; i++) EXPECT_EQ(buffer[i], '#') << i;
+
+  char text[100] = "{ $1 and $2 } %x";
+  EXPECT_EQ(identifier_evaluate_text(nullptr, text, sizeof text, "one", "two"), 1);
+  EXPECT_STREQ(text, "one and two foo");
+  char blank[10] = "   ";
+  EXPECT_EQ(identifier_evaluate_text(nullptr, blank, sizeof blank, nullptr, nullptr), 1);
+  EXPECT_STREQ(blank, "   ");
+}
+
+TEST_F(IdentifierTest, AliasCalledAsIdentifier) {
+  char folder[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  GetTempFileNameA(folder, "vi", 0, path);
+  std::ofstream(path, std::ios::binary) << "twice return $1 $+ $1\nplain return fixed\nisid return $isid\n";
+  ASSERT_NE(alias_file_load(path), nullptr);
+  evaluated e = eval("echo $twice(ab) $plain $isid");
+  EXPECT_EQ(e.result, 1) << e.error;
+  EXPECT_EQ(e.text, "echo abab fixed $false");
+  e = eval("echo $isid(x)");
+  EXPECT_EQ(e.text, "echo $true");
+  DeleteFileA(path);
+}
+
+}  // namespace
