@@ -108,15 +108,6 @@ void palette_realise(const window_rec* rec) {
   ReleaseDC(rec->hwnd, dc);
 }
 
-void focus_control(HWND window) {
-  window_rec* rec = window_find_by_hwnd(window);
-  if (!rec) return;
-  if (rec->editbox && !IsIconic(window))
-    SetFocus(rec->editbox);
-  else if (rec->listbox)
-    SetFocus(rec->listbox);
-}
-
 // Restores the event window after an event, unless it was destroyed meanwhile.
 void event_window_restore(HWND saved) {
   event_window = saved && !IsWindow(saved) ? nullptr : saved;
@@ -622,7 +613,7 @@ void window_focus_activate(HWND window) {
   if (rec->type == WINDOW_NOTIFY) toolbar_update_notify_button();
   if (rec->type == WINDOW_URL_LIST) toolbar_update_urls_button();
 
-  focus_control(window);
+  window_focus_control(window);
 
   if (switchbar_is_shown()) {
     if (IsZoomed(window)) {

@@ -163,8 +163,6 @@ window_rec* window_find_by_name(const char* name) {
 
 // ---------------------------------------------------------------- activation
 
-namespace {
-
 void window_focus_control(HWND window) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return;
@@ -173,8 +171,6 @@ void window_focus_control(HWND window) {
   else if (rec->listbox)
     SetFocus(rec->listbox);
 }
-
-}  // namespace
 
 void window_activate(HWND window, HWND previous) {
   if (!window || !IsWindow(window)) return;

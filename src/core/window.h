@@ -182,6 +182,8 @@ extern window_rec* window_create_pending;
 
 // ---- activation and closing
 void window_activate(HWND window, HWND previous);
+// Gives the focus to the window's editbox (unless minimised), else to its list box.
+void window_focus_control(HWND window);
 void window_show(HWND window, int activate);
 // 1 when the window may be destroyed. The record is not freed here: it is freed once, when
 // the window is destroyed (window_on_destroy).
