@@ -31,6 +31,7 @@
 #include "remote/script_dialog.h"
 #include "remote/sockets.h"
 #include "remote/voice.h"
+#include "script/base.h"
 #include "script/binvar.h"
 #include "script/calc.h"
 #include "script/encoding.h"

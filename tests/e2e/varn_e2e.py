@@ -62,6 +62,23 @@ def ensure_display():
     raise RuntimeError("no free display for Xvfb")
 
 
+_desktop_ready = False
+
+
+def warm_desktop():
+    """Starts the Wine server and Wine's desktop once, before anything whose output is read.
+    A Wine server started by a process whose output is captured would keep that output open
+    for as long as it runs; two processes that start the desktop at the same moment can
+    leave one of them waiting for ever."""
+    global _desktop_ready
+    if not _desktop_ready:
+        subprocess.run(["wineserver", "-p"], env=wine_env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wine", VARNCTL_EXE, "info"], env=wine_env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        _desktop_ready = True
+
+
 def stop_display():
     global _xvfb
     if _xvfb is not None:
@@ -109,6 +126,7 @@ class Varn:
 
     def start(self, args=(), timeout=60):
         ensure_display()
+        warm_desktop()
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
                                      cwd=self.folder, env=wine_env(),
                                      stdout=self.log, stderr=subprocess.STDOUT)

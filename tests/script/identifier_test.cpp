@@ -15,73 +15,23 @@
 #include "script/command.h"
 #include "script/identifier.h"
 #include "script/variables.h"
+#include "script/eval_fixture.h"
 
 namespace {
 
-struct evaluated {
-  int result;
-  std::string text;
-  std::string error;
-  int star;
-};
-
-class IdentifierTest : public ::testing::Test {
+class IdentifierTest : public EvalFixture {
  protected:
-  script_file_rec file = {};
-  line_list* locals = nullptr;
-  std::vector<std::string> params = {"a", "b", "c"};
-  std::vector<char*> param_pointers;
-  char a[IDENTIFIER_BUFFER_SIZE] = "", b[IDENTIFIER_BUFFER_SIZE] = "", l[IDENTIFIER_BUFFER_SIZE] = "";
-
   void SetUp() override {
-    file.kind = SCRIPT_FILE_VARIABLES;
-    remote_files = &file;
-    var_index_clear(0);
-    locals = line_list_insert(nullptr, COMMAND_LOCALS_SENTINEL, LINE_APPEND, 0);
-    var_set(nullptr, "%x", "foo", nullptr, 0, VAR_SET, 0, 0, nullptr);
-    var_set(nullptr, "%foo", "bar", nullptr, 0, VAR_SET, 0, 0, nullptr);
-    var_set(nullptr, "%zero", "0", nullptr, 0, VAR_SET, 0, 0, nullptr);
-    var_set(nullptr, "%code", "$me", nullptr, 0, VAR_SET, 0, 0, nullptr);
-    var_set(nullptr, "%spaced", "one two", nullptr, 0, VAR_SET, 0, 0, nullptr);
-    var_set(nullptr, "%l", "loc", nullptr, 0, VAR_SET, 0, 0, locals);
-    var_local_set(nullptr, "%l", "local", nullptr, 0, VAR_SET, 0, locals, 1);
-    error_text[0] = 0;
+    EvalFixture::SetUp();
+    set("%x", "foo");
+    set("%foo", "bar");
+    set("%zero", "0");
+    set("%code", "$me");
+    set("%spaced", "one two");
+    set("%l", "loc", true);
+    set_local("%l", "local");
   }
-  void TearDown() override {
-    var_index_clear(0);
-    line_list_free(file.lines);
-    line_list_free(locals);
-    remote_files = nullptr;
-    alias_files_free_all();
-    error_text[0] = 0;
-  }
-
-  evaluated eval(const char* text, int condition = 0) {
-    error_text[0] = 0;
-    int failed = 0;
-    line_list* words = identifier_words_make(text, &failed);
-    param_pointers.assign(1, nullptr);
-    for (std::string& p : params) param_pointers.push_back(&p[0]);
-    param_pointers.push_back(nullptr);
-    identifier_run run = {};
-    run.window = nullptr;
-    run.words = words;
-    run.result = l;
-    run.work_a = a;
-    run.work_b = b;
-    run.params = param_pointers.data();
-    run.param_count = (int)params.size();
-    run.condition = condition;
-    run.locals = locals;
-    run.show = 1;
-    int result;
-    while ((result = identifier_evaluator(&run)) == -1) {
-    }
-    char out[IDENTIFIER_BUFFER_SIZE];
-    identifier_words_join(run.words, out, sizeof out);
-    line_list_free(run.words);
-    return {result, result == 1 ? out : "", error_text, run.star_found};
-  }
+  evaluated eval(const char* text, int condition = 0) { return evaluate(text, condition); }
 };
 
 struct pass_case {
@@ -168,11 +118,11 @@ TEST_F(IdentifierTest, Errors) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"echo $gettok(a b c,2,32)", "* Identifier not yet available: $gettok"},
+      {"echo $regex(a,b)", "* Identifier not yet available: $regex"},
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $chan(#a).topic", "* Identifier not yet available: $chan"},
       {"echo $chanmodes", "* Identifier not yet available: $chanmodes"},
-      {"echo $+(a,b)", "* Identifier not yet available: $+"},
+      {"echo $mp3(x)", "* Identifier not yet available: $mp3"},
   };
   for (auto& c : cases) {
     evaluated e = eval(c.line);

@@ -1,0 +1,48 @@
+"""Identifiers evaluate in the running program through the shared-memory interface."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import varn_e2e  # noqa: E402
+
+CASES = [
+    ("$calc(2 ^ 3 ^ 2 + (1 + 2) * 3)", "73"),
+    ("$calc($base(FF,16,10) + 1)", "256"),
+    ("$len($calc(1 / 0))", "0"),
+    ("$len($calc(10 ^ 4000))", "0"),
+    ("$sorttok(10 9 100,32,nr) $+ / $+ $duration(694861)", "100 10 9/1wk 1day 1hr 1min 1sec"),
+    ("$gettok(a.b.c,-1,46) $upper($mid(abcdef,2,3)) $len($str(ab,10))", "c BCD 20"),
+    ("$base(255,10,16,4)", "00FF"),
+    ("$decode($encode(hello world,m),m)", "hello world"),
+]
+
+
+# $iif with locals, "&&", a negated unset variable and parameters.
+ALIASES = [
+    "pick { var %q = $2 | return $iif(%q == yes && !%none,$upper($1),$gettok($1,-1,46)) }",
+]
+
+
+class IdentifierTest(varn_e2e.VarnTest):
+    def test_expressions(self):
+        v = self.launch()
+        for text, expected in CASES:
+            n, result = v.eval(text)
+            self.assertEqual((n, result), (1, expected), text)
+        self.assertEqual(v.close(), 0)
+
+    def test_iif_with_locals(self):
+        v = varn_e2e.Varn("test_iif_with_locals")
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\n")
+            for i, line in enumerate(ALIASES):
+                f.write("n%d=%s\n" % (i, line))
+        v.start()
+        self.assertEqual(v.eval("$pick(a.b.c,yes)"), (1, "A.B.C"))
+        self.assertEqual(v.eval("$pick(a.b.c,no)"), (1, "c"))
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
