@@ -11,3 +11,6 @@ void identd_close(int) {}
 
 // Not yet available: the ident server comes with its own feature.
 void identd_tick() {}
+
+// Not yet available: the ident user id comes with the ident server.
+const char* ident_user_id() { return ""; }

@@ -21,3 +21,6 @@ void identd_close(int keep_listener);
 
 // One second of the ident server: its close countdown.
 void identd_tick();
+
+// The user id the ident server answers with ("" when none).
+const char* ident_user_id();

@@ -13,3 +13,7 @@ void ignore_list_save();
 void ignore_timed_tick();
 // Removes the temporary ignores whose time ran out.
 void ignore_temporary_expire();
+
+// Non-zero when the address nick!user@host is ignored for the message type ("private",
+// "channel", "notice", "ctcp", "invite", "codes", "dcc").
+int ignore_match(const char* address, const char* type);

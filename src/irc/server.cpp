@@ -26,6 +26,8 @@ void server_on_lookup(LPARAM) {}
 void server_on_connect(LPARAM) {}
 void server_on_read(LPARAM) {}
 void debug_log_close() {}
+// Not yet available: the debug log comes with the connection.
+void debug_log_line(const char*) {}
 
 // Not yet available: these come with the server connection.
 void server_lag_check() {}

@@ -47,6 +47,8 @@ void server_on_connect(LPARAM lParam);
 void server_on_read(LPARAM lParam);
 // Closes the debug log of server lines.
 void debug_log_close();
+// Appends one received server line to the debug log when the log is on.
+void debug_log_line(const char* line);
 
 // Runs the pending lag check (nothing when none is pending).
 void server_lag_check();

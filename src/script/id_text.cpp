@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/util.h"
+#include "irc/text_convert.h"
 #include "script/command.h"
 #include "script/condition.h"
 
@@ -323,7 +324,17 @@ int id_strip(ID_HANDLER_ARGS) {
   return finish(first, word, r);
 }
 
-ID_HANDLER_STUB(id_ansi2varn)
+// $ansi2varn(text): ANSI escape sequences turned into control codes.
+int id_ansi2varn(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  const char* t = param(word, 1);
+  r = id_result_set(result, t, strlen(t), word);
+  if (r == 2) ansi_to_color_codes(result, IDENTIFIER_VALUE_MAX + 1);
+  return finish(first, word, r);
+}
+
 ID_HANDLER_STUB(id_notags)
 
 // $+(a,b,...)

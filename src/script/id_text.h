@@ -29,7 +29,7 @@ int id_math(ID_HANDLER_ARGS);
 // $addtok, $addtokcs
 int id_addtok(ID_HANDLER_ARGS);
 int id_and(ID_HANDLER_ARGS);
-// not yet available (the ANSI converter is not built)
+// ANSI escape sequences to control codes (irc/text_convert.h)
 int id_ansi2varn(ID_HANDLER_ARGS);
 int id_asc(ID_HANDLER_ARGS);
 // not yet available here (the base converter is built with $calc's module)

@@ -225,7 +225,6 @@ TEST_F(IdTextTest, TextErrors) {
       {"$replace(text,a)", "* Invalid parameters: $replace"},
       {"$remove(text)", "* Invalid parameters: $remove"},
       {"$pos(a)", "* Invalid parameters: $pos"},
-      {"$ansi2varn(x)", "* Identifier not yet available: $ansi2varn"},
   });
 }
 

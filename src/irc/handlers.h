@@ -1,0 +1,17 @@
+// Server message handlers: membership, nick, topic, invite, ping, error and wallops lines.
+#pragma once
+
+struct irc_message;
+
+void irc_on_error(irc_message* message);
+void irc_on_invite(irc_message* message);
+void irc_on_join(irc_message* message);
+void irc_on_kick(irc_message* message);
+void irc_on_kill(irc_message* message);
+void irc_on_nick(irc_message* message);
+void irc_on_part(irc_message* message);
+void irc_on_ping(irc_message* message);
+void irc_on_pong(irc_message* message);
+void irc_on_quit(irc_message* message);
+void irc_on_topic(irc_message* message);
+void irc_on_wallops(irc_message* message);
