@@ -19,3 +19,5 @@ int dcc_chat_in_progress() { return 0; }
 void dcc_chat_close_all() {}
 
 void fserve_idle_tick() {}
+
+int dcc_chat_port_in_use(int) { return 0; }

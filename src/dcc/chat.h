@@ -32,3 +32,6 @@ void dcc_chat_close_all();
 // One second of the file-server sessions: the idle warning and the idle close (each
 // session's action comes from fserve_idle_action, core/tick.h).
 void fserve_idle_tick();
+
+// 1 when a chat record in use holds this local port.
+int dcc_chat_port_in_use(int port);

@@ -11,3 +11,5 @@ int dcc_get_in_progress() { return 0; }
 void dcc_get_close_all() {}
 
 void dcc_get_timeout_tick() {}
+
+int dcc_get_port_in_use(int) { return 0; }

@@ -20,3 +20,6 @@ void dcc_get_close_all();
 
 // One second of the gets: time-outs of waiting gets, refresh of running ones.
 void dcc_get_timeout_tick();
+
+// 1 when a get record in use holds this local port.
+int dcc_get_port_in_use(int port);

@@ -13,3 +13,7 @@ int dcc_send_in_progress() { return 0; }
 void dcc_send_close_all() {}
 
 void dcc_send_timeout_tick() {}
+
+int dcc_port_first;
+int dcc_port_last;
+int dcc_send_port_in_use(int) { return 0; }

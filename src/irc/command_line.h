@@ -45,7 +45,13 @@ int command_line_parse(const char* text, command_line_rec* out);
 // command_line_values and puts a settings file name into ini_path.
 void command_line_switches(const char* text);
 
-// Reads an irc: link. 0: not available yet (the target is left empty).
+// Reads an irc: link: "irc:", up to two "/", server[:port], then "/" and the channel;
+// trailing "/" are ignored. Control bytes are dropped, a port outside 1-65535 is 0 (the
+// default) and the channel ends at a blank or ",". Returns 1 when a server was found;
+// otherwise 0 with the target empty. The values are only returned, never run as a command.
 int irc_url_open(const char* link, link_target* target);
-// Reads a chat file (".chat" or ".cha"). 0: not available yet (the target is left empty).
+// Reads a chat file (".chat" or ".cha") in either form: section "nschat" with
+// "serverName", "port", "channelName", "confirmPrompt", or plain "key=value" lines with
+// "server", "port", "channel", "password", "confirm". An empty or unusable port is 6667.
+// Returns 1 when a server was found; otherwise 0 with the target empty.
 int chat_file_open(const char* path, link_target* target);

@@ -22,3 +22,5 @@ int cmd_socklist(HWND window, char** argv, char*) { return cmd_not_available(win
 int cmd_sockmark(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 
 ID_HANDLER_STUB(id_sock)
+
+int sock_port_in_use(int) { return 0; }

@@ -30,3 +30,6 @@ int cmd_sockmark(char** argv, char* b);
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h). Not yet available.
 int id_sock(ID_HANDLER_ARGS);
+
+// 1 when a script socket record in use holds this local port.
+int sock_port_in_use(int port);

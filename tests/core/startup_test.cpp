@@ -304,7 +304,7 @@ TEST(StartupCommandLine, Switches) {
       {"-r c:\\dir\\", "", 0, "", "", "", "c:\\dir\\varn.ini", 0},
       {"-p text -d -service -s host", "host", 0, "", "", "", "", 1},
       {"-s", "", 0, "", "", "", "", 0},  // a switch without its value does nothing
-      {"irc://irc.example.net:7000/help", "", 0, "", "", "", "", 0},
+      {"irc://irc.example.net:7000/help", "irc.example.net", 7000, "#help", "", "", "", 1},
       {"c:\\chats\\net.chat", "", 0, "", "", "", "", 0},
   };
   for (const auto& c : cases) {
@@ -328,14 +328,6 @@ TEST(StartupCommandLine, LongValuesAreCut) {
   EXPECT_EQ(std::strlen(r.target.server), sizeof r.target.server - 1);
   EXPECT_EQ(r.target.port, 6667);
   EXPECT_EQ(std::strlen(r.nick), sizeof r.nick - 1);
-}
-
-TEST(StartupCommandLine, LinksAndChatFilesAreNotAvailableYet) {
-  link_target target;
-  std::memset(&target, 0, sizeof target);
-  EXPECT_EQ(irc_url_open("irc://host:7000/help", &target), 0);
-  EXPECT_EQ(chat_file_open("x.chat", &target), 0);
-  EXPECT_STREQ(target.server, "");
 }
 
 }  // namespace

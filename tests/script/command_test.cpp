@@ -272,7 +272,10 @@ class CommandRun : public ::testing::Test {
   script_file_rec* load_aliases(const char* name, const std::vector<std::string>& lines) {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + name;
+    // A folder of this process's own: the tests run in parallel processes.
+    std::string dir = std::string(folder) + "varn_cmd_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string path = dir + "\\" + name;
     FILE* file = std::fopen(path.c_str(), "w");
     for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
     std::fclose(file);
