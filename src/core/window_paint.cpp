@@ -1,6 +1,7 @@
 // Measuring and painting of window text: the kept metrics of the window fonts, the walk
 // over a piece's characters and codes that wrapping and painting share, and the off-screen
 // painting of the text area.
+#include <climits>
 #include <cstring>
 
 #include "commands/text_mark.h"
@@ -427,10 +428,14 @@ int text_unit_length(const char* text, int i, int length) {
   return is_lead_byte(text, i, length) ? 2 : 1;
 }
 
-int text_measure_fit(const text_measure* measure, const char* text, int length, int limit) {
+// Walks the text as painting does; stops before the first character that would reach
+// `limit`. Returns the index reached, the width in `width`.
+static int measure_walk(const text_measure* measure, const char* text, int length, int limit,
+                        int* width) {
   font_entry* entry = static_cast<font_entry*>(measure->font);
   int x = 0, bold = 0;
-  for (int i = 0; i < length;) {
+  int i = 0;
+  while (i < length) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == CODE_BOLD) { bold = !bold; i++; continue; }
     if (c == CODE_PLAIN) { bold = 0; i++; continue; }
@@ -438,27 +443,23 @@ int text_measure_fit(const text_measure* measure, const char* text, int length, 
     if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
     int bytes = 1;
     int advance = unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
-    if (advance > 0 && x + advance >= limit) return i;
+    if (advance > 0 && x + advance >= limit) break;
     x += advance;
     i += bytes;
   }
-  return length;
+  *width = x;
+  return i < length ? i : length;
+}
+
+int text_measure_fit(const text_measure* measure, const char* text, int length, int limit) {
+  int width;
+  return measure_walk(measure, text, length, limit, &width);
 }
 
 int text_measure_width(const text_measure* measure, const char* text, int length) {
-  font_entry* entry = static_cast<font_entry*>(measure->font);
-  int x = 0, bold = 0;
-  for (int i = 0; i < length;) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == CODE_BOLD) { bold = !bold; i++; continue; }
-    if (c == CODE_PLAIN) { bold = 0; i++; continue; }
-    if (c == CODE_REVERSE || c == CODE_UNDERLINE) { i++; continue; }
-    if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
-    int bytes = 1;
-    x += unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
-    i += bytes;
-  }
-  return x;
+  int width;
+  measure_walk(measure, text, length, INT_MAX, &width);
+  return width;
 }
 
 int window_text_width(const window_rec* rec, const char* text, int length) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gmt_zone_fixture.h"
 #include "core/util.h"
 
 namespace {
@@ -15,34 +16,18 @@ namespace {
 constexpr time_t MARCH_7_2003_1505 = 1047049500;  // Friday 7 March 2003 15:05:00 GMT
 constexpr time_t MARCH_7_2003 = 1046995200;       // the same day at 00:00
 
-// Runs each test in the GMT zone and puts the process's zone back afterwards.
-class UtilTime : public ::testing::Test {
+// Each test runs in the GMT zone; the timestamp format is put back too.
+class UtilTime : public GmtZoneTest {
  protected:
   void SetUp() override {
-    const char* zone = getenv("TZ");
-    had_zone = zone != nullptr;
-    if (zone) saved_zone = zone;
-    saved_timezone = _timezone;
-    saved_daylight = _daylight;
-    saved_bias = timezone_bias;
-    saved_bias_daylight = timezone_daylight;
+    GmtZoneTest::SetUp();
     saved_format = timestamp_format;
-    timezone_apply(0, 0);
   }
   void TearDown() override {
-    std::string setting = "TZ=" + (had_zone ? saved_zone : std::string());
-    _putenv(setting.c_str());
-    _tzset();
-    _timezone = saved_timezone;
-    _daylight = saved_daylight;
-    timezone_bias = saved_bias;
-    timezone_daylight = saved_bias_daylight;
+    GmtZoneTest::TearDown();
     str_copy(timestamp_format, saved_format.c_str(), sizeof timestamp_format);
   }
-  bool had_zone = false;
-  std::string saved_zone, saved_format;
-  long saved_timezone = 0, saved_bias = 0;
-  int saved_daylight = 0, saved_bias_daylight = 0;
+  std::string saved_format;
 };
 
 }  // namespace

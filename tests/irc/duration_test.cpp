@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gmt_zone_fixture.h"
 #include "core/util.h"
 #include "irc/duration.h"
 
@@ -62,35 +63,8 @@ TEST(Duration, FromText) {
         << (c.text ? c.text : "(null)") << " " << c.seconds;
 }
 
-// Server time stamps, read in the GMT zone; the process's zone is put back afterwards.
-class ServerTime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* zone = getenv("TZ");
-    had_zone = zone != nullptr;
-    if (zone) saved_zone = zone;
-    saved_timezone = _timezone;
-    saved_daylight = _daylight;
-    saved_bias = timezone_bias;
-    saved_bias_daylight = timezone_daylight;
-    timezone_apply(0, 0);
-  }
-  void TearDown() override {
-    std::string setting = "TZ=" + (had_zone ? saved_zone : std::string());
-    _putenv(setting.c_str());
-    _tzset();
-    _timezone = saved_timezone;
-    _daylight = saved_daylight;
-    timezone_bias = saved_bias;
-    timezone_daylight = saved_bias_daylight;
-  }
-  bool had_zone = false;
-  std::string saved_zone;
-  long saved_timezone = 0;
-  int saved_daylight = 0;
-  long saved_bias = 0;
-  int saved_bias_daylight = 0;
-};
+// Server time stamps, read in the GMT zone.
+class ServerTime : public GmtZoneTest {};
 
 TEST_F(ServerTime, Text) {
   struct text_case {
