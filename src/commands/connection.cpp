@@ -1,7 +1,193 @@
+#include <winsock2.h>
+
 #include "commands/connection.h"
 
-// Not yet available: there is no server connection yet.
-int server_is_connected(int) { return 0; }
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
-void server_connect_begin(int) {}
-void server_close_connection() {}
+#include "core/app.h"
+#include "core/frame.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/command_line.h"
+#include "irc/flood.h"
+#include "irc/ident.h"
+#include "irc/notify.h"
+#include "irc/server.h"
+#include "irc/server_list.h"
+#include "remote/play.h"
+#include "script/timer.h"
+#include "ui/colours.h"
+#include "ui/toolbar.h"
+
+namespace {
+
+constexpr int STR_DISCONNECTED = 1507;
+constexpr int STR_CANCELLED = 1508;
+constexpr int STR_MENU_CONNECT = 6001;
+constexpr int STR_MENU_CANCEL = 6005;
+
+void status_info(const char* text) {
+  if (status_window) window_print(status_window, text, colour_info);
+}
+
+void connect_menu_set(int id) {
+  if (!frame_menu) return;
+  char text[TEXT_MAX];
+  string_table_get(id, text);
+  ModifyMenuA(frame_menu, CMD_CONNECT, MF_BYCOMMAND | MF_STRING, CMD_CONNECT, text);
+  if (main_window) DrawMenuBar(main_window);
+}
+
+void timers_kill() {
+  server_connection_rec& c = server_connection;
+  HWND owner = server_notify_window ? server_notify_window : main_window;
+  if (c.reconnect_timer && owner) KillTimer(owner, TIMER_RECONNECT);
+  if (c.retry_timer && owner) KillTimer(owner, TIMER_CONNECT);
+  c.reconnect_timer = 0;
+  c.retry_timer = 0;
+}
+
+// Reads "host", "host:port"; the port only when it is a number above 0 (1-65535).
+void server_text_split(const char* text, char* host, size_t size, unsigned short* port) {
+  str_copy(host, text, size);
+  char* colon = strchr(host, ':');
+  if (!colon) return;
+  *colon = 0;
+  const char* digits = colon + 1;
+  if (!*digits || strspn(digits, "0123456789") != strlen(digits) || strlen(digits) > 5) return;
+  long value = strtol(digits, nullptr, 10);
+  if (value > 0 && value <= 65535) *port = static_cast<unsigned short>(value);
+}
+
+}  // namespace
+
+int server_is_connected(int mode) {
+  if (server_connection.connected && server_connection.socket != INVALID_SOCKET) return 1;
+  if (mode == 1) status_info("*** Not connected to server");
+  return 0;
+}
+
+void server_connect_begin(const char* server, int kind) {
+  server_connection_rec& c = server_connection;
+  timers_kill();
+  c.retry_pending = 0;
+  c.quitting = 0;
+  c.data_left = 0;
+  c.read_paused = 0;
+  c.line_length = 0;
+
+  if (winsock_starting) {
+    status_info("*** Still trying to initialize Winsock...");
+    return;
+  }
+
+  // Which server: a given text (host, host:port or a group), else the current one.
+  char host[256];
+  unsigned short port = c.server_port;
+  if (kind == CONNECT_NEW) {
+    server_address_list_free();
+    if (server && *server) {
+      server_text_split(server, host, sizeof host, &port);
+      if (!strchr(host, '.') && !server_is_dotted(host, nullptr)) {
+        // A server group: its first server.
+        char entry[TEXT_MAX];
+        if (!server_list_reload(host) || !server_list_next(entry)) {
+          status_info("*** No such server group");
+          return;
+        }
+        str_copy(host, c.server_host, sizeof host);
+        port = c.server_port;
+      }
+      str_copy(c.server_host, host, sizeof c.server_host);
+      c.server_port = port;
+    }
+    c.attempts = 1;
+  } else if (c.attempts < 1) {
+    c.attempts = 1;
+  }
+  str_copy(c.server_name, c.attempt_address[0] ? c.attempt_address : c.server_host,
+           sizeof c.server_name);
+
+  if (!identity_full_name[0] || !identity_email[0] || !c.nick[0][0] || !c.server_name[0] ||
+      !c.server_port) {
+    connect_menu_set(STR_MENU_CONNECT);
+    sound_beep(0);
+    if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS_CONNECT, 0);
+    return;
+  }
+
+  if (!option_get(OPT_KEEP_CHANNELS)) {
+    for (window_rec* rec = window_list; rec;) {
+      window_rec* next = rec->next;
+      if (rec->type == WINDOW_CHANNEL && rec->hwnd) SendMessageA(rec->hwnd, WM_CLOSE, 0, 0);
+      rec = next;
+    }
+  }
+
+  toolbar_update_connect_button(1);
+  play_stop_server();
+  timer_stop(3);
+  c.closed = 0;
+  c.connecting = 1;
+  connect_menu_set(STR_MENU_CANCEL);
+  notify_reset();
+
+  line_list_free(flood_queue);
+  flood_queue = nullptr;
+  line_list_free(c.send_queue);
+  c.send_queue = nullptr;
+  if (option_get(OPT_LOCAL_ALWAYS_HOST) || option_get(OPT_LOCAL_ALWAYS_IP)) {
+    local_host_setting[0] = 0;
+    local_address_setting[0] = 0;
+    local_address_number = 0;
+  }
+
+  char text[TEXT_MAX];
+  if (c.attempts <= 1)
+    snprintf(text, sizeof text, "*** Connecting to %s (%d)", c.server_name, c.server_port);
+  else
+    snprintf(text, sizeof text, "*** Connect retry #%d %s (%d)", c.attempts - 1, c.server_name,
+             c.server_port);
+  print_timestamp = 1;
+  status_info(text);
+
+  if (ident_settings.active) identd_listen();
+  server_connect();
+  if (c.connecting && !c.local_lookup_pending && !c.retry_pending && !c.closed) server_lookup();
+}
+
+void server_close_connection() {
+  server_connection_rec& c = server_connection;
+  timers_kill();
+  char text[TEXT_MAX];
+  if (c.connected) {
+    char buffer[TEXT_MAX];
+    server_send_quit(buffer, quit_message);
+    status_info(string_table_get(STR_DISCONNECTED, text));
+  } else if (c.connecting || c.retry_pending || c.local_lookup_pending) {
+    status_info(string_table_get(STR_CANCELLED, text));
+  }
+  c.retry_pending = 0;
+  c.attempts = 0;
+  c.server_said_wait = 0;
+  c.quitting = 0;
+  server_disconnect("");
+}
+
+void server_connect_target(const link_target* target) {
+  if (!target || !target->server[0]) return;
+  char server[TEXT_MAX];
+  if (target->port)
+    snprintf(server, sizeof server, "%s:%u", target->server, static_cast<unsigned>(target->port));
+  else
+    str_copy(server, target->server, sizeof server);
+  str_copy(connect_join_channel, target->channel, sizeof connect_join_channel);
+  server_password[0] = 0;
+  if (target->password[0]) str_copy(server_password, target->password, sizeof server_password);
+  if (server_connection.connected || server_connection.connecting) server_close_connection();
+  server_connect_begin(server, CONNECT_NEW);
+}

@@ -1,12 +1,23 @@
-// Connection state helpers of the commands.
+// Connection state helpers of the commands: the connected test, the start of a
+// (re)connection and the orderly end of a connection or attempt.
 #pragma once
 
-// 1 when connected to a server; with mode 1 a 0 result also prints
-// "*** Not connected to server" in the Status window.
+struct link_target;
+
+// 1 when connected to a server (connected flag set and a socket); with mode 1 a 0 result
+// also prints "*** Not connected to server" in the Status window.
 int server_is_connected(int mode);
 
-// Starts connecting: retry 1 continues the attempts of a retry, 0 starts with the
-// configured server.
-void server_connect_begin(int retry);
+// How a connection starts: by the user (menu, /server, the start-up), by the reconnect
+// timer (124) or by the retry timer (125).
+enum { CONNECT_NEW = 0, CONNECT_RECONNECT = 1, CONNECT_RETRY = 2 };
+
+// Starts connecting to `server` ("host", "host:port" or a server group; NULL or empty: the
+// current server).
+void server_connect_begin(const char* server, int kind);
 // Ends the connection or cancels the attempt.
 void server_close_connection();
+// Connects to an irc: link, chat file or command-line target: its server, port and
+// password; its channel is joined after the message of the day. The values are data: they
+// are never run as a command.
+void server_connect_target(const link_target* target);

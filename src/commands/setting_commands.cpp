@@ -2,13 +2,31 @@
 
 #include "commands/handlers.h"
 
+#include "core/app.h"
+#include "core/window_text.h"
+#include "irc/server.h"
+#include "ui/colours.h"
+
 // Not yet available: each reports itself through script_error and fails.
 int cmd_ajinvite(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
 int cmd_ctcps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
 int cmd_events(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
 int cmd_remote(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
 int cmd_ebeeps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
-int cmd_debug(char** argv) { return cmd_not_available(nullptr, argv); }
+int cmd_debug(char** argv) {
+  int& on = server_connection.debug_log;
+  if (argv[1] && word_is_on(argv_word(argv[1])))
+    on = 1;
+  else if (argv[1] && word_is_off(argv_word(argv[1])))
+    on = 0;
+  else
+    on = !on;
+  if (status_window)
+    window_print(status_window,
+                 on ? "*** Output to debug.log is ON" : "*** Output to debug.log is OFF",
+                 colour_info);
+  return 1;
+}
 int cmd_fsend(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
 int cmd_pdcc(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
 int cmd_perform(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }

@@ -58,7 +58,6 @@ constexpr int CHANNELS_LIST_TEXT_SIZE = TEXT_MAX + 1;
 // The window whose editbox owns the Tab cycling of the "/msg" nick history.
 HWND msg_cycle_owner;
 
-int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
 
 // Child windows of the MDI client use the MDI default handling; desktop windows the plain
 // one.

@@ -79,7 +79,6 @@ enum {
 // The last APPACTIVE state reported (-1 before the first report).
 HWND activation_reported = reinterpret_cast<HWND>(-1);
 
-int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
 
 LRESULT frame_default(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefFrameProcA(window, mdi_client, message, wParam, lParam);
@@ -283,8 +282,8 @@ void frame_timer(HWND window, UINT_PTR id) {
     case TIMER_BEEP: main_timer_beep_tick(); break;
     case TIMER_PLAY: play_timer_tick(); break;
     case TIMER_DDE: dde_request_timer(); break;
-    case TIMER_RECONNECT: server_connect_begin(1); break;
-    case TIMER_CONNECT: server_connect_begin(0); break;
+    case TIMER_RECONNECT: server_connect_begin(nullptr, CONNECT_RECONNECT); break;
+    case TIMER_CONNECT: server_connect_begin(nullptr, CONNECT_RETRY); break;
     case TIMER_POPUP_DESTROY:
       KillTimer(window, TIMER_POPUP_DESTROY);
       popup_menu_destroy();
@@ -502,7 +501,7 @@ int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
           server_connection.connected || server_connection.socket != INVALID_SOCKET)
         server_close_connection();
       else
-        server_connect_begin(0);
+        server_connect_begin(nullptr, CONNECT_NEW);
       return 1;
     case CMD_OPTIONS:
     case CMD_OPTIONS_CONNECT:

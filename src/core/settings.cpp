@@ -14,8 +14,12 @@ char ini_path[MAX_PATH];
 const int option_field_count[OPTION_LINES] = {32, 33, 31, 33, 31, 32, 32, 16};
 
 const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
-    // n0: [0] connect at start-up
-    {0},
+    // n0: [0] connect at start-up, [1] reconnect on disconnection, [2] move the server to
+    // the top of the list, [3] connect time-out on, [4] its seconds, [5] retry connection,
+    // [6] retry count, [7] try the next server of the group, [8] invisible mode, [9] always
+    // get the local host name, [10] always get the IP address, [11] local info from the
+    // server, [12] keep channel windows open, [13] show PING? PONG!
+    {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0},
     // n1
     {0},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled

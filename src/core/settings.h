@@ -19,6 +19,19 @@ extern const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX];
 // A field's place: line * 100 + position.
 enum option_field {
   OPT_CONNECT_ON_START = 0 * 100 + 0,
+  OPT_RECONNECT = 0 * 100 + 1,          // reconnect on disconnection
+  OPT_MOVE_SERVER_TO_TOP = 0 * 100 + 2, // move the server to the top of the list on connect
+  OPT_CONNECT_TIMEOUT_ON = 0 * 100 + 3, // give up an attempt after the time-out
+  OPT_CONNECT_TIMEOUT = 0 * 100 + 4,    // seconds; below 10 means 60
+  OPT_RETRY = 0 * 100 + 5,              // retry connection
+  OPT_RETRY_COUNT = 0 * 100 + 6,
+  OPT_TRY_NEXT_SERVER = 0 * 100 + 7,    // retries go on with the next server of the group
+  OPT_INVISIBLE = 0 * 100 + 8,          // "MODE nick +i" after connecting
+  OPT_LOCAL_ALWAYS_HOST = 0 * 100 + 9,  // on connect, always get the local host name
+  OPT_LOCAL_ALWAYS_IP = 0 * 100 + 10,   // on connect, always get the IP address
+  OPT_LOCAL_BY_SERVER = 0 * 100 + 11,   // lookup method: 0 normal, 1 the server's view
+  OPT_KEEP_CHANNELS = 0 * 100 + 12,     // keep channel windows open after a disconnect
+  OPT_SHOW_PING = 0 * 100 + 13,         // show "PING? PONG!"
   OPT_OPTIONS_AT_START = 2 * 100 + 1,
   OPT_REMOTE_ENABLED = 2 * 100 + 13,
   OPT_BUFFER_SIZE = 3 * 100 + 0,

@@ -19,6 +19,7 @@
 #include "irc/notify.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
+#include "irc/server.h"
 #include "irc/server_list.h"
 #include "remote/agent.h"
 #include "remote/event_sounds.h"
@@ -152,6 +153,8 @@ static void settings_load_identity() {
   settings_read("varn", "anick", "", identity_alt_nick, sizeof identity_alt_nick);
   settings_read("varn", "host", "", identity_server, sizeof identity_server);
   server_entry_parse(identity_server);
+  str_copy(server_connection.nick[0], identity_nick, sizeof server_connection.nick[0]);
+  str_copy(server_connection.nick[1], identity_alt_nick, sizeof server_connection.nick[1]);
 }
 
 static void settings_load_local_and_ports() {

@@ -27,6 +27,7 @@
 #include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/server.h"
+#include "irc/server_list.h"
 #include "irc/server_features.h"
 #include "remote/dde.h"
 #include "remote/editor.h"
@@ -432,11 +433,26 @@ void app_late_init() {
 
 void connect_request() {
   const command_line_rec& given = command_line_values;
+  // The switches hold for this session only: the settings file keeps its own values.
+  if (given.nick_given) {
+    str_copy(server_connection.nick[0], given.nick, sizeof server_connection.nick[0]);
+    if (given.alt_nick[0])
+      str_copy(server_connection.nick[1], given.alt_nick, sizeof server_connection.nick[1]);
+  }
+  if (given.server_given) {
+    str_copy(server_connection.server_host, given.target.server,
+             sizeof server_connection.server_host);
+    str_copy(server_connection.server_name, given.target.server,
+             sizeof server_connection.server_name);
+    server_connection.server_port = given.target.port ? given.target.port : server_default_port;
+    str_copy(server_password, given.target.password, sizeof server_password);
+  }
+  if (given.channel_given)
+    str_copy(connect_join_channel, given.target.channel, sizeof connect_join_channel);
   if (option_get(OPT_CONNECT_ON_START) || given.server_given) {
-    const char* nick = given.nick_given ? given.nick : identity_nick;
-    const char* server = given.server_given ? given.target.server : server_connection.server_name;
-    unsigned port = (given.server_given && given.target.port) ? given.target.port
-                                                              : server_connection.server_port;
+    const char* nick = server_connection.nick[0];
+    const char* server = server_connection.server_host;
+    unsigned port = server_connection.server_port;
     if (identity_full_name[0] && identity_email[0] && nick[0] && server[0] && port > 0) {
       PostMessageA(main_window, WM_COMMAND, CMD_CONNECT, 0);
     } else {

@@ -41,8 +41,6 @@ int window_events_default[WINDOW_EVENT_KINDS];
 
 namespace {
 
-int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
-
 void ini_read(const char* section, const char* key, const char* fallback, char* out,
               DWORD size) {
   GetPrivateProfileStringA(section, key, fallback, out, size, ini_path);

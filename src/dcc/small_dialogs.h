@@ -9,3 +9,6 @@ void events_dialog_run(HWND window);
 void link_dialog_run();
 // Frame command 112: the Finger dialog (440).
 void finger_dialog_run();
+// After a failed connection: shows the failed stage and lets the user retry or change the
+// connection settings.
+void server_error_prompt(int stage);

@@ -8,3 +8,5 @@ int chanlist_receiving;
 void chanlist_dialog_open() {}
 
 int chanlist_sort_key;
+// Not yet available: the channel list comes with its own feature.
+void chanlist_file_close() {}

@@ -15,3 +15,5 @@ void chanlist_dialog_open();
 
 // The sort key of the Channels List window: 0 name, 1 users, 2 topic.
 extern int chanlist_sort_key;
+// Closes the channel-list file of a running request (the connection ended).
+void chanlist_file_close();

@@ -9,3 +9,8 @@ void flood_queue_flush();
 
 // One second of flood protection: the flood window and the pending check.
 void flood_tick();
+// Flood protection's say on a line about to be sent: 1 when it holds the line back (it
+// sends it later itself), 0 to send it now.
+int flood_send(const char* line, int tag);
+// Counts bytes sent to the server.
+void flood_count_sent(int length);

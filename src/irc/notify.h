@@ -11,3 +11,8 @@ void notify_list_free();
 
 // One second of the notify poll: counts up and sends the watch list at the interval.
 void notify_tick();
+// Marks every entry as not seen (connect and disconnect).
+void notify_reset();
+// Refreshes the address of the nick's entry (NULL: of every entry) from the internal
+// address list.
+void notify_update_address(const char* nick);

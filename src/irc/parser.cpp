@@ -195,6 +195,8 @@ irc_handler irc_handler_for(const char* command, int extended) {
       if (!_stricmp(command, "PRIVMSG")) handler = irc_on_privmsg;
       else if (!_stricmp(command, "PART")) handler = irc_on_part;
       else if (!_stricmp(command, "PONG")) handler = irc_on_pong;
+      // Some servers send PING with their prefix; it must be answered like the bare form.
+      else if (!_stricmp(command, "PING")) handler = irc_on_ping;
       break;
     case 'q':
       if (!_stricmp(command, "QUIT")) handler = irc_on_quit;
@@ -232,7 +234,7 @@ void dispatch(irc_message* m) {
     return;
   }
   // The raw fallback.
-  if (!event_trigger(m, command, 2, 0)) return;
+  if (remote_raw_active() && !event_trigger(m, command, 2, 0)) return;
   if (extended && !_stricmp(command, "DATA")) return;
   irc_show_params(m, 0);
 }
@@ -273,7 +275,7 @@ void irc_show_params(irc_message* message, int first) {
   if (!target) return;
   int is_status = target && target == status_window;
   if (is_status && event_flush_before) window_pending_line_flush(target, event_colour);
-  window_print(target, out, event_colour);
+  window_add_text(target, out, event_colour);
   if (is_status && (event_flush_after ||
                     (message && message->last >= 1 && message->tokens[1] &&
                      !_stricmp(message->tokens[1], "NOTICE"))))

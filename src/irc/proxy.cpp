@@ -8,3 +8,8 @@ void firewall_free_all() {}
 
 // Not yet available: the proxy client comes with its own feature.
 void firewall_tick() {}
+// Not yet available: the proxy client comes with its own feature, and stays off.
+int firewall_enabled;
+int firewall_method;
+void firewall_close_owner(int) {}
+void firewall_connect(const char*, unsigned short, int) {}

@@ -13,3 +13,10 @@ void firewall_free_all();
 
 // One second of the proxy records: each counts down and fails at 0.
 void firewall_tick();
+// Closes every proxy attempt of an owner (0: the server connection).
+void firewall_close_owner(int owner);
+// Connects to host:port through the proxy for an owner (0: the server connection).
+void firewall_connect(const char* host, unsigned short port, int owner);
+// The proxy client is on, and its method (0 SOCKS 4, 1 SOCKS 5, 2 HTTP).
+extern int firewall_enabled;
+extern int firewall_method;

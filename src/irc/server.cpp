@@ -1,15 +1,251 @@
+// The one server connection: start-up of the sockets layer, the local and server lookups,
+// the TCP connect and registration, the send queue, the read loop, the debug log, the
+// orderly close and the retries.
 #include <winsock2.h>
 
 #include "irc/server.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands/connection.h"
+#include "core/app.h"
+#include "dcc/small_dialogs.h"
+#include "core/frame.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/chanlist.h"
+#include "irc/flood.h"
+#include "irc/ident.h"
+#include "irc/notify.h"
+#include "irc/parser.h"
+#include "irc/ports.h"
+#include "irc/proxy.h"
+#include "irc/server_features.h"
+#include "irc/server_list.h"
+#include "irc/text_convert.h"
+#include "remote/events.h"
+#include "remote/play.h"
+#include "script/identifier.h"
+#include "script/timer.h"
+#include "ui/colours.h"
+#include "ui/toolbar.h"
+#include "ui/tray.h"
+
 server_connection_rec server_connection;
 char network_name[100];
+char connect_join_channel[100];
+int server_read_lines;
+int in_read_loop;
+HWND server_notify_window;
 
-// Not yet available: there is no server connection, so nothing is sent.
-int server_send_line(const char*, int) { return 0; }
-const char* server_own_address() { return ""; }
+namespace {
 
-const char* winsock_error_text(int) { return ""; }
+// No connection at start: no socket, and nothing left to close.
+struct server_connection_init {
+  server_connection_init() {
+    server_connection.socket = INVALID_SOCKET;
+    server_connection.closed = 1;
+    server_connection.numeric_address = INADDR_NONE;
+  }
+} server_connection_initialised;
+
+constexpr int STR_DISCONNECTED = 1507;
+constexpr int STR_MENU_CONNECT = 6001;
+constexpr int STR_MENU_DISCONNECT = 6002;
+constexpr int STR_UNKNOWN_ERROR = 6003;
+constexpr int STR_UNKNOWN = 6004;
+constexpr int STR_NOT_CONNECTED = 6006;
+constexpr int STR_SEND_ERROR = 6007;
+constexpr int STR_WAITING = 6008;
+constexpr int STR_NO_LOCAL_HOST = 6009;
+constexpr int STR_LOCAL_UNRESOLVED = 6010;
+constexpr int STR_SERVER_UNRESOLVED = 6011;
+constexpr int STR_NO_SOCKET = 6012;
+constexpr int STR_UNABLE_TO_CONNECT = 6013;
+constexpr int STR_UNABLE_TO_CONNECT_PLAIN = 6014;
+constexpr int STR_LOCAL_HOST = 6015;
+constexpr int STR_TIMED_OUT = 4101;
+
+constexpr int RETRY_DELAY = 1500;
+constexpr int RETRY_DELAY_SAME = 3000;
+constexpr int RETRY_DELAY_WAIT = 30000;
+constexpr int READ_PUMP_AT = 20;
+constexpr int READ_PUMP_AGAIN = 10;
+constexpr int DISCONNECT_EVENT = 20;
+constexpr int DISCONNECT_SOUND_EVENT = 3;
+
+char own_address[96];
+
+HWND notify_window() { return server_notify_window ? server_notify_window : main_window; }
+
+void status_print(const char* text, int colour) {
+  if (status_window && text && *text) window_print(status_window, text, colour);
+}
+
+void status_print_id(int id) {
+  char text[TEXT_MAX];
+  status_print(string_table_get(id, text), colour_info);
+}
+
+void connect_menu_set(int id) {
+  if (!frame_menu) return;
+  char text[TEXT_MAX];
+  string_table_get(id, text);
+  ModifyMenuA(frame_menu, CMD_CONNECT, MF_BYCOMMAND | MF_STRING, CMD_CONNECT, text);
+  if (main_window) DrawMenuBar(main_window);
+}
+
+void timer_kill(int id, int* flag) {
+  if (*flag && notify_window()) KillTimer(notify_window(), id);
+  *flag = 0;
+}
+
+// Arms the retry (125) or reconnect (124) timer.
+void retry_arm(int reconnect, int delay) {
+  server_connection_rec& c = server_connection;
+  int id = reconnect ? TIMER_RECONNECT : TIMER_CONNECT;
+  int* flag = reconnect ? &c.reconnect_timer : &c.retry_timer;
+  timer_kill(id, flag);
+  if (reconnect && c.server_said_wait) {
+    delay = RETRY_DELAY_WAIT;
+    c.server_said_wait = 0;
+  }
+  if (notify_window()) SetTimer(notify_window(), id, static_cast<UINT>(delay), nullptr);
+  *flag = 1;
+  c.retry_delay = delay;
+  c.failure_stage = FAILURE_NONE;
+  c.retry_pending = 1;
+  c.closed = 0;
+}
+
+// Takes the next further address of the host as server_name; 0 when none is left.
+int next_address() {
+  server_connection_rec& c = server_connection;
+  if (!c.address_list) return 0;
+  str_copy(c.attempt_address, c.address_list->text, sizeof c.attempt_address);
+  str_copy(c.server_name, c.address_list->text, sizeof c.server_name);
+  c.address_list = line_list_drop_first(c.address_list);
+  return 1;
+}
+
+// The disconnection alarm of the sound options: a beep series.
+void disconnect_alarm() { main_timer_start(DISCONNECT_SOUND_EVENT); }
+
+void lookup_cancel(HANDLE* handle) {
+  if (*handle) WSACancelAsyncRequest(*handle);
+  *handle = nullptr;
+}
+
+// In every channel window the channel is no longer joined and its lists are emptied.
+void channels_mark_parted() {
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (rec->type != WINDOW_CHANNEL) continue;
+    if (rec->joined == 0) rec->joined = 1;
+    line_list_free(rec->nicks);
+    rec->nicks = nullptr;
+    line_list_free(rec->ban_list);
+    rec->ban_list = nullptr;
+    rec->nick_count = 0;
+    if (rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+  }
+}
+
+void debug_log_append(const char* text) {
+  char path[MAX_PATH + 16];
+  snprintf(path, sizeof path, "%sdebug.log", program_folder);
+  char masked[TEXT_MAX];
+  debug_log_mask(text, masked, sizeof masked);
+  size_t n = strlen(masked);
+  while (n && (masked[n - 1] == '\n' || masked[n - 1] == '\r')) masked[--n] = 0;
+  file_append_line(path, masked);
+}
+
+// Sends what can be sent of `line` (length bytes); returns the bytes sent or -1 with the
+// error in *error.
+int socket_send(const char* line, int length, int* error) {
+  int sent = send(server_connection.socket, line, length, 0);
+  if (sent == SOCKET_ERROR) {
+    *error = WSAGetLastError();
+    return -1;
+  }
+  return sent;
+}
+
+// Dispatches the waiting window messages up to the next server notification, as the main
+// loop would.
+void read_pump() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (message.message == WM_QUIT || message.message == WM_USER + 14) break;
+    if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
+    message_pump_dispatch(&message);
+  }
+}
+
+// One server line is complete.
+void line_complete() {
+  server_connection_rec& c = server_connection;
+  c.line_buffer[c.line_length] = 0;
+  c.line_length = 0;
+  if (c.line_buffer[0]) {
+    char line[SERVER_LINE_MAX];
+    memcpy(line, c.line_buffer, sizeof line);
+    irc_parse_server_line(line);
+  }
+  memset(c.line_buffer, 0, sizeof c.line_buffer);
+}
+
+// The connection ended: from a read error (with its text) or the server's close.
+int read_closed(int error) {
+  server_connection_rec& c = server_connection;
+  if (error && c.connected) {
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, "*** %s", winsock_error_text(error));
+    status_print(text, colour_info);
+  }
+  if (c.connected && status_window) {
+    window_pending_line_flush(status_window, colour_info);
+    status_print_id(STR_DISCONNECTED);
+  }
+  server_retry(0);
+  server_disconnect("");
+  c.quitting = 0;
+  return 1;
+}
+
+}  // namespace
+
+int server_is_dotted(const char* text, unsigned long* out) {
+  if (!text || !*text) return 0;
+  for (const char* p = text; *p; p++)
+    if (!((*p >= '0' && *p <= '9') || *p == '.')) return 0;
+  unsigned long address = inet_addr(text);
+  if (address == INADDR_NONE) return 0;
+  if (out) *out = address;
+  return 1;
+}
+
+void server_address_list_free() {
+  line_list_free(server_connection.address_list);
+  server_connection.address_list = nullptr;
+  server_connection.attempt_address[0] = 0;
+}
+
+// ---------------------------------------------------------------- options
+
+int server_option_reconnect() { return option_get(OPT_RECONNECT); }
+int server_option_retry() { return option_get(OPT_RETRY); }
+int server_option_retry_count() { return option_get(OPT_RETRY_COUNT); }
+int server_option_timeout() {
+  int seconds = option_get(OPT_CONNECT_TIMEOUT);
+  return seconds < 10 ? 60 : seconds;
+}
+
+// ---------------------------------------------------------------- sockets layer
 
 int winsock_start() {
   WSADATA data;
@@ -18,22 +254,634 @@ int winsock_start() {
   MessageBoxA(nullptr, winsock_error_text(error), "Varn32", MB_OK | MB_ICONSTOP);
   return 0;
 }
-void server_send_quit(char*, const char*) {}
-int server_disconnect(const char*) { return 0; }
-void server_on_local_host_lookup(LPARAM) {}
-void server_lookup() {}
-void server_on_lookup(LPARAM) {}
-void server_on_connect(LPARAM) {}
-void server_on_read(LPARAM) {}
-void debug_log_close() {}
-// Not yet available: the debug log comes with the connection.
-void debug_log_line(const char*) {}
 
-// Not yet available: these come with the server connection.
+const char* winsock_error_text(int code) {
+  static char text[TEXT_MAX];
+  text[0] = 0;
+  if (code > 0) string_table_get(code, text);
+  if (!text[0]) {
+    char format[TEXT_MAX];
+    string_table_get(STR_UNKNOWN_ERROR, format);
+    const char* percent = strchr(format, '%');
+    if (percent && percent[1] == 'd' && !strchr(percent + 2, '%'))
+      snprintf(text, sizeof text, format, code);
+    else
+      snprintf(text, sizeof text, "[%d] Unknown Error", code);
+  }
+  return text;
+}
+
+void socket_set_keepalive(UINT_PTR socket) {
+  BOOL on = TRUE;
+  setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+void server_report_socket_error(int code) {
+  const char* text = winsock_error_text(code);
+  const char* blank = strchr(text, ' ');
+  char* out = irc_format_buffer[1];
+  if (blank && blank[1]) {
+    char format[TEXT_MAX];
+    string_table_get(STR_UNABLE_TO_CONNECT, format);
+    snprintf(out, sizeof irc_format_buffer[1], "*** Unable to connect (%s)", blank + 1);
+  } else {
+    string_table_get(STR_UNABLE_TO_CONNECT_PLAIN, out);
+  }
+}
+
+// ---------------------------------------------------------------- own address
+
+const char* server_own_address() { return own_address; }
+
+void server_own_address_set(const char* user_host) {
+  str_copy(own_address, user_host ? user_host : "", sizeof own_address);
+}
+
+// ---------------------------------------------------------------- debug log
+
+void debug_log_mask(const char* line, char* out, size_t size) {
+  str_copy(out, line ? line : "", size);
+  const char* p = out;
+  while (*p == ' ') p++;
+  if (*p == ':') {  // a prefix: the command follows it
+    while (*p && *p != ' ') p++;
+    while (*p == ' ') p++;
+  }
+  if (!_strnicmp(p, "PASS ", 5)) {
+    char* rest = out + (p - out) + 5;
+    size_t room = size - static_cast<size_t>(rest - out);
+    snprintf(rest, room, "****");
+  } else if (!_strnicmp(p, "OPER ", 5)) {
+    // OPER name password: the name stays, the password goes.
+    char* name = out + (p - out) + 5;
+    while (*name == ' ') name++;
+    char* end = name;
+    while (*end && *end != ' ') end++;
+    if (*end) {
+      size_t room = size - static_cast<size_t>(end - out);
+      snprintf(end, room, " ****");
+    }
+  }
+}
+
+void debug_log_line(const char* line) {
+  if (server_connection.debug_log && line && *line) debug_log_append(line);
+}
+
+void debug_log_close() { server_connection.debug_log = 0; }
+
+// ---------------------------------------------------------------- local host
+
+void server_set_local_host() {
+  char unknown[TEXT_MAX];
+  string_table_get(STR_UNKNOWN, unknown);
+  char label[TEXT_MAX];
+  string_table_get(STR_LOCAL_HOST, label);
+  char text[TEXT_MAX];
+  snprintf(text, sizeof text, "%s%s (%s)", label,
+           local_host_setting[0] ? local_host_setting : unknown,
+           local_address_setting[0] ? local_address_setting : unknown);
+  status_print(text, colour_info);
+  settings_save_local_address();
+}
+
+void server_connect() {
+  server_connection_rec& c = server_connection;
+  c.local_lookup_pending = 1;
+  char previous[TEXT_MAX];
+  str_copy(previous, local_host_setting, sizeof previous);
+  char unknown[TEXT_MAX];
+  string_table_get(STR_UNKNOWN, unknown);
+  if (option_get(OPT_LOCAL_ALWAYS_HOST) || !local_host_setting[0] ||
+      !strcmp(local_host_setting, unknown)) {
+    char name[100];
+    if (gethostname(name, sizeof name) == 0) {
+      name[sizeof name - 1] = 0;
+      str_copy(local_host_setting, name, 100);
+    } else {
+      str_copy(local_host_setting, unknown, 100);
+    }
+  }
+  if (!c.local_lookup_pending) return;
+  if (!option_get(OPT_LOCAL_ALWAYS_IP) && local_address_number &&
+      !strcmp(previous, local_host_setting)) {
+    c.local_lookup_pending = 0;
+    return;
+  }
+  if (!strcmp(local_host_setting, unknown)) {
+    str_copy(local_address_setting, unknown, sizeof local_address_setting);
+    local_address_number = 0;
+    c.local_lookup_pending = 0;
+    if (c.connecting) {
+      status_print_id(STR_NO_LOCAL_HOST);
+      c.failure_stage = FAILURE_NO_LOCAL_HOST;
+      server_retry(1);
+    }
+    return;
+  }
+  c.local_lookup_handle =
+      WSAAsyncGetHostByName(notify_window(), WM_USER + 10, local_host_setting,
+                            c.local_lookup_buffer, sizeof c.local_lookup_buffer);
+  if (!c.local_lookup_handle) {
+    local_address_number = 0;
+    c.local_lookup_pending = 0;
+    if (c.connecting) {
+      status_print_id(STR_LOCAL_UNRESOLVED);
+      c.failure_stage = FAILURE_LOCAL_UNRESOLVED;
+      server_retry(1);
+    }
+  }
+}
+
+void server_on_local_host_lookup(LPARAM lParam) {
+  server_connection_rec& c = server_connection;
+  c.local_lookup_handle = nullptr;
+  if (!c.local_lookup_pending) return;
+  c.local_lookup_pending = 0;
+  if (c.connected) return;
+  const hostent* host = reinterpret_cast<const hostent*>(c.local_lookup_buffer);
+  if (WSAGETASYNCERROR(lParam) || !host->h_addr_list || !host->h_addr_list[0]) {
+    local_address_number = 0;
+    if (c.connecting) {
+      status_print_id(STR_LOCAL_UNRESOLVED);
+      c.failure_stage = FAILURE_LOCAL_UNRESOLVED;
+      server_retry(1);
+    }
+    return;
+  }
+  if (host->h_name) str_copy(local_host_setting, host->h_name, 100);
+  in_addr address;
+  memcpy(&address, host->h_addr_list[0], sizeof address);
+  local_address_number = ntohl(address.s_addr);
+  str_copy(local_address_setting, inet_ntoa(address), sizeof local_address_setting);
+}
+
+// ---------------------------------------------------------------- server lookup and connect
+
+namespace {
+
+// Creates the socket and starts the TCP connect to `address` (network order).
+void socket_connect(unsigned long address) {
+  server_connection_rec& c = server_connection;
+  if (firewall_enabled) {
+    in_addr dotted;
+    dotted.s_addr = address;
+    firewall_connect(inet_ntoa(dotted), c.server_port, 0);
+    return;
+  }
+  UINT_PTR socket = socket_open_port(0, 0, nullptr, PORT_KIND_CONNECT, PORT_MODE_ANY);
+  if (socket == INVALID_SOCKET) {
+    status_print_id(STR_NO_SOCKET);
+    server_retry(0);
+    server_disconnect("");
+    return;
+  }
+  c.socket = socket;
+  socket_set_keepalive(socket);
+  WSAAsyncSelect(socket, notify_window(), WM_USER + 13, FD_CONNECT);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(c.server_port);
+  to.sin_addr.s_addr = address;
+  if (connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
+    int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK && !c.connected) {
+      server_report_socket_error(error);
+      status_print(irc_format_buffer[1], colour_info);
+      c.failure_stage = FAILURE_CONNECT;
+      server_retry(0);
+      server_disconnect("");
+    }
+  }
+}
+
+}  // namespace
+
+void server_lookup() {
+  server_connection_rec& c = server_connection;
+  if (local_address_number) server_set_local_host();
+  unsigned long address;
+  if (server_is_dotted(c.server_name, &address)) {
+    c.numeric_address = address;
+    socket_connect(address);
+    return;
+  }
+  c.numeric_address = INADDR_NONE;
+  if (firewall_enabled && firewall_method != 0) {
+    // SOCKS 5 and HTTP proxies resolve the name themselves.
+    firewall_close_owner(0);
+    firewall_connect(c.server_name, c.server_port, 0);
+    return;
+  }
+  c.server_lookup_handle =
+      WSAAsyncGetHostByName(notify_window(), WM_USER + 12, c.server_name,
+                            c.server_lookup_buffer, sizeof c.server_lookup_buffer);
+  if (!c.server_lookup_handle && !c.connected) {
+    if (c.connecting) c.failure_stage = FAILURE_SERVER_UNRESOLVED;
+    server_retry(0);
+    char text[TEXT_MAX];
+    server_disconnect(string_table_get(STR_SERVER_UNRESOLVED, text));
+  }
+}
+
+void server_on_lookup(LPARAM lParam) {
+  server_connection_rec& c = server_connection;
+  if (!c.server_lookup_handle) return;  // cancelled
+  c.server_lookup_handle = nullptr;
+  const hostent* host = reinterpret_cast<const hostent*>(c.server_lookup_buffer);
+  if (WSAGETASYNCERROR(lParam) || !host->h_addr_list || !host->h_addr_list[0]) {
+    if (!c.connected) {
+      c.failure_stage = FAILURE_SERVER_UNRESOLVED;
+      server_retry(0);
+      char text[TEXT_MAX];
+      server_disconnect(string_table_get(STR_SERVER_UNRESOLVED, text));
+    }
+    return;
+  }
+  in_addr first;
+  memcpy(&first, host->h_addr_list[0], sizeof first);
+  if (!c.address_list) {
+    for (int i = 1; host->h_addr_list[i] && i < 64; i++) {
+      in_addr further;
+      memcpy(&further, host->h_addr_list[i], sizeof further);
+      c.address_list = line_list_insert(c.address_list, inet_ntoa(further), LINE_APPEND, 0);
+    }
+  }
+  socket_connect(first.s_addr);
+}
+
+void server_on_connect(LPARAM lParam) {
+  server_connection_rec& c = server_connection;
+  if (!c.connecting && !c.connected) return;
+  if (c.socket == INVALID_SOCKET) return;
+  int error = WSAGETSELECTERROR(lParam);
+  if (error) {
+    c.failure_stage = FAILURE_CONNECT;
+    server_retry(0);
+    server_report_socket_error(error);
+    char text[sizeof irc_format_buffer[1]];
+    str_copy(text, irc_format_buffer[1], sizeof text);
+    server_disconnect(text);
+    return;
+  }
+  WSAAsyncSelect(c.socket, notify_window(), WM_USER + 14, FD_READ | FD_WRITE | FD_CLOSE);
+  c.nick_index = 0;
+  if (status_window) {
+    char title[TEXT_MAX];
+    snprintf(title, sizeof title, "Status: %s", c.nick[0]);
+    SetWindowTextA(status_window, title);
+  }
+  char line[TEXT_MAX];
+  if (server_password[0]) {
+    snprintf(line, sizeof line, "PASS %s\n", server_password);
+    server_send_line(line, 0);
+  }
+  snprintf(line, sizeof line, "NICK %s\n", c.nick[0]);
+  server_send_line(line, 0);
+
+  char full_name[TEXT_MAX];
+  str_copy(full_name, identity_full_name, sizeof full_name);
+  identifier_evaluate_text(status_window, full_name, sizeof full_name, nullptr, nullptr);
+  if (!full_name[0]) str_copy(full_name, identity_full_name, sizeof full_name);
+
+  char user[TEXT_MAX];
+  const char* at = strchr(identity_email, '@');
+  if (at) {
+    size_t n = static_cast<size_t>(at - identity_email);
+    if (n >= sizeof user) n = sizeof user - 1;
+    memcpy(user, identity_email, n);
+    user[n] = 0;
+    if (!user[0]) str_copy(user, "user", sizeof user);
+  } else if (ident_user_id()[0]) {
+    str_copy(user, ident_user_id(), sizeof user);
+  } else {
+    str_copy(user, "user", sizeof user);
+  }
+  char host_field[TEXT_MAX];
+  if (local_host_setting[0])
+    str_copy(host_field, local_host_setting, sizeof host_field);
+  else
+    str_copy(host_field, at ? at + 1 : "", sizeof host_field);
+  if (char* blank = strchr(host_field, ' ')) *blank = 0;
+  if (char* blank = strchr(user, ' ')) *blank = 0;
+  snprintf(line, sizeof line, "USER %s \"%s\" \"%s\" :%s\n", user, host_field, c.server_host,
+           full_name);
+  server_send_line(line, 0);
+}
+
+// ---------------------------------------------------------------- the connection becomes current
+
+void server_reset_state() {
+  server_connection_rec& c = server_connection;
+  c.connecting = 0;
+  c.connected = 1;
+  c.registered = 0;
+  connect_menu_set(STR_MENU_DISCONNECT);
+  network_name[0] = 0;
+  c.retry_pending = 0;
+  c.attempts = 0;
+  c.connect_seconds = 0;
+  c.failure_stage = FAILURE_NONE;
+  c.data_left = 0;
+  c.read_paused = 0;
+  c.line_length = 0;
+  memset(c.line_buffer, 0, sizeof c.line_buffer);
+  c.motd_pending = 1;
+  c.nick_prompted = 0;
+  c.connect_actions_pending = 1;
+  c.away = 0;
+  str_copy(c.user_modes, "[+]", sizeof c.user_modes);
+  server_features_reset();
+  c.connect_time = time(nullptr);
+  status_title_set(1);
+  c.quitting = 0;
+}
+
+// ---------------------------------------------------------------- sending
+
+int server_send_line(const char* text, int tag) {
+  server_connection_rec& c = server_connection;
+  if (c.socket == INVALID_SOCKET) {
+    char message[TEXT_MAX];
+    server_disconnect(string_table_get(STR_NOT_CONNECTED, message));
+    return 0;
+  }
+  // The caller's text is copied, cut at its first line break, and ends in one "\n".
+  char line[TEXT_MAX + 2];
+  int has_text = text && *text;
+  if (has_text) {
+    size_t n = strcspn(text, "\r\n");
+    if (n > TEXT_MAX - 2) n = TEXT_MAX - 2;
+    memcpy(line, text, n);
+    line[n] = '\n';
+    line[n + 1] = 0;
+    if (sjis_enabled) sjis_to_jis(line, sizeof line);
+  }
+
+  // Nodes sent earlier are dropped.
+  for (line_list* node = c.send_queue; node;) {
+    line_list* next = node->next;
+    if (node->tag == -1) c.send_queue = line_list_remove(c.send_queue, node);
+    node = next;
+  }
+  const char* out = has_text ? line : nullptr;
+  int from_queue = 0;
+  if (c.send_queue) {
+    if (has_text) c.send_queue = line_list_insert(c.send_queue, line, LINE_APPEND, tag);
+    tag = static_cast<int>(c.send_queue->tag);
+    c.send_queue->tag = -1;
+    out = c.send_queue->text;
+    from_queue = 1;
+  }
+  if (!out || !*out) return 1;
+  if (flood_send(out, tag)) return 1;
+  tray_activity(1);
+  // The queue's node may be freed below: work on a copy.
+  char sending[TEXT_MAX + 2];
+  str_copy(sending, out, sizeof sending);
+  int length = static_cast<int>(strlen(sending));
+
+  int error = 0;
+  int sent = socket_send(sending, length, &error);
+  if (sent < 0) {
+    if (error == WSAEWOULDBLOCK) {
+      if (from_queue)
+        c.send_queue->tag = tag;
+      else
+        c.send_queue = line_list_insert(c.send_queue, sending, LINE_APPEND, 0);
+      return 0;
+    }
+    char message[TEXT_MAX];
+    snprintf(message, sizeof message, "*** Send error %s", winsock_error_text(error));
+    status_print(message, colour_info);
+    server_retry(0);
+    char disconnected[TEXT_MAX];
+    server_disconnect(string_table_get(STR_DISCONNECTED, disconnected));
+    return 0;
+  }
+  if (sent < length) {
+    // The unsent rest goes to the front of the queue.
+    c.send_queue = line_list_prepend(c.send_queue, sending + sent, 0, 0);
+    sending[sent] = 0;
+  }
+  flood_count_sent(sent);
+  if (c.debug_log) debug_log_append(sending);
+  if (c.send_queue && notify_window()) PostMessageA(notify_window(), WM_USER + 77, 0, 0);
+  return 1;
+}
+
+void server_send_quit(char* buffer, const char* message) {
+  char text[TEXT_MAX];
+  str_copy(text, message ? message : "", sizeof text);
+  HWND window = active_window ? active_window : status_window;
+  identifier_evaluate_text(window, text, sizeof text, nullptr, nullptr);
+  char line[TEXT_MAX + 8];
+  snprintf(line, sizeof line, "QUIT :%s\n", text);
+  if (buffer) str_copy(buffer, line, TEXT_MAX);
+  server_send_line(line, 0);
+  server_connection.quitting = 1;
+}
+
+// ---------------------------------------------------------------- reading
+
+int server_on_read(LPARAM lParam) {
+  server_connection_rec& c = server_connection;
+  if (c.socket == INVALID_SOCKET) return 0;
+  tray_activity(2);
+  if (c.connecting) server_reset_state();
+  int error = WSAGETSELECTERROR(lParam);
+  if (error) return read_closed(error);
+  if (in_read_loop || c.read_paused) {
+    c.data_left = 1;
+    return 0;
+  }
+  UINT_PTR socket = c.socket;
+  for (;;) {
+    c.data_left = 0;
+    int got = recv(socket, c.receive_chunk, SERVER_CHUNK_MAX, 0);
+    if (got == SOCKET_ERROR) {
+      int code = WSAGetLastError();
+      if (code == WSAEWOULDBLOCK) return 0;
+      return read_closed(code);
+    }
+    if (got == 0) return read_closed(0);
+    c.receive_chunk[got] = 0;
+    in_read_loop = 1;
+    for (int i = 0; i < got; i++) {
+      char ch = c.receive_chunk[i];
+      if (ch == '\r') continue;
+      if (ch == '\n') {
+        line_complete();
+      } else {
+        c.line_buffer[c.line_length++] = ch;
+        if (c.line_length >= SERVER_LINE_CUT) line_complete();
+      }
+      // A handler closed or replaced the socket: the rest of the chunk is not ours.
+      if (c.socket != socket) {
+        in_read_loop = 0;
+        return 0;
+      }
+      // A flood of printed lines: let the windows breathe (20 lines, then every 10 more).
+      // The loop stays marked, so a nested notification only notes that data is left.
+      if (server_read_lines >= READ_PUMP_AT) {
+        server_read_lines = READ_PUMP_AGAIN;
+        read_pump();
+        if (c.socket != socket) {
+          in_read_loop = 0;
+          return 0;
+        }
+      }
+    }
+    in_read_loop = 0;
+  }
+}
+
+void server_socket_rearm() {
+  server_connection_rec& c = server_connection;
+  if (!c.data_left || c.socket == INVALID_SOCKET || in_read_loop || c.read_paused) return;
+  c.data_left = 0;
+  WSAAsyncSelect(c.socket, notify_window(), WM_USER + 14, FD_READ | FD_WRITE | FD_CLOSE);
+}
+
+// ---------------------------------------------------------------- closing
+
+int server_disconnect(const char* text) {
+  server_connection_rec& c = server_connection;
+  if (c.in_disconnect_event) return 0;
+  int was_connecting = c.connecting;
+  int was_connected = c.connected;
+  if (c.closed) return 0;
+  toolbar_update_connect_button(0);
+  if (main_window) KillTimer(main_window, TIMER_TRAY_ANIMATE);
+  tray_activity(0);
+  if (text && *text) status_print(text, colour_info);
+  lookup_cancel(&c.local_lookup_handle);
+  lookup_cancel(&c.server_lookup_handle);
+  c.local_lookup_pending = 0;
+  int had_socket = c.socket != INVALID_SOCKET;
+  if (had_socket) {
+    shutdown(c.socket, SD_SEND);
+    closesocket(c.socket);
+    c.socket = INVALID_SOCKET;
+  }
+  if (status_window) SetWindowTextA(status_window, "Status");
+  firewall_close_owner(0);
+  play_stop_server();
+  chanlist_file_close();
+  c.data_left = 0;
+  c.read_paused = 0;
+  c.line_length = 0;
+  in_read_loop = 0;
+  server_read_lines = 0;
+  server_features_reset();
+  str_copy(c.user_modes, "[+]", sizeof c.user_modes);
+  c.away = 0;
+  c.registered = 0;
+  c.motd_pending = 0;
+  c.nick_prompted = 0;
+  c.connect_actions_pending = 0;
+  notify_reset();
+  timer_stop(3);
+  if (c.failure_stage) {
+    server_error_prompt(c.failure_stage);
+    c.failure_stage = FAILURE_NONE;
+  }
+  if (ident_settings.only_while_connecting) identd_close(0);
+  if (!c.retry_pending) {
+    connect_menu_set(STR_MENU_CONNECT);
+    server_address_list_free();
+    if (c.server_host[0]) str_copy(c.server_name, c.server_host, sizeof c.server_name);
+  }
+  line_list_free(flood_queue);
+  flood_queue = nullptr;
+  line_list_free(c.send_queue);
+  c.send_queue = nullptr;
+  channels_mark_parted();
+  if (was_connected && remote_enabled()) {
+    c.in_disconnect_event = 1;
+    event_trigger(nullptr, "DISCONNECT", DISCONNECT_EVENT, 0);
+    c.in_disconnect_event = 0;
+  }
+  network_name[0] = 0;
+  c.connect_time = 0;
+  c.connected = 0;
+  c.connecting = 0;
+  c.closed = 1;
+  return (was_connecting || was_connected || had_socket) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- retries
+
+void server_retry(int next) {
+  server_connection_rec& c = server_connection;
+  c.retry_pending = 0;
+  if (c.quitting) return;
+  int delay = RETRY_DELAY;
+  int retry_on = server_option_retry();
+  int reconnect_on = server_option_reconnect();
+  if (c.connected) {
+    if (c.registered) {
+      disconnect_alarm();
+      if (reconnect_on) {
+        retry_arm(1, delay);
+      } else if (next) {
+        server_close_connection();
+      }
+      return;
+    }
+    if (!retry_on) {
+      if (reconnect_on) {
+        retry_arm(1, RETRY_DELAY_SAME);
+      } else if (next_address()) {
+        retry_arm(1, delay);
+      } else {
+        disconnect_alarm();
+        c.failure_stage = FAILURE_LOST;
+      }
+      return;
+    }
+    // Not yet welcomed with the retry option on: as an attempt.
+  } else if (!retry_on) {
+    if (next_address())
+      retry_arm(1, delay);
+    else if (next)
+      server_close_connection();
+    return;
+  }
+  if (c.attempts > server_option_retry_count()) {
+    c.attempts = 0;
+    return;
+  }
+  c.attempts++;
+  c.connect_seconds = 0;
+  char before[sizeof c.server_name];
+  str_copy(before, c.server_name, sizeof before);
+  if (!next_address() && option_get(OPT_TRY_NEXT_SERVER)) {
+    server_list_lookup_group();
+    char entry[TEXT_MAX];
+    if (server_list_next(entry)) server_address_list_free();
+  }
+  if (!_stricmp(before, c.server_name)) {
+    if (c.server_said_wait) {
+      delay = RETRY_DELAY_WAIT;
+      c.server_said_wait = 0;
+      status_print_id(STR_WAITING);
+    } else {
+      delay = RETRY_DELAY_SAME;
+    }
+  }
+  retry_arm(0, delay);
+}
+
+void server_connect_tick() {
+  server_connection_rec& c = server_connection;
+  if (!c.connecting || !option_get(OPT_CONNECT_TIMEOUT_ON)) return;
+  if (++c.connect_seconds <= server_option_timeout()) return;
+  c.connect_seconds = 0;
+  status_print_id(STR_TIMED_OUT);
+  server_retry(0);
+  server_disconnect("");
+}
+
+// Not yet available: the lag check comes with its command.
 void server_lag_check() {}
-void server_connect_tick() {}
-void server_socket_rearm() {}
-int server_read_lines;
-
-// Not yet available: the read loop comes with the server connection.
-int in_read_loop;

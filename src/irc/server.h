@@ -1,54 +1,125 @@
 // The one server connection: its socket, state, send queue and identity.
 #pragma once
 #include <windows.h>
+#include <time.h>
 #include "core/line_list.h"
 
-// The connection's state. Only the fields the rest of the program reads so far are here;
-// the connection module adds the others.
+constexpr int SERVER_LINE_MAX = 999;       // line_buffer
+constexpr int SERVER_CHUNK_MAX = 949;      // bytes of one recv
+constexpr int SERVER_LINE_CUT = 899;       // a longer received line is handed on in pieces
+constexpr int SERVER_LOOKUP_BUFFER = 1024; // host entries of the asynchronous lookups
+
+// Stages of a failed connect, handed to the connect-failure prompt.
+enum {
+  FAILURE_NONE = 0,
+  FAILURE_NO_LOCAL_HOST = 1,
+  FAILURE_LOCAL_UNRESOLVED = 2,
+  FAILURE_SERVER_UNRESOLVED = 3,
+  FAILURE_CONNECT = 4,
+  FAILURE_LOST = 5,
+};
+
+// The connection's state: one record for the whole program.
 struct server_connection_rec {
+  UINT_PTR socket;         // the server socket; INVALID_SOCKET when none
+  int connecting;          // an attempt is under way (until the first data)
   int connected;           // set when the first data arrived from the server
-  int away;                // the client is marked away
-  char server_name[256];   // the address or name used for the current attempt
+  int registered;          // the server welcomed the client (001)
+  int quitting;            // QUIT was sent; no retry while set
+  int closed;              // server_disconnect ran; a second call returns at once
+  int in_disconnect_event; // the DISCONNECT event runs
+  int local_lookup_pending;  // the local host name is being found
+  HANDLE local_lookup_handle;
+  HANDLE server_lookup_handle;
+  char local_lookup_buffer[SERVER_LOOKUP_BUFFER];
+  char server_lookup_buffer[SERVER_LOOKUP_BUFFER];
+  unsigned long numeric_address;  // server host as a dotted address, or INADDR_NONE
+  line_list* address_list;  // the host's further addresses (dotted), taken by retries
+  line_list* send_queue;    // lines waiting to be sent; tag -1 for the line in flight
+  char line_buffer[SERVER_LINE_MAX];
+  int line_length;
+  char receive_chunk[SERVER_CHUNK_MAX + 1];
+  int read_paused;         // a script's DDE request is in progress
+  int data_left;           // a read notification was deferred; the tick re-arms
+  int failure_stage;       // FAILURE_*
+  int retry_pending;       // a retry or reconnect timer is armed
+  int retry_timer;         // frame timer 125 is armed
+  int reconnect_timer;     // frame timer 124 is armed
+  int retry_delay;         // milliseconds of the timer armed last
+  int attempts;            // retries made for the current connect
+  int connect_seconds;     // seconds spent in the current attempt
+  int server_said_wait;    // the server said "throttled": wait 30 seconds
+  char server_host[256];   // host name of the server in use
+  char server_name[256];   // the address or name used for the current attempt; from 001
+                           // on the name the server gives itself
+  char attempt_address[64];  // a further address of the host taken by a retry, or ""
   unsigned short server_port;
   char nick[2][100];       // first and alternative nickname
   int nick_index;          // 0 or 1: the nickname in use
-  UINT_PTR socket;         // the server socket; INVALID_SOCKET when none
-  int connecting;          // an attempt is under way
-  int quitting;            // QUIT was sent
-  int local_lookup_pending;  // the local host name is being found
-  int attempts;            // retries made for the current connect
-  int retry_pending;       // a retry or reconnect timer is armed
-  line_list* send_queue;   // lines waiting to be sent
+  int debug_log;           // /debug: lines sent and received go to debug.log
+  int away;                // the client is marked away
+  int motd_pending;        // registering: guards the nick-in-use handling
+  int nick_prompted;       // the user was asked for another nick
+  int connect_actions_pending;  // the first end of the MOTD runs the connect actions
+  char user_modes[100];    // the user mode text of the Status title ("[+i]")
+  time_t connect_time;     // when the connection became current
 };
 extern server_connection_rec server_connection;
 
 // The network name the server gave (NETWORK token), empty when unknown.
 extern char network_name[100];
+// The channel to join after the next end of the MOTD (command line or irc: link).
+extern char connect_join_channel[100];
 
-// Sends (or queues) one complete IRC line ending in "\n"; tag is the flood class.
-// Returns 1 when sent or queued, 0 when not sent.
+// Sends (or queues) one complete IRC line ending in "\n"; tag is the flood class. NULL or
+// empty text only pushes the queue. The line is cut at its first CR, LF or NUL (a "\n" is
+// put back), so that no text can smuggle a second line. Returns 1 when sent or queued, 0
+// when not sent.
 int server_send_line(const char* text, int tag);
 // The client's own user@host as the server reported it at the own JOIN ("" when unknown).
 const char* server_own_address();
+// Stores the own user@host (95 characters).
+void server_own_address_set(const char* user_host);
 
 // WSAStartup for version 1.1; on failure a message box. 1 or 0.
 int winsock_start();
-// The text of a Winsock error number.
+// The text of a Winsock error number ("[%d] Unknown Error" when the table has none).
 const char* winsock_error_text(int code);
-// Sends QUIT with the quit message.
+// Evaluates the quit message, sends "QUIT :%s\n" and sets quitting.
 void server_send_quit(char* buffer, const char* message);
 // Closes the connection or attempt; prints text in the Status window when not empty.
+// 1 when a connection or attempt was closed.
 int server_disconnect(const char* text);
+// Decides whether and when to try again and arms frame timer 124 or 125; next is 1 from
+// the local-host stages.
+void server_retry(int next);
+// Starts finding the local host (then the frame calls server_lookup).
+void server_connect();
 // WM_USER+10, +12, +13, +14: the lookups, the connect and the reads.
 void server_on_local_host_lookup(LPARAM lParam);
 void server_lookup();
 void server_on_lookup(LPARAM lParam);
 void server_on_connect(LPARAM lParam);
-void server_on_read(LPARAM lParam);
+int server_on_read(LPARAM lParam);
+// 1 when text is a dotted IPv4 address (its value in network order in *out when given).
+int server_is_dotted(const char* text, unsigned long* out);
+// Frees the host's further addresses and forgets the one a retry took.
+void server_address_list_free();
+// Makes the connection current at its first data.
+void server_reset_state();
+// Prints "Local host: name (address)" and saves them.
+void server_set_local_host();
+// SO_KEEPALIVE on.
+void socket_set_keepalive(UINT_PTR socket);
+// Fills irc_format_buffer[1] with "*** Unable to connect (%s)".
+void server_report_socket_error(int code);
 // Closes the debug log of server lines.
 void debug_log_close();
 // Appends one received server line to the debug log when the log is on.
 void debug_log_line(const char* line);
+// The text written to the debug log for a line: a PASS password and an OPER password
+// become "****". out holds size bytes.
+void debug_log_mask(const char* line, char* out, size_t size);
 
 // Runs the pending lag check (nothing when none is pending).
 void server_lag_check();
@@ -62,3 +133,13 @@ extern int server_read_lines;
 // 1 while the server socket is being read (lines printed meanwhile count in
 // server_read_lines).
 extern int in_read_loop;
+
+// The connection options ([options] n0).
+int server_option_reconnect();
+int server_option_retry();
+int server_option_retry_count();
+int server_option_timeout();
+
+// Test seams: the frame window that receives the socket notifications (the main window
+// when NULL) and the clock of the retry timers.
+extern HWND server_notify_window;

@@ -115,6 +115,7 @@ void server_entry_parse(const char* entry) {
   server_description[0] = 0;
   server_group[0] = 0;
   server_connection.server_name[0] = 0;
+  server_connection.server_host[0] = 0;
   server_password[0] = 0;
   if (!entry || !entry[0]) return;
   unsigned short previous = server_connection.server_port;
@@ -146,6 +147,7 @@ void server_entry_parse(const char* entry) {
     }
   }
   str_copy(server_connection.server_name, parts.host, 90);
+  str_copy(server_connection.server_host, parts.host, 90);
   if (!server_description[0]) str_copy(server_description, parts.host, sizeof server_description);
   server_connection.server_port =
       port_or_default(port_number(items.start[chosen], items.length[chosen]));
@@ -239,7 +241,7 @@ void server_list_lookup_group() {
     for (const line_list* node = list; node; node = node->next) {
       server_entry_parts parts;
       if (server_entry_split(node->text, &parts) &&
-          _stricmp(parts.host, server_connection.server_name) == 0) {
+          _stricmp(parts.host, server_connection.server_host) == 0) {
         str_copy(server_group, parts.group, sizeof server_group);
         break;
       }
@@ -250,7 +252,7 @@ void server_list_lookup_group() {
   for (line_list* node = server_rotation; node; node = node->next) {
     server_entry_parts parts;
     server_entry_split(node->text, &parts);
-    if (_stricmp(parts.host, server_connection.server_name) == 0) {
+    if (_stricmp(parts.host, server_connection.server_host) == 0) {
       node->tag = 1;
       break;
     }

@@ -1,5 +1,7 @@
 #include "remote/events.h"
 
+#include "core/settings.h"
+
 #include "script/identifier.h"
 
 HWND event_window;
@@ -16,3 +18,8 @@ int id_event_context(const char* name, char*, event_frame_rec* frame) {
   identifier_error(IDERR_NOT_AVAILABLE, name);
   return -1;
 }
+
+int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
+
+int remote_raw_enabled = 1;
+int remote_raw_active() { return remote_enabled() && remote_raw_enabled; }

@@ -9,6 +9,14 @@ enum {
   EVENT_CLOSE = 11,
 };
 
+// 1 when remote scripts are switched on (events are raised only then).
+int remote_enabled();
+
+// The raw events switch (/raw on|off): server lines raise raw events only while it is on.
+extern int remote_raw_enabled;
+// 1 when raw events are raised: remote scripts on and the raw switch on.
+int remote_raw_active();
+
 // Raises an event: context is the server line or NULL, pass 1 for the "^" lines and 0 for
 // the others. Returns 1 when the default action may go on, 0 when a line halted it.
 int event_trigger(irc_message* context, const char* name, int code, int pass);

@@ -17,3 +17,5 @@ int cmd_play(HWND window, char** argv, char* a, char* b, int send, int show, scr
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h). Not yet available.
 int id_play(ID_HANDLER_ARGS);
+// Stops a /play whose lines go to the server (the connection ended).
+void play_stop_server();

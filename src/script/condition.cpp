@@ -1,5 +1,7 @@
 #include "script/condition.h"
 
+#include "irc/ial.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -146,8 +148,7 @@ int channel_ban_matches(const char* value, const char* channel) {
   if (!rec) return 0;
   for (line_list* node = rec->ban_list; node; node = node->next) {
     char ban[TEXT_MAX];
-    str_copy(ban, node->text ? node->text : "", sizeof ban);
-    str_first_word(ban);
+    if (!ibl_entry_parts(node, ban, sizeof ban, nullptr, 0, nullptr)) continue;
     int value_wild = has_wildcards(value), ban_wild = has_wildcards(ban);
     int hit;
     if (value_wild && !ban_wild)

@@ -2,7 +2,15 @@
 #pragma once
 #include "script/identifier.h"
 
-// Identifier handlers (convention: script/identifier.h). Not yet available.
+struct window_rec;
+
+// The window a script names: "=nick" the DCC chat window with that nick, any other name
+// (the "Status Window", a channel, a query, an "@custom" window ...) the window of that
+// name, without regard to case. NULL when there is none.
+window_rec* id_window_named(const char* name);
+
+// Identifier handlers (convention: script/identifier.h). Those whose feature is not built yet
+// report it as not yet available.
 // $active, $lactive, $leftwin
 int id_active(ID_HANDLER_ARGS);
 // $address, $address()
@@ -20,6 +28,7 @@ int id_click(ID_HANDLER_ARGS);
 int id_comchan(ID_HANDLER_ARGS);
 int id_dccignore(ID_HANDLER_ARGS);
 int id_editbox(ID_HANDLER_ARGS);
+// $fline(window,mask,N[,1])
 int id_fline(ID_HANDLER_ARGS);
 int id_get(ID_HANDLER_ARGS);
 int id_group(ID_HANDLER_ARGS);
@@ -29,6 +38,7 @@ int id_nick(ID_HANDLER_ARGS);
 int id_ignore(ID_HANDLER_ARGS);
 int id_isalias(ID_HANDLER_ARGS);
 int id_level(ID_HANDLER_ARGS);
+// $line(window,N[,1])
 int id_line(ID_HANDLER_ARGS);
 int id_link(ID_HANDLER_ARGS);
 int id_lock(ID_HANDLER_ARGS);

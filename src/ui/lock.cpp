@@ -3,3 +3,5 @@
 int lock_options_load() { return 1; }
 int lock_dialog_run(HWND) { return 1; }
 int lock_program_locked() { return 0; }
+// Not yet available: the lock has no channel list yet, so no join is refused.
+int lock_channel_refused(const char*) { return 0; }

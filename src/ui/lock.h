@@ -8,3 +8,5 @@ int lock_options_load();
 int lock_dialog_run(HWND owner);
 // 1 while the program is locked.
 int lock_program_locked();
+// 1 when the lock refuses joining this channel.
+int lock_channel_refused(const char* channel);

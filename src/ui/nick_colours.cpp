@@ -4,6 +4,9 @@ void cnick_load() {}
 
 void cnick_save() {}
 void cnick_free_all() {}
+// Not yet available: nick colours come with their rules.
+void cnick_recolour_all() {}
+void cnick_match_for_user(const char*) {}
 
 // Commands: not yet available; each reports itself through script_error and fails.
 #include "commands/handlers.h"

@@ -6,6 +6,11 @@ void cnick_load();
 
 void cnick_save();
 void cnick_free_all();
+// Gives every nick of every channel's nick list the colour its rules now give.
+void cnick_recolour_all();
+// Re-colours one user in every channel nick list where it appears: a "nick!user@host" text
+// (or a bare nick) is cut at "!".
+void cnick_match_for_user(const char* address);
 
 #include <windows.h>
 // Commands (handler convention: commands/handlers.h). Not yet available.

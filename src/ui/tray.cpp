@@ -15,3 +15,4 @@ void tray_timer(int) {}
 int tray_minimise() { return 0; }
 
 void tray_icon_check() {}
+void tray_activity(int) {}

@@ -22,3 +22,5 @@ int tray_minimise();
 
 // Adds the tray icon again when it should be shown but was lost.
 void tray_icon_check();
+// Shows connection activity on the icon: 0 idle, 1 sending, 2 receiving.
+void tray_activity(int kind);

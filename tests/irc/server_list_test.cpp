@@ -210,6 +210,7 @@ TEST_F(ServerListFile, RotationWrapsWithinTheGroup) {
   write_entries({"A1 SERVER:a1.net:6667GROUP:A", "B1 SERVER:b1.net:6667GROUP:B",
                  "A2 SERVER:a2.net:6667GROUP:a", "A3 SERVER:a3.net:6667GROUP:A"});
   std::strcpy(server_connection.server_name, "a2.net");
+  std::strcpy(server_connection.server_host, "a2.net");
   server_group[0] = 0;
   server_list_lookup_group();
   EXPECT_STREQ(server_group, "a");

@@ -1,0 +1,194 @@
+"""The server connection, end to end: the running program against ngircd and against a
+scripted server of our own, all on 127.0.0.1."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+
+def wait_until(check, timeout, interval=0.3):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(interval)
+    return check()
+
+
+class ConnectionTest(varn_e2e.VarnTest):
+    # ---- reading the Status window
+
+    def status_lines(self, v):
+        n, text = v.eval("$line(Status Window,0)")
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1)]
+
+    def status_count(self, v, mask):
+        n, text = v.eval("$fline(Status Window,%s,0)" % mask)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def wait_status(self, v, mask, timeout=20, count=1):
+        if not wait_until(lambda: self.status_count(v, mask) >= count, timeout):
+            self.fail("no Status line like %r; the Status window holds:\n%s"
+                      % (mask, "\n".join(self.status_lines(v))))
+
+    def server_entry_ini(self, port, password=""):
+        entry = "Test SERVER:127.0.0.1:%d%sGROUP:none" % (port, ":" + password if password else "")
+        return {"varn": {"host": entry}}
+
+    # ---- ngircd
+
+    def test_ngircd_registers_joins_after_the_motd_and_quits(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer")
+            peer.send("JOIN #varn")
+            peer.wait_for_line(lambda l: " 366 " in l)
+            mark = peer.mark()
+            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port, "-j", "#varn"])
+            self.wait_status(v, "*Connecting to 127.0.0.1 (%d)*" % server.port, 10)
+            self.wait_status(v, "*End of MOTD*")
+            self.assertEqual(v.eval("$me"), (1, "VarnTest"))
+            # The JOIN from the command line goes out after the end of the MOTD.
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 15, since=mark)
+            lines = self.status_lines(v)
+            welcome = [i for i, l in enumerate(lines) if "Welcome" in l]
+            motd_end = [i for i, l in enumerate(lines) if "End of MOTD" in l]
+            self.assertTrue(welcome and motd_end and welcome[0] < motd_end[0], lines)
+            # /quit: the server closes the connection and no retry follows.
+            self.assertEqual(v.cmd("/quit leaving now"), 1)
+            peer.wait_for_line(lambda l: "QUIT" in l and "leaving now" in l, 15)
+            self.wait_status(v, "*** Disconnected")
+            time.sleep(4)
+            self.assertEqual(self.status_count(v, "*Connect retry*"), 0)
+            self.assertEqual(self.status_count(v, "*Connecting to*"), 1)
+            self.assertEqual(v.close(), 0)
+
+    # ---- a scripted server
+
+    def test_registration_lines_ping_long_lines_and_nick_fallback(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port, "secret"))
+            self.assertEqual(v.cmd("/debug on"), 1)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            first = server.wait_for_record("PASS", 15)
+            self.assertEqual(first.text, "PASS secret")
+            self.assertEqual(server.wait_for_line("NICK", 10), "NICK VarnTest")
+            user = server.wait_for_line("USER", 10)
+            self.assertTrue(user.startswith("USER varn \""), user)
+            self.assertTrue(user.endswith("\"127.0.0.1\" :Varn Test"), user)
+            # The client sends LF alone.
+            self.assertTrue(all(not r.raw.endswith(b"\r\n") for r in server.log.records()))
+
+            # Nick in use while registering: the alternative nick, once.
+            mark = server.mark()
+            server.send(b":irc.test 433 * VarnTest :Nickname is already in use\r\n")
+            self.assertEqual(server.wait_for_line("NICK", 10, since=mark), "NICK VarnTest_")
+            mark = server.mark()
+            server.send(b":irc.test 433 * VarnTest_ :Nickname is already in use\r\n")
+            time.sleep(1.5)
+            self.assertFalse([l for l in server.lines()[mark:] if l.startswith("NICK")])
+
+            # PING in both forms gets its PONG.
+            server.send(b"PING :token-one\r\n")
+            self.assertEqual(server.wait_for_line("PONG", 10), "PONG :token-one")
+            mark = server.mark()
+            server.send(b":irc.test PING :token-two\n")
+            self.assertEqual(server.wait_for_line("PONG", 10, since=mark), "PONG :token-two")
+
+            server.send(irc_peers.welcome_burst("VarnTest_"))
+            self.wait_status(v, "*End of MOTD*")
+            self.assertEqual(v.eval("$me"), (1, "VarnTest_"))
+
+            # A line split across reads, and one of 950 characters cut at 899.
+            server.send(b":irc.test SPLITTEST :first half")
+            time.sleep(0.5)
+            server.send(b" and second half\r\n")
+            self.wait_status(v, "*SPLITTEST first half and second half*")
+            long_line = ":irc.test LONGTEST :" + "z" * 950
+            server.send(long_line.encode() + b"\n:irc.test AFTERTEST :done\n")
+            self.wait_status(v, "*AFTERTEST done*")
+            log = os.path.join(v.folder, "debug.log")
+            with open(log, encoding="latin-1") as f:
+                logged = [l.rstrip("\r\n") for l in f]
+            self.assertIn(long_line[:899], logged)
+            self.assertIn(long_line[899:], logged)
+            # The password never reaches the debug log.
+            self.assertIn("PASS ****", logged)
+            self.assertFalse([l for l in logged if "secret" in l])
+            self.assertEqual(v.close(), 0)
+
+    def test_throttled_error_waits_thirty_seconds_and_disconnect_cancels(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port))
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.wait_for_line("USER", 15)
+            server.send(b"ERROR :Closing link: (VarnTest@127.0.0.1) [Throttled: reconnecting too fast]\r\n")
+            server.close_client()
+            self.wait_status(v, "*Closing link*Throttled*")
+            self.wait_status(v, "*** Waiting 30 seconds...")
+            time.sleep(4)
+            self.assertEqual(server.accept_count, 1)
+            self.assertEqual(v.cmd("/disconnect"), 1)
+            self.wait_status(v, "*** Cancelled connect")
+            self.assertEqual(v.close(), 0)
+
+    def test_lost_connection_before_the_welcome_is_retried(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port))
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.wait_for_line("USER", 15)
+            server.send(b":irc.test NOTICE AUTH :*** hello\r\n")
+            time.sleep(0.5)
+            server.close_client()
+            server.wait_for_connection(20)
+            # The lost connection counts as the first attempt of a new series.
+            self.wait_status(v, "*** Disconnected")
+            self.wait_status(v, "*Connecting to 127.0.0.1 (%d)*" % server.port, count=2)
+            server.wait_for_line("USER", 15)
+            self.assertEqual(v.close(), 0)
+
+    def test_reconnect_after_a_lost_connection_but_not_after_quit(self):
+        with irc_peers.ScriptedServer() as server:
+            ini = self.server_entry_ini(server.port)
+            ini["options"] = {"n0": "0,1", "n2": "0,0"}   # reconnect on disconnection
+            v = self.launch(ini=ini)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.register()
+            self.wait_status(v, "*End of MOTD*")
+            # The server drops the connection: the client comes back.
+            server.close_client()
+            server.wait_for_connection(20)
+            server.register()
+            self.wait_status(v, "*End of MOTD*", count=2)
+            # After /quit it does not.
+            self.assertEqual(v.cmd("/quit"), 1)
+            server.wait_for_line("QUIT", 10)
+            server.close_client()
+            self.wait_status(v, "*** Disconnected", count=2)
+            time.sleep(4)
+            self.assertEqual(server.accept_count, 2)
+            self.assertEqual(v.close(), 0)
+
+    def test_a_server_that_never_answers_times_out(self):
+        with irc_peers.ScriptedServer(silent=True) as server:
+            ini = self.server_entry_ini(server.port)
+            ini["options"] = {"n0": "0,0,0,1,10", "n2": "0,0"}   # time-out after 10 seconds
+            v = self.launch(ini=ini)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            self.wait_status(v, "*** Connection attempt timed out", 25)
+            server.wait_for_connection(20)
+            self.assertEqual(v.cmd("/disconnect"), 1)
+            self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

@@ -1,0 +1,183 @@
+// $line and $fline: lines of a window's text buffer and of its list box, evaluated through
+// the identifier evaluator as a command line would be.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "script/eval_fixture.h"
+#include "script/id_window.h"
+
+namespace {
+
+struct value_case {
+  const char* line;
+  const char* expected;
+};
+
+class IdWindowTest : public EvalFixture {
+ protected:
+  std::vector<window_rec*> records;
+  std::vector<HWND> boxes;
+
+  void SetUp() override {
+    EvalFixture::SetUp();
+    ASSERT_EQ(window_list, nullptr);
+    window_rec* status = add_window(STATUS_WINDOW_NAME, WINDOW_STATUS, 0);
+    add_lines(status, {"-", "\x02" "Connecting\x02 to irc.test", "*** Welcome to TestNet", "-",
+                       "\x03" "4,1red alert\x03 over", "last line"});
+    window_rec* channel = add_window("#Chan", WINDOW_CHANNEL, 0);
+    add_lines(channel, {"<a> hello", "<b> HELLO there", "<c> bye"});
+    add_listbox(channel, {"@op", "+voiced", "plain"});
+    add_window("@custom", WINDOW_CUSTOM, 0);
+    window_rec* chat = add_window("Chat Peer", WINDOW_QUERY, QUERY_CHAT);
+    add_lines(chat, {"<Peer> hi over DCC"});
+    window_rec* query = add_window("Peer", WINDOW_QUERY, QUERY_PRIVATE);
+    add_lines(query, {"<Peer> hi in a query"});
+  }
+  void TearDown() override {
+    for (HWND box : boxes) DestroyWindow(box);
+    for (window_rec* rec : records) {
+      rec->listbox = nullptr;
+      window_rec_free(rec);
+    }
+    EXPECT_EQ(window_list, nullptr);
+    EvalFixture::TearDown();
+  }
+
+  window_rec* add_window(const char* name, int type, int subtype) {
+    window_rec* rec = window_rec_new(1);
+    window_name_set(rec, name);
+    rec->type = static_cast<unsigned char>(type);
+    rec->subtype = static_cast<unsigned char>(subtype);
+    records.push_back(rec);
+    return rec;
+  }
+  static void add_lines(window_rec* rec, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      ASSERT_EQ(window_line_add(rec, line.c_str(), 0, 1, LINE_KIND_PLAIN), 1);
+  }
+  void add_listbox(window_rec* rec, const std::vector<std::string>& items) {
+    HWND box = CreateWindowExA(0, "LISTBOX", nullptr, WS_POPUP | LBS_HASSTRINGS, 0, 0, 100, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    boxes.push_back(box);
+    for (const std::string& item : items)
+      SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    rec->listbox = box;
+  }
+
+  // Evaluates "echo <text>" and returns what follows "echo ".
+  evaluated eval(const std::string& text) {
+    evaluated e = evaluate("echo " + text);
+    if (e.text.rfind("echo", 0) == 0) e.text = e.text.substr(e.text.size() > 4 ? 5 : 4);
+    return e;
+  }
+  void check_values(const std::vector<value_case>& cases) {
+    for (const value_case& c : cases) {
+      evaluated e = eval(c.line);
+      EXPECT_EQ(e.result, 1) << c.line << " error: " << e.error;
+      EXPECT_EQ(e.text, c.expected) << c.line;
+    }
+  }
+};
+
+TEST_F(IdWindowTest, LinesOfTheTextBuffer) {
+  check_values({
+      {"$line(Status Window,0)", "6"},
+      {"$line(status window,1)", "-"},
+      {"$line(Status Window,3)", "*** Welcome to TestNet"},
+      {"$line(Status Window,6)", "last line"},
+      {"$line(Status Window,7)", ""},
+      {"$line(Status Window,-1)", ""},
+      {"$line(#chan,0)", "3"},
+      {"$line(#Chan,2)", "<b> HELLO there"},
+      {"$line(@custom,0)", "0"},
+      {"$line(@custom,1)", ""},
+      {"$line(=Peer,1)", "<Peer> hi over DCC"},
+      {"$line(Peer,1)", "<Peer> hi in a query"},
+      {"$line(#nowhere,0)", ""},
+      {"$line(#nowhere,1)", ""},
+      {"$line(=Nobody,1)", ""},
+      // Numbers beyond the range of a long are held at its end: past every line.
+      {"$line(Status Window,99999999999999999999)", ""},
+  });
+  // Control codes stay in the line.
+  evaluated e = eval("$line(Status Window,2)");
+  EXPECT_EQ(e.text, "\x02" "Connecting\x02 to irc.test");
+}
+
+TEST_F(IdWindowTest, ItemsOfTheListBox) {
+  check_values({
+      {"$line(#chan,0,1)", "3"},
+      {"$line(#chan,1,1)", "@op"},
+      {"$line(#chan,3,1)", "plain"},
+      {"$line(#chan,4,1)", ""},
+      {"$line(#chan,2,0)", "<b> HELLO there"},
+      // A window without a list box has no items.
+      {"$line(Status Window,0,1)", "0"},
+      {"$line(Status Window,1,1)", ""},
+      {"$fline(#chan,+*,1,1)", "2"},
+      {"$fline(#chan,*o*,0,1)", "2"},
+  });
+}
+
+// An item longer than a value is cut, never written past the result.
+TEST_F(IdWindowTest, LongListBoxItemIsCut) {
+  std::string long_item(3000, 'x');
+  SendMessageA(boxes[0], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(long_item.c_str()));
+  evaluated e = eval("$len($line(#chan,4,1))");
+  EXPECT_EQ(e.result, 1) << e.error;
+  EXPECT_EQ(e.text, std::to_string(IDENTIFIER_VALUE_MAX));
+}
+
+TEST_F(IdWindowTest, MatchingLines) {
+  check_values({
+      // Matching is without regard to case.
+      {"$fline(#chan,*hello*,0)", "2"},
+      {"$fline(#chan,*hello*,1)", "1"},
+      {"$fline(#chan,*hello*,2)", "2"},
+      {"$fline(#chan,*hello*,3)", ""},
+      {"$fline(#chan,nothing,0)", "0"},
+      {"$fline(#chan,nothing,1)", ""},
+      // Control codes are removed before matching: bold, and colour with its digits.
+      {"$fline(Status Window,Connecting to *,1)", "2"},
+      {"$fline(Status Window,red alert over,0)", "1"},
+      {"$fline(Status Window,red alert over,1)", "5"},
+      {"$fline(Status Window,-,0)", "2"},
+      {"$fline(Status Window,-,2)", "4"},
+      {"$fline(Status Window,*,0)", "6"},
+      {"$fline(#nowhere,*,0)", ""},
+      {"$fline(Status Window,*,-1)", ""},
+  });
+}
+
+TEST_F(IdWindowTest, ParameterCounts) {
+  const char* lines[] = {"$line(Status Window)", "$line()", "$fline(#chan,*)", "$fline(#chan)"};
+  for (const char* line : lines) {
+    evaluated e = eval(line);
+    EXPECT_EQ(e.result, 0) << line << " gave " << e.text;
+    EXPECT_NE(e.error.find("Invalid parameters"), std::string::npos) << line << ": " << e.error;
+  }
+}
+
+TEST_F(IdWindowTest, WindowsByName) {
+  EXPECT_EQ(id_window_named("status window"), records[0]);
+  EXPECT_EQ(id_window_named("#CHAN"), records[1]);
+  EXPECT_EQ(id_window_named("@custom"), records[2]);
+  EXPECT_EQ(id_window_named("=peer"), records[3]);
+  EXPECT_EQ(id_window_named("peer"), records[4]);
+  EXPECT_EQ(id_window_named("custom"), nullptr);
+  EXPECT_EQ(id_window_named("="), nullptr);
+  EXPECT_EQ(id_window_named(""), nullptr);
+  EXPECT_EQ(id_window_named(nullptr), nullptr);
+  // A query is not a chat: "=nick" names only a DCC chat window.
+  records[3]->subtype = QUERY_PRIVATE;
+  EXPECT_EQ(id_window_named("=peer"), nullptr);
+}
+
+}  // namespace
