@@ -99,4 +99,3 @@ void irc_on_nick(irc_message* m) { irc_show_params(m, 0); }
 void irc_on_part(irc_message* m) { irc_show_params(m, 0); }
 void irc_on_quit(irc_message* m) { irc_show_params(m, 0); }
 void irc_on_topic(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_wallops(irc_message* m) { irc_show_params(m, 0); }

@@ -14,4 +14,3 @@ void irc_on_ping(irc_message* message);
 void irc_on_pong(irc_message* message);
 void irc_on_quit(irc_message* message);
 void irc_on_topic(irc_message* message);
-void irc_on_wallops(irc_message* message);

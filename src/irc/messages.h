@@ -9,3 +9,4 @@ struct irc_message;
 // PRIVMSG and NOTICE lines from the server.
 void irc_on_privmsg(irc_message* message);
 void irc_on_notice(irc_message* message);
+void irc_on_wallops(irc_message* message);

@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "irc/channel.h"
 #include "irc/dns.h"
 #include "irc/ident.h"
 #include "irc/parser.h"
@@ -103,7 +104,7 @@ void on_welcome(irc_message* m) {
   if (main_window) KillTimer(main_window, TIMER_TRAY_ANIMATE);
   tray_activity(0);
   for (window_rec* rec = window_list; rec; rec = rec->next)
-    if (rec->type == WINDOW_CHANNEL) rec->joined = 2;
+    if (rec->type == WINDOW_CHANNEL) rec->joined = CHANNEL_STATE_REJOIN;
   server_address_list_free();
   if (ident_settings.only_while_connecting) identd_close(0);
   c.motd_pending = 0;

@@ -18,6 +18,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/chanlist.h"
+#include "irc/channel.h"
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
@@ -144,13 +145,11 @@ void lookup_cancel(HANDLE* handle) {
 void channels_mark_parted() {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL) continue;
-    if (rec->joined == 0) rec->joined = 1;
-    line_list_free(rec->nicks);
-    rec->nicks = nullptr;
+    rec->joined = CHANNEL_STATE_PARTED;
+    channel_nicks_clear(rec);
     line_list_free(rec->ban_list);
     rec->ban_list = nullptr;
-    rec->nick_count = 0;
-    if (rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+    channel_update_title(rec);
   }
 }
 
