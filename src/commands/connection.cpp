@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/frame.h"
 #include "core/settings.h"
@@ -32,14 +33,6 @@ constexpr int STR_MENU_CANCEL = 6005;
 
 void status_info(const char* text) {
   if (status_window) window_print(status_window, text, colour_info);
-}
-
-void connect_menu_set(int id) {
-  if (!frame_menu) return;
-  char text[TEXT_MAX];
-  string_table_get(id, text);
-  ModifyMenuA(frame_menu, CMD_CONNECT, MF_BYCOMMAND | MF_STRING, CMD_CONNECT, text);
-  if (main_window) DrawMenuBar(main_window);
 }
 
 void timers_kill() {
@@ -114,7 +107,7 @@ void server_connect_begin(const char* server, int kind) {
 
   if (!identity_full_name[0] || !identity_email[0] || !c.nick[0][0] || !c.server_name[0] ||
       !c.server_port) {
-    connect_menu_set(STR_MENU_CONNECT);
+    server_connect_menu_set(STR_MENU_CONNECT);
     sound_beep(0);
     if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS_CONNECT, 0);
     return;
@@ -130,10 +123,11 @@ void server_connect_begin(const char* server, int kind) {
 
   toolbar_update_connect_button(1);
   play_stop_server();
+  ctcp_throttle_free();
   timer_stop(3);
   c.closed = 0;
   c.connecting = 1;
-  connect_menu_set(STR_MENU_CANCEL);
+  server_connect_menu_set(STR_MENU_CANCEL);
   notify_reset();
 
   line_list_free(flood_queue);

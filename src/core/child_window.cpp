@@ -13,6 +13,7 @@
 #include "core/dialog.h"
 #include "core/frame.h"
 #include "core/layout.h"
+#include "core/nicklist.h"
 #include "core/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -419,6 +420,7 @@ void on_mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   POINT point = point_of(lparam);
   switch (message) {
     case WM_LBUTTONDOWN:
+      if (splitter_track_nicklist(window, message, point)) return;
       if (rec->editbox) {
         RECT rect = control_rect(window, rec->editbox);
         if (PtInRect(&rect, point)) {
@@ -731,6 +733,12 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
       }
       break;
     case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT && reinterpret_cast<HWND>(wparam) == window) {
+        POINT point;
+        GetCursorPos(&point);
+        ScreenToClient(window, &point);
+        if (splitter_track_nicklist(window, WM_SETCURSOR, point)) return 1;
+      }
       if (hotlink_window && hotlink_window == window && hotlink_set_cursor(0)) return 1;
       break;
     case WM_SHOWWINDOW:

@@ -12,3 +12,6 @@ void input_history_prev(HWND window);
 void input_history_next(HWND window);
 // Ends the Tab cycling of the "/msg" nick history.
 void msg_cycle_reset();
+// The "/msg" nick history: a nick changed (the entry is renamed), or left IRC (removed).
+void msg_history_rename(const char* old_nick, const char* new_nick);
+void msg_history_remove(HWND window, const char* nick);

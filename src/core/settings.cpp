@@ -18,10 +18,11 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // the top of the list, [3] connect time-out on, [4] its seconds, [5] retry connection,
     // [6] retry count, [7] try the next server of the group, [8] invisible mode, [9] always
     // get the local host name, [10] always get the IP address, [11] local info from the
-    // server, [12] keep channel windows open, [13] show PING? PONG!
-    {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0},
-    // n1
-    {0},
+    // server, [12] keep channel windows open, [13] show PING? PONG!, [14] Perform on connect
+    {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
+    // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
+    // on invite, [4] invitations in the active window
+    {1, 0, 0, 0, 0},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // n3: [0] window buffer size in lines
@@ -31,8 +32,11 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
     // [4] arrange new windows (the view switches)
     {1, 0, 0, 0, 0},
-    // n6
-    {0},
+    // n6: [0] open a query window for new private messages, [1] open it minimised,
+    // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
+    // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing
+    // sounds, [8] ANSI conversion, [9] private notices in the active window
+    {1, 0, 0, 0, 1, 0, 1, 1, 0, 1},
     // n7: exit confirmations: [0] channels, [1] queries, [2] connected, [3] always,
     // [7] DCC transfers, [8] DCC chats, [15] MP3 playing
     {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},

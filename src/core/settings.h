@@ -32,6 +32,12 @@ enum option_field {
   OPT_LOCAL_BY_SERVER = 0 * 100 + 11,   // lookup method: 0 normal, 1 the server's view
   OPT_KEEP_CHANNELS = 0 * 100 + 12,     // keep channel windows open after a disconnect
   OPT_SHOW_PING = 0 * 100 + 13,         // show "PING? PONG!"
+  OPT_PERFORM = 0 * 100 + 14,           // run the Perform list on connect
+  OPT_SHOW_ADDRESSES = 1 * 100 + 0,     // show user@host in join, part, quit and invite lines
+  OPT_SHORT_JOINS_PARTS = 1 * 100 + 1,  // the short "Joins:" and "Parts:" forms
+  OPT_REJOIN_ON_KICK = 1 * 100 + 2,     // rejoin a channel when kicked
+  OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
+  OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_OPTIONS_AT_START = 2 * 100 + 1,
   OPT_REMOTE_ENABLED = 2 * 100 + 13,
   OPT_BUFFER_SIZE = 3 * 100 + 0,
@@ -45,6 +51,18 @@ enum option_field {
   OPT_VIEW_TILE = 5 * 100 + 2,
   OPT_VIEW_CASCADE = 5 * 100 + 3,
   OPT_VIEW_ARRANGE = 5 * 100 + 4,
+  // n6: messages, queries and CTCP
+  OPT_QUERY_OPEN = 6 * 100 + 0,           // open a query window for a new private message
+  OPT_QUERY_MINIMISED = 6 * 100 + 1,      // ... and open it minimised
+  OPT_SINGLE_MESSAGE_WINDOW = 6 * 100 + 2, // private messages share the "Message Window"
+  OPT_QUERY_WHOIS = 6 * 100 + 3,          // send WHOIS when a query window opens
+  OPT_CTCP_PROTECTION = 6 * 100 + 4,      // CTCP flood protection (/flood)
+  OPT_CTCP_IN_ACTIVE = 6 * 100 + 5,       // show CTCP requests in the active window
+  OPT_SOUND_REQUESTS = 6 * 100 + 6,       // accept sound requests (/sound)
+  OPT_SOUND_REPORT_MISSING = 6 * 100 + 7, // report requested sounds that cannot be found
+  OPT_ANSI_CONVERT = 6 * 100 + 8,         // ANSI escapes in messages become colour codes
+  OPT_NOTICE_IN_ACTIVE = 6 * 100 + 9,     // private notices and CTCP replies in the active
+                                          // window (else the Status window)
   OPT_CONFIRM_CHANNELS = 7 * 100 + 0,
   OPT_CONFIRM_QUERIES = 7 * 100 + 1,
   OPT_CONFIRM_CONNECTED = 7 * 100 + 2,

@@ -21,6 +21,7 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
+#include "remote/perform.h"
 #include "remote/agent.h"
 #include "remote/event_sounds.h"
 #include "remote/popup_files.h"
@@ -269,6 +270,7 @@ void settings_load() {
   clicks_load();
   dcc_nicks_load();
   notify_settings_load();
+  perform_load();
   event_sounds_load();
   chanlist_load_settings();
   firewall_load_settings();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/frame.h"
 #include "core/line_list.h"
@@ -24,6 +25,7 @@
 #include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/ignore.h"
+#include "irc/messages.h"
 #include "irc/notify.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
@@ -33,6 +35,7 @@
 #include "remote/dll.h"
 #include "remote/editor.h"
 #include "remote/events.h"
+#include "remote/perform.h"
 #include "remote/picture.h"
 #include "remote/play.h"
 #include "remote/popup_files.h"
@@ -41,6 +44,7 @@
 #include "remote/script_files.h"
 #include "remote/sockets.h"
 #include "remote/voice.h"
+#include "resource.h"
 #include "script/alias.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
@@ -57,7 +61,6 @@
 #include "ui/sound.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
-#include "resource.h"
 
 namespace {
 
@@ -79,7 +82,8 @@ int window_count(int type, int subtype) {
 // The global line lists freed at exit.
 line_list** const global_lists[] = {
     &ignore_list, &accepted_files, &ignored_files, &urls, &autoop_list,
-    &autovoice_list, &protect_list, &finger_history,
+    &autovoice_list, &protect_list, &finger_history, &ctcp_throttle_list, &query_recent_list,
+    &perform_list,
 };
 
 }  // namespace

@@ -449,6 +449,16 @@ void connect_request() {
   }
   if (given.channel_given)
     str_copy(connect_join_channel, given.target.channel, sizeof connect_join_channel);
+  if (given.server_given && given.target.confirm) {
+    // A chat file that asks for confirmation: its server is not contacted unasked.
+    char question[TEXT_MAX];
+    snprintf(question, sizeof question, "Connect to %s (%u)?", server_connection.server_host,
+             static_cast<unsigned>(server_connection.server_port));
+    if (MessageBoxA(main_window, question, "Varn32", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      connect_join_channel[0] = 0;
+      return;
+    }
+  }
   if (option_get(OPT_CONNECT_ON_START) || given.server_given) {
     const char* nick = server_connection.nick[0];
     const char* server = server_connection.server_host;

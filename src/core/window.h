@@ -74,6 +74,10 @@ struct window_rec {
   line_list* click_list;              // per-window click data
   line_list* ban_list;                // the channel's internal ban list
   int channel_counter;                // used by the channel code
+  // channel state of the channel code (irc/channel.h)
+  int channel_limit;                  // the +l limit, 0 when none
+  int mode_requests;                  // MODE requests of the own JOIN not yet answered
+  int not_joined;                     // 1 while the channel is not joined (kicked, refused)
   int marker_state[5];                // line marker and scroll state; the third starts at 1
   int line_count;                     // lines in `lines`
   int scroll_range;                   // scroll-bar range

@@ -21,3 +21,12 @@ void dcc_chat_close_all() {}
 void fserve_idle_tick() {}
 
 int dcc_chat_port_in_use(int) { return 0; }
+
+// Not yet available: DCC chats come with the DCC subsystem; the offer is reported.
+#include "core/app.h"
+#include "core/window_text.h"
+#include "ui/colours.h"
+int dcc_chat_offer(const char*, const char*, unsigned long, unsigned) {
+  if (status_window) window_print(status_window, "* DCC Chat: not yet available", colour_info);
+  return 0;
+}

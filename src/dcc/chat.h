@@ -35,3 +35,7 @@ void fserve_idle_tick();
 
 // 1 when a chat record in use holds this local port.
 int dcc_chat_port_in_use(int port);
+
+// A DCC Chat offer from nick (user@host address) to connect to ip (host order) and port;
+// the chat policy decides. 1 when taken.
+int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port);

@@ -23,3 +23,12 @@ void dcc_get_timeout_tick();
 
 // 1 when a get record in use holds this local port.
 int dcc_get_port_in_use(int port);
+
+// A DCC Send offer: file (name and extension only), ip in host order, port (0 with a token:
+// this side connects), size, token (0 for none). 1 when taken.
+int dcc_get_offer(const char* nick, const char* address, const char* file, unsigned long ip,
+                  unsigned port, unsigned long size, long token);
+// A DCC ACCEPT answering a resume: the get that asked for it connects from position.
+// 1 when a get matched.
+int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned long position,
+                   long token);

@@ -17,3 +17,6 @@ void dcc_send_timeout_tick() {}
 int dcc_port_first;
 int dcc_port_last;
 int dcc_send_port_in_use(int) { return 0; }
+
+// Not yet available: no send record exists yet, so none waits for a resume.
+int dcc_send_resume(const char*, unsigned, long, unsigned long) { return 0; }

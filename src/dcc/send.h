@@ -30,3 +30,7 @@ extern int dcc_port_first;
 extern int dcc_port_last;
 // 1 when a send record in use holds this local port.
 int dcc_send_port_in_use(int port);
+
+// A DCC RESUME: the send waiting for its connection with that nick, port and token (0 for
+// none) takes the resume position. 1 when one matched.
+int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long position);

@@ -17,3 +17,9 @@ void chanlist_dialog_open();
 extern int chanlist_sort_key;
 // Closes the channel-list file of a running request (the connection ended).
 void chanlist_file_close();
+
+struct irc_message;
+// Replies 321 and 811 (list start), 322 and 812 (one channel), 323 and 817 (list end).
+void chanlist_list_start(irc_message* message);
+void chanlist_add_reply(irc_message* message);
+void chanlist_list_end(irc_message* message);

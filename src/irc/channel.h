@@ -43,3 +43,23 @@ int channel_nick_mode(window_rec* channel, const char* nick, int symbol, int add
 uint32_t channel_nick_rank(window_rec* channel, const char* nick);
 // Empties the nick list, its index and its list box.
 void channel_nicks_clear(window_rec* channel);
+
+// ---- the channel's user limit (MODE +l, reply 324; window_rec::channel_limit); 0 when none.
+int channel_limit_get(const window_rec* channel);
+void channel_limit_set(const window_rec* channel, int limit);
+
+// ---- limits of names kept from the server
+constexpr int CHANNEL_NAME_MAX = 90;          // longer channel names get no window
+constexpr int CHANNEL_TOPIC_HISTORY_MAX = 20; // topics kept in a channel's topic history
+
+// The channel of the last invitation ("" when none), for /join -i.
+extern char channel_invited[CHANNEL_NAME_MAX + 1];
+
+// Stores a channel's topic (cut to fit `topic`), puts it first in the topic history
+// (window_rec::nicks_aux, newest first, the same text kept once, at most
+// CHANNEL_TOPIC_HISTORY_MAX entries; an empty topic is not remembered) and rebuilds the title.
+void channel_topic_set(window_rec* channel, const char* topic);
+// The client is no longer on the channel (own PART or KICK): the users seen only there leave
+// the address list; the nick list with its index and list box and the ban list are emptied,
+// the outstanding mode requests dropped and the title rebuilt.
+void channel_left(window_rec* channel);

@@ -9,3 +9,5 @@ void flood_tick() {}
 // line is held back.
 int flood_send(const char*, int) { return 0; }
 void flood_count_sent(int) {}
+// Not yet available: flood protection never sends its check, so no message is its echo.
+int flood_on_notice(irc_message*) { return 0; }

@@ -14,3 +14,8 @@ void flood_tick();
 int flood_send(const char* line, int tag);
 // Counts bytes sent to the server.
 void flood_count_sent(int length);
+
+struct irc_message;
+// 1 when the message is the client's own FLOODCHECK notice coming back (the PRIVMSG and
+// NOTICE handlers drop it).
+int flood_on_notice(irc_message* message);

@@ -3,14 +3,28 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "commands/join.h"
 #include "core/app.h"
+#include "core/completion.h"
+#include "core/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "core/window_text.h"
+#include "irc/channel.h"
+#include "irc/ial.h"
+#include "irc/messages.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
 #include "irc/server.h"
+#include "irc/server_features.h"
+#include "irc/text_convert.h"
 #include "remote/events.h"
+#include "script/protect.h"
 #include "ui/colours.h"
+#include "ui/lock.h"
+#include "ui/options.h"
+#include "ui/switchbar.h"
 
 namespace {
 
@@ -23,19 +37,6 @@ int command_index(irc_message* m, const char* command) {
   return (m->last >= 0 && m->tokens[0] && !_stricmp(m->tokens[0], command)) ? 0 : 1;
 }
 
-// The words from `first` on joined with blanks.
-void words_join(irc_message* m, int first, char* out, size_t size) {
-  out[0] = 0;
-  size_t n = 0;
-  for (int i = first; i <= m->last && m->tokens[i]; i++) {
-    int written = snprintf(out + n, size - n, i > first ? " %s" : "%s", m->tokens[i]);
-    if (written < 0 || static_cast<size_t>(written) >= size - n) {
-      out[size - 1] = 0;
-      return;
-    }
-    n += static_cast<size_t>(written);
-  }
-}
 
 int raise(irc_message* m, const char* name, int code) {
   if (!remote_enabled()) return 1;
@@ -48,7 +49,7 @@ int raise(irc_message* m, const char* name, int code) {
 void irc_on_error(irc_message* m) {
   int first = command_index(m, "ERROR") + 1;
   char text[TEXT_MAX];
-  words_join(m, first, text, sizeof text);
+  irc_words_join(m, first, text, sizeof text);
   if (str_find_nocase(text, "throttled")) server_connection.server_said_wait = 1;
   if (!raise(m, "ERROR", EVENT_ERROR)) return;
   if (!status_window) return;
@@ -89,13 +90,493 @@ void irc_on_pong(irc_message* m) {
   if (status_window) window_print(status_window, line, colour_info);
 }
 
-// Not yet available: the membership handlers come with the channels; until then their lines
-// are shown as the parser shows any line it has no handler for.
-void irc_on_invite(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_join(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_kick(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_kill(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_nick(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_part(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_quit(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_topic(irc_message* m) { irc_show_params(m, 0); }
+// ---------------------------------------------------------------- membership
+
+int (*handlers_send_line)(const char* text, int tag) = server_send_line;
+
+namespace {
+
+constexpr int EVENT_INVITE = 30;
+constexpr int EVENT_JOIN = 31;
+constexpr int EVENT_KICK = 34;
+constexpr int EVENT_NICK = 39;
+constexpr int EVENT_PART = 46;
+constexpr int EVENT_QUIT = 50;
+constexpr int EVENT_TOPIC = 64;
+
+// Kinds of window_rec::event_display.
+enum { KIND_JOINS = 0, KIND_PARTS = 1, KIND_QUITS = 2, KIND_KICKS = 3, KIND_TOPICS = 5,
+       KIND_NICKS = 7 };
+
+const char* word(const irc_message* m, int index) {
+  return index <= m->last && m->tokens[index] ? m->tokens[index] : nullptr;
+}
+
+
+bool is_own(const char* nick) { return nick && server_own_nick()[0] && !_stricmp(nick, server_own_nick()); }
+
+int item_colour(int item) { return colour_item_table[item].index; }
+
+// The client holds "@" or a higher prefix in the channel.
+bool channel_own_operator(window_rec* rec) {
+  uint32_t mask = channel_nick_rank(rec, server_own_nick());
+  uint32_t op = rank_of_symbol('@');
+  return mask && op && mask >= op;   // ranks are powers of 2, higher symbols larger
+}
+
+// The "^" pass: 1 when the default display may go on.
+int raise_first(irc_message* m, const char* name, int code, HWND window) {
+  if (!remote_enabled()) return 1;
+  event_window = window;
+  return event_trigger(m, name, code, 1);
+}
+
+void raise_after(irc_message* m, const char* name, int code, HWND window) {
+  if (!remote_enabled()) return;
+  event_window = window;
+  event_trigger(m, name, code, 0);
+}
+
+void show(HWND window, const char* text, int colour) {
+  if (!window) return;
+  next_line_flag = 0;
+  print_highlight = 1;
+  window_print(window, text, colour);
+}
+
+// A reason, topic or message from a user made ready for display: ANSI sequences converted
+// (with that option), control codes stripped for a sender ignored for "codes", else the
+// codes the strip options name (never for the client's own text).
+void text_prepare(irc_message* m, const char* text, char* out, size_t size) {
+  str_copy(out, text ? text : "", size);
+  if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(out, size);
+  if (irc_is_ignored(m, "codes"))
+    text_strip_codes(out, 31);
+  else if (!is_own(word(m, 0)))
+    text_strip_codes(out, -1);
+}
+
+// Where a JOIN, PART or QUIT line of a channel goes: the channel's own setting when it has
+// one (1 the channel, 2 Status, else none), otherwise the global one (0 the channel, 1
+// Status, else none).
+HWND join_part_target(const window_rec* rec, int kind) {
+  int own = rec->event_display[kind];
+  if (own) return own == 1 ? rec->hwnd : own == 2 ? status_window : nullptr;
+  int global = options_event_display(kind);
+  return global == 0 ? rec->hwnd : global == 1 ? status_window : nullptr;
+}
+
+// Kicks and topics: the channel unless its own setting says Status (2) or hides (3 up).
+HWND channel_target(const window_rec* rec, int kind) {
+  int own = rec->event_display[kind];
+  return own == 0 || own == 1 ? rec->hwnd : own == 2 ? status_window : nullptr;
+}
+
+// " (reason\x0f)"; a part reason of 70 characters or more is cut to 67 and "...".
+void reason_suffix(const char* reason, int cut, char* out, size_t size) {
+  out[0] = 0;
+  if (!reason || !*reason) return;
+  char text[TEXT_MAX];
+  str_copy(text, reason, sizeof text);
+  if (cut && strlen(text) >= 70) memcpy(text + 67, "...", 4);
+  snprintf(out, size, " (%s\x0f)", text);
+}
+
+// One channel token fit to be joined: begins with a channel type, at most 90 characters,
+// without commas, blanks or control bytes (which would join other channels or part them).
+bool channel_token_safe(const char* channel) {
+  if (!channel || !is_channel_name(channel)) return false;
+  size_t length = strnlen(channel, CHANNEL_NAME_MAX + 1);
+  if (length > static_cast<size_t>(CHANNEL_NAME_MAX)) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(channel); *p; p++)
+    if (*p <= ' ' || *p == ',' || *p == 0x7F) return false;
+  return true;
+}
+
+void send_line(const char* format, const char* a, const char* b = nullptr) {
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, format, a, b);
+  handlers_send_line(line, 0);
+}
+
+void own_join(irc_message* m, const char* nick, const char* channel) {
+  if (m->user_host) server_own_address_set(m->user_host);
+  window_rec* rec = channel_find(channel);
+  if (!is_channel_name(channel) || lock_channel_refused(channel)) {
+    send_line("PART %s\n", channel);
+    if (rec) {
+      rec->subtype = CHANNEL_LEFT;   // the PART is sent: closing must not send another
+      window_destroy(rec->hwnd);
+    }
+    show(status_window, "* Channels locked in options dialog", colour_info);
+    return;
+  }
+  int rejoined = rec != nullptr;
+  if (!rec) {
+    HWND window = window_create(channel, WINDOW_CHANNEL, CHANNEL_JOINED, 0);
+    rec = window ? window_find_by_hwnd(window) : nullptr;
+    if (!rec) return;
+  } else {
+    join_pending_take(channel);
+    nicklist_clear(rec);
+  }
+  rec->subtype = CHANNEL_JOINED;
+  rec->joined = CHANNEL_STATE_JOINED;
+  rec->not_joined = 0;
+  rec->closing = 0;
+  HWND window = rec->hwnd;
+  if (m->user_host) ial_set_address(nick, m->user_host);
+  if (raise_first(m, "JOIN", EVENT_JOIN, window)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, rejoined ? "*** Rejoined channel %s" : "*** Now talking in %s",
+             rec->name);
+    show(window, line, item_colour(COLOUR_ITEM_JOIN));
+  }
+  raise_after(m, "JOIN", EVENT_JOIN, window);
+  rec = window_rec_valid(rec) ? rec : channel_find(channel);
+  if (!rec) return;
+  nick_listbox_update(rec, nick, nick, 0);
+  if (!((server_features.feature_bits & SERVER_FEATURE_UNDERNET) && channel[0] == '+')) {
+    rec->mode_requests++;
+    send_line("MODE %s\n", rec->name);
+  }
+  channel_update_title(rec);
+}
+
+}  // namespace
+
+namespace {
+
+// A join or part line: "*** nick (user@host) has joined #c" or, with the short forms on,
+// "*** Joins: nick (user@host)" in the channel window and "*** Joins #c: nick ..." elsewhere;
+// the address only with the show-addresses option on.
+void membership_line(irc_message* m, bool in_channel_window, const char* short_word,
+                     const char* verb, const char* channel, char* line, size_t size) {
+  const char* nick = m->tokens[0];
+  char address[TEXT_MAX] = "";
+  if (option_get(OPT_SHOW_ADDRESSES) && m->user_host && *m->user_host)
+    snprintf(address, sizeof address, " (%s)", m->user_host);
+  if (!option_get(OPT_SHORT_JOINS_PARTS))
+    snprintf(line, size, "*** %s%s %s %s", nick, address, verb, channel);
+  else if (in_channel_window)
+    snprintf(line, size, "*** %s: %s%s", short_word, nick, address);
+  else
+    snprintf(line, size, "*** %s %s: %s%s", short_word, channel, nick, address);
+}
+
+}  // namespace
+
+void irc_on_join(irc_message* m) {
+  const char* nick = word(m, 0);
+  const char* word2 = word(m, 2);
+  if (!nick || !word2 || !*word2) return;
+  char channel[TEXT_MAX];
+  str_copy(channel, word2, sizeof channel);
+  if (char* bell = strchr(channel, '\a')) *bell = 0;   // some servers append BEL and modes
+  if (!channel[0] || strlen(channel) > static_cast<size_t>(CHANNEL_NAME_MAX)) return;
+  notify_nick_seen(nick);
+  if (is_own(nick)) {
+    own_join(m, nick, channel);
+    return;
+  }
+  window_rec* rec = channel_find(channel);
+  if (!rec) return;
+  if (m->user_host) ial_set_address(nick, m->user_host);
+  HWND window = rec->hwnd;
+  if (raise_first(m, "JOIN", EVENT_JOIN, window)) {
+    HWND target = join_part_target(rec, KIND_JOINS);
+    char line[TEXT_MAX];
+    membership_line(m, target == window, "Joins", "has joined", rec->name, line, sizeof line);
+    show(target, line, item_colour(COLOUR_ITEM_JOIN));
+  }
+  raise_after(m, "JOIN", EVENT_JOIN, window);
+  rec = channel_find(channel);
+  if (!rec) return;
+  nick_listbox_update(rec, nick, nick, 0);
+  channel_update_title(rec);
+}
+
+void irc_on_part(irc_message* m) {
+  const char* nick = word(m, 0);
+  const char* channel = word(m, 2);
+  if (!nick || !channel) return;
+  window_rec* rec = channel_find(channel);
+  if (!rec) return;
+  notify_nick_seen(nick);
+  HWND window = rec->hwnd;
+  char name[WINDOW_NAME_SIZE];
+  str_copy(name, rec->name, sizeof name);
+  if (is_own(nick)) {
+    raise_first(m, "PART", EVENT_PART, window);
+    raise_after(m, "PART", EVENT_PART, window);
+    rec = channel_find(name);
+    if (!rec) return;
+    channel_left(rec);
+    if (rec->joined == CHANNEL_STATE_JOINING) return;   // marked to stay: a rejoin follows
+    rec->joined = CHANNEL_STATE_PARTED;
+    rec->subtype = CHANNEL_LEFT;   // the channel is left: closing it sends no PART
+    // A window being closed by the user is destroyed by its close; any other goes now.
+    if (!rec->closing) window_destroy(rec->hwnd);
+    return;
+  }
+  char reason[TEXT_MAX];
+  text_prepare(m, word(m, 3), reason, sizeof reason);
+  if (raise_first(m, "PART", EVENT_PART, window)) {
+    HWND target = join_part_target(rec, KIND_PARTS);
+    char line[TEXT_MAX];
+    membership_line(m, target == window, "Parts", "has left", name, line, sizeof line);
+    char suffix[TEXT_MAX];
+    reason_suffix(reason, 1, suffix, sizeof suffix);
+    size_t n = strlen(line);
+    str_copy(line + n, suffix, sizeof line - n);
+    show(target, line, item_colour(COLOUR_ITEM_PART));
+  }
+  raise_after(m, "PART", EVENT_PART, window);
+  rec = channel_find(name);
+  if (!rec) return;
+  channel_nick_remove(rec, nick);
+  ial_remove_nick(rec, nick);
+  channel_update_title(rec);
+}
+
+void irc_on_kick(irc_message* m) {
+  const char* kicker = word(m, 0);
+  const char* channel = word(m, 2);
+  const char* victim = word(m, 3);
+  if (!kicker || !channel || !victim) return;
+  window_rec* rec = channel_find(channel);
+  if (!rec) return;
+  notify_nick_seen(kicker);
+  if (m->user_host) ial_set_address(kicker, m->user_host);
+  char name[WINDOW_NAME_SIZE];
+  str_copy(name, rec->name, sizeof name);
+  char kicked[NICKLIST_NICK_MAX + 1];
+  str_copy(kicked, victim, sizeof kicked);
+  char reason[TEXT_MAX];
+  text_prepare(m, word(m, 4), reason, sizeof reason);
+  char suffix[TEXT_MAX];
+  reason_suffix(reason, 0, suffix, sizeof suffix);
+  HWND window = rec->hwnd;
+  char line[TEXT_MAX];
+  if (is_own(kicked)) {
+    int rejoin = option_get(OPT_REJOIN_ON_KICK) && !is_own(kicker);
+    if (raise_first(m, "KICK", EVENT_KICK, window)) {
+      HWND target = channel_target(rec, KIND_KICKS);
+      if (target == window)
+        snprintf(line, sizeof line, "*** You were kicked by %s%s", kicker, suffix);
+      else
+        snprintf(line, sizeof line, "*** You were kicked from %s by %s%s", name, kicker, suffix);
+      show(target, line, item_colour(COLOUR_ITEM_KICK));
+    }
+    raise_after(m, "KICK", EVENT_KICK, window);
+    rec = channel_find(name);
+    if (!rec) return;
+    channel_left(rec);
+    rec->joined = CHANNEL_STATE_PARTED;
+    rec->not_joined = 1;
+    rec->subtype = CHANNEL_LEFT;   // not on the channel: closing it sends no PART
+    if (rejoin) {
+      if (rec->channel_text2[0])
+        send_line("JOIN %s %s\n", name, rec->channel_text2);
+      else
+        send_line("JOIN %s\n", name);
+      rec->joined = CHANNEL_STATE_JOINING;
+      show(rec->hwnd, "*** Attempting to rejoin...", item_colour(COLOUR_ITEM_KICK));
+    }
+    return;
+  }
+  if (raise_first(m, "KICK", EVENT_KICK, window)) {
+    snprintf(line, sizeof line, "*** %s was kicked by %s%s", kicked, kicker, suffix);
+    show(channel_target(rec, KIND_KICKS), line, item_colour(COLOUR_ITEM_KICK));
+  }
+  raise_after(m, "KICK", EVENT_KICK, window);
+  rec = channel_find(name);
+  if (!rec) return;
+  if (!is_own(kicker) && _stricmp(kicker, kicked) != 0 && channel_own_operator(rec) &&
+      protect_applies(name, kicked))
+    send_line("KICK %s %s\n", name, kicker);
+  channel_nick_remove(rec, kicked);
+  ial_remove_nick(rec, kicked);
+  channel_update_title(rec);
+}
+
+void irc_on_kill(irc_message* m) {
+  const char* killer = word(m, 0);
+  const char* victim_word = word(m, 2);
+  if (!killer || !victim_word || !*victim_word) return;
+  char victim[NICKLIST_NICK_MAX + 1];
+  str_copy(victim, victim_word, sizeof victim);
+  char reason[TEXT_MAX];
+  text_prepare(m, word(m, 3), reason, sizeof reason);
+  char line[TEXT_MAX];
+  if (is_own(victim)) {
+    snprintf(line, sizeof line, "*** You were killed by %s (%s)", killer, reason);
+    // Only a kill of the client itself ends the connection for good: no retry follows.
+    server_connection.quitting = 1;
+    server_connection.attempts = 0;
+  } else {
+    for (window_rec* rec = window_list; rec; rec = rec->next)
+      if (rec->type == WINDOW_CHANNEL && channel_nick_remove(rec, victim))
+        channel_update_title(rec);
+    snprintf(line, sizeof line, "*** %s killed by %s (%s)", victim, killer, reason);
+  }
+  ial_remove_nick(nullptr, victim);
+  show(status_window, line, colour_info);
+}
+
+void irc_on_quit(irc_message* m) {
+  const char* word0 = word(m, 0);
+  if (!word0 || !*word0) return;
+  char nick[NICKLIST_NICK_MAX + 1];
+  str_copy(nick, word0, sizeof nick);
+  msg_history_remove(nullptr, nick);
+  char reason[TEXT_MAX];
+  text_prepare(m, word(m, 2), reason, sizeof reason);
+  if (raise_first(m, "QUIT", EVENT_QUIT, status_window)) {
+    bool address = option_get(OPT_SHOW_ADDRESSES) && m->user_host && *m->user_host;
+    char line[TEXT_MAX];
+    if (option_get(OPT_SHORT_JOINS_PARTS))
+      snprintf(line, sizeof line, "*** Quits: %s", nick);
+    else if (address)
+      snprintf(line, sizeof line, "*** %s (%s) Quit", nick, m->user_host);
+    else
+      snprintf(line, sizeof line, "*** %s has quit IRC", nick);
+    char suffix[TEXT_MAX];
+    reason_suffix(reason, 0, suffix, sizeof suffix);
+    size_t n = strlen(line);
+    str_copy(line + n, suffix, sizeof line - n);
+    // One line in each channel window that held the nick; the Status window gets it once.
+    bool status_done = false;
+    for (window_rec* rec = window_list; rec; rec = rec->next) {
+      if (rec->type != WINDOW_CHANNEL || !nicklist_find(rec, nick)) continue;
+      HWND target = join_part_target(rec, KIND_QUITS);
+      if (target && target == status_window) {
+        if (status_done) continue;
+        status_done = true;
+      }
+      show(target, line, item_colour(COLOUR_ITEM_QUIT));
+    }
+  }
+  raise_after(m, "QUIT", EVENT_QUIT, status_window);
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->type == WINDOW_CHANNEL && channel_nick_remove(rec, nick)) channel_update_title(rec);
+  ial_remove_nick(nullptr, nick);
+}
+
+void irc_on_nick(irc_message* m) {
+  const char* word0 = word(m, 0);
+  const char* word2 = word(m, 2);
+  if (!word0 || !word2 || !*word2 || strlen(word2) >= static_cast<size_t>(NICKLIST_NICK_MAX))
+    return;
+  char old_nick[NICKLIST_NICK_MAX + 1], new_nick[NICKLIST_NICK_MAX];
+  str_copy(old_nick, word0, sizeof old_nick);
+  str_copy(new_nick, word2, sizeof new_nick);
+  int own = is_own(old_nick);
+  notify_nick_seen(new_nick);
+  if (raise_first(m, "NICK", EVENT_NICK, status_window)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "*** %s is now known as %s", old_nick, new_nick);
+    for (window_rec* rec = window_list; rec; rec = rec->next) {
+      if (rec->type != WINDOW_CHANNEL || !nicklist_find(rec, old_nick)) continue;
+      int setting = rec->event_display[KIND_NICKS];
+      bool shown = setting == 0 ? options_event_display(KIND_NICKS) == 0 : setting == 1;
+      if (shown) show(rec->hwnd, line, item_colour(COLOUR_ITEM_NICK));
+    }
+    if (own) {
+      snprintf(line, sizeof line, "*** Your nick is now %s", new_nick);
+      show(status_window, line, item_colour(COLOUR_ITEM_NICK));
+    }
+  }
+  raise_after(m, "NICK", EVENT_NICK, status_window);
+
+  msg_history_rename(old_nick, new_nick);
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (rec->type == WINDOW_CHANNEL) {
+      if (channel_nick_rename(rec, old_nick, new_nick)) channel_update_title(rec);
+    } else if (rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE &&
+               !_stricmp(rec->name, old_nick)) {
+      window_rec* taken = window_find_by_name(new_nick);
+      if (taken && taken != rec) continue;   // a window of the new nick is open already
+      window_name_set(rec, new_nick);
+      if (rec->hwnd) {
+        query_set_title(nullptr, rec->hwnd, nullptr, nullptr, 1);
+        if (switchbar_is_shown()) switchbar_refresh(rec->hwnd);
+      }
+    }
+  }
+  ial_rename_nick(old_nick, new_nick);
+  if (own) {
+    server_connection_rec& c = server_connection;
+    if (!_stricmp(new_nick, c.nick[1]))
+      c.nick_index = 1;
+    else if (!_stricmp(new_nick, c.nick[0]))
+      c.nick_index = 0;
+    str_copy(c.nick[c.nick_index & 1], new_nick, sizeof c.nick[0]);
+    status_title_set(1);
+  }
+}
+
+void irc_on_topic(irc_message* m) {
+  const char* nick = word(m, 0);
+  const char* channel = word(m, 2);
+  if (!nick || !channel) return;
+  window_rec* rec = channel_find(channel);
+  if (!rec) return;
+  notify_nick_seen(nick);
+  if (m->user_host) ial_set_address(nick, m->user_host);
+  char name[WINDOW_NAME_SIZE];
+  str_copy(name, rec->name, sizeof name);
+  char topic[TEXT_MAX];
+  text_prepare(m, word(m, 3), topic, sizeof topic);
+  HWND window = rec->hwnd;
+  if (raise_first(m, "TOPIC", EVENT_TOPIC, window)) {
+    char line[TEXT_MAX];
+    if (topic[0])
+      snprintf(line, sizeof line, "*** %s changes topic to '%s\x0f'", nick, topic);
+    else
+      snprintf(line, sizeof line, "*** %s changes topic to ''", nick);
+    show(channel_target(rec, KIND_TOPICS), line, item_colour(COLOUR_ITEM_TOPIC));
+  }
+  raise_after(m, "TOPIC", EVENT_TOPIC, window);
+  rec = channel_find(name);
+  if (rec) channel_topic_set(rec, topic);
+}
+
+void irc_on_invite(irc_message* m) {
+  const char* inviter = word(m, 0);
+  const char* channel = word(m, 3);
+  if (!inviter || !channel || !is_channel_name(channel) ||
+      strlen(channel) > static_cast<size_t>(CHANNEL_NAME_MAX))
+    return;
+  if (irc_is_ignored(m, "invite")) return;
+  notify_nick_seen(inviter);
+  char shown_channel[CHANNEL_NAME_MAX + 1];
+  str_copy(shown_channel, channel, sizeof shown_channel);
+  if (raise_first(m, "INVITE", EVENT_INVITE, status_window)) {
+    HWND target = status_window;
+    if (option_get(OPT_INVITE_ACTIVE)) {
+      window_rec* active = window_find_by_hwnd(active_window);
+      if (active && (active->type == WINDOW_CHANNEL || active->type == WINDOW_QUERY))
+        target = active->hwnd;
+    }
+    char line[TEXT_MAX];
+    if (option_get(OPT_SHOW_ADDRESSES) && m->user_host && *m->user_host)
+      snprintf(line, sizeof line, "*** %s (%s) invites you to join %s", inviter, m->user_host,
+               shown_channel);
+    else
+      snprintf(line, sizeof line, "*** %s invites you to join %s", inviter, shown_channel);
+    show(target, line, item_colour(COLOUR_ITEM_INVITE));
+  }
+  raise_after(m, "INVITE", EVENT_INVITE, status_window);
+  // Only one plain channel token is remembered or joined: a list, a blank or a control
+  // byte would join (or with "0" leave) other channels.
+  if (!channel_token_safe(shown_channel)) return;
+  str_copy(channel_invited, shown_channel, sizeof channel_invited);
+  if (!option_get(OPT_AUTOJOIN_INVITE)) return;
+  if (lock_channel_refused(shown_channel)) {
+    show(status_window, "* Channels locked in options dialog", colour_info);
+    return;
+  }
+  join_pending_add(shown_channel, 0);
+  send_line("JOIN %s\n", shown_channel);
+}

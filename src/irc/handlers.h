@@ -14,3 +14,7 @@ void irc_on_ping(irc_message* message);
 void irc_on_pong(irc_message* message);
 void irc_on_quit(irc_message* message);
 void irc_on_topic(irc_message* message);
+
+// Where the handlers send their automatic lines (JOIN, MODE, PART, KICK); server_send_line,
+// replaced by tests.
+extern int (*handlers_send_line)(const char* text, int tag);

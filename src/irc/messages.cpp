@@ -1,12 +1,509 @@
 #include "irc/messages.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands/ctcp.h"
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/channel.h"
+#include "irc/duration.h"
+#include "irc/flood.h"
+#include "irc/ial.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
+#include "irc/server.h"
+#include "irc/server_features.h"
+#include "irc/text_convert.h"
+#include "remote/events.h"
+#include "ui/colours.h"
+#include "ui/highlight.h"
+#include "ui/logging.h"
+#include "ui/nick_colours.h"
+#include "ui/sound.h"
+
+line_list* query_recent_list;
+time_t (*query_recent_clock)(time_t* out) = time;
 
 // Not yet available: message handling comes with the IRC subsystem.
 void query_print_opening(HWND) {}
 
-// Not yet available: the message handlers; until then their lines are shown as the parser
-// shows any line it has no handler for.
-void irc_on_privmsg(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_notice(irc_message* m) { irc_show_params(m, 0); }
-void irc_on_wallops(irc_message* m) { irc_show_params(m, 0); }
+namespace {
+
+constexpr int EVENT_CTCPREPLY = 13;
+constexpr int EVENT_NOTICE = 41;
+constexpr int EVENT_OPEN = 44;
+constexpr int EVENT_SNOTICE = 56;
+constexpr int EVENT_TEXT = 63;
+constexpr int EVENT_WALLOPS = 73;
+
+// Status-message signs kept in scratch[0].
+constexpr int STATUS_SIGN_OP = 2;
+constexpr int STATUS_SIGN_VOICE = 4;
+
+
+
+// Makes `text` the message's only word from `index` on. The tokens array always has room for
+// the three NULLs after it (the parser gives ten spare entries).
+void word_set_last(irc_message* m, int index, char* text) {
+  if (index + 3 >= m->capacity) return;
+  for (int i = m->last + 1; i < index; i++) m->tokens[i] = text + strlen(text);
+  m->tokens[index] = text;
+  m->last = index;
+  m->trailing = index;
+  m->tokens[index + 1] = m->tokens[index + 2] = m->tokens[index + 3] = nullptr;
+}
+
+// The message text from word `first` on, prepared for display: ANSI escapes converted (with
+// the option), then the control codes stripped: all of them for a sender ignored for
+// "codes", else those of the strip settings unless the sender is the client itself. The
+// message's word `first` then points at the prepared text.
+void text_prepare(irc_message* m, int first, char* text, size_t size) {
+  irc_words_join(m, first, text, size);
+  if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(text, size);
+  if (irc_is_ignored(m, "codes"))
+    text_strip_codes(text, 31);
+  else if (_stricmp(m->tokens[0], server_own_nick()) != 0)
+    text_strip_codes(text, -1);
+  word_set_last(m, first, text);
+}
+
+// A "@" or "+" before a channel name (the channel's operators or voiced users) is taken off
+// the target and remembered in scratch[0]. A sign alone, or one before a name that is no
+// channel (a "+" may itself be a channel type), stays as it is.
+void status_target_strip(irc_message* m) {
+  char* target = m->tokens[2];
+  if ((target[0] == '@' || target[0] == '+') && is_channel_name(target + 1)) {
+    m->scratch[0] = target[0] == '@' ? STATUS_SIGN_OP : STATUS_SIGN_VOICE;
+    m->tokens[2] = target + 1;
+  }
+}
+
+window_rec* channel_window_of(const char* name) {
+  window_rec* rec = channel_find(name);
+  if (rec) return rec;
+  rec = window_find_by_name(name);
+  return rec && rec->type == WINDOW_CHANNEL && rec->hwnd ? rec : nullptr;
+}
+
+int pass_first(irc_message* m, const char* name, int code) {
+  if (!remote_enabled()) return 1;
+  return event_trigger(m, name, code, 1);
+}
+
+void pass_normal(irc_message* m, const char* name, int code) {
+  if (remote_enabled()) event_trigger(m, name, code, 0);
+}
+
+// Prints a message line: timestamped, matched for highlights as a message of `nick`.
+void message_print(HWND window, const char* line, int colour, const char* nick) {
+  if (!window) return;
+  highlight_nick = nick;
+  print_timestamp = 1;
+  print_highlight = 1;
+  line_from_message = 1;
+  window_print(window, line, colour);
+  highlight_nick = nullptr;
+}
+
+int window_is_conversation(HWND window) {
+  window_rec* rec = window ? window_find_by_hwnd(window) : nullptr;
+  return rec && (rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY);
+}
+
+// Private notices and CTCP replies: the active window when the option says so and it is a
+// conversation window, else the Status window.
+HWND notice_window() {
+  if (option_get(OPT_NOTICE_IN_ACTIVE) && window_is_conversation(active_window))
+    return active_window;
+  return status_window;
+}
+
+// Private messages without a query window: the active window, else the Status window.
+HWND private_window() {
+  if (window_is_conversation(active_window)) return active_window;
+  return status_window;
+}
+
+void address_refresh(irc_message* m) {
+  if (m->user_host && channel_any_has_nick(m->tokens[0])) ial_set_address(m->tokens[0], m->user_host);
+}
+
+// The channel line of a message or notice: "<nick>", or for a status-message target
+// "*nick:@#chan*" in the notice colour, then the text.
+void channel_line(irc_message* m, HWND window, const char* text, char* out, size_t size) {
+  const char* nick = m->tokens[0];
+  if (m->scratch[0]) {
+    snprintf(out, size, "\x03%02d*%s:%c%s*\x0f %s", colour_notice % 16, nick,
+             m->scratch[0] == STATUS_SIGN_OP ? '@' : '+', m->tokens[2], text);
+  } else {
+    message_format_line(window, MESSAGE_FORM_TEXT, nick, text, out, size);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- formats and titles
+
+void message_format_line(HWND window, int form, const char* nick, const char* text, char* out,
+                         size_t size) {
+  if (!out || size == 0) return;
+  const char* coloured = nick_coloured_text(window, nick ? nick : "");
+  if (!text) text = "";
+  switch (form) {
+    case MESSAGE_FORM_ACTION: snprintf(out, size, "* %s %s", coloured, text); break;
+    case MESSAGE_FORM_SENT_PRIVATE: snprintf(out, size, "-> *%s* %s", coloured, text); break;
+    case MESSAGE_FORM_PRIVATE: snprintf(out, size, "*%s* %s", coloured, text); break;
+    case MESSAGE_FORM_PRIVATE_SPACED: snprintf(out, size, " *%s* %s", coloured, text); break;
+    case MESSAGE_FORM_PRIVATE_ACTION: snprintf(out, size, "* %s %s", coloured, text); break;
+    case MESSAGE_FORM_PRIVATE_ACTION_SPACED: snprintf(out, size, " * %s %s", coloured, text); break;
+    default: snprintf(out, size, "<%s> %s", coloured, text); break;
+  }
+}
+
+void query_set_title(irc_message* m, HWND window, const char* address, char* buffer, int flag) {
+  window_rec* rec = window ? window_find_by_hwnd(window) : nullptr;
+  if (!rec) return;
+  const char* nick = m && m->last >= 0 && m->tokens[0] ? m->tokens[0] : "";
+  char found[IAL_ADDRESS_MAX + 1];
+  if ((!address || !*address) && nick[0] && ial_get_address(nick, found, sizeof found)) {
+    const char* bang = strchr(found, '!');
+    address = bang ? bang + 1 : found;
+  }
+  if (address && *address) str_copy(rec->query_address, address, sizeof rec->query_address);
+  char title[TEXT_MAX];
+  int single = _stricmp(rec->name, MESSAGE_WINDOW_NAME) == 0;
+  if (single) {
+    if (nick[0] && address && *address)
+      snprintf(title, sizeof title, "Messages (%s!%s)", nick, address);
+    else
+      str_copy(title, "Messages", sizeof title);
+  } else if (rec->query_address[0]) {
+    snprintf(title, sizeof title, "%s (%s)", rec->name, rec->query_address);
+  } else {
+    str_copy(title, rec->name, sizeof title);
+  }
+  if (buffer) str_copy(buffer, title, TEXT_MAX);
+  if (flag && rec->hwnd) {
+    char current[TEXT_MAX];
+    current[0] = 0;
+    GetWindowTextA(rec->hwnd, current, sizeof current);
+    if (strcmp(current, title) == 0) return;
+  }
+  if (rec->hwnd) SetWindowTextA(rec->hwnd, title);
+}
+
+window_rec* query_window_of(const char* nick) {
+  if (!nick || !*nick) return nullptr;
+  window_rec* rec = window_find_by_name(nick);
+  if (rec && rec->hwnd && rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE) return rec;
+  if (!option_get(OPT_SINGLE_MESSAGE_WINDOW)) return nullptr;
+  rec = window_find_by_name(MESSAGE_WINDOW_NAME);
+  if (rec && rec->hwnd && rec->type == WINDOW_QUERY) return rec;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- recent queries
+
+int query_recent_check(const char* nick, const char* address) {
+  if (!nick || !*nick) return 1;
+  if (!address) address = "";
+  time_t now = query_recent_clock(nullptr);
+  char entry[TEXT_MAX];
+  snprintf(entry, sizeof entry, "%s!%s", nick, address);
+  size_t nick_length = strlen(nick);
+  int allowed = 1;
+  int kept = 0;
+  line_list* node = query_recent_list;
+  while (node) {
+    line_list* next = node->next;
+    bool old = now - static_cast<time_t>(node->w2) > QUERY_RECENT_SECONDS;
+    bool same_nick = node->text && _strnicmp(node->text, nick, nick_length) == 0 &&
+                     node->text[nick_length] == '!';
+    if (!old && same_nick && !kept && _stricmp(node->text, entry) == 0) {
+      node->w2 = static_cast<intptr_t>(now);
+      allowed = 0;
+      kept = 1;
+    } else if (old || same_nick) {
+      query_recent_list = line_list_remove(query_recent_list, node);
+    }
+    node = next;
+  }
+  if (!kept) {
+    line_list* head = line_list_prepend(query_recent_list, entry, 0, 0);
+    if (head) {
+      query_recent_list = head;
+      head->w2 = static_cast<intptr_t>(now);
+    }
+  }
+  return allowed;
+}
+
+void query_recent_free() {
+  line_list_free(query_recent_list);
+  query_recent_list = nullptr;
+}
+
+// ---------------------------------------------------------------- query windows
+
+HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
+  const char* nick = m->tokens[0];
+  if (pre_pass && !pass_first(m, "OPEN", EVENT_OPEN)) return nullptr;
+  const char* name = nick;
+  window_rec* rec = nullptr;
+  if (option_get(OPT_SINGLE_MESSAGE_WINDOW)) {
+    name = MESSAGE_WINDOW_NAME;
+    rec = window_find_by_name(name);
+    if (rec && !(rec->hwnd && rec->type == WINDOW_QUERY)) return nullptr;
+  } else if (window_find_by_name(name)) {
+    return nullptr;   // another window has the nick's name
+  }
+  HWND window = rec ? rec->hwnd : window_create(name, WINDOW_QUERY, QUERY_PRIVATE, 1);
+  if (!window) return nullptr;
+  if (!rec && option_get(OPT_QUERY_MINIMISED)) ShowWindow(window, SW_SHOWMINNOACTIVE);
+  char title[TEXT_MAX];
+  query_set_title(m, window, m->user_host, title, 0);
+  rec = window_find_by_hwnd(window);
+  if (rec && rec->log_name[0]) {
+    char ident[TEXT_MAX + 20];
+    snprintf(ident, sizeof ident, "Session Ident: %s", title);
+    log_write_line(rec, ident);
+  }
+  if (option_get(OPT_QUERY_WHOIS)) {
+    int allowed;
+    if (whois_mode == QUERY_WHOIS_THROTTLE) {
+      allowed = ctcp_throttle_check(m->user_host, CTCP_KIND_WHOIS);
+    } else {
+      allowed = query_recent_check(nick, m->user_host);
+      if (allowed && option_get(OPT_CTCP_PROTECTION))
+        allowed = ctcp_throttle_check(m->user_host, CTCP_KIND_WHOIS);
+    }
+    if (allowed) {
+      char line[TEXT_MAX];
+      snprintf(line, sizeof line, "WHOIS %s\n", nick);
+      server_send_line(line, 1);
+    }
+  }
+  HWND saved = event_window;
+  event_window = window;
+  pass_normal(m, "OPEN", EVENT_OPEN);
+  event_window = saved;
+  return IsWindow(window) ? window : nullptr;
+}
+
+// ---------------------------------------------------------------- PRIVMSG
+
+void irc_on_privmsg(irc_message* m) {
+  // The sender, the target and the text.
+  if (m->last < 3 || !m->tokens[0][0] || !m->tokens[2] || !m->tokens[2][0]) return;
+  const char* nick = m->tokens[0];
+  notify_nick_seen(nick);
+  if (flood_on_notice(m)) return;
+  char text[TEXT_MAX];
+  text_prepare(m, 3, text, sizeof text);
+  status_target_strip(m);
+  const char* target = m->tokens[2];
+  char line[TEXT_MAX];
+
+  if (is_channel_name(target)) {
+    window_rec* channel = channel_window_of(target);
+    if (channel && m->user_host) ial_set_address(nick, m->user_host);
+    if (irc_is_ignored(m, "channel")) return;
+    if (option_get(OPT_SOUND_REQUESTS)) sound_request_get(text, nick, target);
+    HWND window = channel ? channel->hwnd : nullptr;
+    if (text[0] == 1) {
+      // An action needs no more than the channel test made above.
+      if (!_strnicmp(text, "\x01" "DCC ", 5)) {
+        if (irc_is_ignored(m, "dcc")) return;
+      } else if (_strnicmp(text, "\x01" "ACTION ", 8) && irc_is_ignored(m, "ctcp")) {
+        return;
+      }
+      ctcp_incoming(m, window);
+      return;
+    }
+    HWND shown = window ? window : status_window;
+    event_window = shown;
+    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
+    channel_line(m, shown, text, line, sizeof line);
+    message_print(shown, line, colour_misc_b, nick);
+    pass_normal(m, "TEXT", EVENT_TEXT);
+    return;
+  }
+
+  if (target[0] == '$') {
+    // A message to a server mask.
+    if (text[0] == 1) {
+      if (irc_is_ignored(m, !_strnicmp(text, "\x01" "DCC ", 5) ? "dcc" : "ctcp")) return;
+      ctcp_incoming(m, nullptr);
+      return;
+    }
+    event_window = status_window;
+    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
+    snprintf(line, sizeof line, "\x03%02d(%s\x0f) %s", colour_notice % 16, nick, text);
+    message_print(status_window, line, colour_misc_b, nick);
+    pass_normal(m, "TEXT", EVENT_TEXT);
+    return;
+  }
+
+  // A private message.
+  address_refresh(m);
+  window_rec* query = query_window_of(nick);
+  HWND window = query ? query->hwnd : nullptr;
+  if (query) query_set_title(m, window, m->user_host, nullptr, 1);
+  if (text[0] == 1) {
+    int ignored;
+    if (!_strnicmp(text, "\x01" "ACTION ", 8))
+      ignored = !query && irc_is_ignored(m, "private");
+    else if (!_strnicmp(text, "\x01" "DCC ", 5))
+      ignored = irc_is_ignored(m, "dcc");
+    else
+      ignored = irc_is_ignored(m, "ctcp");
+    if (ignored) return;
+    ctcp_incoming(m, window);
+    return;
+  }
+  if (!query && irc_is_ignored(m, "private")) return;
+  if (option_get(OPT_SOUND_REQUESTS)) sound_request_get(text, nick, nullptr);
+
+  if (!window && option_get(OPT_QUERY_OPEN)) window = query_open(m, 1, QUERY_WHOIS_RECENT);
+  if (window) {
+    event_window = window;
+    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
+    message_format_line(window, MESSAGE_FORM_TEXT, nick, text, line, sizeof line);
+    message_print(window, line, colour_misc_b, nick);
+    pass_normal(m, "TEXT", EVENT_TEXT);
+    return;
+  }
+  HWND shown = private_window();
+  event_window = shown;
+  if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
+  message_format_line(shown, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
+  message_print(shown, line, colour_misc_b, nick);
+  pass_normal(m, "TEXT", EVENT_TEXT);
+}
+
+// ---------------------------------------------------------------- NOTICE
+
+void irc_on_notice(irc_message* m) {
+  if (m->last < 2 || !m->tokens[0][0] || !m->tokens[2]) return;
+  if (m->last == 2) {
+    // No text word: the target word is the text, the client the target.
+    char* only = m->tokens[2];
+    m->tokens[2] = const_cast<char*>(server_own_nick());
+    word_set_last(m, 3, only);
+    if (m->last != 3) return;
+  }
+  const char* nick = m->tokens[0];
+  notify_nick_seen(nick);
+  address_refresh(m);
+  if (flood_on_notice(m)) return;
+  char text[TEXT_MAX];
+  text_prepare(m, 3, text, sizeof text);
+  if (!text[0]) return;
+  status_target_strip(m);
+  const char* target = m->tokens[2];
+  char line[TEXT_MAX];
+
+  if (is_channel_name(target) && m->user_host) {
+    if (irc_is_ignored(m, "notice")) return;
+    if (text[0] == 1) {
+      irc_on_ctcp_reply(m);
+      return;
+    }
+    window_rec* channel = channel_window_of(target);
+    HWND shown = channel ? channel->hwnd : status_window;
+    event_window = shown;
+    if (!pass_first(m, "NOTICE", EVENT_NOTICE)) return;
+    if (m->scratch[0])
+      snprintf(line, sizeof line, "-%s:%c%s- %s", nick, m->scratch[0] == STATUS_SIGN_OP ? '@' : '+',
+               target, text);
+    else
+      snprintf(line, sizeof line, "-%s:%s- %s", nick, target, text);
+    message_print(shown, line, colour_notice, nick);
+    pass_normal(m, "NOTICE", EVENT_NOTICE);
+    return;
+  }
+
+  if (m->user_host) {
+    if (irc_is_ignored(m, "notice")) return;
+    if (text[0] == 1) {
+      irc_on_ctcp_reply(m);
+      return;
+    }
+    window_rec* query = query_window_of(nick);
+    HWND shown = query ? query->hwnd : notice_window();
+    event_window = shown;
+    if (!pass_first(m, "NOTICE", EVENT_NOTICE)) return;
+    snprintf(line, sizeof line, "-%s- %s", nick, text);
+    message_print(shown, line, colour_notice, nick);
+    pass_normal(m, "NOTICE", EVENT_NOTICE);
+    return;
+  }
+
+  // A notice from a server.
+  event_window = status_window;
+  if (!pass_first(m, "SNOTICE", EVENT_SNOTICE)) return;
+  snprintf(line, sizeof line, "-%s- %s", nick, text);
+  if (status_window) window_print(status_window, line, colour_notice);
+  pass_normal(m, "SNOTICE", EVENT_SNOTICE);
+}
+
+// ---------------------------------------------------------------- CTCP replies
+
+void irc_on_ctcp_reply(irc_message* m) {
+  if (m->last < 3 || !m->tokens[3]) return;
+  HWND shown = notice_window();
+  event_window = shown;
+  pass_normal(m, "CTCPREPLY", EVENT_CTCPREPLY);
+  // The reply without its framing bytes, cut into its word and parameters.
+  char reply[TEXT_MAX];
+  const char* text = m->tokens[3];
+  if (*text == 1) text++;
+  str_copy(reply, text, sizeof reply);
+  size_t length = strlen(reply);
+  if (length && reply[length - 1] == 1) reply[--length] = 0;
+  char* parameters = strchr(reply, ' ');
+  if (parameters) {
+    *parameters++ = 0;
+    while (*parameters == ' ') parameters++;
+  } else {
+    parameters = reply + length;
+  }
+  if (!reply[0]) return;
+  const char* nick = m->tokens[0];
+  char line[TEXT_MAX];
+  bool number = parameters[0] != 0;
+  for (const char* p = parameters; *p; p++)
+    if (*p < '0' || *p > '9') number = false;
+  if (!_stricmp(reply, "PING") && number) {
+    time_t sent = static_cast<time_t>(_strtoui64(parameters, nullptr, 10));
+    time_t now = time(nullptr);
+    long seconds = now > sent ? static_cast<long>(now - sent) : 0;
+    if (now - sent > 0x7FFFFFFF) seconds = 0x7FFFFFFF;
+    snprintf(line, sizeof line, "[%s PING reply]: %s", nick,
+             format_duration(seconds > 0 ? nullptr : "0", seconds, DURATION_WORDS));
+  } else if (parameters[0]) {
+    snprintf(line, sizeof line, "[%s %s reply]: %s", nick, reply, parameters);
+  } else {
+    snprintf(line, sizeof line, "[%s %s reply]", nick, reply);
+  }
+  if (shown) window_print(shown, line, colour_misc_a);
+}
+
+// ---------------------------------------------------------------- WALLOPS
+
+void irc_on_wallops(irc_message* m) {
+  if (m->last < 2 || !m->tokens[0][0]) return;
+  notify_nick_seen(m->tokens[0]);
+  char text[TEXT_MAX];
+  text_prepare(m, 2, text, sizeof text);
+  event_window = status_window;
+  if (!pass_first(m, "WALLOPS", EVENT_WALLOPS)) return;
+  if (status_window)
+    window_print(status_window, text, colour_item_table[COLOUR_ITEM_WALLOPS].index);
+  pass_normal(m, "WALLOPS", EVENT_WALLOPS);
+}

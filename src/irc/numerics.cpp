@@ -9,22 +9,39 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "commands/join.h"
 #include "core/app.h"
 #include "core/frame.h"
+#include "core/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "irc/chanlist.h"
+#include "irc/chanmodes.h"
 #include "irc/channel.h"
 #include "irc/dns.h"
+#include "irc/duration.h"
+#include "irc/ial.h"
 #include "irc/ident.h"
+#include "irc/links.h"
+#include "irc/mode.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "irc/text_convert.h"
 #include "remote/events.h"
+#include "remote/play.h"
+#include "script/userhost.h"
+#include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/lock.h"
 #include "ui/tray.h"
+#include "ui/url_list.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,9 +50,9 @@ const char* word(irc_message* m, int index) {
   return m->tokens[index];
 }
 
-// The raw event and the display of words from m->trailing on. Returns 0 when a script
-// halted the default display.
-int common_display(irc_message* m) {
+// The raw event and the display: `text` when given, else the words from m->trailing on;
+// nothing when show is 0. Returns 0 when a script halted the default display.
+int common_display(irc_message* m, const char* text = nullptr, int show = 1) {
   if (remote_raw_active()) {
     HWND target = event_target_window;
     int colour = event_colour;
@@ -51,7 +68,13 @@ int common_display(irc_message* m) {
     next_line_flag = next_line;
     print_highlight = highlight;
   }
-  irc_show_params(m, m->trailing);
+  if (!show) return 1;
+  if (text) {
+    str_copy(irc_format_buffer[0], text, sizeof irc_format_buffer[0]);
+    irc_show_params(m, -1);
+  } else {
+    irc_show_params(m, m->trailing);
+  }
   return 1;
 }
 
@@ -64,27 +87,17 @@ void show_from_default(irc_message* m) {
     m->trailing = m->last >= 2 ? 2 : m->last;
 }
 
-char* own_nick() { return server_connection.nick[server_connection.nick_index & 1]; }
 
-// The own host from the welcome text's "nick!user@host".
-void welcome_local_address(irc_message* m) {
-  if (!strcmp(local_address_setting, "127.0.0.1")) {
-    local_address_setting[0] = 0;
-    local_address_number = 0;
-  }
-  if (local_address_number && !option_get(OPT_LOCAL_BY_SERVER)) return;
-  const char* text = m->trailing ? word(m, m->trailing) : nullptr;
-  const char* at = text ? strchr(text, '@') : nullptr;
-  if (!at) {
-    char line[TEXT_MAX];
-    snprintf(line, sizeof line, "USERHOST %s\n", own_nick());
-    server_send_line(line, 0);
-    return;
-  }
+// Set while the USERHOST reply for the own nick is to give the local address.
+int local_host_sought;
+
+// The client's own host as the server sees it: a dotted address is taken at once, a name is
+// resolved first.
+void local_host_from_server(const char* text) {
   char host[256];
-  size_t n = strcspn(at + 1, " ");
+  size_t n = strcspn(text, " ");
   if (n >= sizeof host) n = sizeof host - 1;
-  memcpy(host, at + 1, n);
+  memcpy(host, text, n);
   host[n] = 0;
   while (n && ispunct(static_cast<unsigned char>(host[n - 1]))) host[--n] = 0;
   if (!host[0]) return;
@@ -98,6 +111,25 @@ void welcome_local_address(irc_message* m) {
   }
 }
 
+// The own host from the welcome text's "nick!user@host".
+void welcome_local_address(irc_message* m) {
+  if (!strcmp(local_address_setting, "127.0.0.1")) {
+    local_address_setting[0] = 0;
+    local_address_number = 0;
+  }
+  if (local_address_number && !option_get(OPT_LOCAL_BY_SERVER)) return;
+  const char* text = m->trailing ? word(m, m->trailing) : nullptr;
+  const char* at = text ? strchr(text, '@') : nullptr;
+  if (!at) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "USERHOST %s\n", server_own_nick());
+    server_send_line(line, 0);
+    local_host_sought = 1;
+    return;
+  }
+  local_host_from_server(at + 1);
+}
+
 void on_welcome(irc_message* m) {
   server_connection_rec& c = server_connection;
   c.registered = 1;
@@ -109,7 +141,8 @@ void on_welcome(irc_message* m) {
   if (ident_settings.only_while_connecting) identd_close(0);
   c.motd_pending = 0;
   c.nick_prompted = 0;
-  if (const char* nick = word(m, 2)) str_copy(own_nick(), nick, sizeof c.nick[0]);
+  local_host_sought = 0;
+  if (const char* nick = word(m, 2)) str_copy(server_own_nick(), nick, sizeof c.nick[0]);
   if (const char* name = word(m, 0)) str_copy(c.server_name, name, sizeof c.server_name);
   network_name[0] = 0;
   status_title_set(1);
@@ -126,7 +159,7 @@ void on_motd_end(irc_message* m) {
   c.connect_actions_pending = 0;
   char line[TEXT_MAX];
   if (option_get(OPT_INVISIBLE)) {
-    snprintf(line, sizeof line, "MODE %s +i\n", own_nick());
+    snprintf(line, sizeof line, "MODE %s +i\n", server_own_nick());
     server_send_line(line, 0);
   }
   if (connect_join_channel[0]) {
@@ -138,6 +171,7 @@ void on_motd_end(irc_message* m) {
     }
     connect_join_channel[0] = 0;
   }
+  notify_send_watch_list(1);
   if (main_window) PostMessageA(main_window, WM_USER + 62, 0, 0);
   (void)m;
 }
@@ -168,43 +202,652 @@ void nick_prompt() {
   SendMessageA(status->editbox, EM_SETSEL, end, end);
 }
 
+// ---- helpers of the reply table
+
+int is_own(const char* nick) { return nick && !_stricmp(nick, server_own_nick()); }
+
+void flush_both() {
+  event_flush_before = 1;
+  event_flush_after = 1;
+}
+
+
+
+// Only nicks that share a channel with the client (or the client) enter the address list.
+void address_seen(const char* nick, const char* user, const char* host) {
+  if (!nick || !*nick || !user || !host) return;
+  if (!is_own(nick) && !channel_any_has_nick(nick)) return;
+  std::string address = std::string(user) + "@" + host;
+  ial_set_address(nick, address.c_str());
+}
+
+// A numeric time text ("1600000000"): its date, else NULL.
+const char* date_of(const char* text) {
+  if (!text || !isdigit(static_cast<unsigned char>(text[0]))) return nullptr;
+  for (const char* p = text; *p; p++)
+    if (!isdigit(static_cast<unsigned char>(*p))) return nullptr;
+  const char* date = server_time_text(text);
+  return date[0] ? date : nullptr;
+}
+
+// ---- the run of stats replies: the first flushes before
+int stats_run;
+
+// ---- 302: one entry "nick[*]=[+-]user@host" of a USERHOST reply
+void userhost_entry(const char* entry) {
+  char nick[IAL_NICK_MAX + 2];
+  const char* equals = strchr(entry, '=');
+  if (!equals) return;
+  size_t n = static_cast<size_t>(equals - entry);
+  if (n && entry[n - 1] == '*') n--;
+  if (!n || n >= sizeof nick) return;
+  memcpy(nick, entry, n);
+  nick[n] = 0;
+  const char* address = equals + 1;
+  if (*address == '+' || *address == '-') address++;
+  const char* at = strchr(address, '@');
+  if (!at || at == address || !at[1]) return;
+  if (is_own(nick) || channel_any_has_nick(nick)) ial_set_address(nick, address);
+  if (is_own(nick) && local_host_sought) {
+    local_host_sought = 0;
+    local_host_from_server(at + 1);
+  }
+}
+
+const char* on_userhost(irc_message* m, int trailing, char* text, size_t size) {
+  const char* reply = m->last >= 3 && m->tokens[3] ? m->tokens[3] : "";
+  if (trailing >= 3 && trailing <= m->last) reply = m->tokens[trailing];
+  char entry[TEXT_MAX];
+  int count = 0;
+  for (const char* p = reply; *p;) {
+    while (*p == ' ') p++;
+    size_t n = strcspn(p, " ");
+    if (!n) break;
+    if (n >= sizeof entry) n = sizeof entry - 1;
+    memcpy(entry, p, n);
+    entry[n] = 0;
+    p += strcspn(p, " ");
+    count++;
+    userhost_entry(entry);
+    userhost_reply(entry);
+  }
+  if (count) return nullptr;
+  userhost_reply("");
+  str_copy(text, "userhost: no such user", size);
+  return text;
+}
+
+// ---- 324: the channel's modes from the letters of word 4 and the parameters after it
+int on_channel_modes(irc_message* m) {
+  window_rec* channel = channel_find(m->tokens[3]);
+  if (!channel) return 1;
+  char letters[64] = "";
+  int next = 5;
+  int limit = 0;
+  channel->channel_text2[0] = 0;
+  for (const char* p = m->tokens[4]; *p; p++) {
+    int c = static_cast<unsigned char>(*p);
+    if (c == '+' || c == '-') continue;
+    const char* parameter = nullptr;
+    if (c == 'k' || c == 'l' || chanmode_in_class(c, 0) || chanmode_in_class(c, 1) ||
+        chanmode_in_class(c, 2))
+      parameter = next <= m->last ? m->tokens[next++] : nullptr;
+    if (c == 'l') {
+      if (!parameter) continue;
+      long value = strtol(parameter, nullptr, 10);
+      limit = value > 0 && value < 0x7FFFFFFF ? static_cast<int>(value) : 0;
+      if (limit) mode_letter_set(letters, sizeof letters, 'l', 1);
+    } else if (c == 'k') {
+      // "*": the server hides the key; the channel has one all the same.
+      if (parameter && strcmp(parameter, "*"))
+        str_copy(channel->channel_text2, parameter, CHANNEL_KEY_MAX + 1);
+      mode_letter_set(letters, sizeof letters, 'k', 1);
+    } else if (!parameter) {
+      mode_letter_set(letters, sizeof letters, c, 1);
+    }
+  }
+  channel->channel_limit = limit;
+  channel_mode_text_set(channel, letters);
+  channel_update_title(channel);
+  if (channel->mode_requests > 0) {
+    channel->mode_requests--;
+    return 0;   // asked by the client's own JOIN: nothing is shown
+  }
+  return 1;
+}
+
+// ---- 353 and 366: the names of a channel. The first 353 of a reply replaces the list; the
+// list box is not redrawn until the end of the reply.
+char names_channel[WINDOW_NAME_SIZE];
+
+void names_finish(window_rec* channel) {
+  names_channel[0] = 0;
+  if (!channel) return;
+  nicklist_batch(channel, 0);
+  channel_update_title(channel);
+}
+
+void on_names(irc_message* m) {
+  const char* name = m->tokens[4];
+  window_rec* channel = channel_find(name);
+  if (!channel) return;
+  if (_stricmp(names_channel, name)) {
+    if (names_channel[0]) names_finish(channel_find(names_channel));
+    str_copy(names_channel, channel->name, sizeof names_channel);
+    nicklist_batch(channel, 1);
+    channel_nicks_clear(channel);
+  }
+  char entry[TEXT_MAX];
+  for (const char* p = m->tokens[5]; *p;) {
+    while (*p == ' ') p++;
+    size_t n = strcspn(p, " ");
+    if (!n) break;
+    size_t kept = n < sizeof entry ? n : sizeof entry - 1;
+    memcpy(entry, p, kept);
+    entry[kept] = 0;
+    p += n;
+    // "@+nick!user@host": the symbols and nick go to the nick list, the address to the list.
+    char* bang = strchr(entry, '!');
+    if (bang) *bang = 0;
+    if (!channel_nick_add(channel, entry) || !bang) continue;
+    const char* nick = entry;
+    while (*nick && is_prefix_symbol(nick)) nick++;
+    if (*nick) ial_set_address(nick, bang + 1);
+  }
+}
+
+void on_names_end(irc_message* m) {
+  window_rec* channel = channel_find(m->tokens[3]);
+  if (channel && !_stricmp(names_channel, m->tokens[3]))
+    names_finish(channel);
+  else if (channel)
+    channel_update_title(channel);
+}
+
+// ---- 005: a new PREFIX table while nick lists exist. Members keep the symbols that the new
+// table still knows; their rank masks are rebuilt from it.
+void nick_lists_remap(const char* old_symbols, const uint32_t* old_rank) {
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (rec->type != WINDOW_CHANNEL || !rec->nicks) continue;
+    std::vector<std::string> members;
+    for (line_list* node = rec->nicks; node; node = node->next) {
+      if (!node->text) continue;
+      const char* nick = nicklist_nick_of(node);
+      uint32_t mask = static_cast<uint32_t>(node->w2);
+      std::string symbols;
+      for (size_t i = 0; old_symbols[i]; i++)
+        if ((old_rank[i] & mask) && strchr(server_features.prefix_symbols, old_symbols[i]))
+          symbols += old_symbols[i];
+      members.push_back(symbols + nick);
+    }
+    for (const std::string& member : members) channel_nick_add(rec, member.c_str());
+  }
+}
+
+void on_isupport(irc_message* m) {
+  char old_symbols[sizeof server_features.prefix_symbols];
+  uint32_t old_rank[sizeof server_features.prefix_rank / sizeof(uint32_t)];
+  memcpy(old_symbols, server_features.prefix_symbols, sizeof old_symbols);
+  memcpy(old_rank, server_features.prefix_rank, sizeof old_rank);
+  for (int i = 3; i <= m->last; i++) {
+    if (i == m->trailing) break;  // the closing "are supported by this server"
+    if (m->tokens[i]) irc_parse_isupport_token(m->tokens[i]);
+  }
+  prefix_table_build();
+  if (strcmp(old_symbols, server_features.prefix_symbols) ||
+      memcmp(old_rank, server_features.prefix_rank, sizeof old_rank))
+    nick_lists_remap(old_symbols, old_rank);
+}
+
+// ---- 405 and the other refusals of a join
+const char* join_refusal(int numeric) {
+  switch (numeric) {
+    case 405: return "(server says you're on too many!)";
+    case 471: return "(channel is full)";
+    case 473: return "(invite only)";
+    case 474: return "(address is banned)";
+    case 475: return "(need correct key)";
+    case 477: return "(not using registered nick)";
+    case 553: return "(admin only)";
+    case 556: return "(not authenticated user)";
+  }
+  return "";
+}
+
+const char* on_join_refused(irc_message* m, char* text, size_t size) {
+  const char* name = m->tokens[3];
+  join_pending_take(name);
+  window_rec* channel = channel_find(name);
+  int kept = channel && (channel->joined != CHANNEL_STATE_JOINED || channel->not_joined);
+  snprintf(text, size, kept ? "%s unable to rejoin channel %s" : "%s can't join channel %s", name,
+           join_refusal(m->numeric));
+  if (kept && channel->hwnd) window_destroy(channel->hwnd);
+  return text;
+}
+
+// ---- 364 and 365: links
+int links_receiving;
+
 }  // namespace
 
 void irc_on_numeric(irc_message* m) {
   if (!m || m->last < 1) return;
   int prompt = 0;
-  switch (m->numeric) {
+  int show = 1;
+  char text_buffer[TEXT_MAX];
+  const char* text = nullptr;
+  int n = m->numeric;
+  auto has = [m](int index) { return index <= m->last && m->tokens[index]; };
+  // The first word shown: a case that chooses it sets `from`; the others (and a reply too
+  // short for its case) are shown as by default.
+  const int trailing_word = m->trailing;
+  int from = 0;
+  auto show_from = [m, &from](int index) {
+    m->trailing = index;
+    from = 1;
+  };
+  // Words shown from the trailing parameter; without one, as by default.
+  auto show_from_trailing = [m, &from, trailing_word]() {
+    if (trailing_word) {
+      m->trailing = trailing_word;
+      from = 1;
+    }
+  };
+  if (n != 219 && !(n >= 211 && n <= 249)) stats_run = 0;
+  switch (n) {
     case 1:
+      // A names reply cut off by the last connection ends here.
+      if (names_channel[0]) names_finish(channel_find(names_channel));
       on_welcome(m);
+      from = 1;
       break;
     case 4:
       irc_detect_server_software(m);
-      show_from_default(m);
+      prefix_table_build();
       break;
     case 5:
-      for (int i = 3; i <= m->last; i++) {
-        if (i == m->trailing) break;  // the closing "are supported by this server"
-        if (m->tokens[i]) irc_parse_isupport_token(m->tokens[i]);
-      }
-      show_from_default(m);
+      on_isupport(m);
       break;
     case 376:
     case 422:
       if (m->numeric == 422) event_flush_before = 1;
       on_motd_end(m);
-      if (!m->trailing) show_from_default(m);
+      show_from_trailing();
       break;
     case 432:
     case 433:
     case 437:
       prompt = on_nick_unavailable();
-      event_flush_before = 1;
-      event_flush_after = 1;
-      show_from_default(m);
+      flush_both();
       break;
+
+    // ---- trace, stats, users, admin
+    case 200: case 201: case 202: case 203: case 204: case 205: case 206: case 261:
+      show_from(2);
+      flush_both();
+      break;
+    case 211: case 212: case 213: case 214: case 215: case 216: case 218:
+    case 241: case 242: case 243: case 244: case 247: case 249:
+      if (!stats_run) event_flush_before = 1;
+      stats_run = 1;
+      break;
+    case 219:
+      stats_run = 0;
+      if (has(4)) show_from(4);
+      event_flush_after = 1;
+      break;
+    case 221:
+      if (has(3) && is_own(m->tokens[2])) {
+        snprintf(server_connection.user_modes, sizeof server_connection.user_modes, "[%s]",
+                 m->tokens[3]);
+        status_title_set(1);
+      }
+      show_from(2);
+      flush_both();
+      break;
+    case 250:
+      flush_both();
+      break;
+    case 251:
+    case 256:
+      event_flush_before = 1;
+      break;
+    case 266:
+      event_flush_after = 1;
+      break;
+    case 263:
+      if (chanlist_receiving) chanlist_list_end(m);
+      break;
+
+    // ---- away, userhost, ison
+    case 301:
+      address_book_whois_reply(m);
+      if (has(4)) {
+        char message[TEXT_MAX];
+        irc_words_join(m, 4, message, sizeof message);
+        ansi_to_color_codes(message, sizeof message);
+        snprintf(text_buffer, sizeof text_buffer, "%s is away: %s", m->tokens[3], message);
+        text = text_buffer;
+      }
+      flush_both();
+      break;
+    case 302:
+      text = on_userhost(m, trailing_word, text_buffer, sizeof text_buffer);
+      event_flush_before = 1;
+      break;
+    case 303:
+      if (notify_ison_reply(m)) show = 0;
+      break;
+    case 305:
+    case 306:
+      server_connection.away = n == 306;
+      status_title_set(1);
+      show_from_trailing();
+      break;
+
+    // ---- whois and whowas
+    case 311:
+    case 314:
+      if (n == 311 && has(3)) notify_nick_seen(m->tokens[3]);
+      if (has(5)) {
+        if (n == 311) address_seen(m->tokens[3], m->tokens[4], m->tokens[5]);
+        char rest[TEXT_MAX];
+        irc_words_join(m, 6, rest, sizeof rest);
+        snprintf(text_buffer, sizeof text_buffer, "%s %s %s@%s %s", m->tokens[3],
+                 n == 311 ? "is" : "was", m->tokens[4], m->tokens[5], rest);
+        str_trim_right(text_buffer);
+        text = text_buffer;
+      }
+      if (n == 311) address_book_whois_reply(m);
+      event_flush_before = 1;
+      break;
+    case 312:
+      if (has(4)) {
+        char description[TEXT_MAX];
+        irc_words_join(m, 5, description, sizeof description);
+        snprintf(text_buffer, sizeof text_buffer, "%s using %s%s%s", m->tokens[3], m->tokens[4],
+                 description[0] ? " " : "", description);
+        text = text_buffer;
+      }
+      address_book_whois_reply(m);
+      break;
+    case 307: case 308: case 309: case 310: case 313: case 320:
+      address_book_whois_reply(m);
+      break;
+    case 317:
+      if (has(4)) {
+        int written = snprintf(text_buffer, sizeof text_buffer, "%s has been idle %s",
+                               m->tokens[3], format_duration(m->tokens[4], 0, DURATION_WORDS));
+        const char* date = has(5) && m->trailing != 5 ? date_of(m->tokens[5]) : nullptr;
+        if (date && written > 0 && static_cast<size_t>(written) < sizeof text_buffer)
+          snprintf(text_buffer + written, sizeof text_buffer - written, ", signed on %s", date);
+        text = text_buffer;
+      }
+      address_book_whois_reply(m);
+      break;
+    case 318:
+      address_book_whois_reply(m);
+      if (has(4)) {
+        snprintf(text_buffer, sizeof text_buffer, "%s %s", m->tokens[3], m->tokens[4]);
+        text = text_buffer;
+      }
+      break;
+    case 319:
+      address_book_whois_reply(m);
+      if (has(4)) {
+        char channels[TEXT_MAX];
+        irc_words_join(m, 4, channels, sizeof channels);
+        snprintf(text_buffer, sizeof text_buffer, "%s on %s", m->tokens[3], channels);
+        text = text_buffer;
+      }
+      break;
+    case 369:
+      event_flush_after = 1;
+      break;
+
+    // ---- the channel list
+    case 321:
+    case 811:
+      chanlist_list_start(m);
+      text = "Listing channels";
+      break;
+    case 322:
+    case 812:
+      chanlist_add_reply(m);
+      show = 0;
+      break;
+    case 323:
+    case 816:
+    case 817:
+      chanlist_list_end(m);
+      break;
+
+    // ---- channel modes, URL, creation time, topic
+    case 324:
+      if (has(4)) show = on_channel_modes(m);
+      flush_both();
+      break;
+    case 328:
+      if (has(4)) {
+        catch_urls(m->tokens[4], nullptr, 0, 0);
+        snprintf(text_buffer, sizeof text_buffer, "%s url is %s", m->tokens[3], m->tokens[4]);
+        text = text_buffer;
+      }
+      break;
+    case 329:
+      if (has(4)) {
+        const char* date = date_of(m->tokens[4]);
+        snprintf(text_buffer, sizeof text_buffer, "%s created on %s", m->tokens[3],
+                 date ? date : m->tokens[4]);
+        text = text_buffer;
+        if (window_rec* channel = channel_find(m->tokens[3])) event_target_window = channel->hwnd;
+      }
+      break;
+    case 331:
+      if (has(3)) {
+        if (window_rec* channel = channel_find(m->tokens[3])) channel_topic_set(channel, "");
+      }
+      event_flush_before = 1;
+      break;
+    case 332:
+      if (has(4)) {
+        if (window_rec* channel = channel_find(m->tokens[3])) {
+          char topic[TEXT_MAX];
+          irc_words_join(m, 4, topic, sizeof topic);
+          ansi_to_color_codes(topic, sizeof topic);
+          channel_topic_set(channel, topic);
+          if (topic[0])
+            snprintf(text_buffer, sizeof text_buffer, "*** Topic is '%s\x0f'", topic);
+          else
+            str_copy(text_buffer, "*** Topic is ''", sizeof text_buffer);
+          text = text_buffer;
+          event_target_window = channel->hwnd;
+          event_colour = colour_item_table[COLOUR_ITEM_TOPIC].index;
+        }
+      }
+      break;
+    case 333:
+      if (has(5)) {
+        const char* date = date_of(m->tokens[5]);
+        if (!date) date = m->tokens[5];
+        if (window_rec* channel = channel_find(m->tokens[3])) {
+          snprintf(text_buffer, sizeof text_buffer, "*** Set by %s on %s", m->tokens[4], date);
+          event_target_window = channel->hwnd;
+        } else {
+          snprintf(text_buffer, sizeof text_buffer, "%s topic set by %s on %s", m->tokens[3],
+                   m->tokens[4], date);
+        }
+        text = text_buffer;
+      }
+      event_flush_after = 1;
+      break;
+    case 341:
+      if (has(4)) {
+        snprintf(text_buffer, sizeof text_buffer, "%s has been invited to %s", m->tokens[3],
+                 m->tokens[4]);
+        text = text_buffer;
+      }
+      break;
+
+    // ---- ban, except and invite lists
+    case 346:
+    case 348:
+    case 367:
+      if (has(4)) {
+        window_rec* channel = channel_find(m->tokens[3]);
+        const char* setter = has(5) ? m->tokens[5] : "";
+        time_t when = has(6) ? static_cast<time_t>(strtoll(m->tokens[6], nullptr, 10)) : 0;
+        if (when < 0) when = 0;
+        if (channel) {
+          if (n == 367) ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
+          chanmodes_list_add(channel->hwnd,
+                             n == 367 ? CHANMODES_BANS : n == 348 ? CHANMODES_EXCEPTS
+                                                                   : CHANMODES_INVITES,
+                             m->tokens[4], setter, when);
+        }
+      }
+      break;
+    case 347: case 349: case 368: case 380: case 472:
+      if (has(3)) {
+        window_rec* channel = channel_find(m->tokens[3]);
+        chanmodes_request_end(channel ? channel->hwnd : nullptr);
+      }
+      event_flush_after = 1;
+      break;
+
+    // ---- who
+    case 352:
+      if (has(8)) {
+        address_seen(m->tokens[7], m->tokens[4], m->tokens[5]);
+        snprintf(text_buffer, sizeof text_buffer, "%s %s %s %s@%s :%s", m->tokens[3],
+                 m->tokens[7], m->tokens[8], m->tokens[4], m->tokens[5],
+                 has(9) ? m->tokens[9] : "");
+        text = text_buffer;
+      }
+      event_flush_before = 1;
+      break;
+    case 315:
+      event_flush_after = 1;
+      break;
+
+    // ---- names
+    case 353:
+      if (has(5)) {
+        on_names(m);
+        show_from(4);
+      }
+      event_flush_before = 1;
+      break;
+    case 366:
+      if (has(3)) on_names_end(m);
+      flush_both();
+      break;
+
+    // ---- links
+    case 364:
+      if (has(4)) {
+        links_reply_add(m->tokens[3], m->tokens[4], has(5) ? m->tokens[5] : "");
+        if (!links_receiving) text = "Retrieving links...";
+        else show = 0;
+        links_receiving = 1;
+      }
+      break;
+    case 365:
+      links_receiving = 0;
+      links_window_show();
+      show = 0;
+      break;
+
+    // ---- message of the day, info, operator, time
+    case 372:
+    case 375:
+    case 377:
+    case 421:
+      show_from_trailing();
+      break;
+    case 371:
+      flush_both();
+      break;
+    case 392:
+    case 436:
+      event_flush_before = 1;
+      break;
+    case 394:
+      event_flush_after = 1;
+      break;
+
+    // ---- errors
+    case 401:
+    case 406:
+      if (has(3)) {
+        if (n == 401) {
+          notify_nick_absent(m->tokens[3]);
+          play_stop_nick(m->tokens[3]);
+          if (address_book_whois_reply(m)) show = 0;
+        }
+        window_rec* query = window_find_by_name(m->tokens[3]);
+        if (query && query->type == WINDOW_QUERY && query->hwnd) event_target_window = query->hwnd;
+      }
+      event_flush_after = 1;
+      break;
+    case 402:
+    case 443:
+    case 523:
+    case 512:
+    case 554:
+    case 555:
+      flush_both();
+      break;
+    case 403:
+    case 404:
+    case 410:
+      if (has(3)) {
+        join_pending_take(m->tokens[3]);
+        if (window_rec* channel = channel_find(m->tokens[3])) event_target_window = channel->hwnd;
+      }
+      break;
+    case 405: case 471: case 473: case 474: case 475: case 553: case 556:
+      if (has(3)) text = on_join_refused(m, text_buffer, sizeof text_buffer);
+      event_target_window = status_window;
+      break;
+    case 477:
+      if (has(4) && trailing_word && str_find_nocase(m->tokens[trailing_word], "registered")) {
+        text = on_join_refused(m, text_buffer, sizeof text_buffer);
+        event_target_window = status_window;
+      }
+      break;
+    case 482:
+    case 485:
+      if (has(4)) {
+        window_rec* channel = channel_find(m->tokens[3]);
+        chanmodes_request_end(channel ? channel->hwnd : nullptr);
+        char reason[TEXT_MAX];
+        irc_words_join(m, 4, reason, sizeof reason);
+        CharLowerA(reason);
+        snprintf(text_buffer, sizeof text_buffer, "*** %s: %s", m->tokens[3], reason);
+        text = text_buffer;
+      }
+      break;
+
+    // ---- watch and the extended protocol
+    case 600: case 601: case 602: case 603: case 604: case 605: case 606: case 607: case 608:
+      notify_watch_reply(m);
+      break;
+    case 800: {
+      int channel_open = 0;
+      for (window_rec* rec = window_list; rec; rec = rec->next)
+        if (rec->type == WINDOW_CHANNEL) channel_open = 1;
+      if (!channel_open) {
+        server_features.feature_bits |= SERVER_FEATURE_EXTENDED;
+        server_features.prefix_given = 0;
+        prefix_table_build();
+      }
+      if (!has(3)) show = 0;
+      break;
+    }
     default:
-      show_from_default(m);
       break;
   }
-  if (common_display(m) && prompt) nick_prompt();
+  if (!from) show_from_default(m);
+  if (common_display(m, text, show) && prompt) nick_prompt();
 }

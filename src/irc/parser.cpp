@@ -89,10 +89,6 @@ void display_state_reset() {
   irc_format_buffer[1][0] = 0;
 }
 
-char* own_nick() {
-  return server_connection.nick[server_connection.nick_index & 1];
-}
-
 // Moves every word one place up and makes `word` the first.
 void words_shift_up(irc_message* m, char* word) {
   if (m->last + 1 + 3 >= m->capacity) return;
@@ -122,10 +118,10 @@ int irc_message_add_prefix(irc_message* m) {
   switch (tolower((unsigned char)word[0])) {
     case 'c':
       if (extended && !_stricmp(word, "CREATE") && m->last >= 1) {
-        size_t size = strlen(own_nick()) + strlen(ident_user_id()) + strlen(host) + 3;
+        size_t size = strlen(server_own_nick()) + strlen(ident_user_id()) + strlen(host) + 3;
         char* prefix = (char*)malloc(size);
         if (!prefix) return 0;
-        snprintf(prefix, size, "%s!%s@%s", own_nick(), ident_user_id(), host);
+        snprintf(prefix, size, "%s!%s@%s", server_own_nick(), ident_user_id(), host);
         m->extra = prefix;
         char* channel = m->tokens[1];
         static char join_word[] = "JOIN";
@@ -148,7 +144,7 @@ int irc_message_add_prefix(irc_message* m) {
         char* text = m->trailing ? m->tokens[m->trailing] : empty_text;
         m->tokens[0] = host;
         m->tokens[1] = word;
-        m->tokens[2] = own_nick();
+        m->tokens[2] = server_own_nick();
         m->last = 2;
         set_word(m, 3, text);
         m->trailing = 3;
@@ -256,6 +252,16 @@ int irc_message_tokenize(irc_message* message, const char* line) {
   if (message->trailing > message->last) message->trailing = 0;
   for (int i = stored; i < stored + 3 && i < message->capacity; i++) message->tokens[i] = nullptr;
   return count;
+}
+
+void irc_words_join(const irc_message* message, int first, char* out, size_t size) {
+  if (!out || !size) return;
+  size_t n = 0;
+  for (int i = first; message && i >= 0 && i <= message->last && message->tokens[i]; i++) {
+    if (i > first && n + 1 < size) out[n++] = ' ';
+    for (const char* p = message->tokens[i]; *p && n + 1 < size; p++) out[n++] = *p;
+  }
+  out[n] = 0;
 }
 
 void irc_show_params(irc_message* message, int first) {

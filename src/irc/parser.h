@@ -27,6 +27,9 @@ int irc_message_add_prefix(irc_message* message);
 typedef void (*irc_handler)(irc_message* message);
 // The handler of a command word, NULL when none (the raw fallback).
 irc_handler irc_handler_for(const char* command, int extended);
+// The words of a message from `first` on, joined with single blanks into out (size bytes,
+// always terminated; a longer text is cut).
+void irc_words_join(const irc_message* message, int first, char* out, size_t size);
 // The default display: the words from `first` joined with blanks (with `first` negative,
 // the first formatting buffer as it stands) added to event_target_window.
 void irc_show_params(irc_message* message, int first);

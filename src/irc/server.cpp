@@ -92,14 +92,6 @@ void status_print_id(int id) {
   status_print(string_table_get(id, text), colour_info);
 }
 
-void connect_menu_set(int id) {
-  if (!frame_menu) return;
-  char text[TEXT_MAX];
-  string_table_get(id, text);
-  ModifyMenuA(frame_menu, CMD_CONNECT, MF_BYCOMMAND | MF_STRING, CMD_CONNECT, text);
-  if (main_window) DrawMenuBar(main_window);
-}
-
 void timer_kill(int id, int* flag) {
   if (*flag && notify_window()) KillTimer(notify_window(), id);
   *flag = 0;
@@ -234,6 +226,14 @@ void server_address_list_free() {
   server_connection.attempt_address[0] = 0;
 }
 
+void server_connect_menu_set(int string_id) {
+  if (!frame_menu) return;
+  char text[TEXT_MAX];
+  string_table_get(string_id, text);
+  ModifyMenuA(frame_menu, CMD_CONNECT, MF_BYCOMMAND | MF_STRING, CMD_CONNECT, text);
+  if (main_window) DrawMenuBar(main_window);
+}
+
 // ---------------------------------------------------------------- options
 
 int server_option_reconnect() { return option_get(OPT_RECONNECT); }
@@ -291,6 +291,8 @@ void server_report_socket_error(int code) {
 // ---------------------------------------------------------------- own address
 
 const char* server_own_address() { return own_address; }
+
+char* server_own_nick() { return server_connection.nick[server_connection.nick_index & 1]; }
 
 void server_own_address_set(const char* user_host) {
   str_copy(own_address, user_host ? user_host : "", sizeof own_address);
@@ -575,7 +577,7 @@ void server_reset_state() {
   c.connecting = 0;
   c.connected = 1;
   c.registered = 0;
-  connect_menu_set(STR_MENU_DISCONNECT);
+  server_connect_menu_set(STR_MENU_DISCONNECT);
   network_name[0] = 0;
   c.retry_pending = 0;
   c.attempts = 0;
@@ -787,7 +789,7 @@ int server_disconnect(const char* text) {
   }
   if (ident_settings.only_while_connecting) identd_close(0);
   if (!c.retry_pending) {
-    connect_menu_set(STR_MENU_CONNECT);
+    server_connect_menu_set(STR_MENU_CONNECT);
     server_address_list_free();
     if (c.server_host[0]) str_copy(c.server_name, c.server_host, sizeof c.server_name);
   }

@@ -76,6 +76,8 @@ extern char connect_join_channel[100];
 // put back), so that no text can smuggle a second line. Returns 1 when sent or queued, 0
 // when not sent.
 int server_send_line(const char* text, int tag);
+// The nick in use (the entry of the nick table that nick_index selects).
+char* server_own_nick();
 // The client's own user@host as the server reported it at the own JOIN ("" when unknown).
 const char* server_own_address();
 // Stores the own user@host (95 characters).
@@ -105,6 +107,9 @@ int server_on_read(LPARAM lParam);
 int server_is_dotted(const char* text, unsigned long* out);
 // Frees the host's further addresses and forgets the one a retry took.
 void server_address_list_free();
+// The Connect menu item's text: string 6001 "&Connect", 6002 "Dis&connect" or 6005
+// "&Cancel Connect".
+void server_connect_menu_set(int string_id);
 // Makes the connection current at its first data.
 void server_reset_state();
 // Prints "Local host: name (address)" and saves them.

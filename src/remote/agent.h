@@ -22,3 +22,8 @@ int agent_command(HWND window, char** argv, char* a, char* b, int code);
 int id_agent(ID_HANDLER_ARGS);
 int id_agentver(ID_HANDLER_ARGS);
 int id_agentstat(ID_HANDLER_ARGS);
+
+// Removes the speech tags that text from other users may not carry ("\spd=...\",
+// "\pit=...\", "\vol=...\", "\pau=...\", "\chr=...\", "\ctx=...\", "\emp\", "\rst\"),
+// in place; the names are found without regard to case.
+void agent_tags_strip(char* text);

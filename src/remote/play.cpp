@@ -14,3 +14,4 @@ int cmd_play(HWND window, char** argv, char*, char*, int, int, script_file_rec*)
 ID_HANDLER_STUB(id_play)
 // Not yet available: /play comes with its own feature.
 void play_stop_server() {}
+void play_stop_nick(const char*) {}

@@ -19,3 +19,5 @@ int cmd_play(HWND window, char** argv, char* a, char* b, int send, int show, scr
 int id_play(ID_HANDLER_ARGS);
 // Stops a /play whose lines go to the server (the connection ended).
 void play_stop_server();
+// Stops a /play whose lines go to the nick (the server said the nick is not on IRC).
+void play_stop_nick(const char* nick);

@@ -8,6 +8,7 @@
 
 #include "core/util.h"
 #include "irc/text_convert.h"
+#include "remote/agent.h"
 #include "script/command.h"
 #include "script/condition.h"
 
@@ -335,7 +336,16 @@ int id_ansi2varn(ID_HANDLER_ARGS) {
   return finish(first, word, r);
 }
 
-ID_HANDLER_STUB(id_notags)
+// $notags(text): the text without agent speech tags.
+int id_notags(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  const char* t = param(word, 1);
+  r = id_result_set(result, t, strlen(t), word);
+  if (r == 2) agent_tags_strip(result);
+  return finish(first, word, r);
+}
 
 // $+(a,b,...)
 int id_plus(ID_HANDLER_ARGS) {

@@ -27,3 +27,6 @@ extern int highlight_enabled;
 // The first entry that matches the line (whole: the whole line whatever the entry's match
 // on), or NULL.
 highlight_entry* highlight_match(HWND window, const char* text, int whole);
+
+// The sender's nick of the message line being printed (set with line_from_message), or NULL.
+extern const char* highlight_nick;

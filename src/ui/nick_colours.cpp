@@ -15,3 +15,11 @@ int cmd_cnick(HWND window, char** argv, char*, char*, int) {
 }
 
 ID_HANDLER_STUB(id_cnick)
+
+#include "core/util.h"
+// Not yet available: without colour rules a nick is shown as it is.
+const char* nick_coloured_text(HWND, const char* nick) {
+  static char text[100];
+  str_copy(text, nick ? nick : "", sizeof text);
+  return text;
+}

@@ -19,3 +19,6 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show);
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h). Not yet available.
 int id_cnick(ID_HANDLER_ARGS);
+
+// The text a message line shows for a nick in a window (a buffer the next call overwrites).
+const char* nick_coloured_text(HWND window, const char* nick);

@@ -14,3 +14,7 @@ int play_sound_file(const char*, int) { return 0; }
 int cmd_splay(HWND window, char** argv, char*, char*, int) {
   return cmd_not_available(window, argv);
 }
+
+// Not yet available: the sound folders are not searched yet.
+const char* find_sound_file(const char*, int) { return nullptr; }
+void sound_request_get(const char*, const char*, const char*) {}

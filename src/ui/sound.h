@@ -19,3 +19,10 @@ int play_sound_file(const char* path, int flags);
 
 // Commands (handler convention: commands/handlers.h). Not yet available.
 int cmd_splay(HWND window, char** argv, char* a, char* b, int show);
+
+// The full path of a requested sound: a name with a folder as it is, a bare name in the
+// folder of its kind (1 wave, 2 MIDI, 3 MP3; 0 by its extension). NULL while sounds cannot
+// be looked for.
+const char* find_sound_file(const char* name, int kind);
+// A '!nick file' get request in a channel or private message.
+void sound_request_get(const char* text, const char* nick, const char* channel);

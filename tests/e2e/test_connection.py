@@ -9,16 +9,6 @@ import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
 
-def wait_until(check, timeout, interval=0.3):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(interval)
-    return check()
-
-
 class ConnectionTest(varn_e2e.VarnTest):
     # ---- reading the Status window
 
@@ -32,7 +22,7 @@ class ConnectionTest(varn_e2e.VarnTest):
         return int(text) if n == 1 and text.isdigit() else 0
 
     def wait_status(self, v, mask, timeout=20, count=1):
-        if not wait_until(lambda: self.status_count(v, mask) >= count, timeout):
+        if not varn_e2e.wait_until(lambda: self.status_count(v, mask) >= count, timeout):
             self.fail("no Status line like %r; the Status window holds:\n%s"
                       % (mask, "\n".join(self.status_lines(v))))
 

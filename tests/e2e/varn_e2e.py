@@ -217,6 +217,17 @@ class Varn:
             self.proc.wait()
 
 
+def wait_until(check, timeout, interval=0.3):
+    """Calls check until it returns a true value or the time is out; its last value."""
+    end = time.time() + timeout
+    while time.time() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(interval)
+    return check()
+
+
 class VarnTest(unittest.TestCase):
     """Base of the end-to-end tests: one program per test, always stopped at the end."""
 

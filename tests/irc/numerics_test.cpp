@@ -1,0 +1,346 @@
+// Numeric replies: which words are shown and where, the Status flushes around them, and
+// the state the replies keep (registration, modes, topics, names, bans, prefixes).
+#include "channel_fixture.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/nicklist.h"
+#include "irc/duration.h"
+#include "irc/mode.h"
+
+namespace {
+
+class Numerics : public ChannelFixture {
+ protected:
+  // Empties a window and puts one line in it, so that a flush before the reply shows.
+  void reset(HWND window) {
+    window_clear(window, 0, 0);
+    window_add_text(window, "x", 1);
+  }
+  // The lines a window received after reset().
+  std::vector<std::string> added(HWND window) {
+    std::vector<std::string> all = lines_of(window);
+    if (!all.empty()) all.erase(all.begin());
+    return all;
+  }
+};
+
+struct display_case {
+  const char* line;
+  std::vector<std::string> shown;   // Status lines after the reply, "-" the separator
+};
+
+TEST_F(Numerics, DisplayRules) {
+  str_copy(line_separator, "-", sizeof line_separator);
+  const std::string created = server_time_text("1600000000");
+  const std::vector<display_case> cases = {
+      // unknown replies: only the text, or the words from the trailing one
+      {":srv 999 me :only the text", {"only the text"}},
+      {":srv 999 me some words :and text", {"some words and text"}},
+      {":srv 999 me", {"me"}},
+      // message of the day, info and errors without flushes
+      {":srv 372 me :- hello", {"- hello"}},
+      {":srv 375 me :- srv Message of the Day -", {"- srv Message of the Day -"}},
+      {":srv 381 me :You are now an IRC operator", {"You are now an IRC operator"}},
+      {":srv 421 me FOO :Unknown command", {"Unknown command"}},
+      // flushes before, after, or both
+      {":srv 200 me Link 1.0 next", {"-", "me Link 1.0 next", "-"}},
+      {":srv 219 me o :End of /STATS report", {"End of /STATS report", "-"}},
+      {":srv 221 me +iw", {"-", "me +iw", "-"}},
+      {":srv 250 me :Highest connection count", {"-", "Highest connection count", "-"}},
+      {":srv 251 me :There are 5 users", {"-", "There are 5 users"}},
+      {":srv 266 me :Current global users", {"Current global users", "-"}},
+      {":srv 371 me :info", {"-", "info", "-"}},
+      {":srv 392 me :UserID Terminal", {"-", "UserID Terminal"}},
+      {":srv 394 me :End of users", {"End of users", "-"}},
+      {":srv 402 me srv2 :No such server", {"-", "srv2 No such server", "-"}},
+      {":srv 422 me :MOTD File is missing", {"-", "MOTD File is missing"}},
+      {":srv 443 me nick #c :is already on channel", {"-", "nick #c is already on channel", "-"}},
+      // texts of their own
+      {":srv 301 me nick :gone fishing", {"-", "nick is away: gone fishing", "-"}},
+      {":srv 302 me :", {"-", "userhost: no such user"}},
+      {":srv 311 me nick user host.net * :Real Name", {"-", "nick is user@host.net * Real Name"}},
+      {":srv 314 me nick user host.net * :Real Name", {"-", "nick was user@host.net * Real Name"}},
+      {":srv 312 me nick irc.srv :The server", {"nick using irc.srv The server"}},
+      {":srv 317 me nick 3661 :seconds idle",
+       {std::string("nick has been idle ") + format_duration("3661", 0, DURATION_WORDS)}},
+      {":srv 317 me nick 61 1600000000 :seconds idle, signon time",
+       {std::string("nick has been idle ") + format_duration("61", 0, DURATION_WORDS) +
+        ", signed on " + created}},
+      {":srv 318 me nick :End of /WHOIS list.", {"nick End of /WHOIS list."}},
+      {":srv 319 me nick :@#a +#b", {"nick on @#a +#b"}},
+      {":srv 341 me nick #c", {"nick has been invited to #c"}},
+      {":srv 352 me #c user host srv nick H@ :0 Real Name",
+       {"-", "#c nick H@ user@host :0 Real Name"}},
+      {":srv 329 me #other 1600000000", {"#other created on " + created}},
+      {":srv 333 me #other setter 1600000000",
+       {"#other topic set by setter on " + created, "-"}},
+      {":srv 471 me #full :Cannot join channel (+l)",
+       {"#full can't join channel (channel is full)"}},
+      {":srv 474 me #b :Cannot join channel (+b)", {"#b can't join channel (address is banned)"}},
+      {":srv 477 me #r :You need a registered nick",
+       {"#r can't join channel (not using registered nick)"}},
+      {":srv 477 me #r :Cannot send to channel", {"#r Cannot send to channel"}},
+      {":srv 482 me #c :You're NOT channel operator", {"*** #c: you're not channel operator"}},
+      {":srv 321 me Channel :Users Name", {"Listing channels"}},
+      {":srv 322 me #c 5 :topic", {}},
+      // replies too short for their case fall through to the default display
+      {":srv 352 me #c user host", {"-", "#c user host"}},
+      {":srv 311 me nick", {"-", "nick"}},
+      {":srv 324 me", {"-", "me", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    reset(status);
+    line(c.line);
+    EXPECT_EQ(c.shown, added(status));
+  }
+}
+
+TEST_F(Numerics, StatsRunFlushesOnlyBeforeItsFirstLine) {
+  str_copy(line_separator, "-", sizeof line_separator);
+  reset(status);
+  line(":srv 211 me a");
+  line(":srv 211 me b");
+  line(":srv 212 me c");
+  line(":srv 219 me l :End of /STATS report");
+  EXPECT_EQ((std::vector<std::string>{"-", "a", "b", "c", "End of /STATS report", "-"}),
+            added(status));
+}
+
+TEST_F(Numerics, RepliesAboutAChannelGoToItsWindow) {
+  window_rec* channel = open_channel("#c", {"me"});
+  ASSERT_NE(channel, nullptr);
+  HWND window = channel->hwnd;
+  struct where_case {
+    const char* line;
+    const char* shown;
+  };
+  const std::vector<where_case> cases = {
+      {":srv 332 me #c :Hello there", "*** Topic is 'Hello there\x0f'"},
+      {":srv 332 me #c :", "*** Topic is ''"},
+      {":srv 404 me #c :Cannot send to channel", "#c Cannot send to channel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    window_clear(window, 0, 0);
+    line(c.line);
+    EXPECT_EQ(c.shown, last_line(window));
+  }
+  line(":srv 332 me #c :Hello there");
+  EXPECT_STREQ("Hello there", channel->topic);
+  ASSERT_NE(channel->nicks_aux, nullptr);
+  EXPECT_STREQ("Hello there", channel->nicks_aux->text);
+  line(":srv 331 me #c :No topic is set");
+  EXPECT_STREQ("", channel->topic);
+  window_clear(window, 0, 0);
+  line(":srv 333 me #c setter 1600000000");
+  EXPECT_EQ(std::string("*** Set by setter on ") + server_time_text("1600000000"),
+            last_line(window));
+  // 401 goes to the nick's query window when one is open.
+  HWND query = window_create("nick", WINDOW_QUERY, QUERY_PRIVATE, 0);
+  ASSERT_NE(query, nullptr);
+  line(":srv 401 me nick :No such nick/channel");
+  EXPECT_EQ("nick No such nick/channel", last_line(query));
+}
+
+TEST_F(Numerics, ChannelModesAfterTheOwnJoinShowNothing) {
+  window_rec* channel = open_channel("#c", {"me"});
+  ASSERT_NE(channel, nullptr);
+  channel->mode_requests = 1;   // the own JOIN asked
+  window_clear(status, 0, 0);
+  line(":srv 324 me #c +ntkl * 25");
+  EXPECT_EQ(0, window_find_by_hwnd(status)->line_count);
+  EXPECT_EQ(0, channel->mode_requests);
+  EXPECT_STREQ("+ntkl 25", channel->channel_text1);
+  EXPECT_STREQ("", channel->channel_text2);
+  EXPECT_EQ(25, channel->channel_limit);
+  // Asked by the user: shown; the modes replace the old ones.
+  line(":srv 324 me #c +sk secret");
+  EXPECT_EQ("#c +sk secret", last_line(status));
+  EXPECT_STREQ("+sk secret", channel->channel_text1);
+  EXPECT_STREQ("secret", channel->channel_text2);
+  EXPECT_EQ(0, channel->channel_limit);
+  // Missing parameters neither crash nor shift the others.
+  line(":srv 324 me #c +lk");
+  EXPECT_STREQ("+k", channel->channel_text1);
+  EXPECT_EQ(0, channel->channel_limit);
+  line(":srv 324 me #c");
+  EXPECT_STREQ("+k", channel->channel_text1);
+}
+
+TEST_F(Numerics, SecondEndOfMotdRunsNoConnectActions) {
+  option_set(OPT_INVISIBLE, 1);
+  server_connection.connect_actions_pending = 1;
+  server_connection.motd_pending = 1;
+  line(":srv 376 me :End of /MOTD command.");
+  EXPECT_EQ("MODE me +i\n", sent());
+  EXPECT_EQ(0, server_connection.motd_pending);
+  line(":srv 376 me :End of /MOTD command.");
+  line(":srv 422 me :MOTD File is missing");
+  EXPECT_EQ("", sent());
+  EXPECT_EQ("End of /MOTD command.", lines_of(status)[0]);
+}
+
+TEST_F(Numerics, NickInUseTriesTheAlternativeOnceThenPrompts) {
+  server_connection.registered = 0;
+  server_connection.motd_pending = 1;
+  strcpy(server_connection.nick[1], "alt");
+  window_rec* rec = window_find_by_hwnd(status);
+  ASSERT_NE(rec->editbox, nullptr);
+  line(":srv 433 * me :Nickname is already in use");
+  EXPECT_EQ("NICK alt\n", sent());
+  EXPECT_EQ(1, server_connection.nick_index);
+  EXPECT_EQ(0, server_connection.nick_prompted);
+  line(":srv 433 * alt :Nickname is already in use");
+  EXPECT_EQ("", sent());
+  EXPECT_EQ(1, server_connection.nick_prompted);
+  char text[64];
+  GetWindowTextA(rec->editbox, text, sizeof text);
+  EXPECT_STREQ("/nick ", text);
+  // After registration a 433 is only shown.
+  SetWindowTextA(rec->editbox, "");
+  server_connection.motd_pending = 0;
+  server_connection.nick_prompted = 0;
+  line(":srv 433 me other :Nickname is already in use");
+  EXPECT_EQ("", sent());
+  GetWindowTextA(rec->editbox, text, sizeof text);
+  EXPECT_STREQ("", text);
+  EXPECT_EQ("other Nickname is already in use", last_line(status));
+}
+
+TEST_F(Numerics, NamesReplaceTheListAndFillTheAddressList) {
+  window_rec* channel = open_channel("#c", {"me", "stale"});
+  ASSERT_NE(channel, nullptr);
+  line(":srv 353 me = #c :@me +v!vu@vh plain");
+  EXPECT_EQ(nullptr, channel_nick_find(channel, "stale"));
+  EXPECT_EQ("@", symbols(channel, "me"));
+  EXPECT_EQ("+", symbols(channel, "v"));
+  EXPECT_EQ("", symbols(channel, "plain"));
+  // The second reply of the same list adds.
+  line(":srv 353 me = #c :@@op");
+  line(":srv 366 me #c :End of /NAMES list.");
+  EXPECT_EQ(4, channel->nick_count);
+  char address[IAL_ADDRESS_MAX + 1];
+  EXPECT_EQ(1, ial_get_address("v", address, sizeof address));
+  EXPECT_STREQ("v!vu@vh", address);
+  // A later reply is a fresh list again.
+  line(":srv 353 me = #c :me");
+  line(":srv 366 me #c :End of /NAMES list.");
+  EXPECT_EQ(1, channel->nick_count);
+  // A reply cut off by a lost connection does not make the next one add to it.
+  line(":srv 353 me = #c :a b");
+  line(":srv 001 me :Welcome");
+  line(":srv 353 me = #c :me");
+  EXPECT_EQ(1, channel->nick_count);
+  line(":srv 366 me #c :End of /NAMES list.");
+  // Malformed replies change nothing.
+  line(":srv 353 me = #c");
+  line(":srv 353 me");
+  line(":srv 366 me");
+  EXPECT_EQ(1, channel->nick_count);
+}
+
+TEST_F(Numerics, NamesFloodOfTenThousandNicks) {
+  window_rec* channel = open_channel("#big", {"me"});
+  ASSERT_NE(channel, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  for (int lineno = 0; lineno < 100; lineno++) {
+    std::string text = ":srv 353 me = #big :";
+    for (int i = 0; i < 100; i++)
+      text += (i % 7 == 0 ? "@n" : "n") + std::to_string(lineno * 100 + i) + " ";
+    line(text);
+  }
+  line(":srv 366 me #big :End of /NAMES list.");
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(10000, channel->nick_count);
+  EXPECT_EQ("@", symbols(channel, "n0"));
+  EXPECT_EQ("", symbols(channel, "n9999"));
+  EXPECT_LT(seconds, 30.0);
+}
+
+TEST_F(Numerics, LongerPrefixKeepsTheMembersSymbols) {
+  window_rec* channel = open_channel("#c", {"@a", "%h", "+v", "p"});
+  ASSERT_NE(channel, nullptr);
+  line(":srv 005 me PREFIX=(qaohv)~&@%+ CHANMODES=beI,k,l,imnt :are supported");
+  EXPECT_STREQ("~&@%+", server_features.prefix_symbols);
+  EXPECT_EQ("@", symbols(channel, "a"));
+  EXPECT_EQ(rank_of_symbol('@'), channel_nick_rank(channel, "a"));
+  EXPECT_EQ("%", symbols(channel, "h"));
+  EXPECT_EQ("+", symbols(channel, "v"));
+  line(":op!u@h MODE #c +q a");
+  EXPECT_EQ("~@", symbols(channel, "a"));
+  EXPECT_EQ("a", std::string(nicklist_nick_of(channel->nicks)));   // the highest rank first
+  // A shorter table drops the symbols it no longer has.
+  line(":srv 005 me PREFIX=(ov)@+ :are supported");
+  EXPECT_EQ("@", symbols(channel, "a"));
+  EXPECT_EQ("", symbols(channel, "h"));
+  EXPECT_EQ("+", symbols(channel, "v"));
+  EXPECT_EQ(4, channel->nick_count);
+  // A PREFIX with more symbols than a mask holds is cut, and nothing breaks.
+  std::string many = "PREFIX=(";
+  std::string symbols_text;
+  for (int i = 0; i < 40; i++) many += static_cast<char>('A' + i);
+  for (int i = 0; i < 40; i++) symbols_text += static_cast<char>('!' + (i % 14));
+  line(":srv 005 me " + many + ")" + symbols_text + " :are supported");
+  EXPECT_LE(strlen(server_features.prefix_symbols), 32u);
+  EXPECT_EQ(4, channel->nick_count);
+}
+
+TEST_F(Numerics, BanListEntriesGoIntoTheInternalBanList) {
+  window_rec* channel = open_channel("#c", {"me"});
+  ASSERT_NE(channel, nullptr);
+  line(":srv 367 me #c bad!*@* op!u@h 1600000000");
+  line(":srv 367 me #c worse!*@*");
+  line(":srv 367 me #c");
+  line(":srv 368 me #c :End of Channel Ban List");
+  EXPECT_EQ(2, line_list_count(channel->ban_list));
+  char setter[IBL_SETTER_MAX + 1];
+  time_t when = 0;
+  ASSERT_EQ(1, ibl_entry_parts(ibl_find(channel, "bad!*@*"), nullptr, 0, setter, sizeof setter,
+                               &when));
+  EXPECT_STREQ("op!u@h", setter);
+  EXPECT_EQ(1600000000, when);
+}
+
+TEST_F(Numerics, JoinRefusalClosesAWindowKeptForRejoin) {
+  window_rec* channel = open_channel("#kept", {});
+  ASSERT_NE(channel, nullptr);
+  channel->joined = CHANNEL_STATE_PARTED;
+  channel->not_joined = 1;
+  line(":srv 475 me #kept :Cannot join channel (+k)");
+  EXPECT_EQ(nullptr, channel_find("#kept"));
+  EXPECT_EQ("#kept unable to rejoin channel (need correct key)", last_line(status));
+  window_rec* joined = open_channel("#in", {});
+  ASSERT_NE(joined, nullptr);
+  line(":srv 473 me #in :Cannot join channel (+i)");
+  EXPECT_NE(nullptr, channel_find("#in"));
+  EXPECT_EQ("#in can't join channel (invite only)", last_line(status));
+}
+
+TEST_F(Numerics, ExtendedProtocolAnswerOnlyWithoutChannels) {
+  line(":srv 800 me 1 0 ANON 512 * :IRCX 1.0");
+  EXPECT_TRUE(server_features.feature_bits & SERVER_FEATURE_EXTENDED);
+  EXPECT_STREQ(".@+", server_features.prefix_symbols);
+  server_features_reset();
+  window_rec* channel = open_channel("#c", {});
+  ASSERT_NE(channel, nullptr);
+  line(":srv 800 me 1 0 ANON 512 * :IRCX 1.0");
+  EXPECT_FALSE(server_features.feature_bits & SERVER_FEATURE_EXTENDED);
+}
+
+TEST_F(Numerics, UserModeReplyAndAway) {
+  line(":srv 221 me +iw");
+  EXPECT_STREQ("[+iw]", server_connection.user_modes);
+  line(":srv 221 someone +o");
+  EXPECT_STREQ("[+iw]", server_connection.user_modes);
+  line(":srv 306 me :You have been marked as being away");
+  EXPECT_EQ(1, server_connection.away);
+  line(":srv 305 me :You are no longer marked as being away");
+  EXPECT_EQ(0, server_connection.away);
+}
+
+}  // namespace
