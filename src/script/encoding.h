@@ -7,6 +7,8 @@
 // character); 76 characters in a base64 line.
 constexpr int UU_LINE_BYTES = 45;
 constexpr int BASE64_LINE_CHARS = 76;
+// The work buffer that holds the encoding of a binary variable (the text and its NUL).
+constexpr int ENCODING_WORK_SIZE = 8192;
 
 // The size of the encoded text of `length` bytes, without line breaks.
 size_t encoding_uu_size(size_t length);
@@ -20,5 +22,8 @@ long encoding_base64_encode(const unsigned char* data, size_t length, char* out,
 long encoding_uu_decode(const char* text, unsigned char* out, size_t size);
 long encoding_base64_decode(const char* text, unsigned char* out, size_t size);
 
-// $encode(input[,flags[,N]]) and $decode(input[,flags[,N]])
+// $encode(input[,flags[,N]]) and $decode(input[,flags[,N]]). With "b" the input names a binary
+// variable: $encode gives line N of its encoding (0: the number of lines; no N: the whole
+// encoding when it fits a value); $decode replaces its bytes with the decoded ones and gives
+// their number.
 int id_encode(ID_HANDLER_ARGS);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "remote/script_files.h"
+#include "script/binvar.h"
 #include "script/command.h"
 #include "script/encoding.h"
 #include "script/identifier.h"
@@ -126,9 +127,91 @@ TEST_F(EncodingTest, ParameterCountsAndBinaryInput) {
   EXPECT_STREQ(error_text, "* Invalid parameters: $encode");
   EXPECT_EQ(eval("$decode(a,b,c,d)"), "FAILED");
   EXPECT_STREQ(error_text, "* Invalid parameters: $decode");
-  EXPECT_EQ(eval("$encode(&v,b,0)"), "FAILED");
-  EXPECT_STREQ(error_text, "* Identifier not yet available: $encode");
+  // With "b" an unknown binary variable gives an empty result.
+  EXPECT_EQ(eval("$encode(&v,b,0)"), "");
+  EXPECT_STREQ(error_text, "");
   EXPECT_EQ(eval("$encode()"), "");
+}
+
+
+TEST_F(EncodingTest, BinaryVariables) {
+  struct binary_case {
+    std::string bytes;       // the contents of &v before the line
+    const char* line;
+    const char* expected;
+    const char* after;       // $bvar(&v,1,20) afterwards, or NULL to leave unchecked
+  };
+  const std::string x100(100, 'x');
+  const binary_case cases[] = {
+      {std::string(3, '\0'), "$encode(&v,b)", "#````", nullptr},
+      {"abc", "$encode(&v,b,0)", "1", nullptr},
+      {"abc", "$encode(&v,b,1)", "#86)C", nullptr},
+      {"abc", "$encode(&v,bm)", "YWJj", nullptr},
+      {"abc", "$encode(&V,MB,1)", "YWJj", nullptr},
+      {"abc", "$len($encode(&v,b,2)) $len($encode(&v,b,-1)) $len($encode(&v,b,x))", "0 0 0",
+       nullptr},
+      // 100 bytes: uuencoded lines of 45, 45 and 10 bytes (61, 61 and 17 characters).
+      {x100, "$encode(&v,b,0) $len($encode(&v,b,1)) $len($encode(&v,b,3))", "3 61 17", nullptr},
+      // 100 bytes: 136 base64 characters in lines of 76.
+      {x100, "$encode(&v,bm,0) $len($encode(&v,bm,1)) $len($encode(&v,bm,2))", "2 76 60", nullptr},
+      {"abc", "$encode(&w,b,0)", "", nullptr},
+      // Decoding replaces the variable's bytes and gives their number.
+      {"YWJj", "$decode(&v,bm)", "3", "97 98 99"},
+      {"#86)C", "$decode(&v,b)", "3", "97 98 99"},
+      {"#````", "$decode(&v,bu)", "3", "0 0 0"},
+      {"abc", "$decode(&w,b)", "", "97 98 99"},
+  };
+  for (const binary_case& c : cases) {
+    binvar_free_all();
+    ASSERT_TRUE(binvar_set("&v", reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()));
+    EXPECT_EQ(eval(c.line), c.expected) << c.line;
+    if (c.after) {
+      EXPECT_EQ(eval("$bvar(&v,1,20)"), c.after) << c.line;
+    }
+  }
+  binvar_free_all();
+}
+
+TEST_F(EncodingTest, BinaryVariableLimits) {
+  // 6000 bytes uuencode to 8134 characters: within the work buffer, each line readable.
+  std::string bytes(6000, '\x7f');
+  ASSERT_TRUE(binvar_set("&v", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(eval("$encode(&v,b,0)"), "134");
+  // The whole encoding without a line number is longer than a value.
+  EXPECT_EQ(eval("$encode(&v,b)"), "FAILED");
+  EXPECT_STREQ(error_text, "* String too long: $encode");
+  // 8192 bytes do not fit the work buffer once encoded.
+  bytes.assign(8192, 'y');
+  ASSERT_TRUE(binvar_set("&v", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(eval("$encode(&v,bm,1)"), "FAILED");
+  EXPECT_STREQ(error_text, "* String too long: $encode");
+  // Every line of an encoding decodes back to the bytes.
+  bytes.assign(1000, 0);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(i * 7);
+  for (const char* flags : {"b", "bm"}) {
+    ASSERT_TRUE(binvar_set("&v", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    int lines = std::stoi(eval(std::string("$encode(&v,") + flags + ",0)"));
+    std::string whole;
+    for (int n = 1; n <= lines; n++) whole += eval(std::string("$encode(&v,") + flags + "," + std::to_string(n) + ")");
+    ASSERT_TRUE(binvar_set("&v", reinterpret_cast<const unsigned char*>(whole.data()), whole.size()));
+    EXPECT_EQ(eval(std::string("$decode(&v,") + flags + ")"), "1000") << flags;
+    line_list* node = binvar_find("&v", nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(binvar_data(node)), binvar_length(node)), bytes) << flags;
+  }
+  // A failed allocation leaves the variable as it was. (Only the variable's new block, of
+  // its name, a blank, 3 bytes and 10 more, is refused.)
+  const char* name = "&encoded_input_variable";
+  ASSERT_TRUE(binvar_set(name, reinterpret_cast<const unsigned char*>("YWJj"), 4));
+  void* (*saved)(size_t, size_t) = line_list_alloc;
+  line_list_alloc = [](size_t count, size_t size) -> void* {
+    return count * size == 23 + 1 + 3 + 10 ? nullptr : calloc(count, size);
+  };
+  EXPECT_EQ(eval(std::string("$decode(") + name + ",bm)"), "FAILED");
+  line_list_alloc = saved;
+  EXPECT_STREQ(error_text, "* Out of memory: $decode");
+  EXPECT_EQ(eval(std::string("$bvar(") + name + ",1,9).text"), "YWJj");
+  binvar_free_all();
 }
 
 }  // namespace
