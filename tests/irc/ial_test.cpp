@@ -423,11 +423,6 @@ class IalIdentifierTest : public EvalFixture {
     windows.tear_down();
     EvalFixture::TearDown();
   }
-  evaluated eval(const std::string& text) {
-    evaluated e = evaluate("echo " + text);
-    if (e.text.rfind("echo", 0) == 0) e.text = e.text.substr(e.text.size() > 4 ? 5 : 4);
-    return e;
-  }
 };
 
 TEST_F(IalIdentifierTest, Values) {

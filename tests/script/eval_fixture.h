@@ -13,6 +13,16 @@
 #include "script/identifier.h"
 #include "script/variables.h"
 
+// A line and the value it evaluates to, or the error it reports.
+struct value_case {
+  const char* line;
+  const char* expected;
+};
+struct error_case {
+  const char* line;
+  const char* error;
+};
+
 struct evaluated {
   int result;          // the evaluator's result: 1 done, 0 failed
   std::string text;    // the joined words when done, else empty
@@ -78,6 +88,27 @@ class EvalFixture : public ::testing::Test {
     identifier_words_join(run.words, out, sizeof out);
     line_list_free(run.words);
     return {result, result == 1 ? out : "", error_text, run.star_found};
+  }
+
+  // Evaluates "echo <text>" and returns what follows "echo ".
+  evaluated eval(const std::string& text) {
+    evaluated e = evaluate("echo " + text);
+    if (e.text.rfind("echo", 0) == 0) e.text = e.text.substr(e.text.size() > 4 ? 5 : 4);
+    return e;
+  }
+  void check_values(const std::vector<value_case>& cases) {
+    for (const value_case& c : cases) {
+      evaluated e = eval(c.line);
+      EXPECT_EQ(e.result, 1) << c.line << " error: " << e.error;
+      EXPECT_EQ(e.text, c.expected) << c.line;
+    }
+  }
+  void check_errors(const std::vector<error_case>& cases) {
+    for (const error_case& c : cases) {
+      evaluated e = eval(c.line);
+      EXPECT_EQ(e.result, 0) << c.line << " gave " << e.text;
+      EXPECT_EQ(e.error, c.error) << c.line;
+    }
   }
 
   // The joined words, or "FAILED" when the evaluator failed.

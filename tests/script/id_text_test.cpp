@@ -18,16 +18,6 @@
 
 namespace {
 
-struct value_case {
-  const char* line;
-  const char* expected;
-};
-
-struct error_case {
-  const char* line;
-  const char* error;
-};
-
 class IdTextTest : public EvalFixture {
  protected:
   void SetUp() override {
@@ -36,28 +26,6 @@ class IdTextTest : public EvalFixture {
     set("%code", "$upper(x)");
     set("%commas", "a,b,c");
     set_local("%l", "local");
-  }
-
-  // Evaluates "echo <text>" and returns what follows "echo ".
-  evaluated eval(const std::string& text) {
-    evaluated e = evaluate("echo " + text);
-    if (e.text.rfind("echo", 0) == 0) e.text = e.text.substr(e.text.size() > 4 ? 5 : 4);
-    return e;
-  }
-
-  void check_values(const std::vector<value_case>& cases) {
-    for (const value_case& c : cases) {
-      evaluated e = eval(c.line);
-      EXPECT_EQ(e.result, 1) << c.line << " error: " << e.error;
-      EXPECT_EQ(e.text, c.expected) << c.line;
-    }
-  }
-  void check_errors(const std::vector<error_case>& cases) {
-    for (const error_case& c : cases) {
-      evaluated e = eval(c.line);
-      EXPECT_EQ(e.result, 0) << c.line << " gave " << e.text;
-      EXPECT_EQ(e.error, c.error) << c.line;
-    }
   }
 };
 

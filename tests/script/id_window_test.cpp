@@ -14,11 +14,6 @@
 
 namespace {
 
-struct value_case {
-  const char* line;
-  const char* expected;
-};
-
 class IdWindowTest : public EvalFixture {
  protected:
   std::vector<window_rec*> records;
@@ -69,20 +64,6 @@ class IdWindowTest : public EvalFixture {
     for (const std::string& item : items)
       SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     rec->listbox = box;
-  }
-
-  // Evaluates "echo <text>" and returns what follows "echo ".
-  evaluated eval(const std::string& text) {
-    evaluated e = evaluate("echo " + text);
-    if (e.text.rfind("echo", 0) == 0) e.text = e.text.substr(e.text.size() > 4 ? 5 : 4);
-    return e;
-  }
-  void check_values(const std::vector<value_case>& cases) {
-    for (const value_case& c : cases) {
-      evaluated e = eval(c.line);
-      EXPECT_EQ(e.result, 1) << c.line << " error: " << e.error;
-      EXPECT_EQ(e.text, c.expected) << c.line;
-    }
   }
 };
 
