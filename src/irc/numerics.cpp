@@ -189,7 +189,7 @@ int on_nick_unavailable() {
     return 0;
   }
   status_title_set(1);
-  main_timer_start(1);
+  main_timer_start(option_get(OPT_BEEP_COUNT));
   return 1;
 }
 

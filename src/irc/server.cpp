@@ -28,6 +28,7 @@
 #include "irc/server_features.h"
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
+#include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "remote/play.h"
 #include "script/identifier.h"
@@ -60,13 +61,11 @@ constexpr int STR_MENU_DISCONNECT = 6002;
 constexpr int STR_UNKNOWN_ERROR = 6003;
 constexpr int STR_UNKNOWN = 6004;
 constexpr int STR_NOT_CONNECTED = 6006;
-constexpr int STR_SEND_ERROR = 6007;
 constexpr int STR_WAITING = 6008;
 constexpr int STR_NO_LOCAL_HOST = 6009;
 constexpr int STR_LOCAL_UNRESOLVED = 6010;
 constexpr int STR_SERVER_UNRESOLVED = 6011;
 constexpr int STR_NO_SOCKET = 6012;
-constexpr int STR_UNABLE_TO_CONNECT = 6013;
 constexpr int STR_UNABLE_TO_CONNECT_PLAIN = 6014;
 constexpr int STR_LOCAL_HOST = 6015;
 constexpr int STR_TIMED_OUT = 4101;
@@ -125,8 +124,8 @@ int next_address() {
   return 1;
 }
 
-// The disconnection alarm of the sound options: a beep series.
-void disconnect_alarm() { main_timer_start(DISCONNECT_SOUND_EVENT); }
+// The disconnection alarm of the sound options.
+void disconnect_alarm() { event_alarm(DISCONNECT_SOUND_EVENT); }
 
 void lookup_cancel(HANDLE* handle) {
   if (*handle) WSACancelAsyncRequest(*handle);
@@ -280,8 +279,6 @@ void server_report_socket_error(int code) {
   const char* blank = strchr(text, ' ');
   char* out = irc_format_buffer[1];
   if (blank && blank[1]) {
-    char format[TEXT_MAX];
-    string_table_get(STR_UNABLE_TO_CONNECT, format);
     snprintf(out, sizeof irc_format_buffer[1], "*** Unable to connect (%s)", blank + 1);
   } else {
     string_table_get(STR_UNABLE_TO_CONNECT_PLAIN, out);
@@ -593,6 +590,7 @@ void server_reset_state() {
   c.away = 0;
   str_copy(c.user_modes, "[+]", sizeof c.user_modes);
   server_features_reset();
+  notify_reset();
   c.connect_time = time(nullptr);
   status_title_set(1);
   c.quitting = 0;
