@@ -75,21 +75,24 @@ inline void register_classes() {
 class IniFixture : public ::testing::Test {
  protected:
   char saved_ini_path[MAX_PATH];
+  char reserved[MAX_PATH] = "";
   std::string ini;
 
   void SetUp() override {
     memcpy(saved_ini_path, ini_path, MAX_PATH);
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    char file[MAX_PATH];
-    GetTempFileNameA(folder, "vw", 0, file);
-    ini = file;
+    // The reserved temporary file stays until the end of the test, so that no test running
+    // at the same time is given the same name; the settings file is that name and ".ini".
+    GetTempFileNameA(folder, "vw", 0, reserved);
+    ini = std::string(reserved) + ".ini";
     DeleteFileA(ini.c_str());
     str_copy(ini_path, ini.c_str(), MAX_PATH);
   }
   void TearDown() override {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     DeleteFileA(ini.c_str());
+    DeleteFileA(reserved);
     memcpy(ini_path, saved_ini_path, MAX_PATH);
   }
 

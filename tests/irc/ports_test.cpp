@@ -59,9 +59,12 @@ class Ports : public ::testing::Test {
     held.push_back(s);
     return s;
   }
-  // The first port of `count` consecutive free ports.
+  // The first port of `count` consecutive free ports. The search stays below the system's
+  // range of ports for port 0 (32768 and up), which the tests running at the same time draw
+  // from, so that a port found free is not taken before it is used.
   int free_range(int count) {
-    for (int base = 41000; base < 60000; base += count + 7) {
+    for (int base = 21000 + static_cast<int>(GetCurrentProcessId() % 100) * 100; base < 32000;
+         base += count + 7) {
       int ok = 1;
       for (int p = base; p < base + count && ok; p++) ok = port_is_free(p);
       if (ok) return base;
