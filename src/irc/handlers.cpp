@@ -247,6 +247,13 @@ void own_join(irc_message* m, const char* nick, const char* channel) {
 
 namespace {
 
+// A member left a channel (PART or KICK): the nick list, the address list and the title.
+void member_left(window_rec* rec, const char* nick) {
+  channel_nick_remove(rec, nick);
+  ial_remove_nick(rec, nick);
+  channel_update_title(rec);
+}
+
 // A join or part line: "*** nick (user@host) has joined #c" or, with the short forms on,
 // "*** Joins: nick (user@host)" in the channel window and "*** Joins #c: nick ..." elsewhere;
 // the address only with the show-addresses option on.
@@ -334,9 +341,7 @@ void irc_on_part(irc_message* m) {
   raise_after(m, "PART", EVENT_PART, window);
   rec = channel_find(name);
   if (!rec) return;
-  channel_nick_remove(rec, nick);
-  ial_remove_nick(rec, nick);
-  channel_update_title(rec);
+  member_left(rec, nick);
 }
 
 void irc_on_kick(irc_message* m) {
@@ -395,9 +400,7 @@ void irc_on_kick(irc_message* m) {
   if (!is_own(kicker) && _stricmp(kicker, kicked) != 0 && channel_own_operator(rec) &&
       protect_applies(name, kicked))
     send_line("KICK %s %s\n", name, kicker);
-  channel_nick_remove(rec, kicked);
-  ial_remove_nick(rec, kicked);
-  channel_update_title(rec);
+  member_left(rec, kicked);
 }
 
 void irc_on_kill(irc_message* m) {
