@@ -42,24 +42,54 @@ def wine_env():
 
 
 def ensure_display():
-    """Starts Xvfb (24-bit) when no display is set."""
+    """Starts Xvfb (24-bit) on a display number it chooses itself when no display is set."""
     global _xvfb
     if os.environ.get("DISPLAY"):
         return
-    for n in range(140, 200):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        _xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24",
-                                  "-nolisten", "tcp"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                break
-            time.sleep(0.1)
-        if _xvfb.poll() is None:
-            os.environ["DISPLAY"] = ":%d" % n
-            return
-    raise RuntimeError("no free display for Xvfb")
+    read_end, write_end = os.pipe()
+    _xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp"],
+                             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number or _xvfb.poll() is not None:
+        raise RuntimeError("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + number
+
+
+_private_prefix = None
+
+
+def isolate():
+    """Gives this test program a Wine prefix (a copy of the project's) and a display of its
+    own, so that end-to-end test programs can run at the same time. VARN_E2E_SHARED=1 keeps
+    the environment's prefix and display."""
+    global _private_prefix
+    if os.environ.get("VARN_E2E_SHARED") == "1":
+        return
+    template = os.environ.get("WINEPREFIX", os.path.join(ROOT, ".wine"))
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    _private_prefix = os.path.join(OUT, "wine-" + name)
+    shutil.rmtree(_private_prefix, ignore_errors=True)
+    subprocess.run(["cp", "-a", template, _private_prefix], check=True)
+    # The copy must not name the template's server.
+    try:
+        os.remove(os.path.join(_private_prefix, "wineserver"))
+    except OSError:
+        pass
+    os.environ["WINEPREFIX"] = _private_prefix
+    os.environ.pop("DISPLAY", None)
+
+
+def release():
+    """Stops this program's Wine server and display and removes its private prefix."""
+    if _private_prefix:
+        subprocess.run(["wineserver", "-k"], env=wine_env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(_private_prefix, ignore_errors=True)
+    stop_display()
 
 
 _desktop_ready = False
@@ -239,7 +269,8 @@ class VarnTest(unittest.TestCase):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    isolate()
     try:
         unittest.main(module="__main__", verbosity=2)
     finally:
-        stop_display()
+        release()
