@@ -100,9 +100,6 @@ int cmd_disconnect() {
 }
 int cmd_localinfo(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 int cmd_uwho(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_notify(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_dns(HWND window, char** argv, char*, int, int) { return cmd_not_available(window, argv); }
-int cmd_finger(char** argv, int) { return cmd_not_available(nullptr, argv); }
 int cmd_ial(HWND window, char** argv, char*, char*, int, int) {
   return cmd_not_available(window, argv);
 }

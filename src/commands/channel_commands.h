@@ -1,5 +1,5 @@
 // Channel, server and user-list commands: /join, /part, /partall, /ban, /pop, /list,
-// /channel, /server, /disconnect, /localinfo, /uwho, /notify, /dns, /finger, /ial, /ignore,
+// /channel, /server, /disconnect, /localinfo, /uwho, /ial, /ignore,
 // /auser, /ruser, /rlevel, /flush, /ulist, /dlevel, /aop, /avoice, /protect, /updatenl.
 // Handler convention: commands/handlers.h.
 #pragma once
@@ -19,9 +19,6 @@ int cmd_disconnect();
 int cmd_localinfo(char** argv, char* a);
 // /uwho, /abook.
 int cmd_uwho(char** argv, char* a);
-int cmd_notify(HWND window, char** argv, char* b, int show);
-int cmd_dns(HWND window, char** argv, char* a, int send, int show);
-int cmd_finger(char** argv, int send);
 // /ial (code 0), /ialmark (1), /ialclear and /clearial (2).
 int cmd_ial(HWND window, char** argv, char* a, char* b, int show, int code);
 int cmd_ignore(HWND window, char** argv, char* a, char* b, int send, int show);

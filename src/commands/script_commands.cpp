@@ -10,25 +10,7 @@ int cmd_return(char** argv, char* l) {
 }
 
 // Not yet available: each reports itself through script_error and fails.
-int cmd_load(HWND window, char** argv, char*, char*, int, int) {
-  return cmd_not_available(window, argv);
-}
-int cmd_unload(HWND window, char** argv, char*, char*, int) {
-  return cmd_not_available(window, argv);
-}
-int cmd_save(HWND window, char** argv, char*, char*, int) {
-  return cmd_not_available(window, argv);
-}
-int cmd_saveini() {
-  static char name[] = "saveini";
-  char* argv[] = {name, nullptr};
-  return cmd_not_available(nullptr, argv);
-}
 int cmd_flushini(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_enable(HWND window, char** argv, char*, char*, int) {
-  return cmd_not_available(window, argv);
-}
-int cmd_groups(HWND window, char** argv, char*, char*) { return cmd_not_available(window, argv); }
 int cmd_copy(HWND window, char** argv, char*, char*, int) {
   return cmd_not_available(window, argv);
 }

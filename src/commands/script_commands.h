@@ -1,5 +1,5 @@
-// Script, file and program commands (/alias is the alias module's): /load, /unload, /save,
-// /saveini, /flushini, /enable, /groups, /return, /copy, /remove, /rename, /mkdir, /run,
+// Script, file and program commands (/alias is the alias module's; /load and its kin are in
+// commands/remote_commands.h): /flushini, /return, /copy, /remove, /rename, /mkdir, /run,
 // /help, /beep, /speak, /dde, /dcc, /fserve, /resetidle. Handler convention:
 // commands/handlers.h.
 #pragma once
@@ -7,15 +7,7 @@
 
 struct event_frame_rec;
 
-// /load, /reload.
-int cmd_load(HWND window, char** argv, char* a, char* b, int send, int show);
-int cmd_unload(HWND window, char** argv, char* a, char* b, int show);
-int cmd_save(HWND window, char** argv, char* a, char* b, int show);
-int cmd_saveini();
 int cmd_flushini(char** argv, char* a);
-// /enable, /disable.
-int cmd_enable(HWND window, char** argv, char* a, char* b, int show);
-int cmd_groups(HWND window, char** argv, char* a, char* b);
 // /return [value]: the parameters joined go to l; returns 3.
 int cmd_return(char** argv, char* l);
 int cmd_copy(HWND window, char** argv, char* a, char* b, int show);

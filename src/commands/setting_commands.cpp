@@ -12,9 +12,6 @@
 
 // Not yet available: each reports itself through script_error and fails.
 int cmd_ajinvite(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
-int cmd_ctcps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
-int cmd_events(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
-int cmd_remote(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
 int cmd_ebeeps(HWND window, char** argv, int) { return cmd_not_available(window, argv); }
 int cmd_debug(char** argv) {
   int& on = server_connection.debug_log;
@@ -47,9 +44,6 @@ int cmd_perform(HWND window, char** argv, char*, int show) {
                  colour_info);
   return 1;
 }
-int cmd_identd(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_firewall(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_flood(char** argv, char*, int) { return cmd_not_available(nullptr, argv); }
 int cmd_url(HWND window, char** argv, char*, char*, int) { return cmd_not_available(window, argv); }
 int cmd_creq(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
 int cmd_sreq(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }

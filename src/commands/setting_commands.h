@@ -1,21 +1,16 @@
-// On/off and setting commands: /ajinvite, /ctcps, /events, /remote, /ebeeps, /debug,
-// /fsend, /pdcc, /perform, /identd, /firewall, /flood, /url, /creq, /sreq, /dccserver,
-// /ddeserver, /username. Handler convention: commands/handlers.h.
+// On/off and setting commands: /ajinvite, /ebeeps, /debug, /fsend, /pdcc, /perform, /url,
+// /creq, /sreq, /dccserver, /ddeserver, /username (/remote, /events and /ctcps are in
+// commands/remote_commands.h; /identd, /firewall and /flood in commands/service_commands.h).
+// Handler convention: commands/handlers.h.
 #pragma once
 #include <windows.h>
 
 int cmd_ajinvite(HWND window, char** argv, int show);
-int cmd_ctcps(HWND window, char** argv, int show);
-int cmd_events(HWND window, char** argv, int show);
-int cmd_remote(HWND window, char** argv, char* a, int show);
 int cmd_ebeeps(HWND window, char** argv, int show);
 int cmd_debug(char** argv);
 int cmd_fsend(HWND window, char** argv, char* a, int show);
 int cmd_pdcc(HWND window, char** argv, int show);
 int cmd_perform(HWND window, char** argv, char* a, int show);
-int cmd_identd(HWND window, char** argv, char* a, int show);
-int cmd_firewall(HWND window, char** argv, char* a, int show);
-int cmd_flood(char** argv, char* a, int show);
 int cmd_url(HWND window, char** argv, char* a, char* b, int show);
 int cmd_creq(HWND window, char** argv, char* a, int show);
 int cmd_sreq(HWND window, char** argv, char* a, int show);

@@ -1,6 +1,7 @@
 #include "remote/script_files.h"
 
 script_file_rec* remote_files = nullptr;
+event_index_node* event_index_table[EVENT_CODE_COUNT];
 int script_line_group_enabled(const line_list*) { return 1; }
 
 void script_files_load_all() {}

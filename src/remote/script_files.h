@@ -27,6 +27,19 @@ extern script_file_rec* remote_files;
 // 1 when a remote script line sits outside any group or in a group that is on.
 int script_line_group_enabled(const line_list* line);
 
+// The event index: one list per event code (0 "menu" lines, 1 ctcp, 2 raw, 4 "dialog"
+// tables, 5 to 74 the named events), each holding a node per indexed line, in file order and,
+// within a file, in line order.
+enum { EVENT_CODE_COUNT = 75 };
+struct event_index_node {
+  int enabled;                  // copy of the line's group-enabled flag
+  script_file_rec* file;        // the line's file
+  line_list* line;              // the indexed line of the file's lines
+  event_index_node* next_file;  // the first later node of another file, or NULL
+  event_index_node* next;
+};
+extern event_index_node* event_index_table[EVENT_CODE_COUNT];
+
 // Start-up: loads the remote script files and runs their START events.
 void script_files_load_all();
 // Rewrites [rfiles]; a nonzero mode also writes the unsaved files.
