@@ -1,5 +1,7 @@
 #include "remote/events.h"
 
+#include <cstdio>
+
 #include "core/settings.h"
 
 #include "script/identifier.h"
@@ -23,3 +25,15 @@ int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
 
 int remote_raw_enabled = 1;
 int remote_raw_active() { return remote_enabled() && remote_raw_enabled; }
+
+int user_default_level = 1;
+
+// Not yet available: no users file is loaded, so every user has the default level.
+int user_level_of(const char*, const char*, char* levels_out, char*, event_frame_rec*) {
+  if (levels_out) snprintf(levels_out, 16, "%d", user_default_level);
+  return user_default_level;
+}
+const char* user_line_match(const char*, const char*, const char*, const char*, int,
+                            event_frame_rec*) {
+  return nullptr;
+}

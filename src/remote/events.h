@@ -33,3 +33,17 @@ void event_frame_halt(event_frame_rec* frame);
 // 1 the value is in out (TEXT_MAX bytes), 0 one of them without a value here, 2 no event
 // frame or not one of them, -1 failed (the identifier error is recorded).
 int id_event_context(const char* name, char* out, event_frame_rec* frame);
+
+// The user list (the first loaded file of the users kind).
+// The default user level (/dlevel), at least 1.
+extern int user_default_level;
+// The level of a user: the number of the first matching user-list line's level list (the list
+// itself into levels_out, up to 260 characters, and the line's address into mask_out, each
+// when given); the default level when no line matches.
+int user_level_of(const char* address, const char* userhost, char* levels_out, char* mask_out,
+                  event_frame_rec* frame);
+// Whether one user-list line matches an address (nick or mask) with an optional user@host:
+// the line's address field (a pointer into line) or NULL. named_level, when given, must be
+// one of the line's levels; strict refuses host parts of "*" alone.
+const char* user_line_match(const char* line, const char* address, const char* userhost,
+                            const char* named_level, int strict, event_frame_rec* frame);
