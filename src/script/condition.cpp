@@ -1,6 +1,7 @@
 #include "script/condition.h"
 
 #include "irc/ial.h"
+#include "irc/ignore.h"
 
 #include <cctype>
 #include <cmath>
@@ -54,6 +55,7 @@ enum op_code {
   OP_ISOWNER,
   OP_ISREG,
   OP_ISBAN,
+  OP_ISIGNORE,
   OP_NOT_AVAILABLE,  // the lists these read come with their own features
 };
 
@@ -95,7 +97,7 @@ const op_name operators[] = {
     {"isavoice", OP_NOT_AVAILABLE},
     {"isprotect", OP_NOT_AVAILABLE},
     {"isnotify", OP_NOT_AVAILABLE},
-    {"isignore", OP_NOT_AVAILABLE},
+    {"isignore", OP_ISIGNORE},
 };
 
 op_code operator_code(const char* word, int* negate) {
@@ -461,6 +463,10 @@ int condition_evaluate(line_list* words) {
     case OP_ISBAN:
       if (empty2) return negate;
       result = channel_ban_matches(value1, value2);
+      break;
+    case OP_ISIGNORE:
+      // value 2, when given, is the type of message ("private", "ctcp" ...).
+      result = !empty1 && ignore_check(value1, empty2 ? nullptr : value2);
       break;
     default:
       set_error(CONDITION_ERROR_NOT_AVAILABLE, op_text[0] == '!' ? op_text + 1 : op_text);

@@ -5,47 +5,38 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/window_text.h"
+#include "remote/script_files.h"
+#include "script/alias.h"
+#include "script/command.h"
+#include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/wildcard.h"
 
-ID_HANDLER_STUB(id_active)
-ID_HANDLER_STUB(id_address)
-ID_HANDLER_STUB(id_script)
 ID_HANDLER_STUB(id_aop)
 ID_HANDLER_STUB(id_avoice)
-ID_HANDLER_STUB(id_chan)
 ID_HANDLER_STUB(id_chat)
 ID_HANDLER_STUB(id_click)
-ID_HANDLER_STUB(id_comchan)
 ID_HANDLER_STUB(id_dccignore)
 ID_HANDLER_STUB(id_editbox)
 ID_HANDLER_STUB(id_get)
 ID_HANDLER_STUB(id_group)
 ID_HANDLER_STUB(id_highlight)
-ID_HANDLER_STUB(id_nick)
-ID_HANDLER_STUB(id_ignore)
-ID_HANDLER_STUB(id_isalias)
 ID_HANDLER_STUB(id_level)
 ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
 ID_HANDLER_STUB(id_ulist)
-ID_HANDLER_STUB(id_mask)
-ID_HANDLER_STUB(id_mode)
-ID_HANDLER_STUB(id_mouse)
 ID_HANDLER_STUB(id_notify)
 ID_HANDLER_STUB(id_protect)
-ID_HANDLER_STUB(id_query)
-ID_HANDLER_STUB(id_sline)
-ID_HANDLER_STUB(id_snick)
-ID_HANDLER_STUB(id_snicks)
 ID_HANDLER_STUB(id_snotify)
 ID_HANDLER_STUB(id_timer)
 ID_HANDLER_STUB(id_url)
-ID_HANDLER_STUB(id_window)
 
 // ---------------------------------------------------------------- windows by name
 
@@ -190,4 +181,365 @@ int id_fline(ID_HANDLER_ARGS) {
   }
   if (n == 0) snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", matches);
   return finish_line(first, word, 2);
+}
+
+// ---------------------------------------------------------------- $window
+
+namespace {
+
+// The windows scripts see: every record with a name, in creation order.
+int window_listed(const window_rec* rec) { return rec->name[0] != 0; }
+
+window_rec* window_number(long n) {
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (window_listed(rec) && --n == 0) return rec;
+  return nullptr;
+}
+
+int window_count() {
+  int count = 0;
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (window_listed(rec)) count++;
+  return count;
+}
+
+// The m-th window whose script name matches the mask (m 0: their number into *count).
+window_rec* window_matching(const char* mask, long m, int* count) {
+  int matches = 0;
+  char name[WINDOW_NAME_SIZE + 2];
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (!window_listed(rec)) continue;
+    id_window_script_name(rec, name, sizeof name);
+    if (!wildcard_match(mask, name, 0)) continue;
+    if (++matches == m) return rec;
+  }
+  *count = matches;
+  return nullptr;
+}
+
+// A rectangle's part by the first letter of a property: x, y, w or h.
+int rect_part(const RECT& rect, char part, char* result) {
+  switch (part) {
+    case 'x': return id_result_long(result, rect.left);
+    case 'y': return id_result_long(result, rect.top);
+    case 'w': return id_result_long(result, rect.right - rect.left);
+    case 'h': return id_result_long(result, rect.bottom - rect.top);
+    default: return 2;
+  }
+}
+
+// The placement properties every window has: .x .y .w .h (in `parent`'s client area, the
+// desktop for none), .dx .dy .dw .dh (on the desktop), .bw .bh (client size), .hwnd and
+// .state. 0 when the property is none of them.
+int placement_property(HWND window, HWND parent, const char* property, char* result) {
+  if (!property || !window || !IsWindow(window)) return 0;
+  char p[8];
+  str_copy(p, property, sizeof p);
+  CharLowerA(p);
+  RECT rect = {};
+  if (!strcmp(p, "x") || !strcmp(p, "y") || !strcmp(p, "w") || !strcmp(p, "h")) {
+    GetWindowRect(window, &rect);
+    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect_part(rect, p[0], result);
+  }
+  if (p[0] == 'd' && p[1] && strchr("xywh", p[1]) && !p[2]) {
+    GetWindowRect(window, &rect);
+    return rect_part(rect, p[1], result);
+  }
+  if (p[0] == 'b' && (p[1] == 'w' || p[1] == 'h') && !p[2]) {
+    GetClientRect(window, &rect);
+    return rect_part(rect, p[1], result);
+  }
+  if (!strcmp(p, "hwnd"))
+    return id_result_long(result, static_cast<long long>(reinterpret_cast<uintptr_t>(window)));
+  if (!strcmp(p, "state")) return id_result_cut(result, id_window_state(window));
+  return 0;
+}
+
+// $window(-1) the desktop, -2 the main window, -3 the MDI client area.
+int special_window_property(long which, const char* property, char* result) {
+  result[0] = 0;
+  if (which == -1) {
+    HWND desktop = GetDesktopWindow();
+    if (property && !_stricmp(property, "state")) return 2;
+    placement_property(desktop, nullptr, property, result);
+  } else if (which == -2) {
+    placement_property(main_window, nullptr, property, result);
+  } else if (which == -3) {
+    if (property && !_stricmp(property, "state")) return 2;
+    placement_property(mdi_client, main_window, property, result);
+  }
+  return 2;
+}
+
+int ontop_of(HWND window) {
+  // The window's system menu carries the check mark of "On top" (item 161).
+  UINT state = GetMenuState(GetSystemMenu(window, FALSE), 161, MF_BYCOMMAND);
+  if (state != static_cast<UINT>(-1) && (state & MF_CHECKED)) return 1;
+  return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0;
+}
+
+int window_property(const window_rec* rec, const line_list* word, char* result) {
+  const char* property = identifier_property(word);
+  HWND window = rec->hwnd && IsWindow(rec->hwnd) ? rec->hwnd : nullptr;
+  if (!property) {
+    char name[WINDOW_NAME_SIZE + 2];
+    id_window_script_name(rec, name, sizeof name);
+    return id_result_cut(result, name);
+  }
+  HWND parent = window && window_is_mdi_child(window) ? mdi_client : nullptr;
+  if (placement_property(window, parent, property, result)) return 2;
+  if (!_stricmp(property, "type")) return id_result_cut(result, window_class_name(rec->type, rec->subtype));
+  if (!_stricmp(property, "mdi")) return id_result_truth(result, window_is_mdi_child(window));
+  if (!_stricmp(property, "icon")) return id_result_cut(result, rec->icon ? "on" : "off");
+  if (!_stricmp(property, "font")) return id_result_cut(result, rec->font_name);
+  if (!_stricmp(property, "fontbold")) return id_result_truth(result, rec->font_weight >= FW_BOLD);
+  if (!_stricmp(property, "fontsize")) return id_result_long(result, rec->font_size);
+  if (!_stricmp(property, "logfile")) return id_result_cut(result, rec->log_name);
+  if (!_stricmp(property, "stamp")) return id_result_truth(result, id_window_stamp(rec));
+  if (!_stricmp(property, "ontop")) return id_result_truth(result, window && ontop_of(window));
+  if (!_stricmp(property, "title")) {
+    if (window) GetWindowTextA(window, result, IDENTIFIER_VALUE_MAX + 1);
+    return 2;
+  }
+  // Other properties: the plain result.
+  char name[WINDOW_NAME_SIZE + 2];
+  id_window_script_name(rec, name, sizeof name);
+  return id_result_cut(result, name);
+}
+
+}  // namespace
+
+// $window(N|mask[,M]): the N-th window in creation order (0 their number), or the M-th
+// window whose name matches the mask (M 0 their number); -1, -2 and -3 the desktop, the
+// main window and the MDI client area.
+int id_window(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const char* which = identifier_param_text(word, 1);
+  long n = 0;
+  window_rec* rec = nullptr;
+  if (id_list_number(which, &n)) {
+    if (n < 0) return id_finish(first, word, special_window_property(n, identifier_property(word), result));
+    if (n == 0) return id_finish(first, word, id_result_long(result, window_count()));
+    rec = window_number(n);
+  } else {
+    long m = word->w2 >= 2 ? id_read_long(identifier_param_text(word, 2)) : 1;
+    if (m < 0) return id_finish(first, word, 2);
+    int count = 0;
+    rec = window_matching(which, m, &count);
+    if (m == 0) return id_finish(first, word, id_result_long(result, count));
+  }
+  if (!rec) return id_finish(first, word, 2);
+  return id_finish(first, word, window_property(rec, word, result));
+}
+
+// ---------------------------------------------------------------- $active, $lactive, $leftwin
+
+namespace {
+
+// The MDI child activated before `window`: the next child below it in the MDI order (the
+// activated child comes to the top). NULL when there is none.
+window_rec* window_below(HWND window) {
+  if (!window || !IsWindow(window) || !window_is_mdi_child(window)) return nullptr;
+  for (HWND other = GetWindow(window, GW_HWNDNEXT); other; other = GetWindow(other, GW_HWNDNEXT)) {
+    window_rec* rec = window_find_by_hwnd(other);
+    if (rec && window_listed(rec)) return rec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// $active: the active window; $lactive and $leftwin: the window that was active before it.
+int id_active(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 0);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  window_rec* active = window_find_by_hwnd(active_window);
+  window_rec* rec = id_name_is(word, "active") ? active : window_below(active ? active->hwnd : nullptr);
+  if (rec) id_window_script_name(rec, result, IDENTIFIER_VALUE_MAX + 1);
+  return id_finish(first, word, 2);
+}
+
+// ---------------------------------------------------------------- $mouse
+
+namespace {
+
+// The window of the program under a screen point: its record, or NULL.
+window_rec* window_at(POINT point) {
+  for (HWND hwnd = WindowFromPoint(point); hwnd; hwnd = GetParent(hwnd)) {
+    window_rec* rec = window_find_by_hwnd(hwnd);
+    if (rec) return rec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// $mouse.x .y (client area of the window concerned), .mx .my (the main window's), .dx .dy
+// (desktop), .win (the window under the mouse), .lb (over a list box), .key (1 left button,
+// 2 Ctrl, 4 Shift).
+int id_mouse(ID_HANDLER_ARGS) {
+  (void)first, (void)work_a, (void)work_b, (void)run;
+  result[0] = 0;
+  POINT screen = {};
+  GetCursorPos(&screen);
+  const char* property = identifier_property(word);
+  if (!property) return 2;
+  POINT point = screen;
+  if (!_stricmp(property, "x") || !_stricmp(property, "y")) {
+    HWND concerned = window && IsWindow(window) ? window : active_window;
+    if (concerned) ScreenToClient(concerned, &point);
+    return id_result_long(result, _stricmp(property, "x") == 0 ? point.x : point.y);
+  }
+  if (!_stricmp(property, "mx") || !_stricmp(property, "my")) {
+    if (main_window) ScreenToClient(main_window, &point);
+    return id_result_long(result, _stricmp(property, "mx") == 0 ? point.x : point.y);
+  }
+  if (!_stricmp(property, "dx")) return id_result_long(result, screen.x);
+  if (!_stricmp(property, "dy")) return id_result_long(result, screen.y);
+  if (!_stricmp(property, "win")) {
+    window_rec* rec = window_at(screen);
+    if (rec) id_window_script_name(rec, result, IDENTIFIER_VALUE_MAX + 1);
+    return 2;
+  }
+  if (!_stricmp(property, "lb")) {
+    char name[32] = "";
+    HWND under = WindowFromPoint(screen);
+    if (under) GetClassNameA(under, name, sizeof name);
+    return id_result_truth(result, _stricmp(name, "ListBox") == 0);
+  }
+  if (!_stricmp(property, "key")) {
+    int key = 0;
+    if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000) key |= 1;
+    if (GetKeyState(VK_CONTROL) & 0x8000) key |= 2;
+    if (GetKeyState(VK_SHIFT) & 0x8000) key |= 4;
+    return id_result_long(result, key);
+  }
+  return 2;
+}
+
+// ---------------------------------------------------------------- $sline
+
+// $sline(window,N): the N-th selected item of a window's list box (N 0 their number); .ln
+// its line number.
+int id_sline(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 2, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  window_rec* rec = id_window_named(identifier_param_text(word, 1));
+  long n = id_read_long(identifier_param_text(word, 2));
+  HWND box = rec ? rec->listbox : nullptr;
+  if (!box || !IsWindow(box) || n < 0) return id_finish(first, word, 2);
+  std::vector<int> selected = id_listbox_selection(box);
+  if (n == 0) return id_finish(first, word, id_result_long(result, static_cast<long long>(selected.size())));
+  if (n > static_cast<long>(selected.size())) return id_finish(first, word, 2);
+  int item = selected[static_cast<size_t>(n - 1)];
+  if (id_property_is(word, "ln")) return id_finish(first, word, id_result_long(result, item + 1));
+  LRESULT length = SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(item), 0);
+  if (length == LB_ERR || length < 0) return id_finish(first, word, 2);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&text[0]));
+  return id_finish(first, word, id_result_cut(result, text.c_str()));
+}
+
+// ---------------------------------------------------------------- $script, $alias, $isalias
+
+namespace {
+
+// The loaded script files ($script) or alias files ($alias), in load order.
+script_file_rec* script_file_next(script_file_rec* file, int aliases) {
+  file = file ? file->next : (aliases ? alias_files : remote_files);
+  while (file && !aliases && file->kind != SCRIPT_FILE_SCRIPT) file = file->next;
+  return file;
+}
+
+// The file name part of a path.
+const char* file_name_of(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  return name;
+}
+
+// The running line's file and line number (from 1): the line is looked for in the loaded
+// files; the run's own file otherwise.
+script_file_rec* running_file(const identifier_run* run, int* number) {
+  script_file_rec* file = nullptr;
+  *number = 0;
+  if (run && run->error_line) script_line_locate(run->error_line, &file, number);
+  if (!file && run && run->file && script_file_is_loaded(run->file)) file = run->file;
+  return file;
+}
+
+}  // namespace
+
+// $script(N|name), $alias(N|name): the N-th loaded script (alias) file (0 their number); a
+// name gives the path of the loaded file of that path or file name. $script, $scriptline,
+// $scriptdir: the file of the running line, its line number and its folder (the folder of
+// the configuration file when the line comes from no file).
+int id_script(ID_HANDLER_ARGS) {
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  if (!strchr(word->text, '(')) {
+    int number = 0;
+    script_file_rec* file = running_file(run, &number);
+    const char* rest = word->text + 1 + 6;  // after "$script"
+    if (!_strnicmp(rest, "line", 4)) {
+      if (file && number > 0) id_result_long(result, number);
+    } else if (!_strnicmp(rest, "dir", 3)) {
+      const char* path = file ? file->path : ini_path;
+      size_t folder = static_cast<size_t>(file_name_of(path) - path);
+      id_result_cut(result, std::string(path, folder).c_str());
+    } else if (file) {
+      id_result_cut(result, file->path);
+    }
+    return 2;
+  }
+  if (word->w2 != 1) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  int aliases = id_name_is(word, "alias");
+  const char* which = identifier_param_text(word, 1);
+  long n = 0;
+  if (id_list_number(which, &n)) {
+    long count = 0;
+    for (script_file_rec* file = script_file_next(nullptr, aliases); file;
+         file = script_file_next(file, aliases)) {
+      if (++count == n) return id_finish(first, word, id_result_cut(result, file->path));
+    }
+    if (n == 0) id_result_long(result, count);
+    return id_finish(first, word, 2);
+  }
+  for (script_file_rec* file = script_file_next(nullptr, aliases); file;
+       file = script_file_next(file, aliases)) {
+    if (!_stricmp(file->path, which) || !_stricmp(file_name_of(file->path), which))
+      return id_finish(first, word, id_result_cut(result, file->path));
+  }
+  return id_finish(first, word, 2);
+}
+
+// $isalias(name): "$true" when an alias of that name exists; .fname its file, .alias its
+// definition line.
+int id_isalias(ID_HANDLER_ARGS) {
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const char* name = identifier_param_text(word, 1);
+  line_list* definition = *name ? alias_find(name, nullptr, run ? run->file : nullptr) : nullptr;
+  if (id_property_is(word, "fname")) {
+    const script_file_rec* file =
+        definition ? reinterpret_cast<const script_file_rec*>(definition->w10) : nullptr;
+    if (file && script_file_is_loaded(file)) id_result_cut(result, file->path);
+    return id_finish(first, word, 2);
+  }
+  if (id_property_is(word, "alias")) {
+    if (definition && definition->text) id_result_cut(result, definition->text);
+    return id_finish(first, word, 2);
+  }
+  return id_finish(first, word, id_result_truth(result, definition != nullptr));
 }

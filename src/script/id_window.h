@@ -58,3 +58,5 @@ int id_timer(ID_HANDLER_ARGS);
 // $url, $url()
 int id_url(ID_HANDLER_ARGS);
 int id_window(ID_HANDLER_ARGS);
+// $server(N|description)
+int id_server(ID_HANDLER_ARGS);

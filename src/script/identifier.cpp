@@ -12,9 +12,11 @@
 #include "core/window_text.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/editbox.h"
 #include "remote/events.h"
 #include "script/alias.h"
 #include "script/command.h"
+#include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
@@ -416,10 +418,12 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 enum inline_code {
   I_NONE = 0,
   I_NOT_AVAILABLE,
-  I_ANICK, I_APPACTIVE, I_AWAY, I_BETA, I_CANCEL, I_CR, I_CRLF, I_CTIME, I_DAYLIGHT, I_EMAIL,
-  I_FALSE, I_FULLNAME, I_GMT, I_HOST, I_IFMATCH, I_IP, I_ISID, I_LF, I_ME, I_NETWORK, I_NICK,
-  I_NO, I_NULL, I_OK, I_OS, I_PORT, I_PREFIX, I_PROP, I_RESULT, I_SHOW, I_TICKS, I_TIME,
-  I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR, I_TRUE, I_VERSION, I_YES,
+  I_ANICK, I_APPACTIVE, I_APPSTATE, I_AWAY, I_BETA, I_CANCEL, I_CHANMODES, I_CHANTYPES, I_CR,
+  I_CRLF, I_CTIME, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE, I_FULLNAME, I_GMT,
+  I_HOST, I_IDLE, I_IFMATCH, I_IP, I_ISID, I_LF, I_ME, I_MODESPL, I_NETWORK, I_NICK,
+  I_NICKMODE, I_NO, I_NULL, I_OK, I_ONLINE, I_OS, I_PORT, I_PREFIX, I_PROP, I_RESULT,
+  I_SERVER, I_SHOW, I_TICKS, I_TIME, I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR, I_TRUE, I_USERMODE,
+  I_VERSION, I_YES,
 };
 
 struct identifier_entry {
@@ -439,7 +443,7 @@ static const identifier_entry chain_a[] = {
     H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent", id_agent),
     H("agentver", id_agentver), H("agentstat", id_agentstat), H("alias(", id_script),
     H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
-    E("appactive", I_APPACTIVE), NA("appstate"), H("asc(", id_asc), H("asctime(", id_asctime),
+    E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc), H("asctime(", id_asctime),
     H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), NA("aop"), NA("auto"),
     H("aop(", id_aop), H("auto(", id_aop), NA("avoice"), H("avoice(", id_avoice),
     E("away", I_AWAY),
@@ -451,7 +455,7 @@ static const identifier_entry chain_b[] = {
 };
 static const identifier_entry chain_c[] = {
     H("calc(", id_calc), E("cancel", I_CANCEL), H("cb(", id_cb), H("cb", id_cb),
-    H("chan", id_chan), NA("chanmodes"), NA("chantypes"), H("chan(", id_chan),
+    H("chan", id_chan), E("chanmodes", I_CHANMODES), E("chantypes", I_CHANTYPES), H("chan(", id_chan),
     H("channel(", id_chan), H("chat(", id_chat), H("chr(", id_chr), H("click(", id_click),
     H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
     H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
@@ -460,10 +464,10 @@ static const identifier_entry chain_c[] = {
 };
 static const identifier_entry chain_d[] = {
     H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
-    NA("dbuw"), NA("dbuh"), H("dccignore(", id_dccignore), NA("dccignore"), NA("dccport"),
+    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), NA("dccignore"), NA("dccport"),
     NA("ddename"), H("dde(", id_dde), NA("dde"), H("decode(", id_encode), H("deltok(", id_deltok),
     H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
-    NA("dir"), NA("dir="), H("disk(", id_disk), NA("dlevel"), H("dll(", id_dll),
+    NA("dir"), NA("dir="), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
     H("duration(", id_duration),
 };
 static const identifier_entry chain_e[] = {
@@ -487,7 +491,7 @@ static const identifier_entry chain_h[] = {
     H("highlight(", id_highlight), NA("highlight"), H("hnick(", id_nick), E("host", I_HOST),
 };
 static const identifier_entry chain_i[] = {
-    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl), NA("idle"),
+    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl), E("idle", I_IDLE),
     H("iif(", id_iif), E("ifmatch", I_IFMATCH), NA("ignore"), H("ignore(", id_ignore),
     H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
     NA("inpaste"), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
@@ -506,18 +510,17 @@ static const identifier_entry chain_l[] = {
 static const identifier_entry chain_m[] = {
     H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
     H("mask(", id_mask), NA("menu"), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
-    H("varndir", id_varndir), H("varnexe", id_varnexe), H("varnini", id_varnini),
-    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn), NA("modespl"),
+    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn), E("modespl", I_MODESPL),
     H("mode(", id_mode), H("mouse.", id_mouse), H("mp3(", id_mp3), H("mp3dir", id_mp3dir),
 };
 static const identifier_entry chain_n[] = {
-    E("network", I_NETWORK), E("nick", I_NICK), NA("nickmode"), H("nick(", id_nick),
+    E("network", I_NETWORK), E("nick", I_NICK), E("nickmode", I_NICKMODE), H("nick(", id_nick),
     H("nhnick(", id_nick), E("no", I_NO), H("nofile(", id_nofile), H("not(", id_not),
     H("notags(", id_notags), H("nopath(", id_nopath), H("nopnick(", id_nick),
     H("notify(", id_notify), E("null", I_NULL), H("numtok(", id_numtok), H("nvnick(", id_nick),
 };
 static const identifier_entry chain_o[] = {
-    E("ok", I_OK), NA("online"), H("onpoly(", id_inpoly), H("opnick(", id_nick), H("or(", id_or),
+    E("ok", I_OK), E("online", I_ONLINE), H("onpoly(", id_inpoly), H("opnick(", id_nick), H("or(", id_or),
     H("ord(", id_ord), E("os", I_OS),
 };
 static const identifier_entry chain_p[] = {
@@ -538,7 +541,8 @@ static const identifier_entry chain_r[] = {
     H("rnick(", id_nick), H("round(", id_round),
 };
 static const identifier_entry chain_s[] = {
-    H("script(", id_script), H("script", id_script), NA("sdir"), NA("sdir="), H("sdir(", id_sdir),
+    H("script(", id_script), H("script", id_script), NA("sdir"), NA("sdir="), H("send(", id_get),
+    H("server(", id_server), E("server", I_SERVER), H("sdir(", id_sdir),
     H("sfile(", id_sfile), H("shortfn(", id_shortfn), E("show", I_SHOW), H("sin(", id_math),
     H("sline(", id_sline), H("snick(", id_snick), H("snicks", id_snicks),
     H("snotify", id_snotify), H("sock(", id_sock), H("sorttok(", id_sorttok),
@@ -552,11 +556,13 @@ static const identifier_entry chain_t[] = {
 };
 static const identifier_entry chain_u[] = {
     H("ulist(", id_ulist), H("upper(", id_upper), H("uptime(", id_uptime), H("url(", id_url),
-    H("url", id_url), NA("usermode"),
+    H("url", id_url), E("usermode", I_USERMODE),
 };
 static const identifier_entry chain_v[] = {
     H("var(", id_var), H("vc", id_vc), H("vcmd(", id_vcmd), H("vcmdver", id_vcmdver),
     H("vcmdstat", id_vcmdstat), E("version", I_VERSION), H("vnick(", id_nick), H("vol(", id_vol),
+    // The program's folder, file and settings file: their names begin with "v".
+    H("varndir", id_varndir), H("varnexe", id_varnexe), H("varnini", id_varnini),
 };
 static const identifier_entry chain_w[] = {
     H("wavedir", id_wavedir), H("width(", id_width), H("wildtok(", id_wildtok),
@@ -609,6 +615,36 @@ static const identifier_entry* chain_find(const char* name) {
 
 static const char* truth(int value) { return value ? "$true" : "$false"; }
 
+// The dialog base unit of the system font: the average width of its letters (a fraction)
+// or its height, "%0.6Lf" trimmed.
+static void dialog_base_unit(int width, char* out, size_t size) {
+  out[0] = 0;
+  HDC dc = GetDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE extent = {};
+  TEXTMETRICA metrics = {};
+  GetTextExtentPoint32A(dc, letters, (int)(sizeof letters - 1), &extent);
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  long double value = width ? (long double)extent.cx / (long double)(sizeof letters - 1)
+                            : (long double)metrics.tmHeight;
+  if (number_print(out, size, "%0.6Lf", value) >= 0) number_trim_zeros(out);
+}
+
+// The user's modes without the brackets of the title text: "+iw", empty for none.
+static void user_mode_text(char* out, size_t size) {
+  const char* modes = server_connection.user_modes;
+  if (*modes == '[') modes++;
+  size_t length = strcspn(modes, "]");
+  if (length == 1 && modes[0] == '+') length = 0;
+  if (length >= size) length = size - 1;
+  memcpy(out, modes, length);
+  out[length] = 0;
+}
+
 // Answers an identifier the evaluator keeps itself. 1 value in out, 0 failed.
 static int inline_answer(identifier_run* run, line_list* word, int code, char* out, size_t size) {
   out[0] = 0;
@@ -623,18 +659,25 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
       str_copy(out, truth(foreground && process == GetCurrentProcessId()), size);
       break;
     }
+    case I_APPSTATE: str_copy(out, id_window_state(main_window), size); break;
     case I_AWAY: str_copy(out, truth(server_connection.away), size); break;
     case I_BETA: str_copy(out, "$false", size); break;
     case I_CANCEL: str_copy(out, "$cancel", size); break;
+    case I_CHANMODES: str_copy(out, server_features.chanmodes, size); break;
+    case I_CHANTYPES: str_copy(out, server_features.chantypes, size); break;
     case I_CR: str_copy(out, "\r", size); break;
     case I_CRLF: str_copy(out, "\r\n", size); break;
     case I_CTIME: snprintf(out, size, "%ld", (long)now); break;
     case I_DAYLIGHT: str_copy(out, timezone_daylight ? "3600" : "0", size); break;
+    case I_DBUH:
+    case I_DBUW: dialog_base_unit(code == I_DBUW, out, size); break;
+    case I_DLEVEL: snprintf(out, size, "%d", user_default_level); break;
     case I_EMAIL: str_copy(out, identity_email, size); break;
     case I_FALSE: str_copy(out, "$false", size); break;
     case I_FULLNAME: str_copy(out, identity_full_name, size); break;
     case I_GMT: snprintf(out, size, "%ld", (long)(now + timezone_bias)); break;
     case I_HOST: str_copy(out, local_host_setting, size); break;
+    case I_IDLE: snprintf(out, size, "%ld", input_idle_seconds()); break;
     case I_IFMATCH: str_copy(out, identifier_ifmatch, size); break;
     case I_IP: str_copy(out, local_address_setting, size); break;
     case I_ISID:
@@ -642,6 +685,7 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
       break;
     case I_LF: str_copy(out, "\n", size); break;
     case I_ME: str_copy(out, server_connection.nick[server_connection.nick_index ? 1 : 0], size); break;
+    case I_MODESPL: snprintf(out, size, "%d", server_features.modes_per_line); break;
     case I_NETWORK: str_copy(out, network_name, size); break;
     case I_NICK: {
       // In an event: the event's nick; in a DCC chat or file-server window: the partner's.
@@ -657,9 +701,16 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
         return identifier_not_available(word);
       break;
     }
+    case I_NICKMODE: str_copy(out, server_features.prefix_letters, size); break;
     case I_NO: str_copy(out, "$no", size); break;
     case I_NULL: break;
     case I_OK: str_copy(out, "$ok", size); break;
+    case I_ONLINE: {
+      // Seconds since the connection was made; 0 while there is none.
+      time_t since = server_connection.connected ? now - server_connection.connect_time : 0;
+      snprintf(out, size, "%lu", static_cast<unsigned long>(since > 0 ? since : 0));
+      break;
+    }
     case I_OS: str_copy(out, os_version_name(), size); break;
     case I_PORT:
       if (server_connection.connected) snprintf(out, size, "%u", (unsigned)server_connection.server_port);
@@ -667,6 +718,9 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_PREFIX: str_copy(out, server_features.prefix_symbols, size); break;
     case I_PROP: str_copy(out, identifier_alias_property, size); break;
     case I_RESULT: str_copy(out, run->last_result ? run->last_result : "", size); break;
+    case I_SERVER:
+      if (server_connection.connected) str_copy(out, server_connection.server_name, size);
+      break;
     case I_SHOW: str_copy(out, truth(run->show), size); break;
     case I_TICKS: snprintf(out, size, "%lu", (unsigned long)GetTickCount()); break;
     case I_TIME: {
@@ -678,6 +732,7 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_TIMEZONE: snprintf(out, size, "%ld", timezone_bias); break;
     case I_TITLEBAR: str_copy(out, title_text, size); break;
     case I_TRUE: str_copy(out, "$true", size); break;
+    case I_USERMODE: user_mode_text(out, size); break;
     case I_VERSION: str_copy(out, VARN_VERSION, size); break;
     case I_YES: str_copy(out, "$yes", size); break;
     default: return identifier_not_available(word);

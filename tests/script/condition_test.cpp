@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "irc/ignore.h"
 #include "script/condition.h"
 #include "script/identifier.h"
 
@@ -244,4 +245,25 @@ TEST(ConditionParse, SplitsConditionAndBody) {
     EXPECT_STREQ(condition, r.condition);
     EXPECT_STREQ(body, r.body);
   }
+}
+
+// isignore answers through the ignore list: value 2, when given, is the type of message.
+TEST(ConditionEvaluate, IsIgnoreReadsTheIgnoreList) {
+  ASSERT_NE(ignore_add("*!*@bad.host", "private"), nullptr);
+  ASSERT_NE(ignore_add("*!*@*.muted", ""), nullptr);
+  struct row {
+    std::vector<std::string> words;
+    int expected;
+  } rows[] = {
+      {{"a!b@bad.host", "isignore"}, 1},
+      {{"a!b@bad.host", "isignore", "private"}, 1},
+      {{"a!b@bad.host", "isignore", "ctcp"}, 0},
+      {{"a!b@good.host", "isignore"}, 0},
+      {{"a!b@x.muted", "isignore", "ctcp"}, 1},
+      {{"a!b@good.host", "!isignore"}, 1},
+      {{"", "isignore"}, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(evaluate(r.words), r.expected) << r.words[0];
+  line_list_free(ignore_list);
+  ignore_list = nullptr;
 }

@@ -1,15 +1,19 @@
 // $line and $fline: lines of a window's text buffer and of its list box, evaluated through
 // the identifier evaluator as a command line would be.
+#include <winsock2.h>
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../irc/channel_fixture.h"
 #include "core/app.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "script/eval_fixture.h"
+#include "script/alias.h"
 #include "script/id_window.h"
 
 namespace {
@@ -159,6 +163,97 @@ TEST_F(IdWindowTest, WindowsByName) {
   // A query is not a chat: "=nick" names only a DCC chat window.
   records[3]->subtype = QUERY_PRIVATE;
   EXPECT_EQ(id_window_named("=peer"), nullptr);
+}
+
+TEST_F(IdWindowTest, WindowList) {
+  SendMessageA(boxes[0], LB_SETCURSEL, 2, 0);
+  check_values({
+      {"$window(0)", "5"},
+      {"$window(1)", "Status Window"},
+      {"$window(4)", "=Peer"},
+      {"$window(6)", ""},
+      {"$window(*,0)", "5"},
+      {"$window(#*)", "#Chan"},
+      {"$window(*e*)", "=Peer"},
+      {"$window(*e*,2)", "Peer"},
+      {"$window(*e*,0)", "2"},
+      {"$window(=peer)", "=Peer"},
+      {"$window(@custom).type", "custom"},
+      {"$window(2).type", "channel"},
+      {"$window(=peer).type", "chat"},
+      {"$window(peer).type", "query"},
+      {"$window(#chan).font", "FixedSys"},
+      {"$window(#chan).unknown", "#Chan"},
+      {"$window(nothing)", ""},
+      // The selected item of a list box.
+      {"$sline(#chan,0)", "1"},
+      {"$sline(#chan,1)", "plain"},
+      {"$sline(#chan,1).ln", "3"},
+      {"$sline(#chan,2)", ""},
+      {"$sline(@custom,0)", ""},
+  });
+}
+
+TEST_F(IdWindowTest, AliasesAndScriptFiles) {
+  char folder[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  GetTempFileNameA(folder, "vw", 0, path);
+  std::ofstream(path, std::ios::binary) << "greet echo hello $1\n";
+  ASSERT_NE(alias_file_load(path), nullptr);
+  std::string name = path;
+  name = name.substr(name.find_last_of('\\') + 1);
+  check_values({
+      {"$isalias(greet)", "$true"},
+      {"$isalias(GREET).alias", "greet echo hello $1"},
+      {"$isalias(nothing)", "$false"},
+      {"$alias(0)", "1"},
+      {"$script(0)", "0"},
+  });
+  evaluated e = eval("$isalias(greet).fname $alias(1) $alias(" + name + ")");
+  std::string lower = path;
+  CharLowerA(&lower[0]);
+  EXPECT_EQ(e.text, lower + " " + lower + " " + lower) << e.error;
+  DeleteFileA(path);
+}
+
+// The windows of a running frame: placement, activation and the frame itself.
+class IdWindowFrameTest : public ChannelFixture {
+ protected:
+  static std::string value(const std::string& text) {
+    char buffer[IDENTIFIER_BUFFER_SIZE];
+    str_copy(buffer, text.c_str(), sizeof buffer);
+    error_text[0] = 0;
+    if (identifier_evaluate_text(status_window, buffer, sizeof buffer, nullptr, nullptr) != 1)
+      return std::string("FAILED: ") + error_text;
+    return buffer;
+  }
+};
+
+TEST_F(IdWindowFrameTest, PlacementAndActivation) {
+  window_rec* first = open_channel("#one", {});
+  window_rec* second = open_channel("#two", {});
+  ASSERT_TRUE(first && second);
+  MoveWindow(first->hwnd, 10, 20, 300, 200, TRUE);
+  SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first->hwnd), 0);
+  SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second->hwnd), 0);
+  active_window = second->hwnd;
+  RECT client = {};
+  GetClientRect(first->hwnd, &client);
+  EXPECT_EQ(value("$window(#one).x $window(#one).y $window(#one).w $window(#one).h"), "10 20 300 200");
+  EXPECT_EQ(value("$window(#one).bw $window(#one).bh"),
+            std::to_string(client.right) + " " + std::to_string(client.bottom));
+  EXPECT_EQ(value("$window(#one).mdi $window(#one).state"), "$true normal");
+  EXPECT_EQ(value("$window(#one).hwnd"), std::to_string(reinterpret_cast<uintptr_t>(first->hwnd)));
+  EXPECT_EQ(value("$window(-2).hwnd"), std::to_string(reinterpret_cast<uintptr_t>(main_window)));
+  RECT area = {};
+  GetWindowRect(mdi_client, &area);
+  EXPECT_EQ(value("$window(-3).w $window(-3).dx"),
+            std::to_string(area.right - area.left) + " " + std::to_string(area.left));
+  EXPECT_EQ(value("$window(-4)"), "");
+  EXPECT_EQ(value("$active $lactive $leftwin"), "#two #one #one");
+  window_destroy(second->hwnd);
+  active_window = nullptr;
+  EXPECT_EQ(value("$len($active)"), "0");
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/util.h"
+#include "core/settings.h"
+#include "irc/server.h"
+#include "irc/server_features.h"
+#include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
@@ -120,8 +124,8 @@ TEST_F(IdentifierTest, Errors) {
   } cases[] = {
       {"echo $regex(a,b)", "* Identifier not yet available: $regex"},
       {"echo $var(%x", "* Evaluation error: $var"},
-      {"echo $chan(#a).topic", "* Identifier not yet available: $chan"},
-      {"echo $chanmodes", "* Identifier not yet available: $chanmodes"},
+      {"echo $chat(a).ip", "* Identifier not yet available: $chat"},
+      {"echo $pnick", "* Identifier not yet available: $pnick"},
       {"echo $mp3(x)", "* Identifier not yet available: $mp3"},
   };
   for (auto& c : cases) {
@@ -243,6 +247,56 @@ TEST_F(IdentifierTest, AliasCalledAsIdentifier) {
   EXPECT_EQ(e.text, "echo abab fixed $false");
   e = eval("echo $isid(x)");
   EXPECT_EQ(e.text, "echo $true");
+  DeleteFileA(path);
+}
+
+// The connection's values are answered by the evaluator from what the client knows; before
+// a connection the server's name is empty, never the word itself.
+TEST_F(IdentifierTest, ConnectionValues) {
+  server_connection_rec saved_connection = server_connection;
+  server_features_rec saved_features = server_features;
+  memset(&server_connection, 0, sizeof server_connection);
+  strcpy(server_connection.user_modes, "[+]");
+  server_features_reset();
+  EXPECT_EQ(eval("echo $len($server) $len($port) $online $len($usermode)").text, "echo 0 0 0 0");
+
+  server_connection.connected = 1;
+  strcpy(server_connection.server_name, "irc.test");
+  server_connection.server_port = 6697;
+  server_connection.connect_time = time(nullptr) - 100;
+  strcpy(server_connection.user_modes, "[+iw]");
+  for (const char* token : {"CHANMODES=b,k,l,imnpst", "CHANTYPES=#&", "MODES=4", "PREFIX=(qov).@+"})
+    irc_parse_isupport_token(token);
+  prefix_table_build();
+  EXPECT_EQ(eval("echo $server $port $usermode").text, "echo irc.test 6697 +iw");
+  EXPECT_EQ(eval("echo $chanmodes $chantypes $modespl $nickmode $prefix").text,
+            "echo b,k,l,imnpst #& 4 qov .@+");
+  long online = atol(eval("echo $online").text.substr(5).c_str());
+  EXPECT_GE(online, 100);
+  EXPECT_LE(online, 102);
+  EXPECT_EQ(eval("echo $dlevel").text, "echo " + std::to_string(user_default_level));
+  EXPECT_GT(atof(eval("echo $dbuw").text.substr(5).c_str()), 0);
+  EXPECT_GT(atoi(eval("echo $dbuh").text.substr(5).c_str()), 0);
+  server_connection = saved_connection;
+  server_features = saved_features;
+}
+
+// $server(N|description): the entries of the server list file.
+TEST_F(IdentifierTest, ServerListEntries) {
+  char folder[MAX_PATH], path[MAX_PATH], saved[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  GetTempFileNameA(folder, "vs", 0, path);
+  std::ofstream(path, std::ios::binary)
+      << "[servers]\r\nn0=Home serverSERVER:127.0.0.1:6667:secretGROUP:Home\r\n"
+         "n1=Far awaySERVER:irc.example.net:6660-6669GROUP:Far\r\n";
+  str_copy(saved, servers_file, sizeof saved);
+  str_copy(servers_file, path, sizeof servers_file);
+  EXPECT_EQ(eval("echo $server(0) $server(1) $server(2).desc").text, "echo 2 127.0.0.1 Far away");
+  EXPECT_EQ(eval("echo $server(home server).port $server(1).pass $server(2).group").text,
+            "echo 6667 secret Far");
+  EXPECT_EQ(eval("echo $server(2).port $len($server(3)) $len($server(nowhere))").text,
+            "echo 6660-6669 0 0");
+  str_copy(servers_file, saved, sizeof servers_file);
   DeleteFileA(path);
 }
 
