@@ -106,6 +106,9 @@ TEST_F(IdChannelTest, ChannelsAndTheirProperties) {
       {"$len($chan)", "0"},
   });
   EXPECT_EQ(value("$chan(#c).ial"), "FAILED: * Identifier not yet available: $chan");
+  // A topic longer than the channel keeps is cut where it is stored, never past a value.
+  line(":irc.example.net 332 me #c :" + std::string(900, 't'));
+  EXPECT_EQ(value("$len($chan(#c).topic)"), std::to_string(sizeof c->topic - 1));
 }
 
 TEST_F(IdChannelTest, CommonChannels) {
