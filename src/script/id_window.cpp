@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/script_files.h"
+#include "ui/url_list.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/id_state.h"
@@ -36,7 +37,6 @@ ID_HANDLER_STUB(id_notify)
 ID_HANDLER_STUB(id_protect)
 ID_HANDLER_STUB(id_snotify)
 ID_HANDLER_STUB(id_timer)
-ID_HANDLER_STUB(id_url)
 
 // ---------------------------------------------------------------- windows by name
 
@@ -542,4 +542,39 @@ int id_isalias(ID_HANDLER_ARGS) {
     return id_finish(first, word, 2);
   }
   return id_finish(first, word, id_result_truth(result, definition != nullptr));
+}
+
+// ---------------------------------------------------------------- $url
+
+// $url(N): the N-th entry of the URL list (0 their number): its address; .desc its
+// description, .group its marker. $url, the browser's page, is asked over DDE, which is not
+// built yet.
+int id_url(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  if (!word->w2) return identifier_not_available(word);
+  result[0] = 0;
+  long n = id_read_long(identifier_param_text(word, 1));
+  long counted = 0;
+  for (const line_list* entry = urls; entry; entry = entry->next) {
+    // "%c:%sURL:%s": the marker, the description and the address.
+    if (!entry->text || ++counted != n) continue;
+    const char* text = entry->text;
+    const char* address = strstr(text, "URL:");
+    const char* description = text[0] && text[1] == ':' ? text + 2 : text;
+    if (id_property_is(word, "group")) {
+      result[0] = text[0];
+      result[1] = 0;
+    } else if (id_property_is(word, "desc")) {
+      size_t length = address && address >= description ? static_cast<size_t>(address - description)
+                                                       : strlen(description);
+      id_result_cut(result, std::string(description, length).c_str());
+    } else if (address) {
+      id_result_cut(result, address + 4);
+    }
+    return id_finish(first, word, 2);
+  }
+  if (n == 0) id_result_long(result, counted);
+  return id_finish(first, word, 2);
 }

@@ -15,6 +15,7 @@
 #include "script/eval_fixture.h"
 #include "script/alias.h"
 #include "script/id_window.h"
+#include "ui/url_list.h"
 
 namespace {
 
@@ -214,6 +215,24 @@ TEST_F(IdWindowTest, AliasesAndScriptFiles) {
   CharLowerA(&lower[0]);
   EXPECT_EQ(e.text, lower + " " + lower + " " + lower) << e.error;
   DeleteFileA(path);
+}
+
+TEST_F(IdWindowTest, UrlListEntries) {
+  line_list* saved = urls;
+  urls = nullptr;
+  for (const char* entry : {"?:URL:http://caught.example/", "*:A pageURL:https://page.example/x"})
+    urls = line_list_insert(urls, entry, LINE_APPEND, 0);
+  check_values({
+      {"$url(0)", "2"},
+      {"$url(1)", "http://caught.example/"},
+      {"$url(1).desc", ""},
+      {"$url(2).desc", "A page"},
+      {"$url(2).group", "*"},
+      {"$url(2)", "https://page.example/x"},
+      {"$url(3)", ""},
+  });
+  line_list_free(urls);
+  urls = saved;
 }
 
 // The windows of a running frame: placement, activation and the frame itself.
