@@ -10,15 +10,9 @@
 #include "../irc/channel_fixture.h"
 #include "irc/ignore.h"
 #include "irc/mode.h"
-#include "script/command.h"
-#include "script/identifier.h"
+#include "script/text_value.h"
 
 namespace {
-
-struct value_row {
-  const char* text;
-  const char* expected;
-};
 
 class IdChannelTest : public ChannelFixture {
  protected:
@@ -40,18 +34,8 @@ class IdChannelTest : public ChannelFixture {
     ChannelFixture::TearDown();
   }
 
-  // The value of a text, or "FAILED: " and the error.
-  static std::string value(const std::string& text) {
-    char buffer[IDENTIFIER_BUFFER_SIZE];
-    str_copy(buffer, text.c_str(), sizeof buffer);
-    error_text[0] = 0;
-    if (identifier_evaluate_text(status_window, buffer, sizeof buffer, nullptr, nullptr) != 1)
-      return std::string("FAILED: ") + error_text;
-    return buffer;
-  }
-  static void check(const std::vector<value_row>& rows) {
-    for (const value_row& row : rows) EXPECT_EQ(value(row.text), row.expected) << row.text;
-  }
+  static std::string value(const std::string& text) { return text_value(text); }
+  static void check(const std::vector<text_value_row>& rows) { check_text_values(rows); }
 };
 
 TEST_F(IdChannelTest, NicksByStatus) {

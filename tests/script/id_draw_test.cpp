@@ -5,26 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "script/command.h"
-#include "script/identifier.h"
+#include "script/text_value.h"
 #include "ui/colours.h"
 
 namespace {
 
-std::string value(const std::string& text) {
-  char buffer[IDENTIFIER_BUFFER_SIZE];
-  str_copy(buffer, text.c_str(), sizeof buffer);
-  error_text[0] = 0;
-  if (identifier_evaluate_text(nullptr, buffer, sizeof buffer, nullptr, nullptr) != 1)
-    return std::string("FAILED: ") + error_text;
-  return buffer;
-}
-
 TEST(IdDraw, ColourValues) {
   colour_items_defaults();
-  struct {
-    std::string text, expected;
-  } rows[] = {
+  check_text_values({
       {"$rgb(255,0,0)", "255"},
       {"$rgb(0,0,1)", "65536"},
       {"$rgb(1,2,3)", "197121"},
@@ -39,15 +27,11 @@ TEST(IdDraw, ColourValues) {
       {"$colour(norm)", std::to_string(colour_item_index("Normal text"))},
       {"$colour(Info2)", std::to_string(colour_item_index("Info2 text"))},
       {"$colour(nothing)", ""},
-  };
-  for (const auto& row : rows) EXPECT_EQ(value(row.text), row.expected) << row.text;
+  });
 }
 
 TEST(IdDraw, PointsRectanglesAndPolygons) {
-  struct {
-    const char* text;
-    const char* expected;
-  } rows[] = {
+  check_text_values({
       {"$inrect(1,1,0,0,5,5)", "$true"},
       {"$inrect(5,1,0,0,5,5)", "$false"},
       {"$inrect(-1,1,0,0,5,5)", "$false"},
@@ -62,8 +46,7 @@ TEST(IdDraw, PointsRectanglesAndPolygons) {
       {"$onpoly(3,3,0,0,1,0,0,1,20,20,21,20,20,21)", "$false"},
       {"$onpoly(3,2,0,0,1,0,0,1,2,2,3,3)", "FAILED: * Invalid parameters: $onpoly"},
       {"$onpoly(3,3,0,0,1,0,0,1)", "FAILED: * Invalid parameters: $onpoly"},
-  };
-  for (const auto& row : rows) EXPECT_EQ(value(row.text), row.expected) << row.text;
+  });
 }
 
 }  // namespace

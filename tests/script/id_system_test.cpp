@@ -9,29 +9,14 @@
 #include "../core/gmt_zone_fixture.h"
 #include "core/app.h"
 #include "core/settings.h"
-#include "script/command.h"
-#include "script/identifier.h"
+#include "script/text_value.h"
 
 namespace {
 
-struct value_row {
-  const char* text;
-  const char* expected;
-};
-
 class IdSystemTest : public GmtZoneTest {
  protected:
-  static std::string value(const std::string& text) {
-    char buffer[IDENTIFIER_BUFFER_SIZE];
-    str_copy(buffer, text.c_str(), sizeof buffer);
-    error_text[0] = 0;
-    if (identifier_evaluate_text(nullptr, buffer, sizeof buffer, nullptr, nullptr) != 1)
-      return std::string("FAILED: ") + error_text;
-    return buffer;
-  }
-  static void check(const std::vector<value_row>& rows) {
-    for (const value_row& row : rows) EXPECT_EQ(value(row.text), row.expected) << row.text;
-  }
+  static std::string value(const std::string& text) { return text_value(text); }
+  static void check(const std::vector<text_value_row>& rows) { check_text_values(rows); }
 };
 
 TEST_F(IdSystemTest, TimesAndDates) {

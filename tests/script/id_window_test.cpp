@@ -15,6 +15,7 @@
 #include "script/eval_fixture.h"
 #include "script/alias.h"
 #include "script/id_window.h"
+#include "script/text_value.h"
 #include "ui/url_list.h"
 
 namespace {
@@ -238,14 +239,7 @@ TEST_F(IdWindowTest, UrlListEntries) {
 // The windows of a running frame: placement, activation and the frame itself.
 class IdWindowFrameTest : public ChannelFixture {
  protected:
-  static std::string value(const std::string& text) {
-    char buffer[IDENTIFIER_BUFFER_SIZE];
-    str_copy(buffer, text.c_str(), sizeof buffer);
-    error_text[0] = 0;
-    if (identifier_evaluate_text(status_window, buffer, sizeof buffer, nullptr, nullptr) != 1)
-      return std::string("FAILED: ") + error_text;
-    return buffer;
-  }
+  static std::string value(const std::string& text) { return text_value(text); }
 };
 
 TEST_F(IdWindowFrameTest, PlacementAndActivation) {

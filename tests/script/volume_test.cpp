@@ -8,20 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "script/command.h"
-#include "script/identifier.h"
+#include "script/text_value.h"
 #include "script/volume.h"
 
 namespace {
-
-std::string value(const std::string& text) {
-  char buffer[IDENTIFIER_BUFFER_SIZE];
-  str_copy(buffer, text.c_str(), sizeof buffer);
-  error_text[0] = 0;
-  if (identifier_evaluate_text(nullptr, buffer, sizeof buffer, nullptr, nullptr) != 1)
-    return std::string("FAILED: ") + error_text;
-  return buffer;
-}
 
 // Runs /vol with the words after it (each keeps the blank before it, as cmd_argv gives them).
 int vol(std::initializer_list<const char*> words) {
@@ -43,8 +33,8 @@ TEST(Volume, WithoutAMixer) {
   EXPECT_EQ(vol({" -m", " -5"}), 1);
   EXPECT_EQ(vol({" 30000"}), 1);
   EXPECT_STREQ(error_text, "");
-  EXPECT_EQ(value("$len($vol(master)) $len($vol(mp3)) $len($vol(wav).mute)"), "0 0 0");
-  EXPECT_EQ(value("$vol"), "$vol");
+  EXPECT_EQ(text_value("$len($vol(master)) $len($vol(mp3)) $len($vol(wav).mute)"), "0 0 0");
+  EXPECT_EQ(text_value("$vol"), "$vol");
 }
 
 }  // namespace
