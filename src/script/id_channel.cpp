@@ -47,10 +47,13 @@ window_rec* channel_number(long n, int* count) {
 
 const char* channel_status(const window_rec* rec) {
   switch (rec->joined) {
-    case CHANNEL_STATE_JOINED: return "joined";
+    case CHANNEL_STATE_JOINED:
+      return "joined";
     case CHANNEL_STATE_REJOIN:
-    case CHANNEL_STATE_JOINING: return "joining";
-    default: return "kicked";
+    case CHANNEL_STATE_JOINING:
+      return "joining";
+    default:
+      return "kicked";
   }
 }
 
@@ -89,8 +92,37 @@ int mask_of_address(const char* address, long type, char* result, const line_lis
   if (!address_split(address, &nick, &user, &host) &&
       !address_split(mask_complete(address, 0), &nick, &user, &host))
     return 2;
-  return id_result_text(result, address_mask_make(nick.c_str(), user.c_str(), host.c_str(),
-                                                  static_cast<int>(type)), word);
+  return id_result_text(
+      result, address_mask_make(nick.c_str(), user.c_str(), host.c_str(), static_cast<int>(type)),
+      word);
+}
+
+// A property of a channel window, or its name.
+int channel_property(const window_rec* rec, const line_list* word, char* result) {
+  const char* property = identifier_property(word);
+  if (!property) return id_result_cut(result, rec->name);
+  if (!_stricmp(property, "topic")) return id_result_text(result, rec->topic, word);
+  if (!_stricmp(property, "status")) return id_result_cut(result, channel_status(rec));
+  if (!_stricmp(property, "logfile")) return id_result_cut(result, rec->log_name);
+  if (!_stricmp(property, "stamp")) return id_result_truth(result, id_window_stamp(rec));
+  if (!_stricmp(property, "mode")) return id_result_cut(result, rec->channel_text1);
+  if (!_stricmp(property, "key")) return id_result_cut(result, rec->channel_text2);
+  if (!_stricmp(property, "limit")) {
+    int limit = channel_limit_get(rec);
+    return limit > 0 ? id_result_long(result, limit) : 2;
+  }
+  // The fill state of the ban list and of the address list is not kept yet.
+  if (!_stricmp(property, "ibl") || !_stricmp(property, "banlist") || !_stricmp(property, "ial"))
+    return identifier_not_available(word);
+  return id_result_cut(result, rec->name);
+}
+
+// A property of a query window, or its name.
+int query_property(const window_rec* rec, const line_list* word, char* result) {
+  if (id_property_is(word, "addr")) return id_result_cut(result, rec->query_address);
+  if (id_property_is(word, "logfile")) return id_result_cut(result, rec->log_name);
+  if (id_property_is(word, "stamp")) return id_result_truth(result, id_window_stamp(rec));
+  return id_result_cut(result, rec->name);
 }
 
 }  // namespace
@@ -123,23 +155,7 @@ int id_chan(ID_HANDLER_ARGS) {
     rec = channel_find(which);
   }
   if (!rec) return id_finish(first, word, 2);
-  const char* property = identifier_property(word);
-  if (!property) return id_finish(first, word, id_result_cut(result, rec->name));
-  if (!_stricmp(property, "topic")) return id_finish(first, word, id_result_text(result, rec->topic, word));
-  if (!_stricmp(property, "status")) return id_finish(first, word, id_result_cut(result, channel_status(rec)));
-  if (!_stricmp(property, "logfile")) return id_finish(first, word, id_result_cut(result, rec->log_name));
-  if (!_stricmp(property, "stamp")) return id_finish(first, word, id_result_truth(result, id_window_stamp(rec)));
-  if (!_stricmp(property, "mode")) return id_finish(first, word, id_result_cut(result, rec->channel_text1));
-  if (!_stricmp(property, "key")) return id_finish(first, word, id_result_cut(result, rec->channel_text2));
-  if (!_stricmp(property, "limit")) {
-    int limit = channel_limit_get(rec);
-    if (limit > 0) id_result_long(result, limit);
-    return id_finish(first, word, 2);
-  }
-  // The fill state of the ban list and of the address list is not kept yet.
-  if (!_stricmp(property, "ibl") || !_stricmp(property, "banlist") || !_stricmp(property, "ial"))
-    return identifier_not_available(word);
-  return id_finish(first, word, id_result_cut(result, rec->name));
+  return id_finish(first, word, channel_property(rec, word, result));
 }
 
 // $nick(#channel,N[,modes[,notmodes]]) and $opnick $nopnick $vnick $nvnick $hnick $nhnick
@@ -157,13 +173,20 @@ int id_nick(ID_HANDLER_ARGS) {
   if (!rec || n < 0) return id_finish(first, word, 2);
   const char* modes = full ? identifier_param_text(word, 3) : "";
   const char* not_modes = full ? identifier_param_text(word, 4) : "";
-  if (id_name_is(word, "opnick")) modes = "@";
-  else if (id_name_is(word, "vnick")) modes = "+";
-  else if (id_name_is(word, "hnick")) modes = "%";
-  else if (id_name_is(word, "nopnick")) not_modes = "@";
-  else if (id_name_is(word, "nvnick")) not_modes = "+";
-  else if (id_name_is(word, "nhnick")) not_modes = "%";
-  else if (id_name_is(word, "rnick")) not_modes = "@%+";
+  if (id_name_is(word, "opnick"))
+    modes = "@";
+  else if (id_name_is(word, "vnick"))
+    modes = "+";
+  else if (id_name_is(word, "hnick"))
+    modes = "%";
+  else if (id_name_is(word, "nopnick"))
+    not_modes = "@";
+  else if (id_name_is(word, "nvnick"))
+    not_modes = "+";
+  else if (id_name_is(word, "nhnick"))
+    not_modes = "%";
+  else if (id_name_is(word, "rnick"))
+    not_modes = "@%+";
   uint32_t wanted = rank_of_modes(modes), refused = rank_of_modes(not_modes);
   long counted = 0;
   for (const line_list* node = rec->nicks; node; node = node->next) {
@@ -225,8 +248,8 @@ int id_address(ID_HANDLER_ARGS) {
   char address[IAL_ADDRESS_MAX + 1];
   if (!ial_get_address(identifier_param_text(word, 1), address, sizeof address))
     return id_finish(first, word, 2);
-  return id_finish(first, word, mask_of_address(address, id_read_long(identifier_param_text(word, 2)),
-                                                result, word));
+  long type = id_read_long(identifier_param_text(word, 2));
+  return id_finish(first, word, mask_of_address(address, type, result, word));
 }
 
 // $mask(address,type): the address made a mask of the type.
@@ -237,8 +260,8 @@ int id_mask(ID_HANDLER_ARGS) {
   result[0] = 0;
   const char* address = identifier_param_text(word, 1);
   if (!*address) return id_finish(first, word, 2);
-  return id_finish(first, word, mask_of_address(address, id_read_long(identifier_param_text(word, 2)),
-                                                result, word));
+  long type = id_read_long(identifier_param_text(word, 2));
+  return id_finish(first, word, mask_of_address(address, type, result, word));
 }
 
 // $query(N|nick): the query windows in creation order; .addr .logfile .stamp.
@@ -255,12 +278,7 @@ int id_query(ID_HANDLER_ARGS) {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_QUERY || rec->subtype != QUERY_PRIVATE) continue;
     if (by_number ? ++counted != n : _stricmp(rec->name, which) != 0) continue;
-    const char* property = identifier_property(word);
-    if (property && !_stricmp(property, "addr")) return id_finish(first, word, id_result_cut(result, rec->query_address));
-    if (property && !_stricmp(property, "logfile")) return id_finish(first, word, id_result_cut(result, rec->log_name));
-    if (property && !_stricmp(property, "stamp"))
-      return id_finish(first, word, id_result_truth(result, id_window_stamp(rec)));
-    return id_finish(first, word, id_result_cut(result, rec->name));
+    return id_finish(first, word, query_property(rec, word, result));
   }
   if (by_number && n == 0) id_result_long(result, counted);
   return id_finish(first, word, 2);
@@ -295,7 +313,8 @@ int id_snick(ID_HANDLER_ARGS) {
   window_rec* rec = channel_find(identifier_param_text(word, 1));
   long n = word->w2 >= 2 ? id_read_long(identifier_param_text(word, 2)) : 1;
   std::vector<std::string> nicks = selected_nicks(rec);
-  if (n == 0) return id_finish(first, word, id_result_long(result, static_cast<long long>(nicks.size())));
+  if (n == 0)
+    return id_finish(first, word, id_result_long(result, static_cast<long long>(nicks.size())));
   if (n > 0 && n <= static_cast<long>(nicks.size()))
     id_result_cut(result, nicks[static_cast<size_t>(n - 1)].c_str());
   return id_finish(first, word, 2);
@@ -335,9 +354,10 @@ int id_ignore(ID_HANDLER_ARGS) {
   }
   if (!entry || !entry->text) return id_finish(first, word, 2);
   const char* comma = strchr(entry->text, ',');
-  if (id_property_is(word, "type")) return id_finish(first, word, id_result_cut(result, comma ? comma + 1 : ""));
-  std::string mask(entry->text, comma ? static_cast<size_t>(comma - entry->text) : strlen(entry->text));
-  return id_finish(first, word, id_result_cut(result, mask.c_str()));
+  if (id_property_is(word, "type"))
+    return id_finish(first, word, id_result_cut(result, comma ? comma + 1 : ""));
+  size_t length = comma ? static_cast<size_t>(comma - entry->text) : strlen(entry->text);
+  return id_finish(first, word, id_result_cut(result, std::string(entry->text, length).c_str()));
 }
 
 // $mode(N): in a mode event, the N-th nick or mask the mode line changes (N 0 their
@@ -353,11 +373,11 @@ int id_mode(ID_HANDLER_ARGS) {
   // The kind a property selects: its mode letter, negative for a removal.
   static const struct {
     const char* name;
-    int symbol;   // the prefix symbol whose letter it is, 0 for a ban
+    int symbol;  // the prefix symbol whose letter it is, 0 for a ban
     int sign;
-  } kinds[] = {{"op", '@', 1},    {"deop", '@', -1},    {"voice", '+', 1}, {"devoice", '+', -1},
-               {"help", '%', 1},  {"dehelp", '%', -1},  {"owner", '.', 1}, {"deowner", '.', -1},
-               {"ban", 0, 1},     {"unban", 0, -1}};
+  } kinds[] = {{"op", '@', 1},   {"deop", '@', -1},   {"voice", '+', 1}, {"devoice", '+', -1},
+               {"help", '%', 1}, {"dehelp", '%', -1}, {"owner", '.', 1}, {"deowner", '.', -1},
+               {"ban", 0, 1},    {"unban", 0, -1}};
   int wanted = 0;
   for (const auto& kind : kinds) {
     if (!id_property_is(word, kind.name)) continue;
@@ -407,9 +427,13 @@ int id_server(ID_HANDLER_ARGS) {
   char* password = strchr(parts.ports, ':');
   if (password) *password++ = 0;
   const char* value = parts.host;
-  if (id_property_is(word, "desc")) value = parts.description;
-  else if (id_property_is(word, "port")) value = parts.ports;
-  else if (id_property_is(word, "group")) value = parts.group;
-  else if (id_property_is(word, "pass")) value = password ? password : "";
+  if (id_property_is(word, "desc"))
+    value = parts.description;
+  else if (id_property_is(word, "port"))
+    value = parts.ports;
+  else if (id_property_is(word, "group"))
+    value = parts.group;
+  else if (id_property_is(word, "pass"))
+    value = password ? password : "";
   return id_finish(first, word, id_result_cut(result, value));
 }

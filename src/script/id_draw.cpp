@@ -28,13 +28,14 @@ int id_rgb(ID_HANDLER_ARGS) {
   static const struct {
     const char* name;
     int index;
-  } system_parts[] = {{"face", COLOR_BTNFACE},     {"shadow", COLOR_BTNSHADOW},
+  } system_parts[] = {{"face", COLOR_BTNFACE},         {"shadow", COLOR_BTNSHADOW},
                       {"hilight", COLOR_BTNHIGHLIGHT}, {"3dlight", COLOR_3DLIGHT},
-                      {"frame", COLOR_WINDOWFRAME}, {"text", COLOR_BTNTEXT}};
+                      {"frame", COLOR_WINDOWFRAME},    {"text", COLOR_BTNTEXT}};
   const char* which = identifier_param_text(word, 1);
   for (const auto& part : system_parts)
     if (!_stricmp(which, part.name)) {
-      snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%lu", static_cast<unsigned long>(GetSysColor(part.index)));
+      snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%lu",
+               static_cast<unsigned long>(GetSysColor(part.index)));
       return id_finish(first, word, 2);
     }
   unsigned long value = static_cast<unsigned long>(id_read_number(which));

@@ -44,7 +44,8 @@ const char* existing_file(const char* name) {
 
 // Seconds since 1970 of a file time.
 long long file_time_value(const FILETIME& time) {
-  unsigned long long ticks = (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  unsigned long long ticks =
+      (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   const unsigned long long epoch = 116444736000000000ULL;  // 1 January 1970 in file time
   return ticks < epoch ? 0 : static_cast<long long>((ticks - epoch) / 10000000ULL);
 }
@@ -89,10 +90,13 @@ int id_file(ID_HANDLER_ARGS) {
   result[0] = 0;
   const char* path = existing_file(identifier_param_text(word, 1));
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return id_finish(first, word, 2);
-  if (id_property_is(word, "atime")) return id_finish(first, word, id_result_long(result, file_time_value(data.ftLastAccessTime)));
-  if (id_property_is(word, "mtime")) return id_finish(first, word, id_result_long(result, file_time_value(data.ftLastWriteTime)));
-  if (id_property_is(word, "ctime")) return id_finish(first, word, id_result_long(result, file_time_value(data.ftCreationTime)));
+  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    return id_finish(first, word, 2);
+  FILETIME* time = id_property_is(word, "atime")   ? &data.ftLastAccessTime
+                   : id_property_is(word, "mtime") ? &data.ftLastWriteTime
+                   : id_property_is(word, "ctime") ? &data.ftCreationTime
+                                                   : nullptr;
+  if (time) return id_finish(first, word, id_result_long(result, file_time_value(*time)));
   long long size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return id_finish(first, word, id_result_long(result, size));
 }
@@ -104,8 +108,11 @@ int id_isfile(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
   const char* name = identifier_param_text(word, 1);
-  int mode = id_name_is(word, "isfile") ? FILE_PLAIN : id_name_is(word, "isdir") ? FILE_FOLDER : FILE_ANY;
-  return id_finish(first, word, id_result_truth(result, *name && file_exists(path_absolute(name), mode)));
+  int mode = id_name_is(word, "isfile")  ? FILE_PLAIN
+             : id_name_is(word, "isdir") ? FILE_FOLDER
+                                         : FILE_ANY;
+  return id_finish(first, word,
+                   id_result_truth(result, *name && file_exists(path_absolute(name), mode)));
 }
 
 // $lines(file): the number of lines of a text file (a last line without a line feed counts).
@@ -169,8 +176,10 @@ int ini_read_sections(const char* path, std::vector<ini_section>* sections) {
   };
   int ok = file_read_blocks(path, [&](const char* data, DWORD size) {
     for (DWORD i = 0; i < size; i++) {
-      if (data[i] == '\n') finish_line();
-      else if (line.size() < 4096) line += data[i];
+      if (data[i] == '\n')
+        finish_line();
+      else if (line.size() < 4096)
+        line += data[i];
     }
   });
   if (!line.empty()) finish_line();
@@ -183,11 +192,13 @@ int ini_list_rule(const std::vector<std::string>& names, const char* which, char
   long n = 0;
   if (id_list_number(which, &n)) {
     if (n == 0) return id_result_long(result, static_cast<long long>(names.size()));
-    if (n > 0 && n <= static_cast<long>(names.size())) return id_result_cut(result, names[static_cast<size_t>(n - 1)].c_str());
+    if (n > 0 && n <= static_cast<long>(names.size()))
+      return id_result_cut(result, names[static_cast<size_t>(n - 1)].c_str());
     return 2;
   }
   for (size_t i = 0; i < names.size(); i++)
-    if (!_stricmp(names[i].c_str(), which)) return id_result_long(result, static_cast<long long>(i + 1));
+    if (!_stricmp(names[i].c_str(), which))
+      return id_result_long(result, static_cast<long long>(i + 1));
   return 2;
 }
 
@@ -215,13 +226,15 @@ int id_ini(ID_HANDLER_ARGS) {
   long n = 0;
   const ini_section* section = nullptr;
   if (id_list_number(which, &n)) {
-    if (n > 0 && n <= static_cast<long>(sections.size())) section = &sections[static_cast<size_t>(n - 1)];
+    if (n > 0 && n <= static_cast<long>(sections.size()))
+      section = &sections[static_cast<size_t>(n - 1)];
   } else {
     for (const ini_section& s : sections)
       if (!section && !_stricmp(s.name.c_str(), which)) section = &s;
   }
   if (!section) return id_finish(first, word, 2);
-  return id_finish(first, word, ini_list_rule(section->items, identifier_param_text(word, 3), result));
+  return id_finish(first, word,
+                   ini_list_rule(section->items, identifier_param_text(word, 3), result));
 }
 
 // ---------------------------------------------------------------- paths and names
@@ -232,7 +245,8 @@ int id_nofile(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
   const char* path = identifier_param_text(word, 1);
-  return id_finish(first, word, id_result_cut(result, std::string(path, folder_length(path)).c_str()));
+  return id_finish(first, word,
+                   id_result_cut(result, std::string(path, folder_length(path)).c_str()));
 }
 
 int id_nopath(ID_HANDLER_ARGS) {
@@ -257,7 +271,8 @@ int id_shortfn(ID_HANDLER_ARGS) {
   DWORD length = id_name_is(word, "shortfn")
                      ? GetShortPathNameA(path.c_str(), converted, sizeof converted)
                      : GetLongPathNameA(path.c_str(), converted, sizeof converted);
-  if (length == 0 || length >= sizeof converted) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  if (length == 0 || length >= sizeof converted)
+    return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   return id_finish(first, word, id_result_cut(result, converted));
 }
 
@@ -275,4 +290,6 @@ int id_mkfn(ID_HANDLER_ARGS) {
   return id_finish(first, word, id_result_cut(result, name));
 }
 
-int id_mknickfn(ID_HANDLER_ARGS) { return id_mkfn(window, first, word, result, work_a, work_b, run); }
+int id_mknickfn(ID_HANDLER_ARGS) {
+  return id_mkfn(window, first, word, result, work_a, work_b, run);
+}

@@ -89,7 +89,8 @@ const char* id_window_state(HWND window) {
 }
 
 int id_window_stamp(const window_rec* rec) {
-  return rec->timestamp == TIMESTAMP_ON || (rec->timestamp == TIMESTAMP_DEFAULT && timestamp_global);
+  return rec->timestamp == TIMESTAMP_ON ||
+         (rec->timestamp == TIMESTAMP_DEFAULT && timestamp_global);
 }
 
 std::vector<int> id_listbox_selection(HWND box) {

@@ -44,8 +44,9 @@ void date_text(char* out, int month_first) {
     out[0] = 0;
     return;
   }
-  snprintf(out, IDENTIFIER_VALUE_MAX + 1, "%02d/%02d/%04d", month_first ? t->tm_mon + 1 : t->tm_mday,
-           month_first ? t->tm_mday : t->tm_mon + 1, t->tm_year + 1900);
+  snprintf(out, IDENTIFIER_VALUE_MAX + 1, "%02d/%02d/%04d",
+           month_first ? t->tm_mon + 1 : t->tm_mday, month_first ? t->tm_mday : t->tm_mon + 1,
+           t->tm_year + 1900);
 }
 
 }  // namespace
@@ -58,8 +59,10 @@ int id_asctime(ID_HANDLER_ARGS) {
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
   const char* format = "ddd mmm dd HH:nn:ss yyyy";
-  if (id_name_is(word, "date")) format = "dd/mm/yy";
-  else if (id_name_is(word, "time")) format = "HH:nn:ss";
+  if (id_name_is(word, "date"))
+    format = "dd/mm/yy";
+  else if (id_name_is(word, "time"))
+    format = "HH:nn:ss";
   time_t t = time(nullptr);
   const char* value = identifier_param_text(word, 1);
   if (*value) t = static_cast<time_t>(id_read_number(value));
@@ -89,7 +92,9 @@ int id_ctime(ID_HANDLER_ARGS) {
   (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
-  return id_finish(first, word, id_result_long(result, static_cast<long long>(date_read(identifier_param_text(word, 1)))));
+  return id_finish(
+      first, word,
+      id_result_long(result, static_cast<long long>(date_read(identifier_param_text(word, 1)))));
 }
 
 // $day: the name of the week day.
@@ -156,11 +161,11 @@ int folder_step(HWND window, line_list* first, line_list* word, char* work_a, ch
 
 }  // namespace
 
-#define FOLDER_HANDLER(name, folder)                                  \
-  int name(ID_HANDLER_ARGS) {                                         \
-    (void)run;                                                        \
-    int r = folder_step(window, first, word, work_a, work_b);         \
-    return r == ID_STEP_COMPUTE ? folder_result(result, folder) : r;  \
+#define FOLDER_HANDLER(name, folder)                                 \
+  int name(ID_HANDLER_ARGS) {                                        \
+    (void)run;                                                       \
+    int r = folder_step(window, first, word, work_a, work_b);        \
+    return r == ID_STEP_COMPUTE ? folder_result(result, folder) : r; \
   }
 FOLDER_HANDLER(id_logdir, log_dir)
 FOLDER_HANDLER(id_wavedir, waves_dir)
@@ -232,10 +237,12 @@ int id_cb(ID_HANDLER_ARGS) {
   result[0] = 0;
   std::vector<std::string> lines = text_lines(clipboard_text());
   long n = word->w2 ? id_read_long(identifier_param_text(word, 1)) : 1;
-  if (word->w2 && n == 0) return id_finish(first, word, id_result_long(result, static_cast<long long>(lines.size())));
+  if (word->w2 && n == 0)
+    return id_finish(first, word, id_result_long(result, static_cast<long long>(lines.size())));
   if (n < 1 || n > static_cast<long>(lines.size())) return id_finish(first, word, 2);
   const std::string& line = lines[static_cast<size_t>(n - 1)];
-  if (id_property_is(word, "len")) return id_finish(first, word, id_result_long(result, static_cast<long long>(line.size())));
+  if (id_property_is(word, "len"))
+    return id_finish(first, word, id_result_long(result, static_cast<long long>(line.size())));
   return id_finish(first, word, id_result_cut(result, line.c_str()));
 }
 
@@ -256,12 +263,18 @@ char drive_number(long n, int* count) {
 
 const char* drive_type_word(UINT type) {
   switch (type) {
-    case DRIVE_REMOVABLE: return "removable";
-    case DRIVE_FIXED: return "fixed";
-    case DRIVE_REMOTE: return "remote";
-    case DRIVE_CDROM: return "cdrom";
-    case DRIVE_RAMDISK: return "ramdisk";
-    default: return "unknown";
+    case DRIVE_REMOVABLE:
+      return "removable";
+    case DRIVE_FIXED:
+      return "fixed";
+    case DRIVE_REMOTE:
+      return "remote";
+    case DRIVE_CDROM:
+      return "cdrom";
+    case DRIVE_RAMDISK:
+      return "ramdisk";
+    default:
+      return "unknown";
   }
 }
 
@@ -275,11 +288,15 @@ std::string drive_unc(char letter) {
   std::string remote;
   HMODULE module = LoadLibraryA("mpr.dll");
   if (!module) return remote;
-  auto open = reinterpret_cast<open_fn>(reinterpret_cast<void*>(GetProcAddress(module, "WNetOpenEnumA")));
-  auto next = reinterpret_cast<enum_fn>(reinterpret_cast<void*>(GetProcAddress(module, "WNetEnumResourceA")));
-  auto close = reinterpret_cast<close_fn>(reinterpret_cast<void*>(GetProcAddress(module, "WNetCloseEnum")));
+  auto open =
+      reinterpret_cast<open_fn>(reinterpret_cast<void*>(GetProcAddress(module, "WNetOpenEnumA")));
+  auto next = reinterpret_cast<enum_fn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "WNetEnumResourceA")));
+  auto close =
+      reinterpret_cast<close_fn>(reinterpret_cast<void*>(GetProcAddress(module, "WNetCloseEnum")));
   HANDLE walk = nullptr;
-  if (open && next && close && open(RESOURCE_CONNECTED, RESOURCETYPE_DISK, 0, nullptr, &walk) == NO_ERROR) {
+  if (open && next && close &&
+      open(RESOURCE_CONNECTED, RESOURCETYPE_DISK, 0, nullptr, &walk) == NO_ERROR) {
     char local[3] = {letter, ':', 0};
     std::vector<char> block(16384);
     for (int rounds = 0; remote.empty() && rounds < 1000; rounds++) {
@@ -299,7 +316,8 @@ std::string drive_unc(char letter) {
 // A property of an existing drive.
 int drive_property(char letter, const char* property, char* result) {
   char root[4] = {letter, ':', '\\', 0};
-  if (!_stricmp(property, "type")) return id_result_cut(result, drive_type_word(GetDriveTypeA(root)));
+  if (!_stricmp(property, "type"))
+    return id_result_cut(result, drive_type_word(GetDriveTypeA(root)));
   if (!_stricmp(property, "label")) {
     char label[MAX_PATH] = "";
     if (GetVolumeInformationA(root, label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0))
@@ -311,7 +329,7 @@ int drive_property(char letter, const char* property, char* result) {
     if (GetDiskFreeSpaceExA(root, &available, &total, &free_bytes))
       snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%llu",
                static_cast<unsigned long long>(!_stricmp(property, "free") ? available.QuadPart
-                                                                          : total.QuadPart));
+                                                                           : total.QuadPart));
     return 2;
   }
   if (!_stricmp(property, "unc")) return id_result_cut(result, drive_unc(letter).c_str());
@@ -343,7 +361,8 @@ int id_disk(ID_HANDLER_ARGS) {
     }
   } else {
     letter = static_cast<char>(tolower(static_cast<unsigned char>(which[0])));
-    if (letter < 'a' || letter > 'z') return id_finish(first, word, property ? 2 : id_result_truth(result, 0));
+    if (letter < 'a' || letter > 'z')
+      return id_finish(first, word, property ? 2 : id_result_truth(result, 0));
   }
   // No system dialog for a drive without its medium.
   UINT saved = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -364,7 +383,9 @@ int id_portfree(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
   long port = id_read_long(identifier_param_text(word, 1));
-  return id_finish(first, word, id_result_truth(result, port > 0 && port < 65536 && port_is_free(static_cast<int>(port))));
+  return id_finish(
+      first, word,
+      id_result_truth(result, port > 0 && port < 65536 && port_is_free(static_cast<int>(port))));
 }
 
 // $style(N): "$style(N)", which the popup-menu builder reads as an item's style.
@@ -372,6 +393,7 @@ int id_style(ID_HANDLER_ARGS) {
   (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
   if (r != ID_STEP_COMPUTE) return r;
-  snprintf(result, IDENTIFIER_VALUE_MAX + 1, "$style(%ld)", id_read_long(identifier_param_text(word, 1)));
+  snprintf(result, IDENTIFIER_VALUE_MAX + 1, "$style(%ld)",
+           id_read_long(identifier_param_text(word, 1)));
   return id_finish(first, word, 2);
 }

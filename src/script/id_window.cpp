@@ -220,11 +220,16 @@ window_rec* window_matching(const char* mask, long m, int* count) {
 // A rectangle's part by the first letter of a property: x, y, w or h.
 int rect_part(const RECT& rect, char part, char* result) {
   switch (part) {
-    case 'x': return id_result_long(result, rect.left);
-    case 'y': return id_result_long(result, rect.top);
-    case 'w': return id_result_long(result, rect.right - rect.left);
-    case 'h': return id_result_long(result, rect.bottom - rect.top);
-    default: return 2;
+    case 'x':
+      return id_result_long(result, rect.left);
+    case 'y':
+      return id_result_long(result, rect.top);
+    case 'w':
+      return id_result_long(result, rect.right - rect.left);
+    case 'h':
+      return id_result_long(result, rect.bottom - rect.top);
+    default:
+      return 2;
   }
 }
 
@@ -289,7 +294,8 @@ int window_property(const window_rec* rec, const line_list* word, char* result) 
   }
   HWND parent = window && window_is_mdi_child(window) ? mdi_client : nullptr;
   if (placement_property(window, parent, property, result)) return 2;
-  if (!_stricmp(property, "type")) return id_result_cut(result, window_class_name(rec->type, rec->subtype));
+  if (!_stricmp(property, "type"))
+    return id_result_cut(result, window_class_name(rec->type, rec->subtype));
   if (!_stricmp(property, "mdi")) return id_result_truth(result, window_is_mdi_child(window));
   if (!_stricmp(property, "icon")) return id_result_cut(result, rec->icon ? "on" : "off");
   if (!_stricmp(property, "font")) return id_result_cut(result, rec->font_name);
@@ -322,7 +328,8 @@ int id_window(ID_HANDLER_ARGS) {
   long n = 0;
   window_rec* rec = nullptr;
   if (id_list_number(which, &n)) {
-    if (n < 0) return id_finish(first, word, special_window_property(n, identifier_property(word), result));
+    if (n < 0)
+      return id_finish(first, word, special_window_property(n, identifier_property(word), result));
     if (n == 0) return id_finish(first, word, id_result_long(result, window_count()));
     rec = window_number(n);
   } else {
@@ -360,7 +367,8 @@ int id_active(ID_HANDLER_ARGS) {
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
   window_rec* active = window_find_by_hwnd(active_window);
-  window_rec* rec = id_name_is(word, "active") ? active : window_below(active ? active->hwnd : nullptr);
+  window_rec* rec =
+      id_name_is(word, "active") ? active : window_below(active ? active->hwnd : nullptr);
   if (rec) id_window_script_name(rec, result, IDENTIFIER_VALUE_MAX + 1);
   return id_finish(first, word, 2);
 }
@@ -415,7 +423,8 @@ int id_mouse(ID_HANDLER_ARGS) {
   }
   if (!_stricmp(property, "key")) {
     int key = 0;
-    if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000) key |= 1;
+    if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000)
+      key |= 1;
     if (GetKeyState(VK_CONTROL) & 0x8000) key |= 2;
     if (GetKeyState(VK_SHIFT) & 0x8000) key |= 4;
     return id_result_long(result, key);
@@ -437,7 +446,8 @@ int id_sline(ID_HANDLER_ARGS) {
   HWND box = rec ? rec->listbox : nullptr;
   if (!box || !IsWindow(box) || n < 0) return id_finish(first, word, 2);
   std::vector<int> selected = id_listbox_selection(box);
-  if (n == 0) return id_finish(first, word, id_result_long(result, static_cast<long long>(selected.size())));
+  if (n == 0)
+    return id_finish(first, word, id_result_long(result, static_cast<long long>(selected.size())));
   if (n > static_cast<long>(selected.size())) return id_finish(first, word, 2);
   int item = selected[static_cast<size_t>(n - 1)];
   if (id_property_is(word, "ln")) return id_finish(first, word, id_result_long(result, item + 1));
@@ -568,7 +578,7 @@ int id_url(ID_HANDLER_ARGS) {
       result[1] = 0;
     } else if (id_property_is(word, "desc")) {
       size_t length = address && address >= description ? static_cast<size_t>(address - description)
-                                                       : strlen(description);
+                                                        : strlen(description);
       id_result_cut(result, std::string(description, length).c_str());
     } else if (address) {
       id_result_cut(result, address + 4);

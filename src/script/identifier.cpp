@@ -443,7 +443,8 @@ static const identifier_entry chain_a[] = {
     H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent", id_agent),
     H("agentver", id_agentver), H("agentstat", id_agentstat), H("alias(", id_script),
     H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
-    E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc), H("asctime(", id_asctime),
+    E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc),
+    H("asctime(", id_asctime),
     H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), NA("aop"), NA("auto"),
     H("aop(", id_aop), H("auto(", id_aop), NA("avoice"), H("avoice(", id_avoice),
     E("away", I_AWAY),
@@ -455,7 +456,8 @@ static const identifier_entry chain_b[] = {
 };
 static const identifier_entry chain_c[] = {
     H("calc(", id_calc), E("cancel", I_CANCEL), H("cb(", id_cb), H("cb", id_cb),
-    H("chan", id_chan), E("chanmodes", I_CHANMODES), E("chantypes", I_CHANTYPES), H("chan(", id_chan),
+    H("chan", id_chan), E("chanmodes", I_CHANMODES), E("chantypes", I_CHANTYPES),
+    H("chan(", id_chan),
     H("channel(", id_chan), H("chat(", id_chat), H("chr(", id_chr), H("click(", id_click),
     H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
     H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
@@ -464,7 +466,8 @@ static const identifier_entry chain_c[] = {
 };
 static const identifier_entry chain_d[] = {
     H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
-    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), NA("dccignore"), NA("dccport"),
+    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), NA("dccignore"),
+    NA("dccport"),
     NA("ddename"), H("dde(", id_dde), NA("dde"), H("decode(", id_encode), H("deltok(", id_deltok),
     H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
     NA("dir"), NA("dir="), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
@@ -491,7 +494,8 @@ static const identifier_entry chain_h[] = {
     H("highlight(", id_highlight), NA("highlight"), H("hnick(", id_nick), E("host", I_HOST),
 };
 static const identifier_entry chain_i[] = {
-    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl), E("idle", I_IDLE),
+    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl),
+    E("idle", I_IDLE),
     H("iif(", id_iif), E("ifmatch", I_IFMATCH), NA("ignore"), H("ignore(", id_ignore),
     H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
     NA("inpaste"), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
@@ -510,7 +514,8 @@ static const identifier_entry chain_l[] = {
 static const identifier_entry chain_m[] = {
     H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
     H("mask(", id_mask), NA("menu"), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
-    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn), E("modespl", I_MODESPL),
+    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn),
+    E("modespl", I_MODESPL),
     H("mode(", id_mode), H("mouse.", id_mouse), H("mp3(", id_mp3), H("mp3dir", id_mp3dir),
 };
 static const identifier_entry chain_n[] = {
@@ -520,7 +525,8 @@ static const identifier_entry chain_n[] = {
     H("notify(", id_notify), E("null", I_NULL), H("numtok(", id_numtok), H("nvnick(", id_nick),
 };
 static const identifier_entry chain_o[] = {
-    E("ok", I_OK), E("online", I_ONLINE), H("onpoly(", id_inpoly), H("opnick(", id_nick), H("or(", id_or),
+    E("ok", I_OK), E("online", I_ONLINE), H("onpoly(", id_inpoly), H("opnick(", id_nick),
+    H("or(", id_or),
     H("ord(", id_ord), E("os", I_OS),
 };
 static const identifier_entry chain_p[] = {

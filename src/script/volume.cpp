@@ -47,9 +47,12 @@ int volume_mixer(int line, int control, int set, unsigned long* value) {
     controls.cControls = 1;
     controls.cbmxctrl = sizeof found;
     controls.pamxctrl = &found;
-    if (mixerGetLineControlsA(object, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) == MMSYSERR_NOERROR) {
+    if (mixerGetLineControlsA(object, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) ==
+        MMSYSERR_NOERROR) {
       // One value for every channel of the line (a uniform control has one).
-      DWORD channels = (found.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) || !info.cChannels ? 1 : info.cChannels;
+      DWORD channels = (found.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) || !info.cChannels
+                           ? 1
+                           : info.cChannels;
       std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channels);
       MIXERCONTROLDETAILS details = {};
       details.cbStruct = sizeof details;
@@ -59,8 +62,10 @@ int volume_mixer(int line, int control, int set, unsigned long* value) {
       details.paDetails = values.data();
       if (set) {
         for (MIXERCONTROLDETAILS_UNSIGNED& v : values) v.dwValue = *value;
-        ok = mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
-      } else if (mixerGetControlDetailsA(object, &details, MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR) {
+        ok = mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE) ==
+             MMSYSERR_NOERROR;
+      } else if (mixerGetControlDetailsA(object, &details, MIXER_GETCONTROLDETAILSF_VALUE) ==
+                 MMSYSERR_NOERROR) {
         *value = values[0].dwValue;
         ok = 1;
       }
@@ -70,8 +75,12 @@ int volume_mixer(int line, int control, int set, unsigned long* value) {
   return ok;
 }
 
-int volume_get(int line, unsigned long* volume) { return volume_mixer(line, VOLUME_LEVEL, 0, volume); }
-int volume_set(int line, unsigned long volume) { return volume_mixer(line, VOLUME_LEVEL, 1, &volume); }
+int volume_get(int line, unsigned long* volume) {
+  return volume_mixer(line, VOLUME_LEVEL, 0, volume);
+}
+int volume_set(int line, unsigned long volume) {
+  return volume_mixer(line, VOLUME_LEVEL, 1, &volume);
+}
 int volume_mute_get(int line, int* muted) {
   unsigned long value = 0;
   if (!volume_mixer(line, VOLUME_MUTE, 0, &value)) return 0;
@@ -107,7 +116,8 @@ int cmd_vol(char** argv) {
     if ((mute == 1 || mute == 2) && !volume_mute_set(line, mute == 1)) failed = 1;
     if (!failed && set_volume && !volume_set(line, volume)) failed = 1;
   }
-  if (failed) return script_error(nullptr, string_table_get(STR_VOL_NO_MIXER), nullptr, SCRIPT_ERROR_TEXT);
+  if (failed)
+    return script_error(nullptr, string_table_get(STR_VOL_NO_MIXER), nullptr, SCRIPT_ERROR_TEXT);
   return 1;
 }
 

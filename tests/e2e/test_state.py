@@ -116,8 +116,8 @@ class StateTest(varn_e2e.VarnTest):
         # No mixer on this machine: /vol fails with its message, $vol knows nothing, and the
         # program goes on.
         v.cmd("/vol -v 30000")
-        self.assertEqual(v.eval("$fline(Status Window,* /vol: no mixer device or line to change*,0)"),
-                         (1, "1"))
+        message = "* /vol: no mixer device or line to change"
+        self.assertEqual(v.eval("$fline(Status Window,%s*,0)" % message), (1, "1"))
         self.assertEqual(v.eval("$len($vol(master)) $len($vol(wav).mute)"), (1, "0 0"))
         self.assertEqual(v.close(), 0)
 

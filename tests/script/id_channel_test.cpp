@@ -40,27 +40,13 @@ class IdChannelTest : public ChannelFixture {
 
 TEST_F(IdChannelTest, NicksByStatus) {
   check({
-      {"$nick(#c,0)", "5"},
-      {"$nick(#C,1)", "both"},
-      {"$nick(#c,5)", "plain"},
-      {"$nick(#c,6)", ""},
-      {"$nick(#c,1).pnick", "@both"},
-      {"$nick(#c,0,@)", "2"},
-      {"$nick(#c,0,,@)", "3"},
-      {"$nick(#c,2,o)", "op"},
-      {"$nick(#c,0,v)", "2"},
-      {"$nick(#c,0,+%)", "3"},
-      {"$nick(#c,1,+,@)", "voice"},
-      {"$opnick(#c,0)", "2"},
-      {"$nopnick(#c,1)", "half"},
-      {"$vnick(#c,2)", "voice"},
-      {"$nvnick(#c,0)", "3"},
-      {"$hnick(#c,1)", "half"},
-      {"$nhnick(#c,0)", "4"},
-      {"$rnick(#c,0)", "1"},
-      {"$rnick(#c,1)", "plain"},
-      {"$nick(#none,0)", ""},
-      {"$nick(#c,-1)", ""},
+      {"$nick(#c,0)", "5"},       {"$nick(#C,1)", "both"},        {"$nick(#c,5)", "plain"},
+      {"$nick(#c,6)", ""},        {"$nick(#c,1).pnick", "@both"}, {"$nick(#c,0,@)", "2"},
+      {"$nick(#c,0,,@)", "3"},    {"$nick(#c,2,o)", "op"},        {"$nick(#c,0,v)", "2"},
+      {"$nick(#c,0,+%)", "3"},    {"$nick(#c,1,+,@)", "voice"},   {"$opnick(#c,0)", "2"},
+      {"$nopnick(#c,1)", "half"}, {"$vnick(#c,2)", "voice"},      {"$nvnick(#c,0)", "3"},
+      {"$hnick(#c,1)", "half"},   {"$nhnick(#c,0)", "4"},         {"$rnick(#c,0)", "1"},
+      {"$rnick(#c,1)", "plain"},  {"$nick(#none,0)", ""},         {"$nick(#c,-1)", ""},
   });
   EXPECT_EQ(value("$nick(#c)"), "FAILED: * Invalid parameters: $nick");
   EXPECT_EQ(value("$opnick(#c,1,@)"), "FAILED: * Invalid parameters: $opnick");

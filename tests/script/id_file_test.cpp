@@ -93,7 +93,8 @@ TEST_F(IdFileTest, PathsAndNames) {
       {"$isfile(" + folder + ")", "$false"},
       {"$isdir(" + path("sub") + ")", "$true"},
       {"$isdir(" + path("known.txt") + ")", "$false"},
-      {"$exists(" + path("sub") + ") $exists(" + path("known.txt") + ") $exists(" + path("none") + ")",
+      {"$exists(" + path("sub") + ") $exists(" + path("known.txt") + ") $exists(" + path("none") +
+           ")",
        "$true $true $false"},
       {"$nofile(c:\\a\\b\\c.txt)", "c:\\a\\b\\"},
       {"$nopath(c:\\a\\b\\c.txt)", "c.txt"},

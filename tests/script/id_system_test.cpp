@@ -87,7 +87,8 @@ TEST_F(IdSystemTest, DrivesAndPorts) {
   for (int i = 25; i >= 2 && !missing; i--)
     if (!(drives & (1UL << i))) missing = static_cast<char>('a' + i);
   ASSERT_NE(missing, 0);
-  EXPECT_EQ(value(std::string("$disk(") + missing + ") $len($disk(" + missing + ").type)"), "$false 0");
+  EXPECT_EQ(value(std::string("$disk(") + missing + ") $len($disk(" + missing + ").type)"),
+            "$false 0");
 
   WSADATA data;
   WSAStartup(MAKEWORD(1, 1), &data);

@@ -252,7 +252,8 @@ TEST_F(IdWindowFrameTest, PlacementAndActivation) {
   active_window = second->hwnd;
   RECT client = {};
   GetClientRect(first->hwnd, &client);
-  EXPECT_EQ(value("$window(#one).x $window(#one).y $window(#one).w $window(#one).h"), "10 20 300 200");
+  EXPECT_EQ(value("$window(#one).x $window(#one).y $window(#one).w $window(#one).h"),
+            "10 20 300 200");
   EXPECT_EQ(value("$window(#one).bw $window(#one).bh"),
             std::to_string(client.right) + " " + std::to_string(client.bottom));
   EXPECT_EQ(value("$window(#one).mdi $window(#one).state"), "$true normal");
