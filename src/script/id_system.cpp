@@ -1,4 +1,5 @@
-// Time, system and drawing identifiers; the identifiers whose features are not built yet.
+// Time, folder, clipboard, drive and port identifiers; the identifiers whose features are not
+// built yet.
 #include "script/id_system.h"
 
 #include <cctype>

@@ -265,6 +265,12 @@ TEST_F(IdWindowFrameTest, PlacementAndActivation) {
             std::to_string(area.right - area.left) + " " + std::to_string(area.left));
   EXPECT_EQ(value("$window(-4)"), "");
   EXPECT_EQ(value("$active $lactive $leftwin"), "#two #one #one");
+  // The mouse on the desktop and over the main window's client area.
+  ASSERT_TRUE(SetCursorPos(100, 120));
+  POINT inside = {100, 120};
+  ScreenToClient(main_window, &inside);
+  EXPECT_EQ(value("$mouse.dx $mouse.dy $mouse.mx $mouse.my $mouse.key"),
+            "100 120 " + std::to_string(inside.x) + " " + std::to_string(inside.y) + " 0");
   window_destroy(second->hwnd);
   active_window = nullptr;
   EXPECT_EQ(value("$len($active)"), "0");
