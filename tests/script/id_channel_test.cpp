@@ -147,6 +147,9 @@ TEST_F(IdChannelTest, QueriesIgnoresAndModeChanges) {
   mode_change_list = nullptr;
   line_list_free(changes);
   EXPECT_EQ(value("$mode(0)"), "0");
+  // Without parameters: the partner of the query, the channel of the channel window.
+  EXPECT_EQ(text_value("$address", query), "~p@host");
+  EXPECT_EQ(text_value("$chan $len($address)", c->hwnd), "#c 0");
 }
 
 TEST_F(IdChannelTest, SelectedNicks) {
