@@ -37,7 +37,7 @@ class WindsTest(varn_e2e.VarnTest):
         # A buffer option below the floor of 200 lines keeps 200.
         v = self.launch(ini={"options": {"n3": "50"}})
         self.assertEqual(v.cmd("/window -e @w"), 1)
-        self.assertEqual(v.cmd("/var %i 1 | while (%i <= 300) { aline @w line %i | inc %i }"), 1)
+        self.assertEqual(v.cmd("//var %i = 1 | while (%i <= 300) { aline @w line %i | inc %i }"), 1)
         self.assertEqual(v.eval("$line(@w,0)"), (1, "200"))
         self.assertEqual(v.eval("$line(@w,1)"), (1, "line 101"))
         self.assertEqual(v.eval("$line(@w,200)"), (1, "line 300"))
@@ -205,26 +205,29 @@ class WindsTest(varn_e2e.VarnTest):
         left, top, right, bottom = rect
 
         def drag(ctrl):
-            # From below the end of the last line to beyond the window's top-left corner:
-            # the whole of both lines.
+            # From below the end of the last line to the window's left edge high above the
+            # first line: the whole of both lines. The pointer stays over the window, so
+            # that the key goes to it.
             xdotool("mousemove", right - 60, bottom - 8)
             xdotool("mousedown", "1")
             xdotool("mousemove", (left + right) // 2, (top + bottom) // 2)
-            xdotool("mousemove", left - 15, top - 15)
+            xdotool("mousemove", left + 1, top + 60)
             if ctrl:
                 xdotool("keydown", "ctrl")
+                time.sleep(0.5)
             xdotool("mouseup", "1")
             if ctrl:
                 xdotool("keyup", "ctrl")
             time.sleep(1)
 
+        # The display's clipboard gives the line break as a line feed alone.
         drag(False)
         self.assertEqual(varn_e2e.wait_until(
-            lambda: clipboard() == "first red line\r\nsecond bold line", 10), True,
+            lambda: clipboard() == "first red line\nsecond bold line", 10), True,
             repr(clipboard()))
         drag(True)
         self.assertEqual(varn_e2e.wait_until(
-            lambda: clipboard() == "first \x034red\x03 line\r\nsecond \x02bold\x02 line", 10), True,
+            lambda: clipboard() == "first \x034red\x03 line\nsecond \x02bold\x02 line", 10), True,
             repr(clipboard()))
         v.screenshot("marked")
         self.assertEqual(v.close(), 0)
