@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include <shellapi.h>
+
 #include "commands/handlers.h"
 #include "commands/text_mark.h"
 #include "core/app.h"
@@ -15,6 +17,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/custom_window.h"
+#include "remote/script_files.h"
 #include "script/command.h"
 #include "script/id_window.h"
 #include "ui/colours.h"
@@ -218,7 +221,9 @@ int cmd_clear(HWND window, char** argv, char*, int) {
   int index = 1;
   const char* group = nullptr;
   if (argv[index] && argv_is_switch(argv[index])) group = argv[index++];
+  // A command that runs in no window (another program's) clears the active one.
   window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) rec = window_find_by_hwnd(active_window);
   if (argv[index]) rec = id_window_named(argv_word(argv[index]));
   if (!rec || !rec->hwnd) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
   if (text_mark_window == rec->hwnd) text_mark_end();
@@ -417,9 +422,64 @@ void window_centre(HWND hwnd) {
              area.top + (area.bottom - area.top - h) / 2, w, h, TRUE);
 }
 
+bool is_icon_file(const char* word) {
+  const char* dot = std::strrchr(word, '.');
+  return dot && (_stricmp(dot, ".ico") == 0 || _stricmp(dot, ".dll") == 0 || _stricmp(dot, ".exe") == 0);
+}
+
+// The font of a custom window: a size in points and a face name.
+void window_font_apply(window_rec* rec, long size, const char* name) {
+  if (size <= 0 || !name[0]) return;
+  HDC screen = GetDC(nullptr);
+  int height = -MulDiv(static_cast<int>(size), GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ReleaseDC(nullptr, screen);
+  HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
+  if (!font) return;
+  if (rec->font) DeleteObject(rec->font);
+  rec->font = font;
+  str_copy(rec->font_name, name, sizeof rec->font_name);
+  rec->font_size = static_cast<int>(size);
+  rec->line_height = 0;
+  rec->char_width = window_font_average_width(rec);
+  rec->line_height = window_font_line_height(rec);
+  if (rec->editbox) SendMessageA(rec->editbox, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  window_layout(rec->hwnd, LAYOUT_PARTS_CHANGED);
+  window_rewrap(rec);
+  window_text_repaint(rec);
+}
+
+// The icon of a custom window from an icon file or the first icon of a program or library;
+// a name without a folder is taken in the script's folder (the program folder for a typed
+// command).
+void window_icon_apply(window_rec* rec, const char* name, const script_file_rec* file) {
+  char path[MAX_PATH];
+  if (std::strpbrk(name, "\\/:") || !file) {
+    path_compose_default(path, name);
+  } else {
+    str_copy(path, file->path, sizeof path);
+    char* slash = std::strrchr(path, '\\');
+    if (slash) slash[1] = 0;
+    else path[0] = 0;
+    std::strncat(path, name, sizeof path - std::strlen(path) - 1);
+  }
+  const char* dot = std::strrchr(path, '.');
+  HICON icon = nullptr;
+  if (dot && _stricmp(dot, ".ico") == 0) {
+    icon = static_cast<HICON>(LoadImageA(nullptr, path, IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+  } else {
+    icon = ExtractIconA(app_instance, path, 0);
+    if (reinterpret_cast<UINT_PTR>(icon) <= 1) icon = nullptr;
+  }
+  if (!icon) return;
+  if (rec->icon) DestroyIcon(rec->icon);
+  rec->icon = icon;
+  SendMessageA(rec->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(rec->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
 }  // namespace
 
-int cmd_window(HWND window, char** argv, char*, char*, script_file_rec*) {
+int cmd_window(HWND window, char** argv, char*, char* b, script_file_rec* file) {
   (void)window;
   window_request request = {};
   int index = 1;
@@ -448,10 +508,23 @@ int cmd_window(HWND window, char** argv, char*, char*, script_file_rec*) {
   }
   // The popup file is kept with the window for its menu; font and icon words follow it.
   char popup[MAX_PATH] = "";
-  if (argv[index] && !is_integer(argv_word(argv[index]))) {
+  if (argv[index] && !is_integer(argv_word(argv[index])) && !is_icon_file(argv_word(argv[index]))) {
     int last = argv_quoted_token(argv, index, popup, sizeof popup, 0);
     if (last >= 0) index = last + 1;
   }
+  long font_size = 0;
+  b[0] = 0;
+  if (argv[index] && is_integer(argv_word(argv[index]))) {
+    font_size = std::atol(argv_word(argv[index++]));
+    // The face name: the words up to an icon file name, quotes taken off.
+    for (; argv[index] && !is_icon_file(argv_word(argv[index])); index++) {
+      if (b[0]) std::strncat(b, " ", COMMAND_BUFFER_CLEARED - std::strlen(b) - 1);
+      std::strncat(b, argv_word(argv[index]), COMMAND_BUFFER_CLEARED - std::strlen(b) - 1);
+    }
+    str_unquote(b);
+  }
+  char icon[MAX_PATH] = "";
+  if (argv[index]) argv_quoted_token(argv, index, icon, sizeof icon, 0);
 
   window_rec* rec = window_find_by_name(name);
   if (rec && rec->type != WINDOW_CUSTOM) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
@@ -495,6 +568,8 @@ int cmd_window(HWND window, char** argv, char*, char*, script_file_rec*) {
         if (at) rec->custom_options[1] |= 1 << (at - CUSTOM_BORDER_LETTERS);
       }
     window_layout(rec->hwnd, LAYOUT_PARTS_CHANGED);
+    window_font_apply(rec, font_size, b);
+    if (icon[0]) window_icon_apply(rec, argv_word(icon), file);
     if (flags & CUSTOM_OPT_DESKTOP) {
       window_desktop_toggle(rec->hwnd, 1);
       rec = window_find_by_name(name);
@@ -516,6 +591,8 @@ int cmd_window(HWND window, char** argv, char*, char*, script_file_rec*) {
   }
   if (request.tabs) window_tab_stops_parse(request.tabs, rec->tab_stops);
   if (popup[0]) str_copy(rec->custom_text, popup, sizeof rec->custom_text);
+  window_font_apply(rec, font_size, b);
+  if (icon[0]) window_icon_apply(rec, argv_word(icon), file);
   if (placed) window_place(rec, box, request_has(request, 'f'));
   window_apply_actions(rec, request);
   return 1;
@@ -788,17 +865,31 @@ void window_logical_lines(const window_rec* rec, std::vector<std::string>* lines
 
 namespace {
 
-// The window of /loadbuf and /savebuf: a name, "=nick" for a chat (its own message when
-// there is none).
-window_rec* buffer_window(char** argv, const char* name, int no_nick_id) {
-  window_rec* rec = id_window_named(name);
-  if (rec) return rec;
+// The window and the file of /loadbuf and /savebuf at argv[index]: a window name ("=nick"
+// for a chat, with the command's own message when there is none) and a file name, which may
+// be quoted; a name without a folder is the program folder's. NULL (the error set) when
+// either is missing or the window does not exist.
+window_rec* buffer_target(char** argv, int index, int no_nick_id, char* path) {
+  if (!argv[index] || !argv[index + 1]) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return nullptr;
+  }
+  const char* window = argv_word(argv[index]);
+  window_rec* rec = id_window_named(window);
   char text[TEXT_MAX];
-  if (name[0] == '=')
-    script_error(nullptr, string_table_get(no_nick_id, text), nullptr, SCRIPT_ERROR_TEXT);
-  else
-    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
-  return nullptr;
+  if (!rec) {
+    if (window[0] == '=')
+      script_error(nullptr, string_table_get(no_nick_id, text), nullptr, SCRIPT_ERROR_TEXT);
+    else
+      script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+    return nullptr;
+  }
+  if (argv_quoted_token(argv, index + 1, text, sizeof text, 0) < 0 || !argv_word(text)[0]) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return nullptr;
+  }
+  path_compose_default(path, argv_word(text));
+  return rec;
 }
 
 // [N] [-switches]: a line count and one switch group in either order.
@@ -833,15 +924,9 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
     str_copy(section_name, argv_word(argv[index++]), sizeof section_name);
     section = section_name;
   }
-  if (!argv[index] || !argv[index + 1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  window_rec* rec = buffer_window(argv, argv_word(argv[index]), STR_LOADBUF_NO_NICK);
-  if (!rec) return 0;
-  index++;
-  char name[TEXT_MAX];
-  if (argv_quoted_token(argv, index, name, sizeof name, 0) < 0 || !name[0])
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char path[MAX_PATH];
-  path_compose_default(path, argv_word(name));
+  window_rec* rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
+  if (!rec) return 0;
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   std::vector<std::string> lines;
   if (!loadbuf_read_lines(path, section, static_cast<int>(count), &lines))
@@ -909,15 +994,9 @@ int cmd_savebuf(char** argv, char*) {
   long count = 0;
   const char* group = nullptr;
   int index = buffer_leading(argv, 1, &count, &group);
-  if (!argv[index] || !argv[index + 1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  window_rec* rec = buffer_window(argv, argv_word(argv[index]), STR_SAVEBUF_NO_NICK);
-  if (!rec) return 0;
-  index++;
-  char name[TEXT_MAX];
-  if (argv_quoted_token(argv, index, name, sizeof name, 0) < 0 || !name[0])
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char path[MAX_PATH];
-  path_compose_default(path, argv_word(name));
+  window_rec* rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
+  if (!rec) return 0;
 
   std::vector<std::string> lines;
   if (argv_switch_has(group, 'l')) {

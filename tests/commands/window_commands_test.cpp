@@ -200,3 +200,25 @@ TEST_F(CustomWindowTest, ErrorsAndSortedWindows) {
   EXPECT_EQ(window_find_by_name("@s"), nullptr);
   EXPECT_EQ(texts("@fruit").size(), 3u);
 }
+
+TEST_F(CustomWindowTest, PlaceFontAndTabStops) {
+  ASSERT_EQ(run("window -t0,0,30 @f 10 20 300 200 menu.txt 12 Courier New"), 1);
+  window_rec* rec = window_find_by_name("@f");
+  ASSERT_NE(rec, nullptr);
+  RECT rect;
+  GetWindowRect(rec->hwnd, &rect);
+  EXPECT_EQ(rect.right - rect.left, 300);
+  EXPECT_EQ(rect.bottom - rect.top, 200);
+  EXPECT_STREQ(rec->custom_text, "menu.txt");
+  EXPECT_EQ(rec->font_size, 12);
+  EXPECT_STREQ(rec->font_name, "Courier New");
+  EXPECT_NE(rec->font, nullptr);
+  EXPECT_EQ(rec->tab_stops[0], 1);
+  EXPECT_EQ(rec->tab_stops[1], 2);
+  EXPECT_EQ(rec->tab_stops[2], 30);
+  // An existing window is changed, not made again.
+  ASSERT_EQ(run("window @f 5 5 250 150"), 1);
+  EXPECT_EQ(window_find_by_name("@f"), rec);
+  GetWindowRect(rec->hwnd, &rect);
+  EXPECT_EQ(rect.right - rect.left, 250);
+}
