@@ -29,9 +29,11 @@ class WindsTest(varn_e2e.VarnTest):
         return [v.eval("$line(%s,%d)" % (window, i))[1] for i in range(1, count + 1)]
 
     def status_tail(self, v, count=4):
+        """The last lines of the Status window, read with one evaluation."""
         total = int(v.eval("$line(%s,0)" % STATUS)[1])
-        return [v.eval("$line(%s,%d)" % (STATUS, i))[1]
-                for i in range(max(1, total - count + 1), total + 1)]
+        numbers = range(max(1, total - count + 1), total + 1)
+        text = v.eval("$chr(7)".join("$line(%s,%d)" % (STATUS, i) for i in numbers))[1]
+        return text.split("\x07")
 
     def test_custom_window_lines(self):
         # A buffer option below the floor of 200 lines keeps 200.
@@ -78,6 +80,13 @@ class WindsTest(varn_e2e.VarnTest):
         self.assertEqual(self.lines(v, "@renamed"), ["first", "second", "d5"])
         self.assertEqual(v.cmd("/renwin @renamed plain"), 0)
         v.screenshot("custom")
+        # /clear empties the text, -l only the listbox.
+        self.assertEqual(v.cmd("/clear -l @list"), 1)
+        self.assertEqual(v.eval("$line(@list,0,1)"), (1, "0"))
+        self.assertEqual(v.eval("$line(@list,0)"), (1, "2"))
+        self.assertEqual(v.cmd("/clear @renamed"), 1)
+        self.assertEqual(v.eval("$line(@renamed,0)"), (1, "0"))
+        self.assertEqual(v.cmd("/clear @nosuch"), 0)
         self.assertEqual(v.close(), 0)
 
     def test_buffers_round_trip(self):
