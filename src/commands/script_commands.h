@@ -5,7 +5,23 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 struct event_frame_rec;
+
+// String-table ids (res/strings_winds.rc).
+enum {
+  STR_COPY_EXISTS = 15201,    // "* /copy: file exists '%s'"
+  STR_COPY_DONE = 15202,      // "*** Copied '%s' to '%s'"
+  STR_COPY_FAILED = 15203,    // "*** /copy: unable to copy '%s' to '%s'"
+  STR_REMOVE_DONE = 15204,    // "*** Removed '%s'"
+  STR_REMOVE_FAILED = 15205,  // "*** /remove: unable to remove '%s'"
+  STR_REMOVE_MISSING = 15206, // "*** /remove: no such file '%s'"
+  STR_RENAME_DONE = 15207,    // "*** Renamed '%s' to '%s'"
+  STR_RENAME_FAILED = 15208,  // "*** /rename: unable to rename '%s' to '%s'"
+  STR_MKDIR_FAILED = 15209,   // "*** /mkdir: unable to create '%s'"
+  STR_RMDIR_FAILED = 15210,   // "*** /rmdir: unable to remove '%s'"
+};
 
 int cmd_flushini(char** argv, char* a);
 // /return [value]: the parameters joined go to l; returns 3.
@@ -24,3 +40,13 @@ int cmd_dde(char** argv, char* a);
 int cmd_dcc(HWND window, char** argv, char* a, char* b, int send, int show, event_frame_rec* frame);
 int cmd_fserve(char** argv, char* a, char* b, int send, int show);
 int cmd_resetidle(char** argv);
+
+// ---- pieces of the handlers, exposed for their tests
+// Copies one file so that a failure leaves the target as it was: the new contents are made
+// in a temporary file beside the target (with append, the target's old contents first) and
+// put in its place only when complete. A file copied onto itself is refused. 0, or a
+// FILE_COPY_ code (core/util.h).
+int file_copy_safe(const char* source, const char* target, int append);
+// The command line /run gives a program it starts directly: the quoted program path, then
+// the parameters as one string. Always terminates out.
+void run_command_line(const char* program, const char* parameters, char* out, size_t size);

@@ -162,13 +162,10 @@ int file_name_has_bad_chars(const char* name) {
 
 // ---------------------------------------------------------------- copying and appending
 
-namespace {
-
-// True when both names lead to one existing file.
-bool same_file(const char* first, const char* second) {
+int file_is_same(const char* first, const char* second) {
   HANDLE a = CreateFileA(first, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (a == INVALID_HANDLE_VALUE) return false;
+  if (a == INVALID_HANDLE_VALUE) return 0;
   HANDLE b = CreateFileA(second, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   bool same = false;
@@ -185,16 +182,14 @@ bool same_file(const char* first, const char* second) {
     CloseHandle(b);
   }
   CloseHandle(a);
-  return same;
+  return same ? 1 : 0;
 }
-
-}  // namespace
 
 int file_copy(const char* source, const char* target, int append) {
   if (!source || !target) return FILE_COPY_NO_SOURCE;
   FILE* in = fopen(source, "rb");
   if (!in) return FILE_COPY_NO_SOURCE;
-  if (same_file(source, target)) {
+  if (file_is_same(source, target)) {
     fclose(in);
     return FILE_COPY_SAME_FILE;
   }

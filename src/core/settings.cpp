@@ -23,12 +23,15 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
     // on invite, [4] invitations in the active window
     {1, 0, 0, 0, 0},
-    // n2: [1] Options dialog at start-up, [13] remote scripts enabled
+    // n2: [1] Options dialog at start-up, [13] remote scripts enabled, [20] fast DCC send,
+    // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
+    // and [25] minimised
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // n3: [0] window buffer size in lines
     {5000},
-    // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker
-    {1, 1000, 0, 0},
+    // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker,
+    // [4] event beeps
+    {1, 1000, 0, 0, 1},
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
     // [4] arrange new windows (the view switches)
     {1, 0, 0, 0, 0},

@@ -40,12 +40,20 @@ enum option_field {
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_OPTIONS_AT_START = 2 * 100 + 1,
   OPT_REMOTE_ENABLED = 2 * 100 + 13,
+  // n2: DCC switches of /fsend, /pdcc, /creq and /sreq
+  OPT_DCC_FAST_SEND = 2 * 100 + 20,       // fast DCC send
+  OPT_DCC_PUMP = 2 * 100 + 21,            // DCC send pump amount, 0 to 500000
+  OPT_DCC_CHAT_REQUEST = 2 * 100 + 22,    // incoming chat: 0 ask, 1 accept, 2 ignore
+  OPT_DCC_CHAT_MINIMISE = 2 * 100 + 23,   // an accepted chat opens minimised
+  OPT_DCC_SEND_REQUEST = 2 * 100 + 24,    // incoming send: 0 ask, 1 accept, 2 ignore
+  OPT_DCC_SEND_MINIMISE = 2 * 100 + 25,   // an accepted send opens minimised
   OPT_BUFFER_SIZE = 3 * 100 + 0,
   OPT_ESC_MINIMISES = 3 * 100 + 1,
   OPT_BEEP_COUNT = 4 * 100 + 0,
   OPT_BEEP_INTERVAL = 4 * 100 + 1,
   OPT_BEEP_SOUND = 4 * 100 + 2,
   OPT_BEEP_SPEAKER = 4 * 100 + 3,
+  OPT_EVENT_BEEPS = 4 * 100 + 4,          // beeps on events (/ebeeps)
   OPT_FRAME_REMEMBER = 5 * 100 + 0,
   OPT_FRAME_ON_TOP = 5 * 100 + 1,
   OPT_VIEW_TILE = 5 * 100 + 2,

@@ -8,6 +8,7 @@
 #include "core/popup_menu.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "core/window_text.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
@@ -212,6 +213,9 @@ static void settings_load_text() {
   settings_read("text", "finger", "", finger_reply_text, sizeof finger_reply_text);
   settings_read("text", "quit", "", quit_message, sizeof quit_message);
   settings_read("text", "timestamp", "[HH:nn]", timestamp_format, sizeof timestamp_format);
+  // The global timestamp switch of /timestamp.
+  settings_read("timestamp", "timestamp", "", value, sizeof value);
+  timestamp_global = _stricmp(value, "on") == 0;
 }
 
 static void settings_load_fileserver() {

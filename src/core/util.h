@@ -152,6 +152,8 @@ int file_name_has_bad_chars(const char* name);
 enum { FILE_COPY_NO_SOURCE = 1, FILE_COPY_NO_TARGET = 2, FILE_COPY_WRITE_FAILED = 3,
        FILE_COPY_SAME_FILE = 4 };
 int file_copy(const char* source, const char* target, int append);
+// 1 when both names lead to one existing file.
+int file_is_same(const char* first, const char* second);
 void file_append_line(const char* file, const char* text);
 void file_open_external(const char* file);
 // The editor command used when the shell cannot open a file: "notepad.exe \"file\"", or

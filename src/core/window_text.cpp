@@ -389,6 +389,13 @@ line_list* window_line_insert(window_rec* rec, const char* text, int sorted, int
   return rec->lines;
 }
 
+void window_buffer_trim(window_rec* rec) {
+  if (rec && window_text_at_end(rec) && !is_marked(rec)) {
+    buffer_trim(rec);
+    scroll_numbers(rec, 1);
+  }
+}
+
 line_list* window_line_find(line_list* first, const char* text, char* buffer) {
   char local[TEXT_MAX];
   if (!buffer) buffer = local;

@@ -88,6 +88,9 @@ int window_line_add(window_rec* rec, const char* piece, int wrap_edge, int colou
 // head when memory ran out).
 line_list* window_line_insert(window_rec* rec, const char* text, int sorted, int colour, int plain,
                               int indent);
+// Trims the buffer to the buffer-size option (at least 200 lines) while the window shows its
+// end and is not being marked (window_line_insert leaves that to its caller).
+void window_buffer_trim(window_rec* rec);
 // From `first` on, the first node whose logical line (its piece and the following pieces of
 // the same id, their indents skipped, at most 949 characters) equals `text`
 // case-insensitively; `buffer` (TEXT_MAX bytes) receives the rebuilt lines. NULL when none.
