@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/text_mark.h"
 #include "core/util.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
@@ -48,27 +49,6 @@ long long file_time_value(const FILETIME& time) {
       (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   const unsigned long long epoch = 116444736000000000ULL;  // 1 January 1970 in file time
   return ticks < epoch ? 0 : static_cast<long long>((ticks - epoch) / 10000000ULL);
-}
-
-// The CRC-32 of ISO 3309 (reflected polynomial 0xEDB88320, start 0xFFFFFFFF, final
-// complement) of a file's bytes. 0 when it cannot be read.
-int file_crc32(const char* path, unsigned long* crc_out) {
-  static unsigned long table[256];
-  if (!table[1]) {
-    for (unsigned long n = 0; n < 256; n++) {
-      unsigned long c = n;
-      for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-  }
-  unsigned long crc = 0xFFFFFFFFUL;
-  if (!file_read_blocks(path, [&](const char* data, DWORD size) {
-        for (DWORD i = 0; i < size; i++)
-          crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (crc >> 8);
-      }))
-    return 0;
-  *crc_out = crc ^ 0xFFFFFFFFUL;
-  return 1;
 }
 
 // The folder part of a path (up to and with its last "\", "/" or ":") and the name after it.
@@ -141,7 +121,7 @@ int id_crc(ID_HANDLER_ARGS) {
   result[0] = 0;
   const char* path = existing_file(identifier_param_text(word, 1));
   unsigned long crc = 0;
-  if (path && file_crc32(path, &crc)) snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%08lX", crc);
+  if (path && crc32_of_file(path, &crc)) snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%08lX", crc);
   return id_finish(first, word, 2);
 }
 
