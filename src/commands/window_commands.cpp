@@ -120,7 +120,6 @@ int cmd_loadbuf(char** argv, char*, char*, int, script_file_rec*) {
   return cmd_not_available(nullptr, argv);
 }
 int cmd_savebuf(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_editbox(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
 int cmd_background(HWND window, char** argv, char*, char*) {
   return cmd_not_available(window, argv);
 }
