@@ -74,14 +74,40 @@ std::vector<popup_entry> entries_of(line_list* lines, int custom) {
   return entries;
 }
 
-// Evaluates an item text in the window; "" when it is empty or fails.
+// Evaluates an item text in the window, the words of the parameters as $1, $2 ...; "" when
+// it is empty or fails.
 std::string evaluate(const std::string& text, HWND window, const char* parameters) {
-  char value[IDENTIFIER_BUFFER_SIZE];
-  str_copy(value, text.c_str(), sizeof value);
-  if (identifier_evaluate_text(window, value, sizeof value, parameters, nullptr) != 1) {
-    script_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
-    return std::string();
+  if (text.find_first_not_of(' ') == std::string::npos) return std::string();
+  if (!window || !IsWindow(window)) window = status_window;
+  std::vector<std::string> words;
+  for (const char* p = parameters ? parameters : ""; *p;) {
+    while (*p == ' ') p++;
+    const char* start = p;
+    while (*p && *p != ' ') p++;
+    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
   }
+  std::vector<char*> params(words.size() + 1, nullptr);
+  for (size_t i = 0; i < words.size(); i++) params[i + 1] = &words[i][0];
+  std::vector<char> a(IDENTIFIER_BUFFER_SIZE), b(IDENTIFIER_BUFFER_SIZE), l(IDENTIFIER_BUFFER_SIZE);
+  int failed = 0;
+  identifier_run run = {};
+  run.window = window;
+  run.words = identifier_words_make(text.c_str(), &failed);
+  run.result = l.data();
+  run.work_a = a.data();
+  run.work_b = b.data();
+  run.params = params.data();
+  run.param_count = static_cast<int>(words.size());
+  run.show = 1;
+  run.nested = 1;
+  int result = failed ? 0 : -1;
+  while (result == -1) result = identifier_evaluator(&run);
+  char value[TEXT_MAX] = "";
+  if (result == 1)
+    identifier_words_join(run.words, value, sizeof value);
+  else
+    script_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
+  line_list_free(run.words);
   return value;
 }
 
@@ -90,10 +116,13 @@ bool last_is_separator(HMENU menu) {
   return count > 0 && (GetMenuState(menu, static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR);
 }
 
-void append_item(HMENU menu, UINT flags, UINT_PTR id, std::string text) {
+// The shown text of an item: "$style(n)" taken off first, the rest evaluated and cut.
+std::string item_text(const std::string& raw, HWND window, const char* parameters, UINT* style) {
+  std::string text = raw;
+  *style = popup_style_apply(&text);
+  text = evaluate(text, window, parameters);
   if (text.size() > static_cast<size_t>(POPUP_ITEM_TEXT_MAX)) text.resize(POPUP_ITEM_TEXT_MAX);
-  flags |= popup_style_apply(&text);
-  AppendMenuA(menu, flags, id, text.c_str());
+  return text;
 }
 
 void build_level(std::vector<popup_entry>& entries, size_t* pos, int depth, HMENU menu,
@@ -115,20 +144,22 @@ void build_level(std::vector<popup_entry>& entries, size_t* pos, int depth, HMEN
     if (title) {
       HMENU sub = CreatePopupMenu();
       if (sub) build_level(entries, pos, depth + 1, sub, window, parameters);
-      std::string text = evaluate(entry.line.text, window, parameters);
+      UINT style = 0;
+      std::string text = item_text(entry.line.text, window, parameters, &style);
       if (!sub) continue;
       if (text.empty() || GetMenuItemCount(sub) <= 0) {
         DestroyMenu(sub);
         continue;
       }
-      append_item(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), text);
+      AppendMenuA(menu, MF_POPUP | style, reinterpret_cast<UINT_PTR>(sub), text.c_str());
       continue;
     }
-    std::string text = evaluate(entry.line.text, window, parameters);
+    UINT style = 0;
+    std::string text = item_text(entry.line.text, window, parameters, &style);
     if (text.empty()) continue;
     int id = POPUP_ID_FIRST + entry.index;
     entry.node->w3 = id;
-    append_item(menu, MF_STRING, static_cast<UINT_PTR>(id), text);
+    AppendMenuA(menu, MF_STRING | style, static_cast<UINT_PTR>(id), text.c_str());
   }
   // Separators at the end of a level go.
   while (last_is_separator(menu))

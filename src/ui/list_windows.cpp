@@ -1,6 +1,7 @@
 #include "ui/list_windows.h"
 
 #include "core/app.h"
+#include "core/completion.h"
 #include "core/frame.h"
 #include "core/popup_menu.h"
 #include "core/util.h"
@@ -17,9 +18,9 @@ int list_window_command(HWND window, int id) {
   if (kind > POPUP_CUSTOM) return 0;
   if (main_window) KillTimer(main_window, TIMER_POPUP_DESTROY);
   if (kind != POPUP_MENUBAR && window != popup_menu_window)
-    sound_beep(0);
+    input_beep(0);
   else if (!popup_item_run(window, kind, id))
-    sound_beep(0);
+    input_beep(0);
   popup_menu_destroy();
   return 1;
 }

@@ -43,6 +43,7 @@ class KeyboardHookTest : public InputFixture {
     hook_last_key = hook_same_key = hook_altgr_down = hook_escape_pending = 0;
     keys_down({});
     type(status, "");
+    taken();   // what the creation posted
   }
   void TearDown() override {
     keys_down({});
@@ -57,14 +58,18 @@ class KeyboardHookTest : public InputFixture {
   std::vector<posted> taken() {
     std::vector<posted> list;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    for (int i = 0; i < 1000 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); i++) {
       if (message.message == WM_CHILD_KEY || message.message == WM_COMMAND ||
-          message.message == WM_PASTE)
+          message.message == WM_PASTE) {
         list.push_back({message.hwnd, message.message, message.wParam});
+      } else {
+        DispatchMessageA(&message);   // paints and the like
+      }
+    }
     return list;
   }
   void alias(const char* line) {
-    alias_path = ini + ".aliases";
+    alias_path = std::string(reserved) + ".als";   // a plain file: no ".ini" in it
     std::ofstream(alias_path, std::ios::binary) << line << "\r\n";
     ASSERT_NE(alias_file_load(alias_path.c_str()), nullptr);
   }
@@ -150,7 +155,9 @@ TEST_F(KeyboardHookTest, EditboxKeysBecomeKeyCommandsOfTheWindow) {
     ASSERT_EQ(list.size(), 1u) << c.key;
     EXPECT_EQ(list[0].message, c.message) << c.key;
     EXPECT_EQ(list[0].window, c.to) << c.key;
-    if (c.message == WM_CHILD_KEY) EXPECT_EQ(list[0].wparam, c.wparam) << c.key;
+    if (c.message == WM_CHILD_KEY) {
+      EXPECT_EQ(list[0].wparam, c.wparam) << c.key;
+    }
   }
   // Enter is noted for the editbox and cleared when it comes up.
   keys_down({});

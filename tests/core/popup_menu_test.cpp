@@ -159,7 +159,7 @@ TEST_F(PopupMenuTest, MenusFollowTheLevelsOfTheLines) {
       // Submenus in submenus; a line deeper than its place is skipped.
       {{"A", ".B", "..C:/c", ".D:/d", "...E:/e", "F:/f"}, "A{B{C=1302}|D=1303}|F=1305"},
       // Separators: never two in a row, none at either end, also when hidden items meet.
-      {{"-", "One:/1", "-", "Hidden$null:", "-", "-", "Two:/2", "-"}, "One=1301|-|Two=1306"},
+      {{"-", "One:/1", "-", "$null:/h", "-", "-", "Two:/2", "-"}, "One=1301|-|Two=1306"},
       {{"$null:/x", "-", "Left:/l"}, "Left=1302"},
       // A title that evaluates to nothing hides its whole branch.
       {{"$null", ".Inside:/i", "Outside:/o"}, "Outside=1302"},

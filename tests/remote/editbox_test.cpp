@@ -2,6 +2,7 @@
 // control-code keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class EditboxInputTest : public InputFixture {
     inputs.clear();
     close_on_first_run = nullptr;
     editbox_run_line = record_run;
+    free(editbox_last_command);
+    editbox_last_command = nullptr;
     status = make(STATUS_WINDOW_NAME, WINDOW_STATUS);
     active_window = status;
     keys_down({});
@@ -183,7 +186,7 @@ TEST_F(EditboxInputTest, ControlCodeKeysInsertAtTheCaretOrAroundTheSelection) {
     EXPECT_EQ(static_cast<int>(end), c.sel_end) << c.text;
   }
   // Without an edit field in focus: a beep.
-  SetFocus(status);
+  SetFocus(nullptr);
   EXPECT_EQ(editbox_key(2), 0);
   EXPECT_EQ(input_fixture::beeps(), 1);
 }
