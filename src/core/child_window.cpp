@@ -311,8 +311,7 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       bool multi_line = (GetWindowLongA(rec->editbox, GWL_STYLE) & ES_MULTILINE) != 0;
       // A box that keeps several lines is sent by Enter only; any other sends a pasted
       // block at once.
-      bool keeps_lines = editbox_is_multiline(window) && !editbox_enter_noted;
-      if ((rec->rich_editbox || multi_line) && !keeps_lines &&
+      if ((rec->rich_editbox || multi_line) && !editbox_is_multiline(window) &&
           editbox_has_line_break(rec->editbox))
         child_editbox_enter(window, 0);
     }

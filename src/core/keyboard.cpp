@@ -222,8 +222,14 @@ LRESULT key_down(int key, unsigned flags) {
                        reinterpret_cast<LPARAM>(rec->listbox));
         return SWALLOW;
       }
-      if (in_editbox(rec)) editbox_enter_noted = 1;
-      return 0;
+      if (!in_editbox(rec)) return 0;
+      // The editbox line is sent by the window, once for each press; the key itself never
+      // reaches the editbox (a rich editbox would take it without telling).
+      if (fresh) {
+        editbox_enter_noted = 1;
+        post_key(hook_target, VK_RETURN);
+      }
+      return SWALLOW;
     case VK_TAB:
       if (!rec) return 0;
       if (ctrl) {

@@ -46,17 +46,6 @@ bool text_is(const char* text, const char* input) {
   return !*rest || strcmp(rest, "\r\n") == 0 || strcmp(rest, "\n") == 0;
 }
 
-// Takes out the line break that the Enter key just put before the caret.
-void remove_typed_break(std::vector<char>* text, DWORD caret) {
-  size_t length = strlen(text->data());
-  if (caret > length) caret = static_cast<DWORD>(length);
-  char* data = text->data();
-  if (caret >= 2 && data[caret - 2] == '\r' && data[caret - 1] == '\n')
-    memmove(data + caret - 2, data + caret, length - caret + 1);
-  else if (caret >= 1 && data[caret - 1] == '\n')
-    memmove(data + caret - 1, data + caret, length - caret + 1);
-}
-
 bool is_edit_class(HWND field) {
   char name[64] = "";
   GetClassNameA(field, name, sizeof name);
@@ -119,14 +108,7 @@ int editbox_enter(HWND window, int mode) {
     return 0;   // the editbox keeps its text
   }
   if (length > 0) GetWindowTextA(editbox, text.data(), length + 1);
-  bool typed = GetKeyState(VK_RETURN) < 0;
-  if (noted) {
-    DWORD start = 0, end = 0;
-    SendMessageA(editbox, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    remove_typed_break(&text, end);
-    typed = true;
-  }
+  bool typed = noted || GetKeyState(VK_RETURN) < 0;
   if (!text[0] || strspn(text.data(), "\r\n") == strlen(text.data())) {
     editbox_text_set(editbox, "");
     if (mode != 0 || typed) input_beep(0);

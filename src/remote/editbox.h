@@ -20,8 +20,8 @@ int editbox_key(int code);
 // 1 for an editbox that keeps several lines (Enter submits it, Alt+Enter starts a new line).
 int editbox_is_multiline(HWND window);
 
-// Set by the keyboard hook when Enter goes down in an editbox: the line break the editbox is
-// about to get comes from that key. Taken by the next editbox_enter.
+// Set by the keyboard hook when Enter goes down in an editbox: the line the window is about
+// to send comes from the keyboard. Taken by the next editbox_enter.
 extern int editbox_enter_noted;
 // While one Enter is handled: typed (the Enter key is down) and control (Ctrl too).
 extern int editbox_key_typed;

@@ -139,7 +139,7 @@ TEST_F(KeyboardHookTest, EditboxKeysBecomeKeyCommandsOfTheWindow) {
       {'V', {VK_CONTROL}, 0, WM_CHILD_KEY, status, VK_INSERT},
       {'V', {VK_CONTROL, VK_SHIFT}, 1, WM_PASTE, rec->editbox, 0},
       {VK_INSERT, {VK_CONTROL, VK_SHIFT}, 1, WM_PASTE, rec->editbox, 0},
-      {VK_RETURN, {}, 0, 0, nullptr, 0},
+      {VK_RETURN, {}, 1, WM_CHILD_KEY, status, VK_RETURN},
       {'F', {VK_CONTROL}, 1, WM_CHILD_KEY, status, 'F'},
       {VK_F2, {}, 0, 0, nullptr, 0},   // no alias F2
   };
@@ -159,10 +159,12 @@ TEST_F(KeyboardHookTest, EditboxKeysBecomeKeyCommandsOfTheWindow) {
       EXPECT_EQ(list[0].wparam, c.wparam) << c.key;
     }
   }
-  // Enter is noted for the editbox and cleared when it comes up.
+  // Enter is noted as typed, once for a held key, and cleared when it comes up.
   keys_down({});
-  down(VK_RETURN);
+  EXPECT_EQ(down(VK_RETURN), 1);
+  EXPECT_EQ(down(VK_RETURN, REPEAT | 1), 1);
   EXPECT_EQ(editbox_enter_noted, 1);
+  EXPECT_EQ(taken().size(), 1u);
   up(VK_RETURN);
   EXPECT_EQ(editbox_enter_noted, 0);
 }

@@ -84,8 +84,8 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
     bool noted;   // the Enter key put the line break there
     std::vector<std::string> lines;
   } cases[] = {
-      {"hello\r\n", -1, true, {"hello"}},
-      {"ab\r\ncd", 4, true, {"abcd"}},   // Enter inside the text sends it whole
+      {"hello", 2, true, {"hello"}},   // Enter sends the whole line wherever the caret is
+      {"rich\rlines", -1, false, {"rich", "lines"}},
       {"one\r\ntwo\r\n\r\nthree", -1, false, {"one", "two", "three"}},   // a pasted block
       {"a\nb", -1, false, {"a", "b"}},
       {long_line, -1, false, {std::string(949, 'x')}},
@@ -110,7 +110,7 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
 
 TEST_F(EditboxInputTest, CtrlEnterSendsTheLineAsText) {
   keys_down({VK_RETURN, VK_CONTROL});
-  enter("/join #x\r\n", 0, -1, true);
+  enter("/join #x", 1, -1, true);
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0].text, "/join #x");
   EXPECT_EQ(ran[0].mode, COMMAND_MODE_TEXT);
@@ -127,10 +127,10 @@ TEST_F(EditboxInputTest, ShortInputsRecallEarlierText) {
   EXPECT_EQ(input_fixture::beeps(), 1);
   enter("", 1);     // an empty editbox
   EXPECT_EQ(input_fixture::beeps(), 2);
-  enter("/echo first\r\n", 0, -1, true);
-  enter("/echo second\r\n", 0, -1, true);
+  enter("/echo first", 1, -1, true);
+  enter("/echo second", 1, -1, true);
   ran.clear();
-  enter("/\r\n", 0, -1, true);
+  enter("/", 1, -1, true);
   EXPECT_EQ(editbox(status), "/echo second");
   enter("/!", 1);
   EXPECT_EQ(editbox(status), "/echo second");
