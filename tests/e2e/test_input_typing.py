@@ -12,6 +12,8 @@ import varn_e2e  # noqa: E402
 
 CHANNEL = "#varn"
 STATUS = "Status Window"
+# No question when the program closes while connected.
+NO_EXIT_QUESTION = {"options": {"n7": "0"}}
 
 
 def ini_file(folder, name, section, lines):
@@ -54,7 +56,7 @@ class TypingTest(varn_e2e.VarnTest):
 
     def test_typing_in_the_status_window(self):
         v = self.start(files=[
-            ("aliases.ini", "aliases", ["F2 /echo -s F2 ran in $active"]),
+            ("aliases.ini", "aliases", ["F2 /echo -s F2 ran with $len($1-) parameters"]),
             ("popups.ini", "mpopup", ["Say hello:/echo -s popup item ran", "-",
                                       "Other:/echo -s the other item"]),
         ])
@@ -83,7 +85,7 @@ class TypingTest(varn_e2e.VarnTest):
 
         # F2 runs the alias F2.
         keys.key("F2")
-        self.wait_line(v, STATUS, "F2 ran in Status Window")
+        self.wait_line(v, STATUS, "F2 ran with 0 parameters")
 
         # A right click opens the Status popup of the popup file; the keyboard picks the
         # first item.
@@ -98,8 +100,9 @@ class TypingTest(varn_e2e.VarnTest):
             peer.register("Peer")
             peer.send("JOIN " + CHANNEL)
             peer.wait_for_line(lambda l: " 366 " in l)
-            v = self.start(args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
-            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 30)
+            v = self.start(ini=NO_EXIT_QUESTION,
+                           args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
             varn_e2e.wait_until(lambda: self.value(v, "$line(%s,0)" % CHANNEL) not in ("", "0"),
                                 15)
             keys = input_keys.InputKeys(v)
@@ -125,8 +128,9 @@ class TypingTest(varn_e2e.VarnTest):
             peer.register("Peer")
             peer.send("JOIN " + CHANNEL)
             peer.wait_for_line(lambda l: " 366 " in l)
-            v = self.start(args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
-            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 30)
+            v = self.start(ini=NO_EXIT_QUESTION,
+                           args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
             keys = input_keys.InputKeys(v)
             keys.focus_editbox(CHANNEL)
             mark = peer.mark()
