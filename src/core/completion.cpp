@@ -76,17 +76,6 @@ bool prefix_matches(const char* prefix, const char* word) {
   return _strnicmp(prefix, word, strlen(prefix)) == 0;
 }
 
-std::string listbox_row(HWND listbox, int index) {
-  LRESULT length = SendMessageA(listbox, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (SendMessageA(listbox, LB_GETTEXT, static_cast<WPARAM>(index),
-                   reinterpret_cast<LPARAM>(&text[0])) == LB_ERR)
-    return std::string();
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
 bool is_nick_prefix(char c) {
   return c && c != '$' && c != '%' && strchr(server_features.prefix_symbols, c) != nullptr;
 }
@@ -207,6 +196,17 @@ void editbox_text_set(HWND editbox, const char* text) {
   LRESULT length = SendMessageA(editbox, WM_GETTEXTLENGTH, 0, 0);
   SendMessageA(editbox, EM_SETSEL, static_cast<WPARAM>(length), length);
   SendMessageA(editbox, EM_SCROLLCARET, 0, 0);
+}
+
+std::string listbox_row(HWND listbox, int index) {
+  LRESULT length = SendMessageA(listbox, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR || length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (SendMessageA(listbox, LB_GETTEXT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(&text[0])) == LB_ERR)
+    return std::string();
+  text.resize(strlen(text.c_str()));
+  return text;
 }
 
 void editbox_text_get(HWND editbox, char* out) {

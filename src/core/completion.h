@@ -2,6 +2,7 @@
 // Down, the "/msg" nick history cycled with Tab, and Tab completion.
 #pragma once
 #include <windows.h>
+#include <string>
 #include "core/line_list.h"
 
 // Limits.
@@ -62,3 +63,5 @@ void editbox_text_set(HWND editbox, const char* text);
 extern int editbox_text_setting;
 // Reads an editbox into `out` (EDITBOX_READ_SIZE bytes).
 void editbox_text_get(HWND editbox, char* out);
+// The text of a list box row; "" when there is none.
+std::string listbox_row(HWND listbox, int index);

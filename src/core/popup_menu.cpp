@@ -232,17 +232,6 @@ bool is_prefix_symbol_char(char c) {
   return c && strchr(server_features.prefix_symbols, c) != nullptr;
 }
 
-std::string listbox_text(HWND listbox, int index) {
-  LRESULT length = SendMessageA(listbox, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (SendMessageA(listbox, LB_GETTEXT, static_cast<WPARAM>(index),
-                   reinterpret_cast<LPARAM>(&text[0])) == LB_ERR)
-    return std::string();
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
 // The selected lines of a window's list box without their prefix symbols, joined by blanks
 // while the whole stays within 949 characters.
 std::string selected_rows(const window_rec* rec) {
@@ -260,7 +249,7 @@ std::string selected_rows(const window_rec* rec) {
     rows.resize(count > 0 ? static_cast<size_t>(count) : 0);
   }
   for (int row : rows) {
-    std::string text = listbox_text(rec->listbox, row);
+    std::string text = listbox_row(rec->listbox, row);
     size_t start = 0;
     while (start < text.size() && is_prefix_symbol_char(text[start])) start++;
     text.erase(0, start);

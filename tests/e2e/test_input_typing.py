@@ -95,18 +95,23 @@ class TypingTest(varn_e2e.VarnTest):
         v.screenshot("typed")
         self.assertEqual(v.close(), 0)
 
+    def join_with_peer(self, server, peer):
+        """The peer in the channel, then the program joined there with the keyboard in the
+        channel's editbox. The program and its keys."""
+        peer.register("Peer")
+        peer.send("JOIN " + CHANNEL)
+        peer.wait_for_line(lambda l: " 366 " in l)
+        v = self.start(ini=NO_EXIT_QUESTION,
+                       args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+        peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+        varn_e2e.wait_until(lambda: self.value(v, "$line(%s,0)" % CHANNEL) not in ("", "0"), 15)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox(CHANNEL)
+        return v, keys
+
     def test_talking_in_a_channel(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
-            peer.register("Peer")
-            peer.send("JOIN " + CHANNEL)
-            peer.wait_for_line(lambda l: " 366 " in l)
-            v = self.start(ini=NO_EXIT_QUESTION,
-                           args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
-            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
-            varn_e2e.wait_until(lambda: self.value(v, "$line(%s,0)" % CHANNEL) not in ("", "0"),
-                                15)
-            keys = input_keys.InputKeys(v)
-            keys.focus_editbox(CHANNEL)
+            v, keys = self.join_with_peer(server, peer)
 
             # A command typed in the channel reaches the server.
             mark = peer.mark()
@@ -125,14 +130,7 @@ class TypingTest(varn_e2e.VarnTest):
     @unittest.skip("needs plain text lines")
     def test_text_typed_in_a_channel_is_said_there(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
-            peer.register("Peer")
-            peer.send("JOIN " + CHANNEL)
-            peer.wait_for_line(lambda l: " 366 " in l)
-            v = self.start(ini=NO_EXIT_QUESTION,
-                           args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
-            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
-            keys = input_keys.InputKeys(v)
-            keys.focus_editbox(CHANNEL)
+            v, keys = self.join_with_peer(server, peer)
             mark = peer.mark()
             keys.type("plain words typed")
             keys.key("Return")
