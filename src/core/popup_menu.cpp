@@ -419,9 +419,12 @@ HMENU popup_menu_build_for(HWND window, int kind) {
   HMENU menu = popup_menu_from_lines(shown_lines, window, parameters.c_str(), kind == POPUP_CUSTOM);
   if (!menu) return nullptr;
   built_menus.push_back(menu);
+  if (GetMenuItemCount(menu) <= 0) {
+    popup_menu_destroy();
+    return nullptr;
+  }
   popup_menu_kind = kind;
   popup_menu_window = window;
-  if (GetMenuItemCount(menu) <= 0) return nullptr;
   return menu;
 }
 
