@@ -1281,10 +1281,9 @@ int cmd_clipboard(char** argv, char* b) {
 
 // ---------------------------------------------------------------- not yet available
 
-// The editbox command belongs with typing; backgrounds, fonts, colours, the dedicated query
-// window, the tray icon and logging with their own features. Each reports itself through
-// script_error and fails until its feature is there.
-int cmd_editbox(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
+// Backgrounds, fonts, colours, the dedicated query window, the tray icon and logging belong
+// with their own features. Each reports itself through script_error and fails until its
+// feature is there.
 int cmd_background(HWND window, char** argv, char*, char*) {
   return cmd_not_available(window, argv);
 }

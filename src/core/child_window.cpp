@@ -304,11 +304,15 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       else if (code == LBN_KILLFOCUS) rec->list_focus = 0;
     }
   } else if (id == WINDOW_EDITBOX_ID) {
-    if (code == EN_CHANGE && rec && rec->editbox) {
+    // The program's own changes of the text (completion, history) are not the user's.
+    if (code == EN_CHANGE && rec && rec->editbox && !editbox_text_setting) {
       msg_cycle_reset();
       if (GetWindowTextLengthA(rec->editbox) >= EDITBOX_BEEP_LENGTH) sound_beep(0);
       bool multi_line = (GetWindowLongA(rec->editbox, GWL_STYLE) & ES_MULTILINE) != 0;
-      if ((rec->rich_editbox || multi_line) && editbox_has_line_break(rec->editbox))
+      // A box that keeps several lines is sent by Enter only; any other sends a pasted
+      // block at once.
+      if ((rec->rich_editbox || multi_line) && !editbox_is_multiline(window) &&
+          editbox_has_line_break(rec->editbox))
         child_editbox_enter(window, 0);
     }
   } else {

@@ -1,20 +1,66 @@
-// Popup menus of the windows and the menu bar.
+// Popup menus of the windows and the menu bar, built from popup lines when they are shown:
+// the lines of the popup file of a kind followed by the "menu" lines of the loaded scripts
+// that name the kind.
 #pragma once
 #include <windows.h>
+#include <string>
+#include "core/line_list.h"
 
 // Reads the menu-bar popup settings at start-up.
 void popup_menu_settings_load();
 
-// Popup kinds.
-enum { POPUP_STATUS = 0, POPUP_CHANNEL = 1, POPUP_QUERY = 2, POPUP_NICKLIST = 3, POPUP_MENUBAR = 4 };
+// Popup kinds; custom windows use their own window name (POPUP_CUSTOM).
+enum { POPUP_STATUS = 0, POPUP_CHANNEL = 1, POPUP_QUERY = 2, POPUP_NICKLIST = 3, POPUP_MENUBAR = 4,
+       POPUP_CUSTOM = 5 };
+// Item ids: 1300 + the index of the item's line in the lines the menu was built from.
+constexpr int POPUP_ID_FIRST = 1300;
+// An item's shown text is cut to this many characters.
+constexpr int POPUP_ITEM_TEXT_MAX = 250;
+
 // The "Commands" menu of the menu bar, or 0.
 extern HMENU popup_menu_bar;
-// Builds the menu of a kind for the active window; the menu-bar kind rebuilds the "Commands"
-// menu of the frame.
+// The kind of the menu shown last (-1 when none is built), the window it was shown for, and
+// the nick under it (query and nick-list menus).
+extern int popup_menu_kind;
+extern HWND popup_menu_window;
+extern char popup_menu_nick[91];
+
+// Builds the menu of a kind for the active window and shows it at the cursor; the menu-bar
+// kind rebuilds the "Commands" menu of the frame.
 void popup_menu_show(int kind, int flag);
-// Destroys every built menu.
+// Builds the menu of a kind for a window (without showing it); 0 when it has no items.
+HMENU popup_menu_build_for(HWND window, int kind);
+// Shows a built menu at the cursor; beeps when it cannot be shown.
+void popup_menu_track(HWND window, HMENU menu);
+// Destroys every built menu and the lines they were built from.
 void popup_menu_destroy();
 // WM_USER+68: the main-area popup menu at a point of the frame.
 void popup_menu_main_area(LPARAM point);
 // Refreshes the items of the fourth or fifth drop-down menu of the frame.
 void popup_menu_refresh_items(HMENU menu);
+
+// Runs the command of a chosen script popup item in the window: the line the id came from,
+// its command after the ":" with its brace block, with the nick-list selection or the
+// remembered nick as parameters. 0 when the id leads to no line.
+int popup_item_run(HWND window, int kind, int id);
+
+// ---- popup lines
+enum { POPUP_LINE_COMMENT = 0, POPUP_LINE_SEPARATOR = 1, POPUP_LINE_ITEM = 2 };
+struct popup_line {
+  int type;
+  int depth;             // the leading "." characters
+  std::string text;      // an item's text (before its ":")
+  std::string command;   // the command after the ":" ("" when none)
+};
+// Splits one popup line: comments (empty, ";", "rem"), separators ("-" after the dots) and
+// items. The ":" that ends the item text is the first one outside parentheses.
+popup_line popup_line_parse(const char* text);
+// Strips a leading "$style(n)" with the blanks after it and returns the check (bit 1) and
+// grey (bit 2) flags of n as menu flags (MF_CHECKED, MF_GRAYED).
+UINT popup_style_apply(std::string* text);
+// The lines for a kind: the popup file's, a "-" line, the "menu" lines of the loaded scripts
+// that name the kind (custom windows: their name). A new list (the caller frees it).
+line_list* popup_lines_collect(int kind, const char* custom_name);
+// Builds a menu from lines, evaluated in the window with the parameters as $1-. The item of
+// the line at index i gets the id 1300 + i (kept in the line's w3).
+HMENU popup_menu_from_lines(line_list* lines, HWND window, const char* parameters, int custom);

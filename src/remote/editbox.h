@@ -1,10 +1,36 @@
-// Editbox input: what happens when a line typed in a window's editbox is submitted.
+// Editbox input: what happens when a line typed in a window's editbox is submitted, and the
+// control-code keys of edit fields.
 #pragma once
 #include <windows.h>
 
+// Event code of INPUT.
+constexpr int EVENT_INPUT = 29;
+// A line is cut to this many characters before it is used.
+constexpr int EDITBOX_LINE_MAX = 949;
+
 // Submits the editbox text of a child window (mode 1 Enter, 0 a pasted block or internal
-// call, 2 Alt+Enter). Returns 1 when the caller should go on with its own Enter handling.
+// call, 2 Alt+Enter). Returns 1 when the caller should go on with its own Enter handling
+// (Alt+Enter in a one-line editbox: the caller submits it as Enter).
 int editbox_enter(HWND window, int mode);
+
+// Inserts a control code (2 bold, 3 colour, 15 plain, 22 reverse, 31 underline) at the caret
+// of the focused edit field, or around its selection. 1 when inserted.
+int editbox_key(int code);
+
+// 1 for an editbox that keeps several lines (Enter submits it, Alt+Enter starts a new line).
+int editbox_is_multiline(HWND window);
+
+// Set by the keyboard hook when Enter goes down in an editbox: the line the window is about
+// to send comes from the keyboard. Taken by the next editbox_enter.
+extern int editbox_enter_noted;
+// While one Enter is handled: typed (the Enter key is down) and control (Ctrl too).
+extern int editbox_key_typed;
+extern int editbox_key_control;
+// The last line run from any editbox ("/!" puts it back); NULL before the first.
+extern char* editbox_last_command;
+
+// Where editbox lines are run: command_run_line; tests replace it.
+extern int (*editbox_run_line)(HWND window, const char* text, int mode);
 
 // Seconds since the user last typed a line (the CTCP FINGER reply).
 long input_idle_seconds();

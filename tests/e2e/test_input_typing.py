@@ -1,0 +1,176 @@
+"""Typing into the running program with real key presses: commands and history in the Status
+window, control-code keys, function-key aliases, a popup item chosen with the keyboard, and
+talking and completing nicks in a channel on a local server."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+CHANNEL = "#varn"
+STATUS = "Status Window"
+# No question when the program closes while connected.
+NO_EXIT_QUESTION = {"options": {"n7": "0"}}
+
+
+def ini_file(folder, name, section, lines):
+    with open(os.path.join(folder, name), "w", newline="\r\n") as f:
+        f.write("[%s]\n" % section)
+        for i, line in enumerate(lines):
+            f.write("n%d=%s\n" % (i, line))
+
+
+class TypingTest(varn_e2e.VarnTest):
+    def start(self, ini=None, args=(), files=()):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        for name, section, lines in files:
+            ini_file(v.folder, name, section, lines)
+        return v.start(args)
+
+    def value(self, v, text):
+        n, result = v.eval(text)
+        self.assertEqual(n, 1, text)
+        return result
+
+    def lines(self, v, window):
+        count = self.value(v, "$line(%s,0)" % window)
+        return [self.value(v, "$line(%s,%d)" % (window, i))
+                for i in range(1, int(count or 0) + 1)]
+
+    def wait_line(self, v, window, text, timeout=15):
+        found = varn_e2e.wait_until(lambda: any(text in line for line in self.lines(v, window)),
+                                    timeout)
+        if not found:
+            self.fail("no line with %r in %s:\n%s" % (text, window,
+                                                      "\n".join(self.lines(v, window))))
+
+    def wait_editbox(self, v, window, expected, timeout=10):
+        text = "$editbox(%s)" % window
+        if not varn_e2e.wait_until(lambda: self.value(v, text) == expected, timeout):
+            self.fail("editbox of %s holds %r, expected %r" % (window, self.value(v, text),
+                                                              expected))
+
+    def test_typing_in_the_status_window(self):
+        v = self.start(files=[
+            ("aliases.ini", "aliases", ["F2 /echo -s F2 ran with $len($1-) parameters"]),
+            ("popups.ini", "mpopup", ["Say hello:/echo -s popup item ran", "-",
+                                      "Other:/echo -s the other item"]),
+        ])
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+
+        keys.type("/echo -s typed by keys")
+        self.wait_editbox(v, STATUS, "/echo -s typed by keys")
+        keys.key("Return")
+        self.wait_line(v, STATUS, "typed by keys")
+        self.wait_editbox(v, STATUS, "")
+
+        # Up recalls the line, Down goes back to the empty editbox.
+        keys.key("Up")
+        self.wait_editbox(v, STATUS, "/echo -s typed by keys")
+        keys.key("Down")
+        self.wait_editbox(v, STATUS, "")
+
+        # Ctrl+B puts the bold code at the caret, once for the press.
+        keys.type("bold")
+        keys.key("ctrl+b")
+        self.wait_editbox(v, STATUS, "bold\x02")
+        self.assertEqual(self.value(v, "$len($editbox(%s))" % STATUS), "5")
+        keys.key(*["BackSpace"] * 5)
+        self.wait_editbox(v, STATUS, "")
+
+        # F2 runs the alias F2.
+        keys.key("F2")
+        self.wait_line(v, STATUS, "F2 ran with 0 parameters")
+
+        # A right click opens the Status popup of the popup file; the keyboard picks the
+        # first item.
+        keys.right_click_text("Status")
+        keys.key("Down", "Return")
+        self.wait_line(v, STATUS, "popup item ran")
+        v.screenshot("typed")
+        self.assertEqual(v.close(), 0)
+
+    def join_with_peer(self, server, peer):
+        """The peer in the channel, then the program joined there with the keyboard in the
+        channel's editbox. The program and its keys."""
+        peer.register("Peer")
+        peer.send("JOIN " + CHANNEL)
+        peer.wait_for_line(lambda l: " 366 " in l)
+        v = self.start(ini=NO_EXIT_QUESTION,
+                       args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+        peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+        varn_e2e.wait_until(lambda: self.value(v, "$line(%s,0)" % CHANNEL) not in ("", "0"), 15)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox(CHANNEL)
+        return v, keys
+
+    def test_talking_in_a_channel(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v, keys = self.join_with_peer(server, peer)
+
+            # A command typed in the channel reaches the server.
+            mark = peer.mark()
+            keys.type("/privmsg %s hello by keys" % CHANNEL)
+            keys.key("Return")
+            peer.wait_for_line(lambda l: ("PRIVMSG %s :hello by keys" % CHANNEL) in l, 15,
+                               since=mark)
+
+            # Tab completes a nick of the nick list.
+            keys.type("pe")
+            keys.key("Tab")
+            self.wait_editbox(v, CHANNEL, "Peer")
+            v.screenshot("channel")
+            self.assertEqual(v.close(), 0)
+
+    @unittest.skip("needs plain text lines")
+    def test_text_typed_in_a_channel_is_said_there(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v, keys = self.join_with_peer(server, peer)
+            mark = peer.mark()
+            keys.type("plain words typed")
+            keys.key("Return")
+            peer.wait_for_line(lambda l: ("PRIVMSG %s :plain words typed" % CHANNEL) in l, 15,
+                               since=mark)
+            self.assertEqual(v.close(), 0)
+
+    @unittest.skip("needs remote events")
+    def test_input_event_can_swallow_a_line(self):
+        v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
+            ("script.ini", "script", ["on *:INPUT:*:{", "  if ($1 == hi) halt", "}"]),
+        ])
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.type("/echo -s first line")
+        keys.key("Return")
+        self.wait_line(v, STATUS, "first line")
+        keys.type("hi there")
+        keys.key("Return")
+        keys.type("/echo -s after the halted line")
+        keys.key("Return")
+        self.wait_line(v, STATUS, "after the halted line")
+        self.assertFalse(any("hi there" in line for line in self.lines(v, STATUS)))
+        self.assertEqual(v.close(), 0)
+
+    @unittest.skip("needs remote events")
+    def test_script_menu_item_runs_from_the_popup(self):
+        v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
+            ("popups.ini", "mpopup", ["From the file:/echo -s file item ran"]),
+            ("script.ini", "script", ["menu status {", "From the script:{",
+                                      "  /echo -s script item ran", "}", "}"]),
+        ])
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.right_click_text("Status")
+        # The file's item, the separator, then the script's item.
+        keys.key("Down", "Down", "Return")
+        self.wait_line(v, STATUS, "script item ran")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

@@ -1,0 +1,192 @@
+// Editbox input: Enter, pasted blocks, the INPUT event, the short inputs and the
+// control-code keys.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../core/input_fixture.h"
+#include "remote/editbox.h"
+#include "remote/events.h"
+#include "script/command.h"
+
+namespace {
+
+struct run_line {
+  std::string text;
+  int mode;
+};
+std::vector<run_line> ran;
+std::vector<std::string> inputs;
+HWND close_on_first_run;
+
+int record_run(HWND window, const char* text, int mode) {
+  ran.push_back({text, mode});
+  if (close_on_first_run == window) DestroyWindow(window);
+  return 1;
+}
+
+// INPUT halts the lines whose first word is "hi".
+int input_event(irc_message*, const char* name, int code, int pass) {
+  EXPECT_STREQ(name, "INPUT");
+  EXPECT_EQ(code, EVENT_INPUT);
+  EXPECT_EQ(pass, 0);
+  EXPECT_EQ(event_window, active_window);
+  inputs.push_back(editbox_last_command ? editbox_last_command : "");
+  std::string line = editbox_last_command ? editbox_last_command : "";
+  return line.rfind("hi ", 0) == 0 || line == "hi" ? 0 : 1;
+}
+
+void keys_down(std::initializer_list<int> keys) {
+  BYTE state[256] = {};
+  for (int key : keys) state[key] = 0x80;
+  SetKeyboardState(state);
+}
+
+class EditboxInputTest : public InputFixture {
+ protected:
+  HWND status = nullptr;
+  void SetUp() override {
+    InputFixture::SetUp();
+    ran.clear();
+    inputs.clear();
+    close_on_first_run = nullptr;
+    editbox_run_line = record_run;
+    free(editbox_last_command);
+    editbox_last_command = nullptr;
+    status = make(STATUS_WINDOW_NAME, WINDOW_STATUS);
+    active_window = status;
+    keys_down({});
+  }
+  void TearDown() override {
+    keys_down({});
+    editbox_run_line = [](HWND w, const char* t, int m) {
+      return command_run_line(w, t, nullptr, m, nullptr, nullptr);
+    };
+    window_event_raise = event_trigger;
+    InputFixture::TearDown();
+  }
+  void enter(const char* text, int mode = 0, int caret = -1, bool noted = false) {
+    type(status, text, caret);
+    editbox_enter_noted = noted ? 1 : 0;
+    editbox_enter(status, mode);
+  }
+};
+
+}  // namespace
+
+TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
+  std::string long_line(1200, 'x');
+  struct enter_case {
+    std::string text;
+    int caret;
+    bool noted;   // the Enter key put the line break there
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"hello", 2, true, {"hello"}},   // Enter sends the whole line wherever the caret is
+      {"rich\rlines", -1, false, {"rich", "lines"}},
+      {"one\r\ntwo\r\n\r\nthree", -1, false, {"one", "two", "three"}},   // a pasted block
+      {"a\nb", -1, false, {"a", "b"}},
+      {long_line, -1, false, {std::string(949, 'x')}},
+  };
+  for (const enter_case& c : cases) {
+    ran.clear();
+    enter(c.text.c_str(), 0, c.caret, c.noted);
+    std::vector<std::string> texts;
+    for (const run_line& r : ran) {
+      texts.push_back(r.text);
+      EXPECT_EQ(r.mode, COMMAND_MODE_TYPED);
+    }
+    EXPECT_EQ(texts, c.lines) << c.text.substr(0, 20);
+    EXPECT_EQ(editbox(status), "");
+  }
+  // Every line went into the history; the last one is the last command.
+  window_rec* rec = rec_of(status);
+  EXPECT_STREQ(rec->input_history->prev->text, std::string(949, 'x').c_str());
+  EXPECT_STREQ(editbox_last_command, std::string(949, 'x').c_str());
+  EXPECT_EQ(input_fixture::beeps(), 0);
+}
+
+TEST_F(EditboxInputTest, CtrlEnterSendsTheLineAsText) {
+  keys_down({VK_RETURN, VK_CONTROL});
+  enter("/join #x", 1, -1, true);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].text, "/join #x");
+  EXPECT_EQ(ran[0].mode, COMMAND_MODE_TEXT);
+  // Ctrl held for a paste (Ctrl+V) is no Ctrl+Enter.
+  keys_down({VK_CONTROL});
+  ran.clear();
+  enter("/echo a\r\n/echo b");
+  ASSERT_EQ(ran.size(), 2u);
+  EXPECT_EQ(ran[1].mode, COMMAND_MODE_TYPED);
+}
+
+TEST_F(EditboxInputTest, ShortInputsRecallEarlierText) {
+  enter("/!", 1);   // no last command yet
+  EXPECT_EQ(input_fixture::beeps(), 1);
+  enter("", 1);     // an empty editbox
+  EXPECT_EQ(input_fixture::beeps(), 2);
+  enter("/echo first", 1, -1, true);
+  enter("/echo second", 1, -1, true);
+  ran.clear();
+  enter("/", 1, -1, true);
+  EXPECT_EQ(editbox(status), "/echo second");
+  enter("/!", 1);
+  EXPECT_EQ(editbox(status), "/echo second");
+  EXPECT_EQ(caret(status), 12);
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(EditboxInputTest, InputCanHaltALineAndTheOthersGo) {
+  option_set(OPT_REMOTE_ENABLED, 1);
+  window_event_raise = input_event;
+  enter("hi there\r\nhello\r\nhi\r\nbye");
+  EXPECT_EQ(inputs, (std::vector<std::string>{"hi there", "hello", "hi", "bye"}));
+  ASSERT_EQ(ran.size(), 2u);
+  EXPECT_EQ(ran[0].text, "hello");
+  EXPECT_EQ(ran[1].text, "bye");
+}
+
+TEST_F(EditboxInputTest, AWindowClosedByItsCommandEndsTheLines) {
+  HWND channel = make("#c", WINDOW_CHANNEL);
+  close_on_first_run = channel;
+  type(channel, "one\r\ntwo\r\nthree");
+  editbox_enter(channel, 0);
+  EXPECT_FALSE(IsWindow(channel));
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].text, "one");
+}
+
+TEST_F(EditboxInputTest, ControlCodeKeysInsertAtTheCaretOrAroundTheSelection) {
+  struct key_case {
+    const char* text;
+    int start, end;
+    bool shift;
+    int code;
+    const char* result;
+    int sel_start, sel_end;
+  } cases[] = {
+      {"ab", 1, 1, false, 2, "a\x02" "b", 2, 2},
+      {"ab", 1, 1, true, 2, "a\x02\x02" "b", 2, 2},   // a pair, the caret between
+      {"abcd", 1, 3, false, 31, "a\x1f" "bc\x1f" "d", 2, 4},   // the selection enclosed
+      {"", 0, 0, false, 3, "\x03", 1, 1},
+  };
+  window_rec* rec = rec_of(status);
+  for (const key_case& c : cases) {
+    type(status, c.text);
+    SendMessageA(rec->editbox, EM_SETSEL, c.start, c.end);
+    keys_down(c.shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
+    EXPECT_EQ(editbox_key(c.code), 1);
+    EXPECT_EQ(editbox(status), c.result) << c.text;
+    DWORD start = 0, end = 0;
+    SendMessageA(rec->editbox, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(static_cast<int>(start), c.sel_start) << c.text;
+    EXPECT_EQ(static_cast<int>(end), c.sel_end) << c.text;
+  }
+  // Without an edit field in focus: a beep.
+  SetFocus(nullptr);
+  EXPECT_EQ(editbox_key(2), 0);
+  EXPECT_EQ(input_fixture::beeps(), 1);
+}
