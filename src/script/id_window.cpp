@@ -43,7 +43,6 @@ ID_HANDLER_STUB(id_sline)
 ID_HANDLER_STUB(id_snick)
 ID_HANDLER_STUB(id_snicks)
 ID_HANDLER_STUB(id_snotify)
-ID_HANDLER_STUB(id_timer)
 ID_HANDLER_STUB(id_url)
 ID_HANDLER_STUB(id_window)
 

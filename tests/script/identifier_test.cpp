@@ -118,7 +118,7 @@ TEST_F(IdentifierTest, Errors) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"echo $regex(a,b)", "* Identifier not yet available: $regex"},
+      {"echo $com(a,b)", "* Identifier not yet available: $com"},
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $chan(#a).topic", "* Identifier not yet available: $chan"},
       {"echo $chanmodes", "* Identifier not yet available: $chanmodes"},
