@@ -251,11 +251,16 @@ class HashCommands : public DataFixture {
     binvar_free_all();
     DataFixture::TearDown();
   }
+  // What the last line printed (wrapped pieces joined).
+  std::string shown() const {
+    std::string out;
+    for (const std::string& text : status_lines()) out += text;
+    return out;
+  }
   // Runs a line; what it printed, and its errors in brackets.
   std::string outcome(const std::string& line) {
     int r = run(in_folder(line));
-    std::string out;
-    for (const std::string& text : status_lines()) out += text;
+    std::string out = shown();
     if (r != COMMAND_DONE || !errors().empty()) out += errors();
     return out;
   }
@@ -330,11 +335,14 @@ TEST_F(HashCommands, ItemsAndIdentifiers) {
       {"$hfind(users,BOB,1)", "Bob"},
       {"$hfind(users,BOB,1).data", "second value"},
       {"$hmatch(users,*b*,0)", "2"},
-      {"$hregex(users,/^[bc]/,0)", "3"},
+      {"$hregex(users,/^[bc]/,0)", "2"},
+      {"$hregex(users,/^[bc]/i,0)", "3"},
       {"$hfind(users,/^a/,1,r)", "amy"},
       {"$hfind(users,*x*,0,w)", "1"},
-      {"$hfind(users,carla,1,W)", "carl"},
-      {"$hfind(users,amy12,1,R)", ""},
+      {"$hfind(users,CARL,1,W)", "carl"},
+      {"$hfind(users,carla,0,W)", "0"},
+      {"$hfind(users,amy12,1,R)", "amy"},
+      {"$hfind(users,bill,0,R)", "0"},
       {"$hfind(nobody,x,0)", ""},
   };
   for (const row& r : rows) EXPECT_EQ(value(r.text), r.value) << r.text;
@@ -346,9 +354,9 @@ TEST_F(HashCommands, ItemsAndIdentifiers) {
   EXPECT_EQ(value("$hget(users,6).item"), "");
 
   // A binary variable gets the bytes of an item back.
-  ASSERT_EQ(run("//echo -s $hget(users,bin,&copy) $bvar(&copy,1,4) $hget(users,text,&copy2)"),
+  ASSERT_EQ(run("//echo -s = $hget(users,bin,&copy) $bvar(&copy,1,4) $hget(users,text,&copy2)"),
             COMMAND_DONE) << errors();
-  EXPECT_EQ(status_lines(), (std::vector<std::string>{"4 72 105 0 33 2"}));
+  EXPECT_EQ(status_lines(), (std::vector<std::string>{"= 4 72 105 0 33 2"}));
   hash_item* item = nullptr;
   hash_item_get("bin", &item, &hash_table_find("users")->header);
   ASSERT_NE(item, nullptr);
@@ -380,7 +388,7 @@ TEST_F(HashCommands, SaveWritesTheBytesExactly) {
            std::string("\x01\x00" "a" "\x01\x00" "1", 6)},
       {"/hsave -bn t {F}n.bin", "n.bin",
        std::string("\x03\x00" "A\0B" "\x05\x00" "x\r\ny\x1a" "\x09\x00" "two words" "\x01\x00" "1",
-                   27)},
+                   26)},
   };
   for (const row& r : rows) {
     ASSERT_EQ(run(in_folder(r.line)), COMMAND_DONE) << r.line << errors();
@@ -395,7 +403,7 @@ TEST_F(HashCommands, SaveWritesTheBytesExactly) {
   EXPECT_EQ(read_file(file), "bin\nA\ncr\nxy\nbb\ntwo words\na\n1\ncr\nxy\nbb\ntwo words\na\n1\n");
   ASSERT_EQ(run("/hsave -so t " + file), COMMAND_DONE) << errors();
   EXPECT_EQ(read_file(file), "cr\nxy\nbb\ntwo words\na\n1\n");
-  EXPECT_EQ(status_lines(), (std::vector<std::string>{"* Saved hash table 't' to '" + file + "'"}));
+  EXPECT_EQ(shown(), "* Saved hash table 't' to '" + file + "'");
   EXPECT_EQ(run("/hsave nosuch " + file), COMMAND_FAILED);
   EXPECT_EQ(errors(), "[* /hsave: no such table 'nosuch']");
   std::string nowhere = path("no folder\\x.txt");
@@ -409,11 +417,12 @@ TEST_F(HashCommands, SavedTablesLoadBack) {
     ASSERT_EQ(run("/hadd t item" + std::to_string(i) + " value " + std::to_string(i * 7)), COMMAND_DONE);
   for (const char* form : {"", "-b"}) {
     std::string file = path(*form ? "round.bin" : "round.txt");
-    ASSERT_EQ(run("/hsave -o " + std::string(form) + " t " + file), COMMAND_DONE) << errors();
+    ASSERT_EQ(run("/hsave -o" + std::string(*form ? "b" : "") + " t " + file), COMMAND_DONE)
+        << errors();
     ASSERT_EQ(run("/hmake back"), COMMAND_DONE);
     ASSERT_EQ(run("/hload -s" + std::string(*form ? "b" : "") + " back " + file), COMMAND_DONE)
         << errors();
-    EXPECT_EQ(status_lines(), (std::vector<std::string>{"* Loaded hash table 'back' from '" + file + "'"}));
+    EXPECT_EQ(shown(), "* Loaded hash table 'back' from '" + file + "'");
     EXPECT_EQ(value("$hget(back,0)"), "50") << form;
     for (int i = 0; i < 50; i += 7)
       EXPECT_EQ(value("$hget(back,item" + std::to_string(i) + ")"), "value " + std::to_string(i * 7))
@@ -498,7 +507,8 @@ TEST_F(HashCommands, TimedItemsExpire) {
   hash_item_timers_tick();
   EXPECT_EQ(value("$hget(t,gone) $hget(t,kept)"), "soon for good");
   hash_item_timers_tick();
-  EXPECT_EQ(value("$hget(t,0) $hget(t,gone)"), "1");
+  EXPECT_EQ(value("$hget(t,0)"), "1");
+  EXPECT_EQ(value("$hget(t,gone)"), "");
   EXPECT_EQ(value("$hget(t,kept)"), "for good");
   // A timed item of a table freed meanwhile does no harm.
   ASSERT_EQ(run("/hadd -u1 t x y | hfree t"), COMMAND_DONE) << errors();
