@@ -82,7 +82,7 @@ class DataFixture : public MdiFixture {
     RemoveDirectoryA(folder.c_str());
   }
   static void remove_inside(const std::string& dir, int depth) {
-    if (depth > 8) return;
+    if (depth > 100) return;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -90,7 +90,11 @@ class DataFixture : public MdiFixture {
       std::string name = data.cFileName;
       if (name == "." || name == "..") continue;
       std::string full = dir + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: only the link itself goes.
+        if (!RemoveDirectoryA(full.c_str())) DeleteFileA(full.c_str());
+        continue;
+      }
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         remove_inside(full + "\\", depth + 1);
         RemoveDirectoryA(full.c_str());
