@@ -656,15 +656,16 @@ int finish(line_list* first, line_list* word, int r) {
 // Seconds until the timer runs next.
 long timer_seconds_left(const script_timer* t) {
   DWORD now = timer_clock();
-  long long wait = 0;
+  long long period = t->milliseconds ? t->interval : t->interval * 1000LL;
+  long long wait;
   if (t->hour >= 0) {
+    // The time of day comes first; the delay is counted from then.
     SYSTEMTIME time;
     timer_local_time(&time);
     long long from = time.wHour * 3600LL + time.wMinute * 60LL + time.wSecond;
     long long until = t->hour * 3600LL + t->minute * 60LL;
-    wait = (until - from + 86400) % 86400 * 1000;
+    wait = (until - from + 86400) % 86400 * 1000 + period;
   } else {
-    long long period = t->milliseconds ? t->interval : t->interval * 1000LL;
     wait = period - static_cast<long long>(now - t->last_tick);
   }
   if (wait < 0) wait = 0;
