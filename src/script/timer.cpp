@@ -121,9 +121,11 @@ bool time_of_day_reached(script_timer* t, DWORD now) {
   return true;
 }
 
-// The delay test: due when a period has passed since last_tick. With catch-up the rest of
-// the time is kept, so later passes make up the missed periods (*more is set while another
-// period is due).
+// The delay test: due when a period has passed since last_tick. The next period is counted
+// from when this one was due, not from the tick that noticed it, so a timer keeps its pace
+// on a tick that comes a little early or late. With catch-up the whole rest is kept, so
+// later passes make up the missed periods (*more is set while another period is due);
+// without it the missed periods are dropped.
 bool delay_passed(script_timer* t, DWORD now, bool* more) {
   DWORD period = t->milliseconds ? static_cast<DWORD>(t->interval)
                                  : static_cast<DWORD>(t->interval) * 1000u;
@@ -131,7 +133,7 @@ bool delay_passed(script_timer* t, DWORD now, bool* more) {
   if (elapsed < period) return false;
   DWORD rest = elapsed - period;
   if (t->catch_up && rest >= period && period > 0) *more = true;
-  t->last_tick = t->catch_up ? now - rest : now;
+  t->last_tick = now - (t->catch_up || !period ? rest : rest % period);
   return true;
 }
 

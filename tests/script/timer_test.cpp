@@ -170,10 +170,10 @@ TEST_F(Timers, SecondTimersRunOnTheTick) {
   EXPECT_EQ(n(), 1);
   tick_at(101500);
   EXPECT_EQ(n(), 1);
-  tick_at(102000);
+  tick_at(102002);  // a tick that comes late ...
   EXPECT_EQ(n(), 2);
   window_clear(status, 0, 0);
-  tick_at(103000);
+  tick_at(103001);  // ... does not move the next second: it was due at 103000
   EXPECT_EQ(n(), 3);
   // The last run ends the timer, and it says so.
   EXPECT_EQ(status_lines(), (std::vector<std::string>{"* Timer 1 halted"}));
