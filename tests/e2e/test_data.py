@@ -51,12 +51,6 @@ class DataTest(varn_e2e.VarnTest):
     def test_timer_prints_three_lines_a_second_apart(self):
         v = self.launch_with_aliases()
         self.assertEqual(v.cmd("/timer 3 1 tick"), 1)
-        self.assertEqual(v.cmd("/timers"), 1)
-        lines = self.status_lines(v)
-        self.assertIn("* Timer 1 activated", lines)
-        self.assertIn("* Active timers:", lines)
-        self.assertIn("* Timer 1 3 time(s) 1s delay tick", lines)
-        self.assertEqual(self.value(v, "$timer(1).delay $timer(1).type $timer(1).com"), "1 offline tick")
 
         def ticks():
             return [int(line.split()[1]) for line in self.status_lines(v)
@@ -68,20 +62,29 @@ class DataTest(varn_e2e.VarnTest):
         for first, second in zip(found, found[1:]):
             self.assertGreaterEqual(second - first, 900, found)
             self.assertLessEqual(second - first, 2100, found)
-        self.assertIn("* Timer 1 halted", self.status_lines(v))
+        lines = self.status_lines(v)
+        self.assertIn("* Timer 1 activated", lines)
+        self.assertIn("* Timer 1 halted", lines)
         self.assertEqual(self.value(v, "$timer(0)"), "0")
         v.screenshot("timer")
         self.assertEqual(v.close(), 0)
 
-    def test_timers_off_by_wildcard(self):
+    def test_timers_listed_and_stopped_by_wildcard(self):
         v = self.launch_with_aliases()
-        for line in ("/timerab1 0 100 quiet", "/timerab2 0 100 quiet", "/timerc 0 100 quiet",
+        for line in ("/timerab1 0 100 quiet", "/timerab2 5 200 quiet", "/timerc 0 100 quiet",
                      "/timer -m 0 500 quiet"):
             self.assertEqual(v.cmd(line), 1, line)
-        self.assertEqual(self.value(v, "$timer(0)"), "4")
+        self.assertEqual(v.cmd("/timers"), 1)
+        lines = self.status_lines(v)
+        listing = lines[lines.index("* Active timers:"):]
+        self.assertEqual([line for line in listing if line != "-"],
+                         ["* Active timers:", "* Timer ab1 100s delay quiet",
+                          "* Timer ab2 5 time(s) 200s delay quiet", "* Timer c 100s delay quiet",
+                          "* Timer 1 500ms delay quiet"])
+        self.assertEqual(self.value(v, "$timer(ab2).reps $timer(ab2).type $timer(ab2).com"),
+                         "5 offline quiet")
         self.assertEqual(v.cmd("/timerab* off"), 1)
         self.assertIn("* 2 timer(s) matching ab* halted", self.status_lines(v))
-        # A name that is no number goes at the end of the list; so does the largest number.
         self.assertEqual(self.value(v, "$timer(0) $timer(1) $timer(2)"), "2 c 1")
         self.assertEqual(v.cmd("/timers off"), 1)
         self.assertEqual(self.value(v, "$timer(0)"), "0")
