@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "remote/custom_window.h"
 #include "script/alias.h"
 #include "script/data_fixture.h"
 #include "script/filter.h"
@@ -119,6 +120,21 @@ TEST_F(Filter, WindowsAsSourceAndDestination) {
   EXPECT_EQ(lines_of(other), (std::vector<std::string>{"one", "one"}));
   EXPECT_EQ(value("$filtered"), "1");
   ASSERT_EQ(run("/filter -ww \"#other\" \"#data\" *"), COMMAND_DONE) << errors();
+
+  // A custom window's side list, as destination ("L") and as source ("l").
+  custom_window_create_options = CUSTOM_LISTBOX;
+  HWND custom = window_create("@list", WINDOW_CUSTOM, 0, 0);
+  custom_window_create_options = 0;
+  ASSERT_NE(custom, nullptr);
+  HWND box = window_find_by_hwnd(custom)->listbox;
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(filter("/filter -fwL IN @list *"), COMMAND_DONE) << errors();
+  ASSERT_EQ(filter("/filter -fwLc IN @list t*"), COMMAND_DONE) << errors();
+  EXPECT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), 1);
+  ASSERT_EQ(filter("/filter -fwL IN @list o*"), COMMAND_DONE) << errors();
+  ASSERT_EQ(filter("/filter -wfcl @list OUT *"), COMMAND_DONE) << errors();
+  EXPECT_EQ(out(), "two\r\none\r\n");  // in the order they were added
+  EXPECT_TRUE(lines_of(custom).empty());
 }
 
 TEST_F(Filter, Errors) {
