@@ -12,6 +12,7 @@ STATUS = "Status Window"
 # The timers' commands: aliases, so that they are evaluated when they run.
 ALIASES = [
     "tick echo -s tick $ticks",
+    "tock echo -s tock $ticks",
     "quiet return",
 ]
 
@@ -38,10 +39,13 @@ class DataTest(varn_e2e.VarnTest):
     def test_timed_hash_item_expires(self):
         v = self.launch()
         self.assertEqual(v.cmd("/hmake -s cache 20"), 1)
-        self.assertEqual(v.cmd("/hadd -u2 cache item short lived"), 1)
-        self.assertEqual(v.cmd("/hadd cache other stays"), 1)
-        self.assertEqual(self.value(v, "$hget(cache,item) / $hget(cache).size"), "short lived / 20")
         self.assertIn("* Made hash table 'cache' (20)", self.status_lines(v))
+        self.assertEqual(v.cmd("/hadd cache other stays"), 1)
+        # Read back at once (in the same line): the item is there ...
+        self.assertEqual(v.cmd("//hadd -u2 cache item short lived | echo -s = $hget(cache,item) /"
+                               " $hget(cache).size"), 1)
+        self.assertEqual(self.status_lines(v)[-1], "= short lived / 20")
+        # ... and gone once its two seconds are over.
         gone = varn_e2e.wait_until(lambda: self.value(v, "$hget(cache,0)") == "1", 10)
         self.assertTrue(gone, "the item outlived its two seconds")
         self.assertEqual(self.value(v, "$hget(cache,item)"), "")
@@ -67,6 +71,31 @@ class DataTest(varn_e2e.VarnTest):
         self.assertIn("* Timer 1 halted", lines)
         self.assertEqual(self.value(v, "$timer(0)"), "0")
         v.screenshot("timer")
+        self.assertEqual(v.close(), 0)
+
+    def test_millisecond_and_high_resolution_timers(self):
+        v = self.launch_with_aliases()
+        for line in ("/timerslow -m 1 60000 tick", "/timerhslow -h 1 60000 tock"):
+            self.assertEqual(v.cmd(line), 1, line)
+        self.assertEqual(self.value(v, "$timer(hslow).mmt $timer(slow).mmt"), "$true $false")
+        self.assertEqual(v.cmd("/timer*slow off"), 1)
+        self.assertEqual(v.cmd("/timerhigh -h 4 300 tock"), 1)
+        self.assertEqual(v.cmd("/timer -m 4 200 tick"), 1)
+
+        def times(word):
+            return [int(line.split()[1]) for line in self.status_lines(v)
+                    if line.startswith(word + " ")]
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: len(times("tick")) >= 4 and len(times("tock")) >= 4, 20), self.status_lines(v))
+        time.sleep(1)
+        for word, delay in (("tick", 200), ("tock", 300)):
+            found = times(word)
+            self.assertEqual(len(found), 4, (word, found))
+            # Each run is counted from when the one before was due: a late run is followed
+            # by an earlier one, and the whole keeps the pace.
+            self.assertGreaterEqual(found[-1] - found[0], 3 * delay - 60, (word, found))
+            self.assertTrue(all(b > a for a, b in zip(found, found[1:])), (word, found))
+        self.assertEqual(self.value(v, "$timer(0)"), "0")
         self.assertEqual(v.close(), 0)
 
     def test_timers_listed_and_stopped_by_wildcard(self):
