@@ -270,36 +270,36 @@ int evaluate_line_read(identifier_run* run, HWND window, char* out) {
   return result == 1;
 }
 
-// The parameters in the parentheses. ID_STEP_COMPUTE when they are ready.
-int params_from_parentheses(ID_HANDLER_ARGS, int most, std::vector<std::string>* params) {
+// The parameters of $read or $readini: in the parentheses (at most `most`), or the words of
+// the plain form: a first word that is a switch group ("-n") stays the first parameter and
+// `with_switch` more follow it, else `without_switch` are taken in all. 1 leave the
+// identifier for a later pass, 0 failed, ID_STEP_COMPUTE ready; *switched tells which.
+int file_params(ID_HANDLER_ARGS, int most, size_t with_switch, size_t without_switch,
+                std::vector<std::string>* params, bool* switched) {
   (void)run;
   (void)result;
-  int r = id_params_step(window, first, word, work_a, work_b, most, 1, most);
-  if (r != ID_STEP_COMPUTE) return r;
-  for (int i = 1; i <= word->w2; i++) params->push_back(identifier_param_text(word, i));
+  *switched = false;
+  if (strchr(word->text, '(')) {
+    int r = id_params_step(window, first, word, work_a, work_b, most, 1, most);
+    if (r != ID_STEP_COMPUTE) return r;
+    for (int i = 1; i <= word->w2; i++) params->push_back(identifier_param_text(word, i));
+    return ID_STEP_COMPUTE;
+  }
+  if (plain_words_take(first, word, 1, params)) return 1;
+  *switched = !params->empty() && (*params)[0].size() > 1 && (*params)[0][0] == '-';
+  plain_words_take(first, word, *switched ? 1 + with_switch : without_switch, params);
   return ID_STEP_COMPUTE;
-}
-
-// A plain form's first word: a switch group ("-n") when it begins with "-".
-bool is_switch_word(const std::vector<std::string>& words) {
-  return !words.empty() && words[0].size() > 1 && words[0][0] == '-';
 }
 
 }  // namespace
 
 int id_read(ID_HANDLER_ARGS) {
   std::vector<std::string> params;
-  if (!strchr(word->text, '(')) {
-    // $read [-switches] file
-    if (plain_words_take(first, word, 1, &params)) return 1;
-    if (is_switch_word(params)) {
-      plain_words_take(first, word, 2, &params);
-      params = {params.size() > 1 ? params[1] : "", params[0]};
-    }
-  } else {
-    int r = params_from_parentheses(window, first, word, result, work_a, work_b, run, 4, &params);
-    if (r != ID_STEP_COMPUTE) return r;
-  }
+  bool switched;
+  int r = file_params(window, first, word, result, work_a, work_b, run, 4, 1, 1, &params, &switched);
+  if (r != ID_STEP_COMPUTE) return r;
+  // $read -switches file: the file first, as in the parentheses.
+  if (switched) params = {params.size() > 1 ? params[1] : "", params[0]};
   result[0] = 0;
   read_request request;
   if (!read_request_from(params, &request)) return read_invalid();
@@ -310,19 +310,11 @@ int id_read(ID_HANDLER_ARGS) {
 
 int id_readini(ID_HANDLER_ARGS) {
   std::vector<std::string> params;
-  if (!strchr(word->text, '(')) {
-    // $readini [-n] file section item
-    if (plain_words_take(first, word, 1, &params)) return 1;
-    if (is_switch_word(params)) {
-      plain_words_take(first, word, 4, &params);
-      if (params.size() == 4) params = {params[1], params[0], params[2], params[3]};
-    } else {
-      plain_words_take(first, word, 3, &params);
-    }
-  } else {
-    int r = params_from_parentheses(window, first, word, result, work_a, work_b, run, 4, &params);
-    if (r != ID_STEP_COMPUTE) return r;
-  }
+  bool switched;
+  int r = file_params(window, first, word, result, work_a, work_b, run, 4, 3, 3, &params, &switched);
+  if (r != ID_STEP_COMPUTE) return r;
+  // $readini -n file section item: the file first, as in the parentheses.
+  if (switched && params.size() == 4) params = {params[1], params[0], params[2], params[3]};
   result[0] = 0;
   bool no_eval = false;
   if (params.size() == 4) {
@@ -342,27 +334,31 @@ int id_readini(ID_HANDLER_ARGS) {
   return finish(first, word, 2);
 }
 
-int id_readn(ID_HANDLER_ARGS) {
-  (void)window;
-  (void)first;
-  (void)word;
-  (void)work_a;
-  (void)work_b;
-  (void)run;
+int id_readn(HWND, line_list*, line_list*, char* result, char*, char*, identifier_run*) {
   snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%ld", read_line_number);
   return 2;
 }
 
 // ---------------------------------------------------------------- rewriting files
 
-int file_replace_lines(const char* path, const std::string* lines, size_t count) {
+namespace {
+
+// Makes an empty temporary file in the folder of `path`; its name goes to temp (MAX_PATH + 1
+// bytes). false when it cannot be made.
+bool temp_file_beside(const char* path, char* temp) {
   char folder[MAX_PATH + 1];
   str_copy(folder, path, sizeof folder);
   char* slash = strrchr(folder, '\\');
-  if (!slash) return 0;
+  if (!slash) return false;
   slash[1] = 0;
+  return GetTempFileNameA(folder, "vrn", 0, temp) != 0;
+}
+
+}  // namespace
+
+int file_replace_lines(const char* path, const std::string* lines, size_t count) {
   char temp[MAX_PATH + 1];
-  if (!GetTempFileNameA(folder, "vrn", 0, temp)) return 0;
+  if (!temp_file_beside(path, temp)) return 0;
   FILE* file = fopen(temp, "wb");
   bool written = file != nullptr;
   for (size_t i = 0; written && i < count; i++)
@@ -539,13 +535,8 @@ void ini_name_clean(char* text) {
 // Changes an ini file through a copy in its folder that then takes its place. value NULL
 // deletes the item (item NULL: the whole section). 1 done, 0 failed (file untouched).
 int ini_change(const char* path, const char* section, const char* item, const char* value) {
-  char folder[MAX_PATH + 1];
-  str_copy(folder, path, sizeof folder);
-  char* slash = strrchr(folder, '\\');
-  if (!slash) return 0;
-  slash[1] = 0;
   char temp[MAX_PATH + 1];
-  if (!GetTempFileNameA(folder, "vrn", 0, temp)) return 0;
+  if (!temp_file_beside(path, temp)) return 0;
   ini_write(nullptr, nullptr, nullptr, path);
   bool ok = !file_exists(path, FILE_ANY) || CopyFileA(path, temp, FALSE);
   if (ok) {

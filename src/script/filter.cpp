@@ -357,13 +357,7 @@ int cmd_filter(char** argv, char*, char*) {
   return 1;
 }
 
-int id_filtered(ID_HANDLER_ARGS) {
-  (void)window;
-  (void)first;
-  (void)word;
-  (void)work_a;
-  (void)work_b;
-  (void)run;
+int id_filtered(HWND, line_list*, line_list*, char* result, char*, char*, identifier_run*) {
   snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%ld", filter_lines_written);
   return 2;
 }

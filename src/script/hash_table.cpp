@@ -1,5 +1,6 @@
 #include "script/hash_table.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +345,17 @@ void hash_print(HWND window, const char* text) {
   if (window) window_print(window, text, colour_info);
 }
 
+// A -s message: the string-table text formatted, printed when `say` is set.
+void hash_say(bool say, HWND window, int id, ...) {
+  if (!say) return;
+  char text[TEXT_MAX];
+  va_list args;
+  va_start(args, id);
+  vsnprintf(text, sizeof text, string_table_get(id), args);
+  va_end(args);
+  hash_print(window, text);
+}
+
 // Formats a string-table text and leaves it as the command's error.
 int hash_error(int id, const char* a, const char* b = "", const char* c = "") {
   char text[TEXT_MAX];
@@ -359,6 +371,24 @@ int hash_switches(char* const* argv, const char** group) {
     return 2;
   }
   return 1;
+}
+
+// The switch group, and the table the first parameter names (the "no such table" error
+// when there is none); `needed` parameters must be there (insufficient parameters else).
+// *next is the index after the table's name. NULL after an error.
+hash_table_rec* hash_command_table(char* const* argv, int needed, const char** group, int* next) {
+  int i = hash_switches(argv, group);
+  for (int k = 0; k < needed; k++) {
+    if (!argv[i + k]) {
+      script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+      return nullptr;
+    }
+  }
+  const char* name = argv_word(argv[i]);
+  hash_table_rec* table = hash_table_find(name);
+  if (!table) hash_error(STR_HASH_NO_TABLE, argv[0], name);
+  *next = i + 1;
+  return table;
 }
 
 // A table name may hold no blank and at most 90 characters; so may an item name, which must
@@ -437,11 +467,7 @@ int cmd_hmake(HWND window, char** argv, char*, int show) {
   }
   hash_table_rec* table = hash_table_create(name, static_cast<int>(size));
   if (!table) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
-  if (argv_switch_has(group, 's') && show) {
-    char text[TEXT_MAX];
-    snprintf(text, sizeof text, string_table_get(STR_HASH_MADE), table->name, table->size);
-    hash_print(window, text);
-  }
+  hash_say(argv_switch_has(group, 's') && show, window, STR_HASH_MADE, table->name, table->size);
   return 1;
 }
 
@@ -451,7 +477,6 @@ int cmd_hfree(HWND window, char** argv, char*, int show) {
   if (!argv[i]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   const char* name = argv_word(argv[i]);
   bool say = argv_switch_has(group, 's') && show;
-  char text[TEXT_MAX];
   if (argv_switch_has(group, 'w')) {
     int count = 0;
     for (hash_table_rec* table = hash_tables; table;) {
@@ -462,18 +487,12 @@ int cmd_hfree(HWND window, char** argv, char*, int show) {
       }
       table = next;
     }
-    if (say) {
-      snprintf(text, sizeof text, string_table_get(STR_HASH_FREED_MATCHING), count, name);
-      hash_print(window, text);
-    }
+    hash_say(say, window, STR_HASH_FREED_MATCHING, count, name);
     return 1;
   }
   hash_table_rec* table = hash_table_find(name);
   if (!table) return hash_error(STR_HASH_NO_TABLE, argv[0], name);
-  if (say) {
-    snprintf(text, sizeof text, string_table_get(STR_HASH_FREED), table->name, table->size);
-    hash_print(window, text);
-  }
+  hash_say(say, window, STR_HASH_FREED, table->name, table->size);
   hash_table_free(table);
   return 1;
 }
@@ -523,24 +542,17 @@ int cmd_hadd(HWND window, char** argv, char* b, int show) {
   } else {
     hash_timers_tick(table->name, HASH_TIMERS_DROP_ITEM, item);
   }
-  if (argv_switch_has(group, 's') && show) {
-    char text[TEXT_MAX];
-    snprintf(text, sizeof text, string_table_get(STR_HASH_ADDED), item, table->name);
-    hash_print(window, text);
-  }
+  hash_say(argv_switch_has(group, 's') && show, window, STR_HASH_ADDED, item, table->name);
   return 1;
 }
 
 int cmd_hdel(HWND window, char** argv, char*, int show) {
   const char* group;
-  int i = hash_switches(argv, &group);
-  if (!argv[i] || !argv[i + 1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  const char* name = argv_word(argv[i]);
-  const char* item = argv_word(argv[i + 1]);
-  hash_table_rec* table = hash_table_find(name);
-  if (!table) return hash_error(STR_HASH_NO_TABLE, argv[0], name);
+  int i;
+  hash_table_rec* table = hash_command_table(argv, 2, &group, &i);
+  if (!table) return 0;
+  const char* item = argv_word(argv[i]);
   bool say = argv_switch_has(group, 's') && show;
-  char text[TEXT_MAX];
   if (argv_switch_has(group, 'w')) {
     int count = 0;
     int bucket = 0;
@@ -553,11 +565,7 @@ int cmd_hdel(HWND window, char** argv, char*, int show) {
       free(hash_item_delete(key.c_str(), &table->header));
       count++;
     }
-    if (say) {
-      snprintf(text, sizeof text, string_table_get(STR_HASH_DELETED_MATCHING), count, item,
-               table->name);
-      hash_print(window, text);
-    }
+    hash_say(say, window, STR_HASH_DELETED_MATCHING, count, item, table->name);
     return 1;
   }
   hash_timers_tick(table->name, HASH_TIMERS_DROP_ITEM, item);
@@ -565,10 +573,7 @@ int cmd_hdel(HWND window, char** argv, char*, int show) {
   hash_item_get(item, &found, &table->header);
   if (!found) return 1;
   free(hash_item_delete(item, &table->header));
-  if (say) {
-    snprintf(text, sizeof text, string_table_get(STR_HASH_DELETED), item, table->name);
-    hash_print(window, text);
-  }
+  hash_say(say, window, STR_HASH_DELETED, item, table->name);
   return 1;
 }
 
@@ -698,13 +703,11 @@ bool hash_load_items(FILE* file, hash_table_rec* table, bool binary, bool data_o
 
 int cmd_hsave(HWND window, char** argv, char*, int show) {
   const char* group;
-  int i = hash_switches(argv, &group);
-  if (!argv[i] || !argv[i + 1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  const char* name = argv_word(argv[i]);
-  hash_table_rec* table = hash_table_find(name);
-  if (!table) return hash_error(STR_HASH_NO_TABLE, argv[0], name);
+  int i;
+  hash_table_rec* table = hash_command_table(argv, 2, &group, &i);
+  if (!table) return 0;
   char path[MAX_PATH + 1];
-  if (hash_file_param(argv, i + 1, path) < 0)
+  if (hash_file_param(argv, i, path) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   bool append = argv_switch_has(group, 'a');
   if (file_exists(path, FILE_ANY) && !append && !argv_switch_has(group, 'o'))
@@ -716,36 +719,26 @@ int cmd_hsave(HWND window, char** argv, char*, int show) {
                                  argv_switch_has(group, 'n'), argv_switch_has(group, 'u'));
   if (fclose(file) != 0) written = false;
   if (!written) return hash_error(STR_HASH_SAVE_ERROR, argv[0], table->name, path);
-  if (argv_switch_has(group, 's') && show) {
-    char text[TEXT_MAX];
-    snprintf(text, sizeof text, string_table_get(STR_HASH_SAVED), table->name,
-             path_strip_program_dir(path));
-    hash_print(window, text);
-  }
+  hash_say(argv_switch_has(group, 's') && show, window, STR_HASH_SAVED, table->name,
+           path_strip_program_dir(path));
   return 1;
 }
 
 int cmd_hload(HWND window, char** argv, char*, int show) {
   const char* group;
-  int i = hash_switches(argv, &group);
-  if (!argv[i] || !argv[i + 1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  const char* name = argv_word(argv[i]);
-  hash_table_rec* table = hash_table_find(name);
-  if (!table) return hash_error(STR_HASH_NO_TABLE, argv[0], name);
+  int i;
+  hash_table_rec* table = hash_command_table(argv, 2, &group, &i);
+  if (!table) return 0;
   char path[MAX_PATH + 1];
-  if (hash_file_param(argv, i + 1, path) < 0)
+  if (hash_file_param(argv, i, path) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   FILE* file = fopen(path, "rb");
   if (!file) return hash_error(STR_HASH_LOAD_ERROR, argv[0], table->name, path);
   bool loaded = hash_load_items(file, table, argv_switch_has(group, 'b'), argv_switch_has(group, 'n'));
   fclose(file);
   if (!loaded) return hash_error(STR_HASH_LOAD_ERROR, argv[0], table->name, path);
-  if (argv_switch_has(group, 's') && show) {
-    char text[TEXT_MAX];
-    snprintf(text, sizeof text, string_table_get(STR_HASH_LOADED), table->name,
-             path_strip_program_dir(path));
-    hash_print(window, text);
-  }
+  hash_say(argv_switch_has(group, 's') && show, window, STR_HASH_LOADED, table->name,
+           path_strip_program_dir(path));
   return 1;
 }
 

@@ -711,24 +711,12 @@ int id_timer(ID_HANDLER_ARGS) {
   return finish(first, word, 2);
 }
 
-int id_ltimer(ID_HANDLER_ARGS) {
-  (void)window;
-  (void)first;
-  (void)word;
-  (void)work_a;
-  (void)work_b;
-  (void)run;
+int id_ltimer(HWND, line_list*, line_list*, char* result, char*, char*, identifier_run*) {
   timer_last_name(nullptr, result, IDENTIFIER_VALUE_MAX + 1);
   return 2;
 }
 
-int id_ctimer(ID_HANDLER_ARGS) {
-  (void)window;
-  (void)first;
-  (void)word;
-  (void)work_a;
-  (void)work_b;
-  (void)run;
+int id_ctimer(HWND, line_list*, line_list*, char* result, char*, char*, identifier_run*) {
   timer_current_name(result, IDENTIFIER_VALUE_MAX + 1);
   return 2;
 }
