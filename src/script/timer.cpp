@@ -127,13 +127,14 @@ bool time_of_day_reached(script_timer* t, DWORD now) {
 // later passes make up the missed periods (*more is set while another period is due);
 // without it the missed periods are dropped.
 bool delay_passed(script_timer* t, DWORD now, bool* more) {
-  DWORD period = t->milliseconds ? static_cast<DWORD>(t->interval)
-                                 : static_cast<DWORD>(t->interval) * 1000u;
+  // In 64 bits: a delay of many seconds does not wrap round to a short one.
+  unsigned long long period = t->milliseconds ? static_cast<unsigned long long>(t->interval)
+                                              : static_cast<unsigned long long>(t->interval) * 1000u;
   DWORD elapsed = now - t->last_tick;
   if (elapsed < period) return false;
-  DWORD rest = elapsed - period;
+  DWORD rest = static_cast<DWORD>(elapsed - period);
   if (t->catch_up && rest >= period && period > 0) *more = true;
-  t->last_tick = now - (t->catch_up || !period ? rest : rest % period);
+  t->last_tick = now - (t->catch_up || !period ? rest : static_cast<DWORD>(rest % period));
   return true;
 }
 

@@ -199,8 +199,13 @@ TEST_F(Timers, CatchUpMakesUpMissedRunsAtMostAHundred) {
   EXPECT_EQ(n(), 6);
   tick_at(10000000);  // far behind: at most 100 passes
   EXPECT_EQ(n(), 106);
+  ASSERT_EQ(run("/timers off"), COMMAND_DONE);
+  // A delay too long for the clock's milliseconds in 32 bits does not come round early.
+  ASSERT_EQ(run("/timerlong 0 5000000 bump"), COMMAND_DONE);
+  tick_at(10000000 + 705032704u + 1000);
+  EXPECT_EQ(n(), 106);
+  ASSERT_EQ(run("/timerlong off"), COMMAND_DONE);
   // Without catch-up a late tick runs a timer once.
-  ASSERT_EQ(run("/timer1 off"), COMMAND_DONE);
   ASSERT_EQ(run("/timer1 0 1 bump"), COMMAND_DONE);
   tick_at(10005000);
   EXPECT_EQ(n(), 107);
