@@ -356,7 +356,8 @@ bool temp_file_beside(const char* path, char* temp) {
 
 }  // namespace
 
-int file_replace_lines(const char* path, const std::string* lines, size_t count) {
+int file_replace_lines(const char* path, const std::string* lines, size_t count,
+                       unsigned long blank_lines, const char* last) {
   char temp[MAX_PATH + 1];
   if (!temp_file_beside(path, temp)) return 0;
   FILE* file = fopen(temp, "wb");
@@ -364,6 +365,11 @@ int file_replace_lines(const char* path, const std::string* lines, size_t count)
   for (size_t i = 0; written && i < count; i++)
     written = fwrite(lines[i].data(), 1, lines[i].size(), file) == lines[i].size() &&
               fwrite("\r\n", 1, 2, file) == 2;
+  for (unsigned long i = 0; written && i < blank_lines; i++) written = fwrite("\r\n", 1, 2, file) == 2;
+  if (written && last) {
+    size_t n = strlen(last);
+    written = fwrite(last, 1, n, file) == n && fwrite("\r\n", 1, 2, file) == 2;
+  }
   if (file && fclose(file) != 0) written = false;
   if (!written || !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileA(temp);
@@ -475,8 +481,8 @@ int cmd_write(char** argv, char* a, char*) {
   if (!selects) {
     if (s.clear) {
       // Emptied, with the text as its only line when one is given.
-      std::string only = text;
-      if (!file_replace_lines(path, &only, *text ? 1 : 0)) return update_error(argv[0], path);
+      if (!file_replace_lines(path, nullptr, 0, 0, *text ? text : nullptr))
+        return update_error(argv[0], path);
       return 1;
     }
     if (!file_append_text(path, text)) return update_error(argv[0], path);
@@ -495,8 +501,8 @@ int cmd_write(char** argv, char* a, char*) {
     if (at < 0) {
       // Nothing found: the text goes at the end as a new line; nothing is deleted.
       if (s.remove) return 1;
-      lines.push_back(text);
-      if (!file_replace_lines(path, lines.data(), lines.size())) return update_error(argv[0], path);
+      if (!file_replace_lines(path, lines.data(), lines.size(), 0, text))
+        return update_error(argv[0], path);
       return 1;
     }
   } else if (s.line >= 0) {
@@ -505,12 +511,17 @@ int cmd_write(char** argv, char* a, char*) {
     at = s.insert ? static_cast<long>(lines.size()) : static_cast<long>(lines.size()) - 1;
     if (at < 0) at = 0;
   }
+  if (!s.remove && static_cast<size_t>(at) >= lines.size()) {
+    // Past the end: empty lines up to it, then the text, written as they go.
+    if (!file_replace_lines(path, lines.data(), lines.size(),
+                            static_cast<unsigned long>(at) - lines.size(), text))
+      return update_error(argv[0], path);
+    return 1;
+  }
   if (s.remove) {
     if (static_cast<size_t>(at) < lines.size()) lines.erase(lines.begin() + at);
   } else {
-    if (static_cast<size_t>(at) > lines.size() + 100000) return update_error(argv[0], path);
-    while (lines.size() < static_cast<size_t>(at)) lines.emplace_back();
-    if (s.insert || static_cast<size_t>(at) == lines.size())
+    if (s.insert)
       lines.insert(lines.begin() + at, text);
     else if (s.append)
       lines[static_cast<size_t>(at)] += text;

@@ -46,10 +46,11 @@ long file_line_count(FILE* file);
 // the file.
 bool file_line_read(FILE* file, std::string* line, size_t keep);
 
-// Writes `lines` (each with CR LF) into a temporary file in the folder of `path` and puts it
-// in place of the file. 1 done; 0 when it failed (the file is left as it was and the
-// temporary removed).
-int file_replace_lines(const char* path, const std::string* lines, size_t count);
+// Writes `lines`, then `blank_lines` empty lines, then `last` when given (each line ends
+// with CR LF) into a temporary file in the folder of `path` and puts it in place of the file.
+// 1 done; 0 when it failed (the file is left as it was and the temporary removed).
+int file_replace_lines(const char* path, const std::string* lines, size_t count,
+                       unsigned long blank_lines = 0, const char* last = nullptr);
 
 // Commands (handler convention: commands/handlers.h).
 // /write [-cidal[N]sw] file [text]
