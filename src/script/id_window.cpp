@@ -35,7 +35,6 @@ ID_HANDLER_STUB(id_ulist)
 ID_HANDLER_STUB(id_notify)
 ID_HANDLER_STUB(id_protect)
 ID_HANDLER_STUB(id_snotify)
-ID_HANDLER_STUB(id_timer)
 
 // ---------------------------------------------------------------- windows by name
 

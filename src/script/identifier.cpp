@@ -40,6 +40,7 @@
 #include "script/file_access.h"
 #include "script/filter.h"
 #include "script/hash_table.h"
+#include "script/timer.h"
 #include "script/volume.h"
 #include "ui/nick_colours.h"
 
@@ -462,7 +463,7 @@ static const identifier_entry chain_c[] = {
     H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
     H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
     H("count(", id_count), H("crc(", id_crc), NA("creq"), E("cr", I_CR), E("crlf", I_CRLF),
-    H("ctime(", id_ctime), E("ctime", I_CTIME), NA("ctimer"), NA("ctrlenter"),
+    H("ctime(", id_ctime), E("ctime", I_CTIME), H("ctimer", id_ctimer), NA("ctrlenter"),
 };
 static const identifier_entry chain_d[] = {
     H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
@@ -509,7 +510,7 @@ static const identifier_entry chain_l[] = {
     H("level(", id_level), E("lf", I_LF), H("line(", id_line), H("lines(", id_lines),
     H("link(", id_link), H("lock(", id_lock), H("lof(", id_file), H("log(", id_math),
     H("logdir", id_logdir), H("longfn(", id_shortfn), H("longip(", id_longip),
-    H("lower(", id_upper), NA("ltimer"),
+    H("lower(", id_upper), H("ltimer", id_ltimer),
 };
 static const identifier_entry chain_m[] = {
     H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
@@ -539,7 +540,7 @@ static const identifier_entry chain_q[] = {
 };
 static const identifier_entry chain_r[] = {
     H("r(", id_rand), H("rand(", id_rand), H("read(", id_read), H("read", id_read),
-    H("readini(", id_readini), H("readini", id_readini), NA("readn"), H("regex(", id_regex),
+    H("readini(", id_readini), H("readini", id_readini), H("readn", id_readn), H("regex(", id_regex),
     H("regml(", id_regml), H("regsub(", id_regsub), NA("remote"), H("remove(", id_remove),
     H("removecs(", id_remove), H("remtok(", id_remtok), H("remtokcs(", id_remtok),
     H("replace(", id_replace), H("replacecs(", id_replace), H("reptok(", id_reptok),

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "script/hash_table.h"
+#include "script/binvar.h"
+#include "script/data_fixture.h"
 
 namespace {
 
@@ -237,6 +240,280 @@ TEST_F(HashTableTest, TimersAreReplacedAndDroppedWithTheirTable) {
   // Names too long for one timer text are refused rather than cut.
   EXPECT_EQ(hash_item_timer_set("t", std::string(LINE_TEXT_MAX, 'i').c_str(), 5), 0);
   EXPECT_EQ(hash_item_timer_set("", "a", 5), 0);
+}
+
+// ---------------------------------------------------------------- the scripts' commands
+
+class HashCommands : public DataFixture {
+ protected:
+  void TearDown() override {
+    hash_tables_free_all();
+    binvar_free_all();
+    DataFixture::TearDown();
+  }
+  // What the last line printed (wrapped pieces joined).
+  std::string shown() const {
+    std::string out;
+    for (const std::string& text : status_lines()) out += text;
+    return out;
+  }
+  // Runs a line; what it printed, and its errors in brackets.
+  std::string outcome(const std::string& line) {
+    int r = run(in_folder(line));
+    std::string out = shown();
+    if (r != COMMAND_DONE || !errors().empty()) out += errors();
+    return out;
+  }
+};
+
+TEST_F(HashCommands, MakeAddDeleteAndFree) {
+  struct row {
+    std::string line;
+    std::string shown;
+  };
+  const std::vector<row> rows = {
+      {"/hmake -s t1 50", "* Made hash table 't1' (50)"},
+      {"/hmake T1", "[* /hmake: table 'T1' exists]"},
+      {"/hmake -s t2", "* Made hash table 't2' (100)"},
+      {"/hmake", "[* /hmake: insufficient parameters]"},
+      {"/hmake t3 0", "[* /hmake: invalid parameters]"},
+      {"/hmake t3 10001", "[* /hmake: invalid parameters]"},
+      {"/hmake t3 many", "[* /hmake: invalid parameters]"},
+      {"/hmake " + std::string(91, 'n'), "[* /hmake: invalid parameters]"},
+      {"/hadd -s t1 item some  data", "* Added item 'item' to hash table 't1'"},
+      {"/hadd t1 ab 1", ""},
+      {"/hadd t1 ac 2", ""},
+      {"/hadd nosuch a b", "[* /hadd: no such table 'nosuch']"},
+      {"/hadd t1 " + std::string(91, 'i') + " x", "[* /hadd: invalid parameters]"},
+      {"/hadd -u t1 a x", "[* /hadd: invalid parameters]"},
+      {"/hadd -b t1 a &none", "[* /hadd: invalid parameters]"},
+      {"/hadd t1", "[* /hadd: insufficient parameters]"},
+      {"/hadd -sm made a b", "* Added item 'a' to hash table 'made'"},
+      {"/hdel -s t1 ITEM", "* Deleted item 'ITEM' from hash table 't1'"},
+      {"/hdel -s t1 item", ""},  // gone already: nothing to say
+      {"/hdel -sw t1 a*", "* Deleted 2 'a*' item(s) from hash table 't1'"},
+      {"/hdel nosuch a", "[* /hdel: no such table 'nosuch']"},
+      {"/hfree -s t1", "* Freed hash table 't1' (50)"},
+      {"/hfree t1", "[* /hfree: no such table 't1']"},
+      {"/hfree -sw *a*", "* Freed 1 hash table(s) matching '*a*'"},
+      {"/hfree -sw t*", "* Freed 1 hash table(s) matching 't*'"},
+  };
+  for (const row& r : rows) EXPECT_EQ(outcome(r.line), r.shown) << r.line;
+  EXPECT_EQ(hash_tables, nullptr);
+  // "." keeps a command quiet.
+  EXPECT_EQ(outcome("/.hmake -s quiet"), "");
+  EXPECT_NE(hash_table_find("quiet"), nullptr);
+}
+
+TEST_F(HashCommands, ItemsAndIdentifiers) {
+  ASSERT_EQ(run("/hmake users 10"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hmake other"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd users Bob first"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd users bob second value"), COMMAND_DONE) << errors();  // replaces
+  ASSERT_EQ(run("/hadd users amy 1"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd users carl"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("//bset &b 1 72 105 0 33 | hadd -b users bin &b | hadd -bc users text &b"),
+            COMMAND_DONE) << errors();
+  struct row {
+    const char* text;
+    const char* value;
+  };
+  const std::vector<row> rows = {
+      {"$hget(0)", "2"},
+      {"$hget(2)", "other"},
+      {"$hget(USERS)", "users"},
+      {"$hget(users).size", "10"},  // the size asked for, not the bucket count
+      {"$hget(none)", ""},
+      {"$hget(users,BOB)", "second value"},
+      {"$hget(users,bob).item", "Bob"},
+      {"$hget(users,carl)", ""},
+      {"$hget(users,0)", "5"},
+      {"$hget(users,bin)", "Hi"},  // binary data shows up to its first zero byte
+      {"$hget(users,text)", "Hi"},
+      {"$hget(users,nobody)", ""},
+      {"$hfind(users,bob,0)", "1"},
+      {"$hfind(users,BOB,1)", "Bob"},
+      {"$hfind(users,BOB,1).data", "second value"},
+      {"$hmatch(users,*b*,0)", "2"},
+      {"$hregex(users,/^[bc]/,0)", "2"},
+      {"$hregex(users,/^[bc]/i,0)", "3"},
+      {"$hfind(users,/^a/,1,r)", "amy"},
+      {"$hfind(users,*x*,0,w)", "1"},
+      {"$hfind(users,CARL,1,W)", "carl"},
+      {"$hfind(users,carla,0,W)", "0"},
+      {"$hfind(users,amy12,1,R)", "amy"},
+      {"$hfind(users,bill,0,R)", "0"},
+      {"$hfind(nobody,x,0)", ""},
+  };
+  for (const row& r : rows) EXPECT_EQ(value(r.text), r.value) << r.text;
+  EXPECT_EQ(value("$hfind(users,x,0,q)"), "FAILED * Invalid parameters: $hfind");
+  // The N-th items, with .item and .data, cover every item once.
+  std::set<std::string> items;
+  for (int n = 1; n <= 5; n++) items.insert(value("$hget(users," + std::to_string(n) + ").item"));
+  EXPECT_EQ(items, (std::set<std::string>{"Bob", "amy", "carl", "bin", "text"}));
+  EXPECT_EQ(value("$hget(users,6).item"), "");
+
+  // A binary variable gets the bytes of an item back.
+  ASSERT_EQ(run("//echo -s = $hget(users,bin,&copy) $bvar(&copy,1,4) $hget(users,text,&copy2)"),
+            COMMAND_DONE) << errors();
+  EXPECT_EQ(status_lines(), (std::vector<std::string>{"= 4 72 105 0 33 2"}));
+  hash_item* item = nullptr;
+  hash_item_get("bin", &item, &hash_table_find("users")->header);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->length, 4);
+  EXPECT_EQ(memcmp(item->data, "Hi\0!", 4), 0);
+}
+
+TEST_F(HashCommands, SaveWritesTheBytesExactly) {
+  // One bucket: the items stand in the chain newest first.
+  ASSERT_EQ(run("/hmake t 1"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd t a 1"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("//hadd t bb two words | hadd t cr x $+ $cr $+ $lf $+ y $+ $chr(26)"), COMMAND_DONE)
+      << errors();
+  ASSERT_EQ(run("//bset &b 1 65 0 66 | hadd -b t bin &b"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd -u30 t timed v"), COMMAND_DONE) << errors();
+  struct row {
+    const char* line;  // {F} is the test folder
+    const char* file;
+    std::string bytes;
+  };
+  const std::vector<row> rows = {
+      {"/hsave t {F}t.txt", "t.txt", "bin\nA\ncr\nxy\nbb\ntwo words\na\n1\n"},
+      {"/hsave -n t {F}n.txt", "n.txt", "A\nxy\ntwo words\n1\n"},
+      {"/hsave -u t {F}u.txt", "u.txt", "timed\nv\nbin\nA\ncr\nxy\nbb\ntwo words\na\n1\n"},
+      {"/hsave -b t {F}t.bin", "t.bin",
+       std::string("\x03\x00" "bin" "\x03\x00" "A\0B", 10) + std::string("\x02\x00" "cr", 4) +
+           std::string("\x05\x00" "x\r\ny\x1a", 7) +
+           std::string("\x02\x00" "bb" "\x09\x00" "two words", 15) +
+           std::string("\x01\x00" "a" "\x01\x00" "1", 6)},
+      {"/hsave -bn t {F}n.bin", "n.bin",
+       std::string("\x03\x00" "A\0B" "\x05\x00" "x\r\ny\x1a" "\x09\x00" "two words" "\x01\x00" "1",
+                   26)},
+  };
+  for (const row& r : rows) {
+    ASSERT_EQ(run(in_folder(r.line)), COMMAND_DONE) << r.line << errors();
+    EXPECT_EQ(read_file(path(r.file)), r.bytes) << r.line;
+  }
+  // An existing file is kept unless -o or -a is given.
+  std::string file = path("t.txt");
+  EXPECT_EQ(run("/hsave t " + file), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* /hsave: error saving hash table 't' to '" + file + "']");
+  ASSERT_EQ(run("/hdel t bin"), COMMAND_DONE);
+  ASSERT_EQ(run("/hsave -a t " + file), COMMAND_DONE) << errors();
+  EXPECT_EQ(read_file(file), "bin\nA\ncr\nxy\nbb\ntwo words\na\n1\ncr\nxy\nbb\ntwo words\na\n1\n");
+  ASSERT_EQ(run("/hsave -so t " + file), COMMAND_DONE) << errors();
+  EXPECT_EQ(read_file(file), "cr\nxy\nbb\ntwo words\na\n1\n");
+  EXPECT_EQ(shown(), "* Saved hash table 't' to '" + file + "'");
+  EXPECT_EQ(run("/hsave nosuch " + file), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* /hsave: no such table 'nosuch']");
+  std::string nowhere = path("no folder\\x.txt");
+  EXPECT_EQ(run("/hsave t \"" + nowhere + "\""), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* /hsave: error saving hash table 't' to '" + nowhere + "']");
+}
+
+TEST_F(HashCommands, SavedTablesLoadBack) {
+  ASSERT_EQ(run("/hmake t"), COMMAND_DONE);
+  for (int i = 0; i < 50; i++)
+    ASSERT_EQ(run("/hadd t item" + std::to_string(i) + " value " + std::to_string(i * 7)), COMMAND_DONE);
+  for (const char* form : {"", "-b"}) {
+    std::string file = path(*form ? "round.bin" : "round.txt");
+    ASSERT_EQ(run("/hsave -o" + std::string(*form ? "b" : "") + " t " + file), COMMAND_DONE)
+        << errors();
+    ASSERT_EQ(run("/hmake back"), COMMAND_DONE);
+    ASSERT_EQ(run("/hload -s" + std::string(*form ? "b" : "") + " back " + file), COMMAND_DONE)
+        << errors();
+    EXPECT_EQ(shown(), "* Loaded hash table 'back' from '" + file + "'");
+    EXPECT_EQ(value("$hget(back,0)"), "50") << form;
+    for (int i = 0; i < 50; i += 7)
+      EXPECT_EQ(value("$hget(back,item" + std::to_string(i) + ")"), "value " + std::to_string(i * 7))
+          << form;
+    ASSERT_EQ(run("/hfree back"), COMMAND_DONE);
+  }
+}
+
+TEST_F(HashCommands, LoadStopsAtTruncatedAndOversizedRecords) {
+  const std::string name91(91, 'n'), data950(950, 'd');
+  auto block = [](const std::string& bytes) {
+    return std::string(1, static_cast<char>(bytes.size() & 255)) +
+           std::string(1, static_cast<char>(bytes.size() >> 8)) + bytes;
+  };
+  struct row {
+    const char* what;
+    const char* switches;
+    std::string bytes;
+    bool loads;
+    const char* items;  // the items afterwards, "item=data" (8 characters at most) joined with ","
+  };
+  const std::vector<row> rows = {
+      {"text pairs", "", "a\n1\r\nb\n2\n", true, "a=1,b=2"},
+      {"a blank last line", "", "a\n1\n\n", true, "a=1"},
+      {"end-of-file characters", "", "a\n1\x1a\n", true, "a=1"},
+      {"an item without its data", "", "a\n1\nb\n", false, "a=1"},
+      {"a blank item name", "", "a\n1\n\nx\n", false, "a=1"},
+      {"an item name over 90", "", "a\n1\n" + name91 + "\nx\n", false, "a=1"},
+      {"text data over 949", "", "a\n1\nb\n" + data950 + "\n", false, "a=1"},
+      {"numbered text", "-n", "x\ny y\n", true, "1=x,2=y y"},
+      {"numbered text over 949", "-n", "x\n" + data950 + "\n", false, "1=x"},
+      {"binary pairs", "-b", block("a") + block(std::string("1\0", 2)) + block("b") + block("2"),
+       true, "a=1,b=2"},
+      {"binary name cut short", "-b", block("a") + block("1") + std::string("\x05\x00" "ab", 4),
+       false, "a=1"},
+      {"binary length cut short", "-b", block("a") + block("1") + "\x01", false, "a=1"},
+      {"binary data missing", "-b", block("a") + block("1") + block("b"), false, "a=1"},
+      {"binary data cut short", "-b",
+       block("a") + block("1") + block("b") + std::string("\x09\x00" "abc", 5), false, "a=1"},
+      {"binary name over 90", "-b", block("a") + block("1") + block(name91) + block("x"), false,
+       "a=1"},
+      {"binary empty name", "-b", block("a") + block("1") + block("") + block("x"), false, "a=1"},
+      {"binary data over 8192", "-b",
+       block("a") + block("1") + block("b") + block(std::string(8193, 'x')), false, "a=1"},
+      {"binary data of 8192", "-b", block("a") + block(std::string(8192, 'x')), true,
+       "a=xxxxxxxx"},
+      {"numbered binary", "-bn", block("x") + block("y"), true, "1=x,2=y"},
+  };
+  std::string file = path("load.dat");
+  for (const row& r : rows) {
+    write_file(file, r.bytes);
+    ASSERT_EQ(run("/hmake t"), COMMAND_DONE);
+    int result = run("/hload " + std::string(r.switches) + " t " + file);
+    EXPECT_EQ(result, r.loads ? COMMAND_DONE : COMMAND_FAILED) << r.what;
+    EXPECT_EQ(errors(), r.loads ? "" : "[* /hload: error loading hash table 't' from '" + file + "']")
+        << r.what;
+    std::vector<std::string> items;
+    hash_table_rec* table = hash_table_find("t");
+    for (int n = 1; n <= hash_table_count(&table->header); n++) {
+      std::string key = value("$hget(t," + std::to_string(n) + ").item");
+      items.push_back(key + "=" + value("$hget(t," + key + ")").substr(0, 8));
+    }
+    std::sort(items.begin(), items.end());
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : ",") + item;
+    EXPECT_EQ(joined, r.items) << r.what;
+    ASSERT_EQ(run("/hfree t"), COMMAND_DONE);
+  }
+  ASSERT_EQ(run("/hmake t"), COMMAND_DONE);
+  std::string missing = path("missing.txt");
+  EXPECT_EQ(run("/hload t " + missing), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* /hload: error loading hash table 't' from '" + missing + "']");
+  EXPECT_EQ(run("/hload nosuch " + missing), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* /hload: no such table 'nosuch']");
+}
+
+TEST_F(HashCommands, TimedItemsExpire) {
+  ASSERT_EQ(run("/hmake t"), COMMAND_DONE);
+  ASSERT_EQ(run("/hadd -u2 t gone soon"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd -u2 t kept soon"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/hadd t kept for good"), COMMAND_DONE) << errors();  // no -u: no timer
+  hash_item_timers_tick();
+  EXPECT_EQ(value("$hget(t,gone) $hget(t,kept)"), "soon for good");
+  hash_item_timers_tick();
+  EXPECT_EQ(value("$hget(t,0)"), "1");
+  EXPECT_EQ(value("$hget(t,gone)"), "");
+  EXPECT_EQ(value("$hget(t,kept)"), "for good");
+  // A timed item of a table freed meanwhile does no harm.
+  ASSERT_EQ(run("/hadd -u1 t x y | hfree t"), COMMAND_DONE) << errors();
+  hash_item_timers_tick();
+  EXPECT_EQ(hash_item_timers, nullptr);
 }
 
 }  // namespace

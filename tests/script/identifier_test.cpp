@@ -122,7 +122,7 @@ TEST_F(IdentifierTest, Errors) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"echo $regex(a,b)", "* Identifier not yet available: $regex"},
+      {"echo $com(a,b)", "* Identifier not yet available: $com"},
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $chat(a).ip", "* Identifier not yet available: $chat"},
       {"echo $pnick", "* Identifier not yet available: $pnick"},

@@ -1,0 +1,147 @@
+// Regular expressions: $regex with delimiters and flag letters, the named result sets of
+// $regml, and substitution with $regsub.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "remote/regex.h"
+#include "script/eval_fixture.h"
+
+namespace {
+
+class Regex : public EvalFixture {
+ protected:
+  void SetUp() override {
+    EvalFixture::SetUp();
+    regex_free_all(0);
+  }
+  void TearDown() override {
+    regex_free_all(1);
+    EvalFixture::TearDown();
+  }
+};
+
+TEST_F(Regex, FlagsAndDelimiters) {
+  check_values({
+      {"$regex(abc,/B/i)", "1"},
+      {"$regex(abc,/B/)", "0"},
+      {"$regex(abc,m#b#)", "1"},
+      {"$regex(abc,m#B#i)", "1"},
+      {"$regex(abc,b)", "1"},         // no delimiter: the whole text is the expression
+      {"$regex(abc,/b)", "1"},        // no closing delimiter
+      {"$regex(mon day,mon)", "1"},   // "m" and a letter is no delimiter
+      {"$regex(a1b2c3,/(\\d)/g)", "3"},
+      {"$regex(a1b2c3,/(\\d)/)", "1"},
+      {"$regex(abc,/x*/g)", "4"},     // empty matches move on one character
+      {"$regex(ab $+ $lf $+ cd,/^cd/)", "0"},
+      {"$regex(ab $+ $lf $+ cd,/^cd/m)", "1"},
+      {"$regex(a $+ $lf $+ b,/a.b/)", "0"},
+      {"$regex(a $+ $lf $+ b,/a.b/s)", "1"},
+      {"$regex(abc,/a b c/x)", "1"},
+      {"$regex(xabc,/abc/A)", "0"},
+      {"$regex(names,abc,/(b)/)", "1"},
+  });
+  // Ungreedy, and the captured text it leaves.
+  EXPECT_EQ(eval("$regex(aaa,/(a+)/U) $regml(1)").text, "1 a");
+  EXPECT_EQ(eval("$regex(aaa,/(a+)/) $regml(1)").text, "1 aaa");
+}
+
+TEST_F(Regex, CapturedTextsAndPositions) {
+  EXPECT_EQ(eval("$regex(a1b2c3,/(\\d)/g)").text, "3");
+  check_values({
+      {"$regml(0)", "3"},
+      {"$regml(1)", "1"},
+      {"$regml(2)", "2"},
+      {"$regml(2).pos", "4"},
+      {"$regml(3).pos", "6"},
+      {"$regml(4)", ""},
+      {"$regml(default,1)", "1"},
+  });
+  // Groups that took no part are not stored; the whole match is not stored.
+  EXPECT_EQ(eval("$regex(ac,/(a)(b)?(c)/)").text, "1");
+  check_values({{"$regml(0)", "2"}, {"$regml(2)", "c"}, {"$regml(2).pos", "2"}});
+}
+
+TEST_F(Regex, NamedSetsKeepOnlyTheirLatestResults) {
+  EXPECT_EQ(eval("$regex(names,abc,/(b)/) $regml(names,1)").text, "1 b");
+  // A name used again drops its old set; a set without captured texts is not kept.
+  EXPECT_EQ(eval("$regex(names,abc,/x/)").text, "0");
+  EXPECT_EQ(eval("$regml(names,0)").text, "0");
+  EXPECT_EQ(eval("$regex(names,abc,/b/)").text, "1");
+  EXPECT_EQ(eval("$regml(names,0)").text, "0");
+  EXPECT_EQ(eval("$regml(nothing,1)").text, "");
+
+  // Ten sets are kept; an eleventh pushes out the oldest.
+  for (int i = 1; i <= 11; i++) {
+    std::string line = "$regex(set" + std::to_string(i) + ",v" + std::to_string(i) + ",/v(\\d+)/)";
+    ASSERT_EQ(eval(line).text, "1") << i;
+  }
+  EXPECT_EQ(eval("$regml(set1,0)").text, "0");
+  EXPECT_EQ(eval("$regml(set2,1) $regml(set11,1)").text, "2 11");
+  EXPECT_EQ(regex_slots[REGEX_SLOTS - 1], regex_result_set("set11"));
+  EXPECT_EQ(regex_slots[0], regex_result_set("set2"));
+}
+
+TEST_F(Regex, Substitution) {
+  struct sub_case {
+    const char* call;
+    const char* count;
+    const char* value;
+  };
+  const std::vector<sub_case> cases = {
+      {"$regsub(aaa,/a/g,b,%x)", "3", "bbb"},
+      {"$regsub(aaa,/a/,b,%x)", "1", "baa"},
+      {"$regsub(abc,/b/,[$&],%x)", "1", "a[b]c"},
+      {"$regsub(abc,/b/,x$y,%x)", "0", "axc"},  // the expansion ends at "$y"
+      {"$regsub(abc,/x/,y,%x)", "0", "abc"},    // nothing matched: the text unchanged
+      {"$regsub(john smith,/(\\w+) (\\w+)/,\\2 \\1,%x)", "1", "smith john"},
+      {"$regsub(ab,/(a)(b)/,$2$1$0,%x)", "1", "baab"},
+      {"$regsub(ab,/(a)(b)/,$&12,%x)", "1", "b"},  // "&1" skipped, 2 is the group
+      {"$regsub(abc,/(a)(b)/,<$9>,%x)", "1", "<>c"},
+      {"$regsub(abc,/x*/g,-,%x)", "4", "-a-b-c-"},
+      {"$regsub(abc,/b/,,%x)", "1", "ac"},
+      {"$regsub(name,a1b2,/(\\d)/g,#,%x)", "2", "a#b#"},
+  };
+  for (const sub_case& c : cases) {
+    set("%x", "unset");
+    evaluated e = eval(c.call);
+    EXPECT_EQ(e.result, 1) << c.call << e.error;
+    EXPECT_EQ(e.text, c.count) << c.call;
+    EXPECT_EQ(eval("%x").text, c.value) << c.call;
+  }
+  // The captured texts of a substitution are stored under its name.
+  EXPECT_EQ(eval("$regml(name,0) $regml(name,2).pos").text, "2 4");
+  // A local variable of that name is set in place of a global one.
+  set_local("%y", "old");
+  EXPECT_EQ(eval("$regsub(abc,/c/,d,%y)").text, "1");
+  EXPECT_EQ(eval("%y").text, "abd");
+}
+
+TEST_F(Regex, BadPatternsAndBounds) {
+  // An unbalanced pattern gives a negative number; $regsub then leaves its variable alone.
+  set("%x", "kept");
+  set("%p", "/(b/");
+  set("%q", "/[b/");
+  evaluated e = eval("$regex(abc,%p) $regex(abc,%q) $regsub(abc,%p,x,%x)");
+  ASSERT_EQ(e.result, 1) << e.error;
+  EXPECT_EQ(e.text, "-2 -2 -2");
+  EXPECT_EQ(eval("%x").text, "kept");
+  EXPECT_EQ(eval("$regsub(a,/a/,b)").error, "* Invalid parameters: $regsub");
+  EXPECT_EQ(eval("$regex(a)").error, "* Invalid parameters: $regex");
+
+  // A substitution that would grow past 949 characters is cut while it is built.
+  char text[1019];
+  std::string subject(900, 'a');
+  strcpy(text, subject.c_str());
+  EXPECT_EQ(regex_match(nullptr, "/a/g", text, sizeof text, "xyz", nullptr), 900);
+  EXPECT_EQ(strlen(text), 949u);
+  EXPECT_EQ(std::string(text, 6), "xyzxyz");
+  strcpy(text, "abc");
+  EXPECT_EQ(regex_match(nullptr, "/b/", text, 4, "long replacement", nullptr), 1);
+  EXPECT_STREQ(text, "alo");  // held to the caller's buffer as well
+}
+
+}  // namespace
