@@ -167,9 +167,17 @@ class Varn:
         return self
 
     def ctl(self, *args, timeout=60):
-        return subprocess.run(["wine", VARNCTL_EXE] + [str(a) for a in args], env=wine_env(),
-                              capture_output=True, text=True, timeout=timeout,
-                              errors="replace")
+        # varnctl explains each of its own failures on stderr; a failure without its word is
+        # Wine failing to start the process (seen on a heavily loaded machine): it never
+        # reached the program, so it is tried again.
+        for attempt in range(3):
+            r = subprocess.run(["wine", VARNCTL_EXE] + [str(a) for a in args], env=wine_env(),
+                               capture_output=True, text=True, timeout=timeout,
+                               errors="replace")
+            if r.returncode == 0 or "varnctl" in r.stderr:
+                return r
+            time.sleep(1)
+        return r
 
     def result(self, *args):
         """Runs a varnctl request and returns (result number, text lines after it)."""
@@ -247,9 +255,15 @@ class Varn:
             self.proc.wait()
 
 
+# Waits for something that should happen are stretched by this factor: a loaded machine
+# (tests run in parallel) can be several times slower than a quiet one. A wait ends as soon as
+# its condition holds, so the factor costs nothing when the test passes.
+PATIENCE = float(os.environ.get("VARN_E2E_PATIENCE", "3"))
+
+
 def wait_until(check, timeout, interval=0.3):
     """Calls check until it returns a true value or the time is out; its last value."""
-    end = time.time() + timeout
+    end = time.time() + timeout * PATIENCE
     while time.time() < end:
         value = check()
         if value:

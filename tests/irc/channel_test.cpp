@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "../core/window_fixture.h"
 #include "commands/connection.h"
 #include "core/nicklist.h"
@@ -223,11 +224,10 @@ TEST_F(ChannelWindows, TenThousandNicksAreAddedQuicklyInOrder) {
   for (int i = 0; i < 10000; i++)
     names.push_back(std::string(prefixes[random() % 7]) + "n" + std::to_string(random()) + "_" +
                     std::to_string(i));
-  auto start = std::chrono::steady_clock::now();
+  long long start = thread_cpu_ms();
   for (const auto& name : names) ASSERT_NE(nullptr, channel_nick_add(rec, name.c_str()));
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(elapsed, 1000) << "10,000 adds took " << elapsed << " ms";
+  long long elapsed = thread_cpu_ms() - start;
+  EXPECT_LT(elapsed, 1000) << "10,000 adds took " << elapsed << " ms of processor time";
   printf("[ timing ] 10,000 channel_nick_add: %lld ms\n", static_cast<long long>(elapsed));
   EXPECT_EQ(10001, rec->nick_count);
   EXPECT_TRUE(in_order(rec));
