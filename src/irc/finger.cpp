@@ -432,7 +432,9 @@ void finger_server_reply(LPARAM lParam) {
     size_t n = strlen(text);
     snprintf(text + n, sizeof text - n, string_table_get(STR_BY, format), s.peer_address);
   }
-  s.file = fopen(finger_file, "r");
+  // Binary: the read-ahead of empty lines returns to its place with ftell and fseek, which
+  // text mode gets wrong for lines that end in a bare line feed. Line ends are cut by hand.
+  s.file = fopen(finger_file, "rb");
   if (!s.file) {
     size_t n = strlen(text);
     snprintf(text + n, sizeof text - n, string_table_get(STR_UNABLE_TO_OPEN, format), finger_file);

@@ -66,6 +66,18 @@ void address_refresh(notify_entry* e) {
   }
 }
 
+// 1 when the blank-separated list names the word (case-insensitive).
+int word_listed(const char* list, const char* word) {
+  size_t n = strlen(word);
+  for (const char* p = list; *p;) {
+    while (*p == ' ') p++;
+    size_t length = strcspn(p, " ");
+    if (length == n && !_strnicmp(p, word, n)) return 1;
+    p += length;
+  }
+  return 0;
+}
+
 void nobody_check() {
   for (notify_entry* e = notify_list; e; e = e->next)
     if (e->state == NOTIFY_ON_IRC) return;
@@ -375,6 +387,9 @@ int notify_ison_reply(irc_message* m) {
   char nicks[TEXT_MAX];
   str_copy(nicks, asked->text + 4, sizeof nicks);
   notify_pending = line_list_drop_first(notify_pending);
+  // The nicks the reply names (its last word holds blanks).
+  char online[TEXT_MAX];
+  irc_words_join(m, 3, online, sizeof online);
   for (char* word = nicks; *word;) {
     while (*word == ' ') word++;
     char* end = word + strcspn(word, " ");
@@ -383,12 +398,7 @@ int notify_ison_reply(irc_message* m) {
     notify_entry* e = *word ? notify_find(word) : nullptr;
     word = last_word ? end : end + 1;
     if (!e) continue;
-    int named = 0;
-    for (int i = 3; i <= m->last && m->tokens[i] && !named; i++) {
-      const char* reply = m->tokens[i];
-      if (*reply == ':') reply++;
-      named = !_stricmp(reply, e->nick);
-    }
+    int named = word_listed(online, e->nick);
     if (named)
       seen(e, nullptr);
     else
