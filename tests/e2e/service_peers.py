@@ -243,3 +243,32 @@ def ask(port, text, timeout=10):
                 break
             data += chunk
         return data
+
+
+# ---------------------------------------------------------------- reading the program
+
+def window_lines(v, window="Status Window"):
+    """Every line of a window of the running program."""
+    n, text = v.eval("$line(%s,0)" % window)
+    count = int(text) if n == 1 and text.isdigit() else 0
+    return [v.eval("$line(%s,%d)" % (window, i))[1] for i in range(1, count + 1)]
+
+
+def window_count(v, mask, window="Status Window"):
+    n, text = v.eval("$fline(%s,%s,0)" % (window, mask))
+    return int(text) if n == 1 and text.isdigit() else 0
+
+
+def wait_window(test, v, mask, timeout=20, window="Status Window", count=1):
+    """Waits for `count` lines matching the wildcard mask in the window; fails the test
+    with the window's lines when they do not come."""
+    from varn_e2e import wait_until
+    if not wait_until(lambda: window_count(v, mask, window) >= count, timeout):
+        test.fail("no line like %r in %s; it holds:\n%s"
+                  % (mask, window, "\n".join(window_lines(v, window))))
+
+
+def options_line(values, count):
+    """An [options] line of `count` fields: the given {position: value}, 0 elsewhere (the
+    defaults of the fields a test does not care about are not needed)."""
+    return ",".join(str(values.get(i, 0)) for i in range(count))
