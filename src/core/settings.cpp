@@ -22,8 +22,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
     // on invite, [4] invitations in the active window, [24] notify on, [25] notify reports
-    // in the active window, [26] notify window on connect, [27] show ident requests, [28]
-    // ident only while connecting, [29] finger server, [30] show finger requests
+    // in the active window, [27] show ident requests, [28] ident only while connecting,
+    // [29] finger server, [30] show finger requests
     {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},

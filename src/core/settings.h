@@ -40,7 +40,6 @@ enum option_field {
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_NOTIFY_ON = 1 * 100 + 24,         // the notify list is watched (/notify on|off)
   OPT_NOTIFY_IN_ACTIVE = 1 * 100 + 25,  // notify reports in the active window (else Status)
-  OPT_NOTIFY_SHOW_ON_CONNECT = 1 * 100 + 26,  // open the notify list window on connect
   OPT_IDENT_SHOW = 1 * 100 + 27,        // show ident requests in the Status window
   OPT_IDENT_ONLY_CONNECTING = 1 * 100 + 28,  // the ident server listens only while connecting
   OPT_FINGER_SERVER = 1 * 100 + 29,     // the finger server is on

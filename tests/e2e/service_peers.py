@@ -12,9 +12,20 @@ servers. Everything listens and connects on 127.0.0.1 on ports above 1024.
 
 Each process runs with a configuration of its own in a temporary folder and is stopped at
 the end of its with block.
+
+Run as a program it starts one proxy in the foreground until Ctrl-C, for trying the program
+by hand next to scripts/run (whose ngircd listens on 127.0.0.1:6667):
+    python3 service_peers.py danted                      -> SOCKS 4 and 5
+    python3 service_peers.py microsocks USER PASSWORD    -> SOCKS 5 with a password
+    python3 service_peers.py tinyproxy [USER PASSWORD]   -> HTTP CONNECT
+In the program: "/firewall on 5 127.0.0.1 PORT" (4 for SOCKS 4, p for HTTP), then
+"/server 127.0.0.1:6667"; a user name and password go into [socks] "userid" and "password"
+of ~/.varn/varn.ini before the start (the password is stored scrambled from then on).
 """
+import sys
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -272,3 +283,36 @@ def options_line(values, count):
     """An [options] line of `count` fields: the given {position: value}, 0 elsewhere (the
     defaults of the fields a test does not care about are not needed)."""
     return ",".join(str(values.get(i, 0)) for i in range(count))
+
+
+def main(argv):
+    kinds = {"danted": (Danted, 0), "microsocks": (Microsocks, 2), "tinyproxy": (Tinyproxy, -1)}
+    if len(argv) < 2 or argv[1] not in kinds:
+        sys.stderr.write(__doc__)
+        return 2
+    cls, count = kinds[argv[1]]
+    words = argv[2:]
+    if cls is Microsocks:
+        if len(words) != 2:
+            sys.stderr.write("usage: service_peers.py microsocks USER PASSWORD\n")
+            return 2
+        peer = cls(*words)
+    elif cls is Tinyproxy:
+        peer = cls(auth=tuple(words) if len(words) == 2 else None)
+    else:
+        peer = cls()
+    def stop(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, stop)
+    with peer:
+        print("%s listening on %s:%d (Ctrl-C stops it)" % (argv[1], HOST, peer.port), flush=True)
+        try:
+            while peer.process.poll() is None:
+                time.sleep(0.5)
+        except KeyboardInterrupt:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
