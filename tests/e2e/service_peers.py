@@ -24,7 +24,6 @@ of ~/.varn/varn.ini before the start (the password is stored scrambled from then
 """
 import sys
 import os
-import shutil
 import signal
 import socket
 import subprocess
@@ -32,15 +31,16 @@ import tempfile
 import threading
 import time
 
-from irc_peers import HOST, free_port, wait_for_port
+from irc_peers import HOST, Ngircd, free_port, wait_for_port
 
 
-class _Process:
-    """A peer program in the foreground with its output in a log of its folder."""
+class _Process(Ngircd):
+    """A peer program in the foreground with its output in a log of its folder; it stops as
+    ngircd does (terminate, then kill; the folder goes)."""
 
     name = "peer"
 
-    def __init__(self):
+    def __init__(self):  # noqa: the ngircd configuration is not wanted here
         self.port = free_port()
         self.folder = tempfile.mkdtemp(prefix="varn-%s-" % self.name)
         self.log_path = os.path.join(self.folder, "output.log")
@@ -48,12 +48,6 @@ class _Process:
 
     def command(self):
         raise NotImplementedError
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self, timeout=15):
         self._log = open(self.log_path, "w")
@@ -72,20 +66,6 @@ class _Process:
                 return f.read()
         except OSError:
             return ""
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process = None
-        if getattr(self, "_log", None):
-            self._log.close()
-            self._log = None
-        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Danted(_Process):
