@@ -130,8 +130,7 @@ void server_connect_begin(const char* server, int kind) {
   server_connect_menu_set(STR_MENU_CANCEL);
   notify_reset();
 
-  line_list_free(flood_queue);
-  flood_queue = nullptr;
+  flood_reset();
   line_list_free(c.send_queue);
   c.send_queue = nullptr;
   if (option_get(OPT_LOCAL_ALWAYS_HOST) || option_get(OPT_LOCAL_ALWAYS_IP)) {

@@ -38,6 +38,12 @@ enum option_field {
   OPT_REJOIN_ON_KICK = 1 * 100 + 2,     // rejoin a channel when kicked
   OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
+  OPT_NOTIFY_ON = 1 * 100 + 24,         // the notify list is watched (/notify on|off)
+  OPT_NOTIFY_IN_ACTIVE = 1 * 100 + 25,  // notify reports in the active window (else Status)
+  OPT_IDENT_SHOW = 1 * 100 + 27,        // show ident requests in the Status window
+  OPT_IDENT_ONLY_CONNECTING = 1 * 100 + 28,  // the ident server listens only while connecting
+  OPT_FINGER_SERVER = 1 * 100 + 29,     // the finger server is on
+  OPT_FINGER_SHOW = 1 * 100 + 30,       // show finger server queries in the Status window
   OPT_OPTIONS_AT_START = 2 * 100 + 1,
   OPT_REMOTE_ENABLED = 2 * 100 + 13,
   // n2: DCC switches of /fsend, /pdcc, /creq and /sreq
@@ -71,6 +77,13 @@ enum option_field {
   OPT_ANSI_CONVERT = 6 * 100 + 8,         // ANSI escapes in messages become colour codes
   OPT_NOTICE_IN_ACTIVE = 6 * 100 + 9,     // private notices and CTCP replies in the active
                                           // window (else the Status window)
+  OPT_FLOOD_ON = 6 * 100 + 24,            // flood protection (/flood on|off)
+  OPT_FLOOD_TRIGGER = 6 * 100 + 25,       // bytes sent before a flood check (100..999)
+  OPT_FLOOD_LINES = 6 * 100 + 26,         // most held PRIVMSG and NOTICE lines (10 and up)
+  OPT_FLOOD_PER_USER = 6 * 100 + 27,      // most held lines for one person (3 and up)
+  OPT_FLOOD_IGNORE = 6 * 100 + 28,        // seconds a person who fills the queue is ignored
+  OPT_FLOOD_QUEUE_OPS = 6 * 100 + 29,     // MODE and KICK lines may be held too
+  OPT_FLOOD_WHOIS = 6 * 100 + 30,         // the WHOIS sent when a query opens may be held
   OPT_CONFIRM_CHANNELS = 7 * 100 + 0,
   OPT_CONFIRM_QUERIES = 7 * 100 + 1,
   OPT_CONFIRM_CONNECTED = 7 * 100 + 2,

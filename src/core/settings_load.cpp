@@ -22,6 +22,7 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
+#include "irc/service_socket.h"
 #include "remote/perform.h"
 #include "remote/agent.h"
 #include "remote/event_sounds.h"
@@ -271,6 +272,7 @@ void settings_load() {
 
   window_events_load(nullptr);
   options_load();
+  service_options_load();
   clicks_load();
   dcc_nicks_load();
   notify_settings_load();

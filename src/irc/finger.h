@@ -1,22 +1,71 @@
-// Finger client and server.
+// Finger client and server: the client asks a host about a user (or the host itself) and
+// prints the answer in the Finger window; the server answers other people's queries from
+// the finger file, one section per user name with a default section.
 #pragma once
 #include <windows.h>
+
+#include <cstdio>
 
 #include "core/line_list.h"
 
 extern line_list* finger_history;   // [finger] "n0", "n1", ...: past targets, newest first
+constexpr int FINGER_HISTORY_MAX = 20;
+constexpr int FINGER_LINE_MAX = 1018;
+constexpr int FINGER_USER_MAX = 90;
+constexpr int FINGER_HOST_MAX = 95;
+constexpr char FINGER_WINDOW_NAME[] = "Finger Window";
+
+// The TCP port of the finger protocol, for the client and the server: 79, unless [ports]
+// "finger" names another (the test suite runs its peers on unprivileged ports).
+int finger_port();
+
+// The client's one session.
+struct finger_client_rec {
+  HANDLE lookup_handle;          // the running host lookup, or 0
+  UINT_PTR socket;               // the connection, or INVALID_SOCKET
+  char target_user[FINGER_USER_MAX + 1];  // "" for a query about the host
+  char target_host[FINGER_HOST_MAX + 1];
+  unsigned long numeric_address; // the host as a dotted address, INADDR_NONE for a lookup
+  char lookup_buffer[1025];
+  char line[FINGER_LINE_MAX + 1];  // the answer line being assembled
+  int line_length;
+};
+extern finger_client_rec finger_client;
 
 // 1 while a finger session runs.
 extern int finger_state;
+// The worker of /finger: an address (with a ".") is fingered at once, a nick through its
+// address in the internal address list. 1 when a session started, 0 on an empty target,
+// -1 when the nick's address is not known.
+int finger_request(const char* target, HWND window);
+// Parses finger_client.target_host ("user@host" or "host"), opens the Finger window and
+// starts the lookup.
+void finger_start();
 // Ends the finger session; prints text in the Finger window when a session ran.
 void finger_close(const char* text);
+// Feeds received bytes to the line assembler of the Finger window (CR dropped, LF ends a
+// line, TAB to the next multiple of 8 columns, a line of 1018 characters is printed whole).
+void finger_assemble(const char* data, int length);
 
-// The finger server option.
-extern int finger_server_enabled;
 // Client: WM_USER+34, +35, +36.
 void finger_connect(HANDLE handle, LPARAM lParam);
 void finger_send_query(LPARAM lParam);
 void finger_on_read();
+
+// The finger server switches (options lines).
+extern int finger_server_enabled;
+extern int finger_server_show;
+
+struct finger_server_rec {
+  UINT_PTR listen_socket;
+  UINT_PTR client_socket;
+  char peer_address[20];
+  char header[130];           // the section header looked for, "[default]" or "[user]"
+  FILE* file;                 // the finger file while a reply is sent
+  char pending_line[1000];    // the next line to send, "" when sent
+};
+extern finger_server_rec finger_server;
+
 // Server: WM_USER+45 to +48.
 void finger_server_listen();
 void finger_server_accept();

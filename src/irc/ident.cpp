@@ -1,16 +1,213 @@
+#include <winsock2.h>
+
 #include "irc/ident.h"
 
-void identd_load_settings() {}
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-ident_settings_rec ident_settings = {0, 1};
-void identd_listen() {}
-void identd_accept() {}
-void identd_on_read(LPARAM) {}
-void identd_on_write(LPARAM) {}
-void identd_close(int) {}
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window_text.h"
+#include "irc/server.h"
+#include "irc/service_socket.h"
+#include "ui/colours.h"
 
-// Not yet available: the ident server comes with its own feature.
-void identd_tick() {}
+ident_settings_rec ident_settings = {0, 1, 0, "", "UNIX", 113};
+ident_server_rec ident_server = {INVALID_SOCKET, INVALID_SOCKET, 0, 0, "", ""};
 
-// Not yet available: the ident user id comes with the ident server.
-const char* ident_user_id() { return ""; }
+namespace {
+
+constexpr int STR_REQUEST_FROM = 4260;
+constexpr int STR_REQUEST = 4261;
+constexpr int STR_REPLIED = 4262;
+
+constexpr int SERVE_SECONDS = 30;
+constexpr int GRACE_SECONDS = 3;
+constexpr int REQUEST_MIN = 2;
+constexpr int REQUEST_MAX = 25;
+
+void status_show(const char* text) {
+  if (!status_window) return;
+  window_pending_line_flush(status_window, colour_info);
+  window_print(status_window, text, colour_info);
+}
+
+// Errors, the end of the countdown: while a connection is being set up with the server
+// listening only then, everything closes; otherwise the next requester is served.
+void closing_rule() {
+  if (server_connection.connecting && ident_settings.only_while_connecting)
+    identd_close(0);
+  else
+    identd_close(1);
+}
+
+// Reads a decimal port (blanks before it allowed); NULL unless 1 to 65535.
+const char* read_port(const char* p, int* out) {
+  while (*p == ' ' || *p == '\t') p++;
+  if (!isdigit(static_cast<unsigned char>(*p))) return nullptr;
+  long value = 0;
+  while (isdigit(static_cast<unsigned char>(*p))) {
+    value = value * 10 + (*p++ - '0');
+    if (value > 65535) return nullptr;
+  }
+  if (value < 1) return nullptr;
+  *out = static_cast<int>(value);
+  return p;
+}
+
+}  // namespace
+
+void identd_load_settings() {
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA("ident", "active", "no", value, sizeof value, ini_path);
+  ident_settings.active = _stricmp(value, "yes") == 0;
+  GetPrivateProfileStringA("ident", "userid", "", value, sizeof value, ini_path);
+  value[strcspn(value, " ")] = 0;
+  str_copy(ident_settings.userid, value, sizeof ident_settings.userid);
+  if (!ident_settings.userid[0]) ident_settings.active = 0;
+  GetPrivateProfileStringA("ident", "system", "UNIX", value, sizeof value, ini_path);
+  str_copy(ident_settings.system, value, sizeof ident_settings.system);
+  GetPrivateProfileStringA("ident", "port", "113", value, sizeof value, ini_path);
+  long port = strtol(value, nullptr, 10);
+  ident_settings.port = static_cast<unsigned short>(port > 0 && port <= 65535 ? port : 113);
+}
+
+void identd_save_settings() {
+  ini_write("ident", "active", ident_settings.active ? "yes" : "no", ini_path);
+  ini_write("ident", "userid", ident_settings.userid, ini_path);
+  ini_write("ident", "system", ident_settings.system, ini_path);
+  char port[16];
+  snprintf(port, sizeof port, "%d", ident_settings.port);
+  ini_write("ident", "port", port, ini_path);
+}
+
+const char* ident_user_id() { return ident_settings.userid; }
+
+int identd_parse_request(const char* text, int* server_port, int* client_port) {
+  const char* p = read_port(text, server_port);
+  if (!p) return 0;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p++ != ',') return 0;
+  p = read_port(p, client_port);
+  if (!p) return 0;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '\r') p++;
+  if (*p == '\n') p++;
+  return *p == 0;
+}
+
+int identd_is_own_connection(int server_port, int client_port) {
+  SOCKET s = server_connection.socket;
+  if (s == INVALID_SOCKET) return 0;
+  sockaddr_in local = {}, remote = {};
+  int length = sizeof local;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+  length = sizeof remote;
+  if (getpeername(s, reinterpret_cast<sockaddr*>(&remote), &length) != 0) return 0;
+  return ntohs(local.sin_port) == server_port && ntohs(remote.sin_port) == client_port;
+}
+
+void identd_listen() {
+  ident_server_rec& d = ident_server;
+  if (d.listen_socket != INVALID_SOCKET) return;
+  d.client_socket = INVALID_SOCKET;
+  d.listen_socket = service_listen(ident_settings.port, WM_USER + 42);
+  if (d.listen_socket == INVALID_SOCKET) identd_close(0);
+}
+
+void identd_accept() {
+  ident_server_rec& d = ident_server;
+  if (d.client_socket != INVALID_SOCKET || d.listen_socket == INVALID_SOCKET) return;
+  WSAAsyncSelect(d.listen_socket, service_window(), 0, 0);
+  d.client_socket = service_accept(d.listen_socket, d.peer_address, sizeof d.peer_address);
+  if (d.client_socket == INVALID_SOCKET) {
+    identd_close(1);
+    return;
+  }
+  if (ident_settings.show_requests) {
+    char text[TEXT_MAX];
+    if (d.peer_address[0])
+      snprintf(text, sizeof text, string_table_get(STR_REQUEST_FROM), d.peer_address);
+    else
+      string_table_get(STR_REQUEST, text);
+    status_show(text);
+  }
+  d.close_countdown = SERVE_SECONDS;
+  d.reply_sent = 0;
+  d.reply[0] = 0;
+  WSAAsyncSelect(d.client_socket, service_window(), WM_USER + 43, FD_READ | FD_CLOSE);
+}
+
+void identd_on_read(LPARAM lParam) {
+  ident_server_rec& d = ident_server;
+  if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE ||
+      d.client_socket == INVALID_SOCKET) {
+    closing_rule();
+    return;
+  }
+  char request[64];
+  int got = recv(d.client_socket, request, 50, 0);
+  if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  int server_port = 0, client_port = 0;
+  if (got < REQUEST_MIN || got > REQUEST_MAX) {
+    closing_rule();
+    return;
+  }
+  request[got] = 0;
+  // Only a well-formed question about the program's own connection is answered.
+  if (!identd_parse_request(request, &server_port, &client_port) ||
+      !identd_is_own_connection(server_port, client_port)) {
+    closing_rule();
+    return;
+  }
+  if (ident_settings.show_requests) {
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_REPLIED), server_port, client_port,
+             ident_settings.system, ident_settings.userid);
+    status_show(text);
+  }
+  snprintf(d.reply, sizeof d.reply, "%d, %d : USERID : %s : %s\r\n", server_port, client_port,
+           ident_settings.system, ident_settings.userid);
+  WSAAsyncSelect(d.client_socket, service_window(), WM_USER + 44, FD_WRITE | FD_CLOSE);
+  identd_on_write(0);
+}
+
+void identd_on_write(LPARAM lParam) {
+  ident_server_rec& d = ident_server;
+  if (WSAGETSELECTEVENT(lParam) == FD_READ) return;
+  if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE ||
+      d.client_socket == INVALID_SOCKET || d.listen_socket == INVALID_SOCKET) {
+    closing_rule();
+    return;
+  }
+  if (d.reply_sent || !d.reply[0]) return;
+  int length = static_cast<int>(strlen(d.reply));
+  int sent = send(d.client_socket, d.reply, length, 0);
+  if (sent == length) {
+    d.reply_sent = 1;
+    d.close_countdown = GRACE_SECONDS;
+    return;
+  }
+  if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  closing_rule();
+}
+
+void identd_close(int keep_listener) {
+  ident_server_rec& d = ident_server;
+  if (!keep_listener) service_socket_close(&d.listen_socket);
+  service_socket_close(&d.client_socket);
+  d.close_countdown = 0;
+  d.reply_sent = 0;
+  d.reply[0] = 0;
+  if (d.listen_socket != INVALID_SOCKET)
+    WSAAsyncSelect(d.listen_socket, service_window(), WM_USER + 42, FD_ACCEPT);
+}
+
+void identd_tick() {
+  ident_server_rec& d = ident_server;
+  if (d.close_countdown <= 0) return;
+  if (--d.close_countdown == 0) closing_rule();
+}

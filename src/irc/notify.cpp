@@ -1,20 +1,438 @@
 #include "irc/notify.h"
 
-void notify_settings_load() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
-void notify_window_open() {}
-void notify_list_save() {}
-void notify_list_free() {}
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/ial.h"
+#include "irc/parser.h"
+#include "irc/server.h"
+#include "irc/server_features.h"
+#include "remote/events.h"
+#include "script/command.h"
+#include "ui/colours.h"
+#include "ui/sound.h"
+#include "ui/toolbar.h"
 
-// Not yet available: the notify poll comes with the notify list.
-void notify_tick() {}
-// Not yet available: the notify list comes with its own feature.
-void notify_reset() {}
-void notify_update_address(const char*) {}
+notify_entry* notify_list;
+int notify_watch_mode;
+line_list* notify_pending;
+int notify_counter;
 
-// Not yet available: the notify list answers come with its own feature.
-void notify_nick_seen(const char*) {}
-void notify_nick_absent(const char*) {}
-int notify_ison_reply(irc_message*) { return 0; }
-void notify_watch_reply(irc_message*) {}
-void notify_send_watch_list(int) {}
+namespace {
+
+constexpr int STR_ON_IRC_AT = 4201;
+constexpr int STR_ON_IRC = 4202;
+constexpr int STR_LEFT_IRC = 4203;
+constexpr int STR_NOBODY = 4204;
+constexpr int STR_WINDOW_NOT_AVAILABLE = 4212;
+constexpr int EVENT_NOTIFY = 42;
+constexpr int EVENT_UNOTIFY = 69;
+constexpr int ISON_NICKS_EXTENDED = 25;
+constexpr int POLL_MIN = 30;
+
+// "No one in your notify list is on IRC" was shown and nobody has been seen since.
+int nobody_shown;
+
+int notify_on() { return option_get(OPT_NOTIFY_ON) != 0; }
+
+int connected() {
+  return server_connection.socket != INVALID_SOCKET && server_connection.registered;
+}
+
+void send(const char* line) { server_send_line(line, 0); }
+
+// Copies the text between `from` and the nearest of the markers after it, trimmed.
+void part_copy(char* out, size_t size, const char* from, const char* end) {
+  while (from < end && *from == ' ') from++;
+  while (end > from && end[-1] == ' ') end--;
+  size_t n = static_cast<size_t>(end - from);
+  if (n >= size) n = size - 1;
+  memcpy(out, from, n);
+  out[n] = 0;
+}
+
+void address_refresh(notify_entry* e) {
+  char address[IAL_ADDRESS_MAX + 1];
+  if (ial_get_address(e->nick, address, sizeof address)) {
+    const char* bang = strchr(address, '!');
+    str_copy(e->address, bang ? bang + 1 : address, sizeof e->address);
+  }
+}
+
+// 1 when the blank-separated list names the word (case-insensitive).
+int word_listed(const char* list, const char* word) {
+  size_t n = strlen(word);
+  for (const char* p = list; *p;) {
+    while (*p == ' ') p++;
+    size_t length = strcspn(p, " ");
+    if (length == n && !_strnicmp(p, word, n)) return 1;
+    p += length;
+  }
+  return 0;
+}
+
+void nobody_check() {
+  for (notify_entry* e = notify_list; e; e = e->next)
+    if (e->state == NOTIFY_ON_IRC) return;
+  if (nobody_shown || !notify_list) return;
+  nobody_shown = 1;
+  char text[TEXT_MAX];
+  if (status_window) window_print(status_window, string_table_get(STR_NOBODY, text), colour_info);
+}
+
+void seen(notify_entry* e, const char* user_host) {
+  e->answered = 1;
+  if (e->state == NOTIFY_ON_IRC) return;
+  e->state = NOTIFY_ON_IRC;
+  e->seen_time = time(nullptr);
+  nobody_shown = 0;
+  address_refresh(e);
+  if (!e->address[0] && user_host && *user_host) str_copy(e->address, user_host, sizeof e->address);
+  char nick[NOTIFY_NICK_MAX + 1];
+  str_copy(nick, e->nick, sizeof nick);
+  int flags = e->flags;
+  int events = remote_enabled();
+  if (!events || event_trigger(irc_current_message, "NOTIFY", EVENT_NOTIFY, 1)) {
+    if (notify_entry* still = notify_find(nick)) notify_report(still);
+  }
+  if (events) event_trigger(irc_current_message, "NOTIFY", EVENT_NOTIFY, 0);
+  toolbar_update_notify_button();
+  if (flags & NOTIFY_WHOIS) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "WHOIS %s\n", nick);
+    send(line);
+  }
+}
+
+void left(notify_entry* e) {
+  e->answered = 1;
+  if (e->state != NOTIFY_ON_IRC) return;
+  e->state = NOTIFY_LEFT;
+  char nick[NOTIFY_NICK_MAX + 1];
+  str_copy(nick, e->nick, sizeof nick);
+  int events = remote_enabled();
+  if (!events || event_trigger(irc_current_message, "UNOTIFY", EVENT_UNOTIFY, 1)) {
+    if (notify_entry* still = notify_find(nick)) notify_report(still);
+  }
+  if (events) event_trigger(irc_current_message, "UNOTIFY", EVENT_UNOTIFY, 0);
+  toolbar_update_notify_button();
+}
+
+// Sends the first pending ISON line that has not gone yet.
+void pending_send_next() {
+  for (line_list* node = notify_pending; node; node = node->next) {
+    if (node->tag) continue;
+    node->tag = 1;
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "%s\n", node->text);
+    send(line);
+    return;
+  }
+}
+
+void ison_poll() {
+  notify_watch_mode = 0;
+  line_list_free(notify_pending);
+  notify_pending = nullptr;
+  int per_line = (server_features.feature_bits & SERVER_FEATURE_EXTENDED) ? ISON_NICKS_EXTENDED : 0;
+  char line[NOTIFY_LINE_MAX + 8];
+  int nicks = 0;
+  str_copy(line, "ISON", sizeof line);
+  for (notify_entry* e = notify_list; e; e = e->next) {
+    e->answered = 0;
+    size_t length = strlen(line);
+    if (nicks && (length + 1 + strlen(e->nick) > NOTIFY_LINE_MAX || (per_line && nicks >= per_line))) {
+      notify_pending = line_list_insert(notify_pending, line, LINE_APPEND, 0);
+      str_copy(line, "ISON", sizeof line);
+      nicks = 0;
+      length = 4;
+    }
+    snprintf(line + length, sizeof line - length, " %s", e->nick);
+    nicks++;
+  }
+  if (nicks) notify_pending = line_list_insert(notify_pending, line, LINE_APPEND, 0);
+  pending_send_next();
+}
+
+void watch_start() {
+  notify_watch_mode = 1;
+  line_list_free(notify_pending);
+  notify_pending = nullptr;
+  char line[NOTIFY_LINE_MAX + 8];
+  str_copy(line, "WATCH C", sizeof line);
+  int count = 0;
+  for (notify_entry* e = notify_list; e && count < server_features.watch_limit; e = e->next, count++) {
+    size_t length = strlen(line);
+    if (length + 2 + strlen(e->nick) > NOTIFY_LINE_MAX) {
+      str_copy(line + length, "\n", sizeof line - length);
+      send(line);
+      str_copy(line, "WATCH", sizeof line);
+      length = 5;
+    }
+    snprintf(line + length, sizeof line - length, " +%s", e->nick);
+  }
+  size_t length = strlen(line);
+  str_copy(line + length, "\n", sizeof line - length);
+  send(line);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the list
+
+notify_entry* notify_find(const char* nick) {
+  if (!nick) return nullptr;
+  for (notify_entry* e = notify_list; e; e = e->next)
+    if (!_stricmp(e->nick, nick)) return e;
+  return nullptr;
+}
+
+int notify_count() {
+  int n = 0;
+  for (notify_entry* e = notify_list; e; e = e->next) n++;
+  return n;
+}
+
+notify_entry* notify_add(const char* text) {
+  if (!text) return nullptr;
+  while (*text == ' ') text++;
+  int flags = 0;
+  if (*text == '+') {
+    flags |= NOTIFY_WHOIS;
+    text++;
+  }
+  const char* end = text + strlen(text);
+  const char* note = strstr(text, "NOTE:");
+  const char* wave = strstr(text, "WAVE:");
+  const char* nick_end = end;
+  if (note && note < nick_end) nick_end = note;
+  if (wave && wave < nick_end) nick_end = wave;
+  char nick[NOTIFY_NICK_MAX + 1];
+  part_copy(nick, sizeof nick, text, nick_end);
+  nick[strcspn(nick, " ")] = 0;
+  if (!nick[0] || notify_find(nick)) return nullptr;
+  notify_entry* e = new (std::nothrow) notify_entry();
+  if (!e) {
+    script_error(nullptr, nullptr, "Notify", SCRIPT_ERROR_ALLOCATION);
+    return nullptr;
+  }
+  str_copy(e->nick, nick, sizeof e->nick);
+  e->flags = flags;
+  if (note) part_copy(e->note, sizeof e->note, note + 5, wave && wave > note ? wave : end);
+  if (wave) part_copy(e->sound, sizeof e->sound, wave + 5, note && note > wave ? note : end);
+  notify_entry** tail = &notify_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = e;
+  return e;
+}
+
+int notify_remove(const char* nick) {
+  for (notify_entry** p = &notify_list; *p; p = &(*p)->next) {
+    if (_stricmp((*p)->nick, nick)) continue;
+    notify_entry* e = *p;
+    *p = e->next;
+    delete e;
+    return 1;
+  }
+  return 0;
+}
+
+void notify_entry_text(const notify_entry* e, char* out, size_t size) {
+  int n = snprintf(out, size, "%s%s", e->flags & NOTIFY_WHOIS ? "+" : "", e->nick);
+  if (e->note[0] && n >= 0 && static_cast<size_t>(n) < size)
+    n += snprintf(out + n, size - static_cast<size_t>(n), " NOTE:%s", e->note);
+  if (e->sound[0] && n >= 0 && static_cast<size_t>(n) < size)
+    snprintf(out + n, size - static_cast<size_t>(n), " WAVE:%s", e->sound);
+}
+
+void notify_settings_load() {
+  notify_list_free();
+  line_list* lines = ini_read_list("notify", "n", nullptr, ini_path, INI_LIST_PLAIN);
+  for (line_list* node = lines; node; node = node->next) notify_add(node->text);
+  line_list_free(lines);
+}
+
+void notify_list_save() {
+  line_list* lines = nullptr;
+  for (notify_entry* e = notify_list; e; e = e->next) {
+    char text[TEXT_MAX];
+    notify_entry_text(e, text, sizeof text);
+    lines = line_list_insert(lines, text, LINE_APPEND, 0);
+  }
+  ini_write_list("notify", "n", lines, ini_path);
+  line_list_free(lines);
+}
+
+void notify_list_free() {
+  while (notify_list) {
+    notify_entry* e = notify_list;
+    notify_list = e->next;
+    delete e;
+  }
+  line_list_free(notify_pending);
+  notify_pending = nullptr;
+}
+
+// The window of the notify list comes with the list windows.
+void notify_window_open() {
+  char text[TEXT_MAX];
+  if (status_window)
+    window_print(status_window, string_table_get(STR_WINDOW_NOT_AVAILABLE, text), colour_info);
+}
+
+// ---------------------------------------------------------------- the watch
+
+int notify_interval() {
+  int n = notify_count();
+  return n < POLL_MIN ? POLL_MIN : n;
+}
+
+void notify_tick() {
+  if (!notify_on() || !connected() || notify_watch_mode || notify_pending ||
+      server_connection.connect_actions_pending || !notify_list)
+    return;
+  if (++notify_counter < notify_interval()) return;
+  notify_counter = 0;
+  notify_send_watch_list(0);
+}
+
+void notify_reset() {
+  for (notify_entry* e = notify_list; e; e = e->next) {
+    e->state = NOTIFY_NOT_SEEN;
+    e->answered = 0;
+  }
+  line_list_free(notify_pending);
+  notify_pending = nullptr;
+  notify_watch_mode = 0;
+  notify_counter = 0;
+  nobody_shown = 0;
+  toolbar_update_notify_button();
+}
+
+void notify_update_address(const char* nick) {
+  for (notify_entry* e = notify_list; e; e = e->next)
+    if (!nick || !_stricmp(e->nick, nick)) address_refresh(e);
+}
+
+void notify_send_watch_list(int start) {
+  if (!notify_on() || !connected()) return;
+  if (start) {
+    line_list_free(notify_pending);
+    notify_pending = nullptr;
+    notify_counter = 0;
+    if (server_features.watch_limit >= 1) {
+      watch_start();
+      return;
+    }
+  } else if (notify_watch_mode) {
+    return;
+  }
+  if (notify_list) ison_poll();
+}
+
+void notify_send_one(const char* nick) {
+  if (!notify_on() || !connected() || !notify_watch_mode) return;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "WATCH +%s\n", nick);
+  send(line);
+}
+
+// ---------------------------------------------------------------- sightings
+
+void notify_nick_seen(const char* nick) {
+  if (!notify_on() || !nick) return;
+  notify_entry* e = notify_find(nick);
+  if (e) seen(e, nullptr);
+}
+
+void notify_nick_left(const char* nick) {
+  notify_entry* e = notify_find(nick);
+  if (e) left(e);
+}
+
+void notify_nick_absent(const char* nick) {
+  if (notify_on()) notify_nick_left(nick);
+}
+
+void notify_report(notify_entry* e) {
+  char text[TEXT_MAX], format[TEXT_MAX];
+  int n = snprintf(text, sizeof text, "*** %s", e->nick);
+  if (e->state == NOTIFY_ON_IRC && e->address[0])
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), string_table_get(STR_ON_IRC_AT, format), e->address);
+  else if (e->state == NOTIFY_ON_IRC)
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), "%s", string_table_get(STR_ON_IRC, format));
+  else
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), "%s", string_table_get(STR_LEFT_IRC, format));
+  if (e->note[0] && n >= 0 && static_cast<size_t>(n) < sizeof text)
+    snprintf(text + n, sizeof text - static_cast<size_t>(n), " [%s]", e->note);
+  HWND window = status_window;
+  if (option_get(OPT_NOTIFY_IN_ACTIVE) && active_window && window_find_by_hwnd(active_window))
+    window = active_window;
+  if (window) window_print(window, text, colour_item_table[COLOUR_ITEM_NOTIFY].index);
+  if (e->sound[0] && GetFileAttributesA(e->sound) != INVALID_FILE_ATTRIBUTES)
+    play_sound_file(e->sound, 0);
+}
+
+int notify_ison_reply(irc_message* m) {
+  line_list* asked = notify_pending;
+  if (!asked || !asked->tag) return 0;
+  // The nicks of the line that was asked: those the reply names are on IRC, the others not.
+  char nicks[TEXT_MAX];
+  str_copy(nicks, asked->text + 4, sizeof nicks);
+  notify_pending = line_list_drop_first(notify_pending);
+  // The nicks the reply names (its last word holds blanks).
+  char online[TEXT_MAX];
+  irc_words_join(m, 3, online, sizeof online);
+  for (char* word = nicks; *word;) {
+    while (*word == ' ') word++;
+    char* end = word + strcspn(word, " ");
+    int last_word = *end == 0;
+    *end = 0;
+    notify_entry* e = *word ? notify_find(word) : nullptr;
+    word = last_word ? end : end + 1;
+    if (!e) continue;
+    int named = word_listed(online, e->nick);
+    if (named)
+      seen(e, nullptr);
+    else
+      left(e);
+  }
+  if (notify_pending)
+    pending_send_next();
+  else
+    nobody_check();
+  return 1;
+}
+
+void notify_watch_reply(irc_message* m) {
+  if (!m || m->last < 2) return;
+  const char* nick = m->last >= 3 ? m->tokens[3] : nullptr;
+  notify_entry* e = nick ? notify_find(nick) : nullptr;
+  switch (m->numeric) {
+    case 600:
+    case 604:
+      if (e && notify_on()) {
+        char user_host[NOTIFY_ADDRESS_MAX + 1] = "";
+        if (m->last >= 5 && strcmp(m->tokens[4], "*"))
+          snprintf(user_host, sizeof user_host, "%s@%s", m->tokens[4], m->tokens[5]);
+        seen(e, user_host);
+      }
+      break;
+    case 601:
+    case 605:
+      if (e) left(e);
+      break;
+    case 607:
+      nobody_check();
+      break;
+    default:
+      break;
+  }
+}

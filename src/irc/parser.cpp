@@ -295,6 +295,8 @@ int irc_is_ignored(irc_message* message, const char* type) {
   return ignore_match(address, type);
 }
 
+irc_message* irc_current_message;
+
 void irc_parse_server_line(const char* line) {
   if (!line || !*line) return;
   debug_log_line(line);
@@ -344,7 +346,10 @@ void irc_parse_server_line(const char* line) {
       *bang = 0;
       m->user_host = bang + 1;
     }
+    irc_message* outer = irc_current_message;
+    irc_current_message = m;
     dispatch(m);
+    irc_current_message = outer;
   }
 
   free(m->extra);

@@ -17,6 +17,9 @@ struct irc_message {
 
 // Parses and dispatches one line (without CR or LF); an empty line is ignored.
 void irc_parse_server_line(const char* line);
+// The message being dispatched (NULL outside a dispatch): flood protection reads whom a
+// line being sent answers.
+extern irc_message* irc_current_message;
 // Cuts line into the words of message; returns the number of words. With message NULL it
 // only counts. At most 998 bytes of the line are used.
 int irc_message_tokenize(irc_message* message, const char* line);

@@ -791,8 +791,7 @@ int server_disconnect(const char* text) {
     server_address_list_free();
     if (c.server_host[0]) str_copy(c.server_name, c.server_host, sizeof c.server_name);
   }
-  line_list_free(flood_queue);
-  flood_queue = nullptr;
+  flood_reset();
   line_list_free(c.send_queue);
   c.send_queue = nullptr;
   channels_mark_parted();

@@ -32,7 +32,6 @@ ID_HANDLER_STUB(id_level)
 ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
 ID_HANDLER_STUB(id_ulist)
-ID_HANDLER_STUB(id_notify)
 ID_HANDLER_STUB(id_protect)
 ID_HANDLER_STUB(id_snotify)
 
