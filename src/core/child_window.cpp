@@ -823,6 +823,7 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
         window_sysmenu_command(window, id);
         return 0;
       }
+      if ((id & 0xFFF0) == SC_MINIMIZE && window_minimise_hidden(window)) return 0;
       break;
     }
     case WM_CLOSE:

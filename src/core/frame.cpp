@@ -493,6 +493,9 @@ int frame_post_key_command(int id) {
   return 1;
 }
 
+// Popup menu items have the ids 1300 and up (1300 plus the index of their line).
+constexpr int POPUP_ITEM_FIRST_ID = 1300;
+
 int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
   int id = LOWORD(wParam);
   switch (id) {
@@ -582,6 +585,9 @@ int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
       }
       return 1;
   }
+  // Any other id: an item of a popup menu (the menu bar's "Commands" menu included) goes to
+  // the owner of the popup menus.
+  if (id >= POPUP_ITEM_FIRST_ID) return list_window_command(window, id);
   return 0;
 }
 

@@ -21,8 +21,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // server, [12] keep channel windows open, [13] show PING? PONG!, [14] Perform on connect
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
-    // on invite, [4] invitations in the active window
-    {1, 0, 0, 0, 0},
+    // on invite, [4] invitations in the active window, [5] ignoring switched off
+    {1, 0, 0, 0, 0, 0},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // n3: [0] window buffer size in lines
@@ -30,8 +30,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker
     {1, 1000, 0, 0},
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
-    // [4] arrange new windows (the view switches)
-    {1, 0, 0, 0, 0},
+    // [4] arrange new windows (the view switches), [5] hide minimised desktop windows
+    {1, 0, 0, 0, 0, 0},
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
     // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing

@@ -161,6 +161,26 @@ TEST_F(IgnoreTest, ServerLinesAskThroughTheParser) {
   EXPECT_EQ(0, irc_is_ignored(&message, "private"));
 }
 
+TEST_F(IgnoreTest, TheSwitchTurnsEveryTestOff) {
+  set_list({"bad!*@evil.net"});
+  char nick[] = "bad";
+  char command[] = "PRIVMSG";
+  char user_host[] = "u@evil.net";
+  char* tokens[] = {nick, command, nullptr, nullptr, nullptr};
+  irc_message message{};
+  message.tokens = tokens;
+  message.last = 1;
+  message.user_host = user_host;
+  int saved = option_get(OPT_IGNORE_OFF);
+  for (int on : {1, 0}) {
+    SCOPED_TRACE(on);
+    option_set(OPT_IGNORE_OFF, !on);
+    EXPECT_EQ(on, irc_is_ignored(&message, "private") != 0);
+    EXPECT_EQ(on, ignore_check("bad!u@evil.net", "dcc") != 0);
+  }
+  option_set(OPT_IGNORE_OFF, saved);
+}
+
 // ---- exclusions
 
 TEST_F(IgnoreTest, ExclusionsExemptFromTheTypesTheyName) {
