@@ -48,6 +48,7 @@ def run(windows, seconds, rate, name="bench_many_windows", timeout=120):
         server.conn.sendall(("\r\n".join(lines) + "\r\n").encode())
         server.ping_pong("opened", timeout)
         result["open"] = time.time() - start
+        print("%d query windows opened in %.2f s" % (windows, result["open"]), flush=True)
         # A steady stream to those windows, with a PING every half second.
         pings = []
         sent = 0
@@ -68,11 +69,15 @@ def run(windows, seconds, rate, name="bench_many_windows", timeout=120):
         result["ping_median"] = statistics.median(pings) if pings else 0.0
         result["pings"] = len(pings)
         result["lines"] = sent
+        print("steady stream of %d lines over %.0f s: PING answered in %.3f s at most, %.3f s "
+              "median (%d PINGs)" % (sent, seconds, result["ping_max"], result["ping_median"],
+                                     len(pings)), flush=True)
         # Close with every window open.
         start = time.time()
         v.ctl("close")
         v.wait_exit(timeout)
         result["exit"] = time.time() - start
+        print("exit with %d windows open: %.2f s" % (windows, result["exit"]), flush=True)
         return result
     finally:
         server.close()
@@ -85,12 +90,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--rate", type=float, default=200.0, help="stream lines per second")
     args = parser.parse_args()
-    r = run(args.windows, args.seconds, args.rate)
-    print("%d query windows opened in %.2f s" % (args.windows, r["open"]))
-    print("steady stream of %d lines over %.0f s: PING answered in %.3f s at most, %.3f s "
-          "median (%d PINGs)" % (r["lines"], args.seconds, r["ping_max"], r["ping_median"],
-                                 r["pings"]))
-    print("exit with %d windows open: %.2f s" % (args.windows, r["exit"]))
+    run(args.windows, args.seconds, args.rate)
     return 0
 
 

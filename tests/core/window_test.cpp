@@ -596,7 +596,7 @@ TEST_F(WindowTest, MinimisedDesktopWindowsHideWhenTheOptionSays) {
     active_window = window;
     SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(window));
-    EXPECT_EQ(!c.hidden, IsWindowVisible(window) != 0);
+    EXPECT_EQ(!c.hidden, (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0);
     if (c.hidden) EXPECT_NE(window, active_window);
     window_destroy(window);
   }
