@@ -534,6 +534,26 @@ TEST_F(ChannelWindows, OwnNickChangeFollowsTheNickTable) {
   parse(":me_!me@my.host NICK :other");
   EXPECT_EQ(1, server_connection.nick_index);
   EXPECT_STREQ("other", server_connection.nick[1]);
+  // A choice of entry made with the NICK that was sent is applied first.
+  server_connection.nick_choice_pending = 1;
+  parse(":other!me@my.host NICK :third");
+  EXPECT_EQ(0, server_connection.nick_index);
+  EXPECT_STREQ("third", server_connection.nick[0]);
+  EXPECT_EQ(0, server_connection.nick_choice_pending);
+}
+
+TEST_F(ChannelWindows, ChannelTextAndModesMarkTheMemberActive) {
+  window_rec* rec = join("#act");
+  ASSERT_NE(rec, nullptr);
+  parse(":bob!b@bob.host JOIN #act");
+  line_list* bob = channel_nick_find(rec, "bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(0, bob->w10);
+  parse(":bob!b@bob.host PRIVMSG #act :hello");
+  EXPECT_NE(0, bob->w10);
+  bob->w10 = 0;
+  parse(":bob!b@bob.host MODE #act +v me");
+  EXPECT_NE(0, bob->w10);
 }
 
 TEST_F(ChannelWindows, MissingWordsAreDropped) {

@@ -9,6 +9,7 @@
 #include "core/nicklist.h"
 #include "irc/duration.h"
 #include "irc/mode.h"
+#include "irc/numerics.h"
 
 namespace {
 
@@ -346,10 +347,18 @@ TEST_F(Numerics, PrefixChangeOnTenThousandNicksIsQuick) {
   }
   line(":srv 366 me #big :End of /NAMES list.");
   ASSERT_EQ(10000, channel->nick_count);
-  auto start = std::chrono::steady_clock::now();
+  // The time this thread spends (other programs running at the same time do not count).
+  auto thread_ms = []() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& t) {
+      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(value(kernel) + value(user)) / 10000.0;
+  };
+  double start = thread_ms();
   line(":srv 005 me PREFIX=(qov)~@+ :are supported");
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count();
+  double ms = thread_ms() - start;
   printf("[ timing ] PREFIX change on 10,000 nicks: %.1f ms\n", ms);
   EXPECT_LT(ms, 100.0);
   EXPECT_EQ(10000, channel->nick_count);
@@ -397,6 +406,57 @@ TEST_F(Numerics, UnavailableChannelClosesOrMarksAWindowNotJoined) {
     }
     window_destroy(channel->hwnd);
   }
+}
+
+TEST_F(Numerics, TheWelcomeTextNamesTheNetwork) {
+  struct network_case {
+    const char* welcome;
+    const char* network;
+  } cases[] = {
+      {"Welcome to the TestNet IRC Network me!u@h", "TestNet"},
+      {"Welcome to the Libera.Chat Internet Relay Chat Network me", "Libera.Chat"},
+      {"Welcome to the Internet Relay Network me!u@h", ""},   // no single name
+      {"Hello me", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.welcome);
+    line(std::string(":srv 001 me :") + c.welcome);
+    EXPECT_STREQ(c.network, network_name);
+  }
+  // The NETWORK token of 005 has the last word.
+  line(":srv 001 me :Welcome to the TestNet IRC Network me");
+  line(":srv 005 me NETWORK=RealNet :are supported by this server");
+  EXPECT_STREQ("RealNet", network_name);
+}
+
+TEST_F(Numerics, UserhostRepliesToTheProgramsOwnRequestAreQuiet) {
+  // The welcome text gives no address: the program asks USERHOST for its own nick.
+  unsigned long saved_number = local_address_number;
+  char saved_address[sizeof local_address_setting];
+  str_copy(saved_address, local_address_setting, sizeof saved_address);
+  local_address_number = 0;
+  line(":srv 001 me :Welcome");
+  EXPECT_NE(std::string::npos, sent().find("USERHOST me\n"));
+  reset(status);
+  line(":srv 302 me :me=+u@10.1.2.3");
+  for (const std::string& shown : added(status))
+    EXPECT_EQ(std::string::npos, shown.find("me=+u@10.1.2.3")) << shown;
+  local_address_number = saved_number;
+  str_copy(local_address_setting, saved_address, sizeof local_address_setting);
+  // A USERHOST the user asked for is shown.
+  userhost_show_count = 1;
+  line(":srv 302 me :bob=+b@bob.host");
+  EXPECT_EQ(0, userhost_show_count);
+  EXPECT_EQ("bob=+b@bob.host", last_line(status));
+}
+
+TEST(WhoisChannels, ChannelsThatDoNotFitAreCut) {
+  char out[40];
+  whois_channels_text("bob", "#a #b", out, sizeof out);
+  EXPECT_STREQ("bob on #a #b", out);
+  whois_channels_text("bob", "#one #two #three #four #five #six", out, sizeof out);
+  EXPECT_STREQ("bob on #one #two #three ... (too many)", out);
+  EXPECT_LT(strlen(out), sizeof out);
 }
 
 TEST_F(Numerics, BanListEntriesGoIntoTheInternalBanList) {
