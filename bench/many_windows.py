@@ -5,7 +5,7 @@ is closed with every window open.
 
 It reports:
   - the time until the client has opened every query window (a PING sent after the last
-    message is answered),
+    message is answered; the frame arranges the windows after that),
   - the longest and the median PING answer time under the steady stream,
   - the time the client takes to exit with those windows open.
 
@@ -49,6 +49,9 @@ def run(windows, seconds, rate, name="bench_many_windows", timeout=120):
         server.ping_pong("opened", timeout)
         result["open"] = time.time() - start
         print("%d query windows opened in %.2f s" % (windows, result["open"]), flush=True)
+        # The frame arranges the new windows once the lines are read: the stream begins
+        # when that is done.
+        server.ping_pong("arranged", timeout)
         # A steady stream to those windows, with a PING every half second.
         pings = []
         sent = 0
