@@ -2,6 +2,7 @@
 a server's kill, lines longer than a server takes, the bare CTCP PING, menu items of parts
 not built yet, printed lines of $line, the frame's caption buttons, and many windows."""
 import os
+import subprocess
 import sys
 import time
 
@@ -143,6 +144,25 @@ class ReviewTest(varn_e2e.VarnTest):
         v.ctl("post", 122)
         time.sleep(1.5)
         self.assertEqual(self.lines(v, "Status Window"), after)
+        self.assertEqual(v.close(), 0)
+
+    def test_the_editbox_shows_its_colours(self):
+        # "Editbox" red, "Editbox text" black: the Status window's editbox (a rich-edit control
+        # where the system has one) is drawn on red.
+        colours = "0,6,4,5,2,3,3,3,3,3,3,1,5,7,6,1,3,2,3,5,1,4,1,0,1,15"
+        v = self.launch(ini={"colours": {"n0": colours}})
+        _, children, _ = v.info()
+        status = [c for c in children if c["title"].startswith("Status")]
+        self.assertTrue(status, children)
+        left, top, right, bottom = status[0]["rect"]
+        path = v.screenshot("editbox-colours")
+        x, y = left + 60, bottom - 12
+        r = subprocess.run(["convert", path, "-format",
+                            "%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],"
+                            "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:"],
+                           capture_output=True, text=True, timeout=30)
+        red, green, blue = (int(n) for n in r.stdout.strip().split(","))
+        self.assertTrue(red > 200 and green < 60 and blue < 60, (red, green, blue, path))
         self.assertEqual(v.close(), 0)
 
     def test_caption_buttons_are_drawn(self):
