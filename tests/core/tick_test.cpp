@@ -106,6 +106,15 @@ class TickTest : public MdiFixture {
     for (const char* nick : {own, "bob", "+carol"}) EXPECT_NE(nullptr, channel_nick_add(rec, nick));
     return rec;
   }
+  // The end of one round of a table: the unbans dropped, every window closed.
+  void close_round() {
+    line_list_free(unban_timer_list);
+    unban_timer_list = nullptr;
+    connected = 0;
+    window_close_all();
+    pump();
+    connected = 1;
+  }
   static line_list* add(line_list* list, const char* text, int seconds, int kind = 0) {
     list = line_list_insert(list, text, LINE_APPEND, seconds);
     list->prev->w3 = kind;
@@ -169,12 +178,7 @@ TEST_F(TickTest, UnbanEntries) {
       ASSERT_NE(unban_timer_list, nullptr);
       EXPECT_EQ(unban_timer_list->tag, c.left);
     }
-    line_list_free(unban_timer_list);
-    unban_timer_list = nullptr;
-    connected = 0;
-    window_close_all();
-    pump();
-    connected = 1;
+    close_round();
   }
 }
 
@@ -221,12 +225,7 @@ TEST_F(TickTest, OwnUserModeACountsAsOperatorOnServersWithFlag8) {
     unban_timer_list = add(nullptr, "#a *!*@x", 1);
     timer_tick();
     EXPECT_EQ(c.sent, sent.size());
-    line_list_free(unban_timer_list);
-    unban_timer_list = nullptr;
-    connected = 0;
-    window_close_all();
-    pump();
-    connected = 1;
+    close_round();
   }
   strcpy(server_connection.user_modes, saved_modes);
   server_features = saved;

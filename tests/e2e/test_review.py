@@ -1,6 +1,7 @@
 """Fixes the running program shows: the address list and channel modes after a disconnect,
 a server's kill, lines longer than a server takes, the bare CTCP PING, menu items of parts
 not built yet, printed lines of $line, the frame's caption buttons, and many windows."""
+import contextlib
 import os
 import subprocess
 import sys
@@ -39,6 +40,15 @@ class ReviewTest(varn_e2e.VarnTest):
         if options:
             ini["options"] = options
         return ini
+
+    @contextlib.contextmanager
+    def with_peer(self):
+        """The program connected to a local ngircd on which a second client, Peer, is."""
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer")
+            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
+            self.wait_line(v, "Status Window", "*End of MOTD*")
+            yield v, peer
 
     def ial_count(self, v):
         n, text = v.eval("$ial(*,0)")
@@ -93,10 +103,7 @@ class ReviewTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_long_lines_reach_the_server_cut_to_its_limit(self):
-        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
-            peer.register("Peer")
-            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
-            self.wait_line(v, "Status Window", "*End of MOTD*")
+        with self.with_peer() as (v, peer):
             mark = peer.mark()
             long_text = "".join("word%03d " % i for i in range(90))   # 720 characters
             self.assertEqual(v.cmd("/privmsg Peer " + long_text), 1)
@@ -112,10 +119,7 @@ class ReviewTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_a_bare_ctcp_ping_is_answered(self):
-        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
-            peer.register("Peer")
-            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
-            self.wait_line(v, "Status Window", "*End of MOTD*")
+        with self.with_peer() as (v, peer):
             mark = peer.mark()
             peer.send("PRIVMSG VarnTest :\x01PING\x01")
             reply = peer.wait_for_line(lambda l: "NOTICE Peer :\x01PING" in l, 15, since=mark)

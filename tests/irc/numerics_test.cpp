@@ -41,6 +41,7 @@ TEST_F(Numerics, DisplayRules) {
       {":srv 999 me :only the text", {"only the text"}},
       {":srv 999 me some words :and text", {"some words and text"}},
       {":srv 999 me", {"me"}},
+      {":srv 999 :only the trailing text", {"only the trailing text"}},
       // message of the day, info and errors without flushes
       {":srv 372 me :- hello", {"- hello"}},
       {":srv 375 me :- srv Message of the Day -", {"- srv Message of the Day -"}},
