@@ -15,8 +15,10 @@
 #include "core/window_text.h"
 #include "irc/command_line.h"
 #include "irc/flood.h"
+#include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
+#include "irc/numerics.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
 #include "remote/play.h"
@@ -124,6 +126,9 @@ void server_connect_begin(const char* server, int kind) {
   toolbar_update_connect_button(1);
   play_stop_server();
   ctcp_throttle_free();
+  line_list_free(unban_timer_list);
+  unban_timer_list = nullptr;
+  who_pending_free();
   timer_stop(3);
   c.closed = 0;
   c.connecting = 1;

@@ -319,14 +319,14 @@ int prefix_is(const char* text, const char* prefix) {
 }
 
 // Prints an action line as a message of `nick`.
-void action_print(HWND window, const char* line, const char* nick) {
+void action_print(HWND window, const char* line, const char* nick, int colour) {
   highlight_nick = nick;
   print_timestamp = 1;
   print_highlight = 1;
   print_beep = 1;
   print_flash = 1;
   line_from_message = 1;
-  window_print(window, line, colour_action);
+  window_print(window, line, colour);
   highlight_nick = nullptr;
 }
 
@@ -403,11 +403,11 @@ void ctcp_action_show(irc_message* m, HWND window) {
                text);
     else
       snprintf(line, sizeof line, "* %s %s", coloured, text);
-    action_print(shown, line, nick);
+    action_print(shown, line, nick, colour_action);
   } else {
     HWND other = conversation_rec(active_window) ? active_window : status_window;
     message_format_line(other, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
-    if (other) action_print(other, line, nick);
+    if (other) action_print(other, line, nick, colour_action);
   }
   if (remote_enabled()) event_trigger(m, "ACTION", EVENT_ACTION, 0);
 }
@@ -492,14 +492,17 @@ void ctcp_incoming(irc_message* m, HWND window) {
     if (length && request[length - 1] == 1) request[length - 1] = 0;
     int colour = ctcp_sound_request(m, window, nick, request, line);
     HWND shown = window ? window : request_window();
-    if (colour >= 0 && shown) action_print(shown, line, nick);
+    if (colour >= 0 && shown) action_print(shown, line, nick, colour);
     return;
   }
-  if (prefix_is(text, "\x01" "PING ")) {
+  // PING with a parameter, or bare ("\x01PING\x01", or without the closing byte): the bare
+  // form gets the bare reply through the same throttle.
+  int ping_bare = is_request(text, "PING") || _stricmp(text, "\x01" "PING") == 0;
+  if (prefix_is(text, "\x01" "PING ") || ping_bare) {
     if (option_get(OPT_CTCP_PROTECTION) && !ctcp_throttle_check(address, CTCP_KIND_PING)) return;
     if (!ctcp_event_raise(m)) return;
-    char echo[TEXT_MAX];
-    ping_echo(text, echo, sizeof echo);
+    char echo[TEXT_MAX] = "";
+    if (!ping_bare) ping_echo(text, echo, sizeof echo);
     if (echo[0])
       snprintf(line, sizeof line, "NOTICE %s :\x01PING %s\x01\n", nick, echo);
     else

@@ -9,7 +9,9 @@
 #include "commands/message_commands.h"
 #include "core/app.h"
 #include "core/util.h"
+#include "irc/numerics.h"
 #include "irc/server.h"
+#include "irc/server_features.h"
 #include "script/command.h"
 
 namespace {
@@ -47,6 +49,14 @@ int cmd_server_passthrough(HWND window, char** argv, char* a, char* b, int send,
   if (_stricmp(argv[0], "away") == 0) {
     server_connection.away = count > 0;
     status_title_set(1);
+  } else if (_stricmp(argv[0], "userhost") == 0) {
+    userhost_show_count++;
+  } else if (_stricmp(argv[0], "who") == 0) {
+    if (count > 0 && is_channel_name(argv_word(argv[1]))) who_pending_add(argv_word(argv[1]));
+  } else if (_stricmp(argv[0], "whois") == 0 || _stricmp(argv[0], "whowas") == 0) {
+    whois_window = window;
+  } else if (_stricmp(argv[0], "ison") == 0) {
+    str_copy(ison_single_nick, count == 1 ? argv_word(argv[1]) : "", sizeof ison_single_nick);
   }
   char line[TEXT_MAX + 2];
   size_t n = 0;

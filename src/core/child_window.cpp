@@ -50,6 +50,16 @@ int key_event_char;
 int key_event_repeat;
 int (*child_editbox_enter)(HWND window, int mode) = editbox_enter;
 
+// Arrangement commands posted to the frame and not yet handled (bits of arrangement_bit):
+// a burst of windows opening or closing arranges the frame once, not once per window.
+static int arrangement_posted;
+
+static int arrangement_bit(int command) {
+  return command == CMD_ARRANGE ? 1 : command == CMD_TILE ? 2 : command == CMD_CASCADE ? 4 : 0;
+}
+
+void arrangement_done(int command) { arrangement_posted &= ~arrangement_bit(command); }
+
 namespace {
 
 constexpr const char* EDITBOX_PROC_PROPERTY = "VarnEditboxProc";
@@ -113,14 +123,21 @@ void event_window_restore(HWND saved) {
   event_window = saved && !IsWindow(saved) ? nullptr : saved;
 }
 
+void arrangement_post_once(int command) {
+  int bit = arrangement_bit(command);
+  if (arrangement_posted & bit) return;
+  if (PostMessageA(main_window, WM_COMMAND, static_cast<WPARAM>(command), 0))
+    arrangement_posted |= bit;
+}
+
 // WM_SHOWWINDOW and WM_DESTROY: the automatic arrangement of the frame.
 void arrangement_post() {
   if (!main_window) return;
-  if (window_arrange_flag != 1) PostMessageA(main_window, WM_COMMAND, CMD_ARRANGE, 0);
+  if (window_arrange_flag != 1) arrangement_post_once(CMD_ARRANGE);
   if (window_tile_flag != 1)
-    PostMessageA(main_window, WM_COMMAND, CMD_TILE, 0);
+    arrangement_post_once(CMD_TILE);
   else if (window_cascade_flag != 1)
-    PostMessageA(main_window, WM_COMMAND, CMD_CASCADE, 0);
+    arrangement_post_once(CMD_CASCADE);
 }
 
 // KEYDOWN and KEYUP of a window.
@@ -827,6 +844,7 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
         window_sysmenu_command(window, id);
         return 0;
       }
+      if ((id & 0xFFF0) == SC_MINIMIZE && window_minimise_hidden(window)) return 0;
       break;
     }
     case WM_CLOSE:

@@ -74,3 +74,6 @@ extern int key_event_repeat;
 extern int& window_tile_flag;
 extern int& window_cascade_flag;
 extern int& window_arrange_flag;
+// The frame handled an arrangement command (CMD_ARRANGE, CMD_TILE, CMD_CASCADE): windows
+// that open or close afterwards post it again. Until then one posted command serves them all.
+void arrangement_done(int command);

@@ -7,7 +7,10 @@
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/app.h"
 #include "core/child_window.h"
@@ -95,6 +98,64 @@ void repaint_text_areas() {
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->hwnd) InvalidateRect(rec->hwnd, nullptr, TRUE);
 }
+
+}  // namespace
+
+void frame_tile_children(int horizontal) {
+  if (!mdi_client) return;
+  HWND maximised = reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0));
+  if (maximised && IsZoomed(maximised))
+    SendMessageA(mdi_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(maximised), 0);
+  // The shown, not minimised children in their order on screen, the top one first.
+  std::vector<HWND> tiled;
+  bool icons = false;
+  for (HWND child = GetWindow(mdi_client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetWindow(child, GW_OWNER) || !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    if (IsIconic(child)) {
+      icons = true;
+      continue;
+    }
+    tiled.push_back(child);
+  }
+  if (tiled.empty()) return;
+  // Tiled windows fit the client: its scroll bars go first, and their room is used.
+  ShowScrollBar(mdi_client, SB_BOTH, FALSE);
+  RECT area;
+  GetClientRect(mdi_client, &area);
+  if (icons) {
+    // Room is left at the bottom for a row of minimised windows.
+    int y = area.bottom - 2 * GetSystemMetrics(SM_CYICONSPACING) - GetSystemMetrics(SM_CYICON);
+    if (y - GetSystemMetrics(SM_CYICON) >= area.top) area.bottom = y;
+  }
+  int total = static_cast<int>(tiled.size());
+  int rows = static_cast<int>(sqrt(static_cast<double>(total)));
+  if (rows < 1) rows = 1;
+  int columns = total / rows;
+  if (horizontal) std::swap(rows, columns);
+  // Moving a child repaints what it uncovers: the client's drawing is held while every
+  // child moves, and it is painted once afterwards.
+  SendMessageA(mdi_client, WM_SETREDRAW, FALSE, 0);
+  int index = 0;
+  int width = area.right - area.left, height = area.bottom - area.top;
+  int x = area.left;
+  for (int column = 1; column <= columns && index < total; column++) {
+    int column_rows = column == columns ? total - index : rows;
+    int xsize = width / columns;
+    int ysize = height / (column_rows > 0 ? column_rows : 1);
+    int y = area.top;
+    for (int row = 1; row <= column_rows && index < total; row++, index++) {
+      SetWindowPos(tiled[static_cast<size_t>(index)], nullptr, x, y, xsize, ysize,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
+      y += ysize;
+    }
+    x += xsize;
+  }
+  SendMessageA(mdi_client, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(mdi_client, nullptr, nullptr,
+               RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+namespace {
 
 // Socket notifications handed to the DCC owners with the record found by its socket.
 void dcc_get_message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -493,6 +554,9 @@ int frame_post_key_command(int id) {
   return 1;
 }
 
+// Popup menu items have the ids 1300 and up (1300 plus the index of their line).
+constexpr int POPUP_ITEM_FIRST_ID = 1300;
+
 int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
   int id = LOWORD(wParam);
   switch (id) {
@@ -545,15 +609,17 @@ int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case CMD_TILE:
-      SendMessageA(mdi_client, WM_MDITILE,
-                   (GetKeyState(VK_SHIFT) < 0) ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+      arrangement_done(CMD_TILE);
+      frame_tile_children(GetKeyState(VK_SHIFT) < 0);
       repaint_text_areas();
       return 1;
     case CMD_CASCADE:
+      arrangement_done(CMD_CASCADE);
       SendMessageA(mdi_client, WM_MDICASCADE, 0, 0);
       repaint_text_areas();
       return 1;
     case CMD_ARRANGE:
+      arrangement_done(CMD_ARRANGE);
       if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
       SendMessageA(mdi_client, WM_MDIICONARRANGE, 0, 0);
       return 1;
@@ -582,6 +648,9 @@ int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
       }
       return 1;
   }
+  // Any other id: an item of a popup menu (the menu bar's "Commands" menu included) goes to
+  // the owner of the popup menus.
+  if (id >= POPUP_ITEM_FIRST_ID) return list_window_command(window, id);
   return 0;
 }
 

@@ -95,3 +95,8 @@ int shared_memory_text_read(const char* view, size_t view_size, char* out, size_
 // Writes `text` back into the view, cut to the view and terminated.
 void shared_memory_text_write(char* view, size_t view_size, const char* text);
 void app_activation_update(int active, int from_timer);
+
+// Frame command 122: tiles the MDI children as WM_MDITILE lays them out (side by side, with
+// horizontal set one above the other; a row of room left for minimised ones), moving each
+// once with the client's drawing held and painting it once at the end.
+void frame_tile_children(int horizontal);

@@ -21,9 +21,9 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // server, [12] keep channel windows open, [13] show PING? PONG!, [14] Perform on connect
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
-    // on invite, [4] invitations in the active window, [24] notify on, [25] notify reports
-    // in the active window, [27] show ident requests, [28] ident only while connecting,
-    // [29] finger server, [30] show finger requests
+    // on invite, [4] invitations in the active window, [5] ignoring switched off, [24] notify
+    // on, [25] notify reports in the active window, [27] show ident requests, [28] ident only
+    // while connecting, [29] finger server, [30] show finger requests
     {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled, [20] fast DCC send,
     // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
@@ -35,8 +35,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [4] event beeps
     {1, 1000, 0, 0, 1},
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
-    // [4] arrange new windows (the view switches)
-    {1, 0, 0, 0, 0},
+    // [4] arrange new windows (the view switches), [5] hide minimised desktop windows
+    {1, 0, 0, 0, 0, 0},
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
     // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing

@@ -38,6 +38,7 @@ enum option_field {
   OPT_REJOIN_ON_KICK = 1 * 100 + 2,     // rejoin a channel when kicked
   OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
+  OPT_IGNORE_OFF = 1 * 100 + 5,         // ignoring is switched off: no ignore test matches
   OPT_NOTIFY_ON = 1 * 100 + 24,         // the notify list is watched (/notify on|off)
   OPT_NOTIFY_IN_ACTIVE = 1 * 100 + 25,  // notify reports in the active window (else Status)
   OPT_IDENT_SHOW = 1 * 100 + 27,        // show ident requests in the Status window
@@ -65,6 +66,7 @@ enum option_field {
   OPT_VIEW_TILE = 5 * 100 + 2,
   OPT_VIEW_CASCADE = 5 * 100 + 3,
   OPT_VIEW_ARRANGE = 5 * 100 + 4,
+  OPT_HIDE_MINIMISED_DESKTOP = 5 * 100 + 5,  // a minimised desktop window is hidden
   // n6: messages, queries and CTCP
   OPT_QUERY_OPEN = 6 * 100 + 0,           // open a query window for a new private message
   OPT_QUERY_MINIMISED = 6 * 100 + 1,      // ... and open it minimised

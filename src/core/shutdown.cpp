@@ -22,13 +22,17 @@
 #include "dcc/watcher.h"
 #include "irc/dns.h"
 #include "irc/finger.h"
+#include "irc/flood.h"
 #include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/ignore.h"
 #include "irc/messages.h"
+#include "irc/mode.h"
 #include "irc/notify.h"
+#include "irc/numerics.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
+#include "irc/server_list.h"
 #include "remote/agent.h"
 #include "remote/com.h"
 #include "remote/dde.h"
@@ -48,6 +52,7 @@
 #include "script/alias.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
+#include "script/binvar.h"
 #include "script/hash_table.h"
 #include "script/protect.h"
 #include "script/timer.h"
@@ -81,9 +86,10 @@ int window_count(int type, int subtype) {
 
 // The global line lists freed at exit.
 line_list** const global_lists[] = {
-    &ignore_list, &accepted_files, &ignored_files, &urls, &autoop_list,
+    &ignore_list, &ignore_timed_list, &accepted_files, &ignored_files, &urls, &autoop_list,
     &autovoice_list, &protect_list, &finger_history, &ctcp_throttle_list, &query_recent_list,
-    &perform_list,
+    &perform_list, &server_rotation, &server_entries, &mode_change_list, &mode_delay_list,
+    &flood_queue, &who_pending_list,
 };
 
 }  // namespace
@@ -261,6 +267,7 @@ void app_shutdown() {
     line_list_free(*list);
     *list = nullptr;
   }
+  binvar_free_all();
   msgflash_remove_all();
   hash_tables_free_all();
   background_main_free();

@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "core/util.h"
+
+#include "core/app.h"
 #include "core/window_text.h"
+#include "ui/colours.h"
 
 int strip_enabled;
 int strip_flags;
@@ -256,4 +259,11 @@ const char* size_text(long double number, int unit, int flags) {
     strcat(result, suffixes[unit]);
   }
   return result;
+}
+
+void not_yet_available(const char* what) {
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "* %s: not yet available", what ? what : "");
+  HWND window = active_window ? active_window : status_window;
+  if (window) window_print(window, line, colour_info);
 }

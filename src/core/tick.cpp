@@ -61,15 +61,6 @@ bool is_prefix_symbol(char c) {
   return c && strchr(server_features.prefix_symbols, c) != nullptr;
 }
 
-// Operator status: "@", or a prefix that ranks above it.
-bool is_operator_symbol(char c) {
-  if (c == '@') return true;
-  const char* symbols = server_features.prefix_symbols;
-  const char* at = strchr(symbols, '@');
-  const char* p = is_prefix_symbol(c) ? strchr(symbols, c) : nullptr;
-  return p && at && p < at;
-}
-
 // The nick list entry of a nick in a channel window (its prefix symbols skipped), or NULL.
 const line_list* channel_nick_find(const window_rec* rec, const char* nick) {
   for (const line_list* node = rec->nicks; node; node = node->next) {
@@ -83,9 +74,7 @@ const line_list* channel_nick_find(const window_rec* rec, const char* nick) {
 
 // The user is an operator of the channel whose window this is.
 bool channel_own_operator(const window_rec* rec) {
-  const char* own = server_connection.nick[server_connection.nick_index & 1];
-  const line_list* entry = own[0] ? channel_nick_find(rec, own) : nullptr;
-  return entry && is_operator_symbol(entry->text[0]);
+  return own_operator_status(const_cast<window_rec*>(rec)) != 0;
 }
 
 window_rec* channel_window(const char* channel) {

@@ -585,6 +585,17 @@ void window_pos_for_kind(const window_rec* model, int id) {
 
 }  // namespace
 
+int window_minimise_hidden(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || window_is_mdi_child(window)) return 0;
+  if (!option_get(OPT_HIDE_MINIMISED_DESKTOP) || GetKeyState(VK_SHIFT) < 0) return 0;
+  ShowWindow(window, SW_MINIMIZE);
+  ShowWindow(window, SW_HIDE);
+  if (active_window == window) active_window = nullptr;
+  switchbar_refresh(window);
+  return 1;
+}
+
 void window_sysmenu_command(HWND window, int id) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return;

@@ -164,6 +164,9 @@ HWND window_create(const char* name, int type, int subtype, int flag);
 // The window class of a type and subtype ("status", "channel", ...).
 const char* window_class_name(int type, int subtype);
 HWND window_editbox_create(window_rec* rec);
+// Gives a rich-edit editbox the "Editbox" and "Editbox text" colours (a plain edit control
+// takes them from its parent's WM_CTLCOLOREDIT).
+void window_editbox_colours(window_rec* rec);
 void window_setup_common(window_rec* rec);
 HWND window_create_status(window_rec* rec);
 HWND window_create_channel(window_rec* rec);
@@ -210,6 +213,11 @@ void window_timestamp_toggle(HWND window, int setting);
 void window_system_menu(window_rec* rec);
 // Sets the check marks of the window's system menu from its record.
 void window_sysmenu_check(const window_rec* rec);
+// The minimise command of a desktop window (not inside the main window): with "Hide
+// minimized desktop windows" on and Shift not held it is minimised and hidden, stops being
+// the active window and its switchbar button is refreshed. 1 when done so (the default
+// handling is then skipped).
+int window_minimise_hidden(HWND window);
 // The window system-menu commands 150 to 191.
 void window_sysmenu_command(HWND window, int id);
 // [events]: with a record, that channel's own eight display numbers (else the defaults);

@@ -177,8 +177,23 @@ HWND window_editbox_create(window_rec* rec) {
   if (rec->editbox) {
     HFONT font = rec->font ? rec->font : static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
     SendMessageA(rec->editbox, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    window_editbox_colours(rec);
   }
   return rec->editbox;
+}
+
+void window_editbox_colours(window_rec* rec) {
+  // A plain edit control asks its parent (WM_CTLCOLOREDIT); a rich-edit control keeps its
+  // own background and text colour.
+  if (!rec || !rec->editbox || !rec->rich_editbox) return;
+  SendMessageA(rec->editbox, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(colour_rgb(colour_editbox)));
+  CHARFORMATA format;
+  memset(&format, 0, sizeof format);
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_COLOR;
+  format.crTextColor = colour_rgb(colour_editbox_text);
+  SendMessageA(rec->editbox, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+  SendMessageA(rec->editbox, EM_SETCHARFORMAT, 0, reinterpret_cast<LPARAM>(&format));
 }
 
 void window_setup_common(window_rec* rec) {

@@ -126,8 +126,9 @@ bool is_lead_byte(const char* text, int i, int length) {
 
 // ---------------------------------------------------------------- the walk over a piece
 
-// The drawing state of the characters of a piece. Codes change it; a piece starts plain in
-// its line's colour.
+// The drawing state of the characters of a piece. Codes change it; the first piece of a
+// printed line starts plain in its line's colour, a continuation piece in the state the
+// piece before it ended in.
 struct draw_state {
   int bold, underline, reverse;
   int foreground;   // palette index
@@ -151,6 +152,22 @@ int code_apply(const char* text, int i, draw_state* state, int colour) {
     case CODE_COLOUR: return 1 + text_measure_codes(text + i, &state->foreground, &state->background,
                                                      colour, -1);
     default: return 0;
+  }
+}
+
+// The state a piece starts in: the codes of the pieces before it in its printed line are
+// applied in order.
+void state_start(const line_list* node, int colour, draw_state* state) {
+  state_reset(state, colour);
+  const line_list* first = node;
+  while (window_line_continues(first)) first = first->prev;
+  for (const line_list* piece = first; piece != node; piece = piece->next) {
+    const char* text = piece->text ? piece->text : "";
+    int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
+    for (int i = 0; i < length;) {
+      int code = code_apply(text, i, state, colour);
+      i += code ? code : text_unit_length(text, i, length);
+    }
   }
 }
 
@@ -240,7 +257,7 @@ void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry
   int colour = static_cast<int>(node->tag);
   int tab_width = tab_width_of(rec, static_cast<int>(node->w6), entry);
   draw_state state;
-  state_reset(&state, colour);
+  state_start(node, colour, &state);
 
   char run[LINE_TEXT_MAX + 2];
   INT dx[LINE_TEXT_MAX + 2];
@@ -417,6 +434,7 @@ void text_measure_begin(const window_rec* rec, int char_width, text_measure* mea
   font_entry* entry = font_entry_for(window_font(rec));
   measure->font = entry;
   measure->tab_width = tab_width_of(rec, char_width, entry);
+  measure->bold = 0;
 }
 
 int text_unit_length(const char* text, int i, int length) {
@@ -433,7 +451,7 @@ int text_unit_length(const char* text, int i, int length) {
 static int measure_walk(const text_measure* measure, const char* text, int length, int limit,
                         int* width) {
   font_entry* entry = static_cast<font_entry*>(measure->font);
-  int x = 0, bold = 0;
+  int x = 0, bold = measure->bold;
   int i = 0;
   while (i < length) {
     unsigned char c = static_cast<unsigned char>(text[i]);

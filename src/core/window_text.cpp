@@ -184,6 +184,18 @@ int piece_length(const text_measure* measure, const char* work, int length, int 
   return cut;
 }
 
+// The bold state after line[0..position): bold toggles it, plain ends it.
+int bold_at(const char* line, int position) {
+  int bold = 0;
+  for (int i = 0; i < position;) {
+    if (line[i] == CODE_BOLD) bold = !bold;
+    else if (line[i] == CODE_PLAIN) bold = 0;
+    int unit = text_unit_length(line, i, position);
+    i += unit > 0 ? unit : 1;
+  }
+  return bold;
+}
+
 // Wraps one logical line (its first `stamp` bytes a timestamp and its blank) for the
 // window's current width and hands each piece to `add` (work text, its indent, first
 // piece). Returns the number of pieces handed on.
@@ -204,6 +216,8 @@ int line_wrap(window_rec* rec, const char* line, int line_length, int stamp, int
     int rest_length = line_length - position;
     int blanks = first ? 0 : indent;
     int length = 0;
+    // A continuation is measured in the bold state the line is in where it begins.
+    measure.bold = first ? 0 : bold_at(line, position);
     for (;;) {
       int used = 0;
       if (!first) {
@@ -396,23 +410,37 @@ void window_buffer_trim(window_rec* rec) {
   }
 }
 
+bool window_line_continues(const line_list* node) {
+  const line_list* prev = node ? node->prev : nullptr;
+  if (!prev || !prev->next) return false;   // the head: its prev is the tail
+  return prev->w2 == node->w2 && node->w8 != LINE_KIND_MARKER && prev->w8 != LINE_KIND_MARKER;
+}
+
+line_list* window_logical_line(line_list* first, char* out, size_t size) {
+  if (!out || size == 0) return nullptr;
+  out[0] = 0;
+  if (!first) return nullptr;
+  size_t length = strnlen(first->text ? first->text : "", size - 1);
+  memcpy(out, first->text ? first->text : "", length);
+  line_list* next = first->next;
+  for (; next && window_line_continues(next); next = next->next) {
+    const char* piece = next->text ? next->text : "";
+    for (intptr_t skip = 0; skip < next->w4 && *piece == ' '; skip++) piece++;
+    size_t add = strlen(piece);
+    if (length + add > size - 1) add = size - 1 - length;
+    memcpy(out + length, piece, add);
+    length += add;
+  }
+  out[length] = 0;
+  return next;
+}
+
 line_list* window_line_find(line_list* first, const char* text, char* buffer) {
   char local[TEXT_MAX];
   if (!buffer) buffer = local;
   if (!text) return nullptr;
   for (line_list* node = first; node;) {
-    size_t length = strnlen(node->text ? node->text : "", LINE_TEXT_MAX);
-    memcpy(buffer, node->text ? node->text : "", length);
-    line_list* next = node->next;
-    for (; next && next->w2 == node->w2; next = next->next) {
-      const char* piece = next->text ? next->text : "";
-      for (intptr_t skip = 0; skip < next->w4 && *piece == ' '; skip++) piece++;
-      size_t add = strlen(piece);
-      if (length + add > static_cast<size_t>(LINE_TEXT_MAX)) continue;
-      memcpy(buffer + length, piece, add);
-      length += add;
-    }
-    buffer[length] = 0;
+    line_list* next = window_logical_line(node, buffer, LINE_TEXT_MAX + 1);
     if (equal_nocase(buffer, text)) return node;
     node = next;
   }

@@ -91,6 +91,13 @@ line_list* window_line_insert(window_rec* rec, const char* text, int sorted, int
 // Trims the buffer to the buffer-size option (at least 200 lines) while the window shows its
 // end and is not being marked (window_line_insert leaves that to its caller).
 void window_buffer_trim(window_rec* rec);
+// 1 when the node is a continuation piece of the printed line before it (same line id, no
+// marker line between).
+bool window_line_continues(const line_list* node);
+// Copies the printed line that begins at `first`: its first piece and the continuation
+// pieces after it, their indents skipped, cut to size - 1 characters. Returns the first node
+// of the next printed line (NULL at the end).
+line_list* window_logical_line(line_list* first, char* out, size_t size);
 // From `first` on, the first node whose logical line (its piece and the following pieces of
 // the same id, their indents skipped, at most 949 characters) equals `text`
 // case-insensitively; `buffer` (TEXT_MAX bytes) receives the rebuilt lines. NULL when none.
@@ -145,6 +152,7 @@ int text_measure_codes(const char* code, int* foreground, int* background,
 struct text_measure {
   void* font;       // the kept metrics of the window's font
   int tab_width;    // custom windows: pixels between tab stops; 0 elsewhere
+  int bold;         // the text begins in bold (a continuation of a bold run); 0 by default
 };
 // char_width: the average character width the tab stops follow (0: the font's own).
 void text_measure_begin(const window_rec* rec, int char_width, text_measure* measure);

@@ -1,4 +1,5 @@
 #include "dcc/chat.h"
+#include "core/util.h"
 
 dcc_chat_rec* dcc_chat_current;
 
@@ -14,7 +15,7 @@ void dcc_chat_on_accept(dcc_chat_rec*, LPARAM) {}
 void dcc_chat_on_socket_closed(dcc_chat_rec*, LPARAM) {}
 void fserve_output(dcc_chat_rec*) {}
 void dcc_chat_process_pending() {}
-void dcc_chat_pick() {}
+void dcc_chat_pick() { not_yet_available("DCC Chat"); }
 int dcc_chat_in_progress() { return 0; }
 void dcc_chat_close_all() {}
 

@@ -1,4 +1,5 @@
 #include "dcc/send.h"
+#include "core/util.h"
 
 dcc_send_rec* dcc_send_find_by_socket(UINT_PTR) { return nullptr; }
 void dcc_send_on_connect(dcc_send_rec*, LPARAM) {}
@@ -8,7 +9,7 @@ void dcc_send_write(dcc_send_rec*, LPARAM) {}
 void dcc_send_finish(dcc_send_rec*, LPARAM) {}
 void dcc_send_pace_timer() {}
 void dcc_send_kick() {}
-void dcc_send_pick() {}
+void dcc_send_pick() { not_yet_available("DCC Send"); }
 int dcc_send_in_progress() { return 0; }
 void dcc_send_close_all() {}
 

@@ -1,11 +1,12 @@
 #include "irc/chanlist.h"
+#include "core/util.h"
 
 void chanlist_load_settings() {}
 
 HWND channels_list_window;
 int chanlist_receiving;
 
-void chanlist_dialog_open() {}
+void chanlist_dialog_open() { not_yet_available("Channels List"); }
 
 int chanlist_sort_key;
 // Not yet available: the channel list comes with its own feature.

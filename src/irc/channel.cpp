@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/app.h"
 #include "core/nicklist.h"
@@ -94,6 +95,18 @@ int channel_nick_mode(window_rec* rec, const char* nick, int symbol, int add) {
   uint32_t next = add ? (mask | rank) : (mask & ~rank);
   if (next != mask) nick_listbox_update(rec, nick, nick, next);
   return 1;
+}
+
+void channel_nick_active(window_rec* rec, const char* nick) {
+  line_list* node = channel_nick_find(rec, nick);
+  if (!node) return;
+  node->w10 = static_cast<intptr_t>(time(nullptr));
+  if (!rec->listbox) return;
+  int row = nicklist_index_of(rec, node);
+  RECT item;
+  if (row >= 0 && SendMessageA(rec->listbox, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(&item)) != LB_ERR)
+    InvalidateRect(rec->listbox, &item, FALSE);
 }
 
 uint32_t channel_nick_rank(window_rec* rec, const char* nick) {

@@ -19,6 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
+#include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "script/protect.h"
 #include "ui/colours.h"
@@ -103,6 +104,7 @@ constexpr int EVENT_NICK = 39;
 constexpr int EVENT_PART = 46;
 constexpr int EVENT_QUIT = 50;
 constexpr int EVENT_TOPIC = 64;
+constexpr int EVENT_SOUND_INVITE = 2;
 
 // Kinds of window_rec::event_display.
 enum { KIND_JOINS = 0, KIND_PARTS = 1, KIND_QUITS = 2, KIND_KICKS = 3, KIND_TOPICS = 5,
@@ -117,12 +119,8 @@ bool is_own(const char* nick) { return nick && server_own_nick()[0] && !_stricmp
 
 int item_colour(int item) { return colour_item_table[item].index; }
 
-// The client holds "@" or a higher prefix in the channel.
-bool channel_own_operator(window_rec* rec) {
-  uint32_t mask = channel_nick_rank(rec, server_own_nick());
-  uint32_t op = rank_of_symbol('@');
-  return mask && op && mask >= op;   // ranks are powers of 2, higher symbols larger
-}
+// The client has operator status in the channel.
+bool channel_own_operator(window_rec* rec) { return own_operator_status(rec) != 0; }
 
 // The "^" pass: 1 when the default display may go on.
 int raise_first(irc_message* m, const char* name, int code, HWND window) {
@@ -352,7 +350,7 @@ void irc_on_kick(irc_message* m) {
   window_rec* rec = channel_find(channel);
   if (!rec) return;
   notify_nick_seen(kicker);
-  if (m->user_host) ial_set_address(kicker, m->user_host);
+  if (m->user_host) ial_note_address(kicker, m->user_host);
   char name[WINDOW_NAME_SIZE];
   str_copy(name, rec->name, sizeof name);
   char kicked[NICKLIST_NICK_MAX + 1];
@@ -414,9 +412,13 @@ void irc_on_kill(irc_message* m) {
   char line[TEXT_MAX];
   if (is_own(victim)) {
     snprintf(line, sizeof line, "*** You were killed by %s (%s)", killer, reason);
-    // Only a kill of the client itself ends the connection for good: no retry follows.
-    server_connection.quitting = 1;
-    server_connection.attempts = 0;
+    // Only an operator's kill of the client ends the connection for good; a server's kill
+    // (a nick collision: the prefix names no user) is followed by the reconnect the options
+    // ask for.
+    if (m->user_host) {
+      server_connection.quitting = 1;
+      server_connection.attempts = 0;
+    }
   } else {
     for (window_rec* rec = window_list; rec; rec = rec->next)
       if (rec->type == WINDOW_CHANNEL && channel_nick_remove(rec, victim))
@@ -510,10 +512,14 @@ void irc_on_nick(irc_message* m) {
   ial_rename_nick(old_nick, new_nick);
   if (own) {
     server_connection_rec& c = server_connection;
-    if (!_stricmp(new_nick, c.nick[1]))
+    if (c.nick_choice_pending) {
+      c.nick_index = c.nick_choice_pending == 2 ? 1 : 0;
+      c.nick_choice_pending = 0;
+    } else if (!_stricmp(new_nick, c.nick[1])) {
       c.nick_index = 1;
-    else if (!_stricmp(new_nick, c.nick[0]))
+    } else if (!_stricmp(new_nick, c.nick[0])) {
       c.nick_index = 0;
+    }
     str_copy(c.nick[c.nick_index & 1], new_nick, sizeof c.nick[0]);
     status_title_set(1);
   }
@@ -526,7 +532,7 @@ void irc_on_topic(irc_message* m) {
   window_rec* rec = channel_find(channel);
   if (!rec) return;
   notify_nick_seen(nick);
-  if (m->user_host) ial_set_address(nick, m->user_host);
+  if (m->user_host) ial_note_address(nick, m->user_host);
   char name[WINDOW_NAME_SIZE];
   str_copy(name, rec->name, sizeof name);
   char topic[TEXT_MAX];
@@ -553,6 +559,7 @@ void irc_on_invite(irc_message* m) {
     return;
   if (irc_is_ignored(m, "invite")) return;
   notify_nick_seen(inviter);
+  event_alarm(EVENT_SOUND_INVITE);
   char shown_channel[CHANNEL_NAME_MAX + 1];
   str_copy(shown_channel, channel, sizeof shown_channel);
   if (raise_first(m, "INVITE", EVENT_INVITE, status_window)) {

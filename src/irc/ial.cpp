@@ -279,6 +279,13 @@ line_list* ial_set_address(const char* nick_text, const char* address) {
   return node;
 }
 
+line_list* ial_note_address(const char* nick_text, const char* address) {
+  char nick[IAL_NICK_MAX + 1];
+  if (!nick_of(nick_text, nick)) return nullptr;
+  if (!is_own_nick(nick) && !ial_nick_shared(nullptr, nick)) return nullptr;
+  return ial_set_address(nick, address);
+}
+
 int ial_get_address(const char* nick_text, char* out, size_t size) {
   if (out && size) out[0] = 0;
   char nick[IAL_NICK_MAX + 1];

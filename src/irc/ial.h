@@ -45,6 +45,11 @@ line_list* ial_find(const char* key, const char* address, int mode, int* changed
 // same nick): adds or updates the entry; when it changed, the nick's colours and the notify
 // list's address of the nick are refreshed. Returns the entry, NULL when refused.
 line_list* ial_set_address(const char* nick, const char* address);
+// A user seen in a line that does not make them a member (a message, a mode change, a kick,
+// a topic, a reply): the address is kept only when the nick is the client's own or shares a
+// channel with the client (it is in the nick list of a channel window); otherwise nothing
+// changes and NULL is returned. Else as ial_set_address.
+line_list* ial_note_address(const char* nick, const char* address);
 // Copies the whole "nick!user@host" of the nick into out (size bytes, always terminated).
 // 1 found, 0 not (out "").
 int ial_get_address(const char* nick, char* out, size_t size);

@@ -173,7 +173,10 @@ int ignore_match(const char* address, const char* type) {
   return ignore_match_entry(address, type) != nullptr;
 }
 
-int ignore_check(const char* address, const char* type) { return ignore_match(address, type); }
+int ignore_check(const char* address, const char* type) {
+  if (option_get(OPT_IGNORE_OFF)) return 0;   // ignoring is switched off
+  return ignore_match(address, type);
+}
 
 line_list* ignore_find(const char* mask) {
   if (!mask) return nullptr;

@@ -19,6 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
+#include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
@@ -40,6 +41,11 @@ constexpr int EVENT_OPEN = 44;
 constexpr int EVENT_SNOTICE = 56;
 constexpr int EVENT_TEXT = 63;
 constexpr int EVENT_WALLOPS = 73;
+
+// Alarms of the sound options (event sound ids).
+constexpr int EVENT_SOUND_QUERY = 0;
+constexpr int EVENT_SOUND_NOTICE = 1;
+constexpr int EVENT_SOUND_DCC = 4;
 
 // Status-message signs kept in scratch[0].
 constexpr int STATUS_SIGN_OP = 2;
@@ -130,7 +136,7 @@ HWND private_window() {
 }
 
 void address_refresh(irc_message* m) {
-  if (m->user_host && channel_any_has_nick(m->tokens[0])) ial_set_address(m->tokens[0], m->user_host);
+  if (m->user_host) ial_note_address(m->tokens[0], m->user_host);
 }
 
 // The channel line of a message or notice: "<nick>", or for a status-message target
@@ -288,6 +294,7 @@ HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
       server_send_line(line, 1);
     }
   }
+  event_alarm(EVENT_SOUND_QUERY);
   HWND saved = event_window;
   event_window = window;
   pass_normal(m, "OPEN", EVENT_OPEN);
@@ -311,7 +318,8 @@ void irc_on_privmsg(irc_message* m) {
 
   if (is_channel_name(target)) {
     window_rec* channel = channel_window_of(target);
-    if (channel && m->user_host) ial_set_address(nick, m->user_host);
+    if (channel) channel_nick_active(channel, nick);
+    if (channel && m->user_host) ial_note_address(nick, m->user_host);
     if (irc_is_ignored(m, "channel")) return;
     if (option_get(OPT_SOUND_REQUESTS)) sound_request_get(text, nick, target);
     HWND window = channel ? channel->hwnd : nullptr;
@@ -424,6 +432,7 @@ void irc_on_notice(irc_message* m) {
     else
       snprintf(line, sizeof line, "-%s:%s- %s", nick, target, text);
     message_print(shown, line, colour_notice, nick);
+    event_alarm(EVENT_SOUND_NOTICE);
     pass_normal(m, "NOTICE", EVENT_NOTICE);
     return;
   }
@@ -434,6 +443,8 @@ void irc_on_notice(irc_message* m) {
       irc_on_ctcp_reply(m);
       return;
     }
+    if (!_strnicmp(text, "DCC Send ", 9) || !_strnicmp(text, "DCC Chat ", 9))
+      event_alarm(EVENT_SOUND_DCC);
     window_rec* query = query_window_of(nick);
     HWND shown = query ? query->hwnd : notice_window();
     event_window = shown;

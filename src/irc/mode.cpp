@@ -273,7 +273,8 @@ void irc_on_mode(irc_message* m) {
   if (channel) {
     if (m->user_host) {
       notify_nick_seen(setter);
-      ial_set_address(setter, m->user_host);
+      channel_nick_active(channel, setter);
+      ial_note_address(setter, m->user_host);
     }
     if (channel_apply(m, channel, *mw, events)) channel_update_title(channel);
   } else if (user_target) {

@@ -43,6 +43,38 @@
 #include <string>
 #include <vector>
 
+int userhost_show_count;
+line_list* who_pending_list;
+HWND whois_window;
+char ison_single_nick[100];
+
+void who_pending_add(const char* channel) {
+  if (!channel || !*channel) return;
+  line_list* head = line_list_insert(who_pending_list, channel, LINE_APPEND, 0);
+  if (head) who_pending_list = head;
+}
+
+void who_pending_free() {
+  line_list_free(who_pending_list);
+  who_pending_list = nullptr;
+}
+
+void whois_channels_text(const char* nick, const char* channels, char* out, size_t size) {
+  if (!out || !size) return;
+  int n = snprintf(out, size, "%s on %s", nick ? nick : "", channels ? channels : "");
+  if (n >= 0 && static_cast<size_t>(n) < size) return;
+  static const char more[] = " ... (too many)";
+  if (size <= sizeof more) {
+    out[0] = 0;
+    return;
+  }
+  size_t keep = size - sizeof more;   // the part before the note, with its NUL's room
+  out[keep] = 0;
+  char* blank = strrchr(out, ' ');
+  if (blank && blank > out) *blank = 0;
+  str_copy(out + strlen(out), more, size - strlen(out));
+}
+
 namespace {
 
 const char* word(irc_message* m, int index) {
@@ -135,8 +167,13 @@ void on_welcome(irc_message* m) {
   c.registered = 1;
   if (main_window) KillTimer(main_window, TIMER_TRAY_ANIMATE);
   tray_activity(0);
-  for (window_rec* rec = window_list; rec; rec = rec->next)
-    if (rec->type == WINDOW_CHANNEL) rec->joined = CHANNEL_STATE_REJOIN;
+  // Every channel window is rejoined after the message of the day, a kicked one too.
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (rec->type != WINDOW_CHANNEL) continue;
+    rec->joined = CHANNEL_STATE_REJOIN;
+    rec->not_joined = 0;
+    rec->mode_requests = 0;
+  }
   server_address_list_free();
   if (ident_settings.only_while_connecting) identd_close(0);
   c.motd_pending = 0;
@@ -145,6 +182,9 @@ void on_welcome(irc_message* m) {
   if (const char* nick = word(m, 2)) str_copy(server_own_nick(), nick, sizeof c.nick[0]);
   if (const char* name = word(m, 0)) str_copy(c.server_name, name, sizeof c.server_name);
   network_name[0] = 0;
+  server_features.network_name[0] = 0;
+  server_features.network_given = 0;
+  if (m->trailing) network_from_welcome(word(m, m->trailing));
   status_title_set(1);
   welcome_local_address(m);
   show_from_default(m);
@@ -193,6 +233,24 @@ int on_nick_unavailable() {
   return 1;
 }
 
+// 432, 433 and 437 naming a channel: a window open for it that is not joined (kept for a
+// rejoin, or waiting for a join) is closed, or with the keep-channel-windows option only
+// marked not joined; its pending join is taken.
+void on_channel_unavailable(const char* name) {
+  window_rec* channel = channel_find(name);
+  if (!channel || !is_channel_name(name)) return;
+  if (channel->joined == CHANNEL_STATE_JOINED && !channel->not_joined) return;
+  join_pending_take(name);
+  if (!option_get(OPT_KEEP_CHANNELS)) {
+    if (channel->hwnd) window_destroy(channel->hwnd);
+    return;
+  }
+  channel->joined = CHANNEL_STATE_PARTED;
+  channel->not_joined = 1;
+  channel->subtype = CHANNEL_LEFT;   // not on the channel: closing it sends no PART
+  channel_update_title(channel);
+}
+
 void nick_prompt() {
   server_connection.nick_prompted = 1;
   window_rec* status = window_find_by_hwnd(status_window);
@@ -216,9 +274,8 @@ void flush_both() {
 // Only nicks that share a channel with the client (or the client) enter the address list.
 void address_seen(const char* nick, const char* user, const char* host) {
   if (!nick || !*nick || !user || !host) return;
-  if (!is_own(nick) && !channel_any_has_nick(nick)) return;
   std::string address = std::string(user) + "@" + host;
-  ial_set_address(nick, address.c_str());
+  ial_note_address(nick, address.c_str());
 }
 
 // A numeric time text ("1600000000"): its date, else NULL.
@@ -247,7 +304,7 @@ void userhost_entry(const char* entry) {
   if (*address == '+' || *address == '-') address++;
   const char* at = strchr(address, '@');
   if (!at || at == address || !at[1]) return;
-  if (is_own(nick) || channel_any_has_nick(nick)) ial_set_address(nick, address);
+  ial_note_address(nick, address);
   if (is_own(nick) && local_host_sought) {
     local_host_sought = 0;
     local_host_from_server(at + 1);
@@ -364,23 +421,30 @@ void on_names_end(irc_message* m) {
     channel_update_title(channel);
 }
 
-// ---- 005: a new PREFIX table while nick lists exist. Members keep the symbols that the new
-// table still knows; their rank masks are rebuilt from it.
+// ---- 005: a new PREFIX table while nick lists exist. Each member is read again through
+// the new table: the symbols it holds that the new table still knows, then its nick (a nick
+// that began with a symbol unknown before, such as "%bob", now gives that symbol). Each
+// list is rebuilt at once and its list box filled once, so that a change on a channel of
+// any size costs one pass.
 void nick_lists_remap(const char* old_symbols, const uint32_t* old_rank) {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL || !rec->nicks) continue;
     std::vector<std::string> members;
+    members.reserve(static_cast<size_t>(rec->nick_count));
     for (line_list* node = rec->nicks; node; node = node->next) {
       if (!node->text) continue;
-      const char* nick = nicklist_nick_of(node);
       uint32_t mask = static_cast<uint32_t>(node->w2);
-      std::string symbols;
+      std::string member;
       for (size_t i = 0; old_symbols[i]; i++)
         if ((old_rank[i] & mask) && strchr(server_features.prefix_symbols, old_symbols[i]))
-          symbols += old_symbols[i];
-      members.push_back(symbols + nick);
+          member += old_symbols[i];
+      members.push_back(member + nicklist_nick_of(node));
     }
+    nicklist_batch(rec, 1);
+    channel_nicks_clear(rec);
     for (const std::string& member : members) channel_nick_add(rec, member.c_str());
+    nicklist_batch(rec, 0);
+    channel_update_title(rec);
   }
 }
 
@@ -477,6 +541,7 @@ void irc_on_numeric(irc_message* m) {
     case 432:
     case 433:
     case 437:
+      if (has(3)) on_channel_unavailable(m->tokens[3]);
       prompt = on_nick_unavailable();
       flush_both();
       break;
@@ -531,12 +596,28 @@ void irc_on_numeric(irc_message* m) {
       }
       flush_both();
       break;
-    case 302:
+    case 302: {
+      // The program's own request for the local address is answered quietly unless the
+      // user asked too.
+      int own_request = local_host_sought;
+      int asked = userhost_show_count > 0;
+      if (asked) userhost_show_count--;
       text = on_userhost(m, trailing_word, text_buffer, sizeof text_buffer);
+      if (own_request && !asked) show = 0;
       event_flush_before = 1;
       break;
+    }
     case 303:
-      if (notify_ison_reply(m)) show = 0;
+      if (notify_ison_reply(m)) {
+        show = 0;
+      } else if (ison_single_nick[0]) {
+        const char* answer = has(3) ? m->tokens[3] : "";
+        if (!answer[strspn(answer, " ")]) {
+          snprintf(text_buffer, sizeof text_buffer, "ison: %s: no such user", ison_single_nick);
+          text = text_buffer;
+        }
+        ison_single_nick[0] = 0;
+      }
       break;
     case 305:
     case 306:
@@ -586,6 +667,7 @@ void irc_on_numeric(irc_message* m) {
       address_book_whois_reply(m);
       break;
     case 318:
+      whois_window = nullptr;
       address_book_whois_reply(m);
       if (has(4)) {
         snprintf(text_buffer, sizeof text_buffer, "%s %s", m->tokens[3], m->tokens[4]);
@@ -597,11 +679,12 @@ void irc_on_numeric(irc_message* m) {
       if (has(4)) {
         char channels[TEXT_MAX];
         irc_words_join(m, 4, channels, sizeof channels);
-        snprintf(text_buffer, sizeof text_buffer, "%s on %s", m->tokens[3], channels);
+        whois_channels_text(m->tokens[3], channels, text_buffer, sizeof text_buffer);
         text = text_buffer;
       }
       break;
     case 369:
+      whois_window = nullptr;
       event_flush_after = 1;
       break;
 
@@ -727,6 +810,15 @@ void irc_on_numeric(irc_message* m) {
       event_flush_before = 1;
       break;
     case 315:
+      // The end of a WHO: a pending request for that channel is complete.
+      if (has(3)) {
+        for (line_list* node = who_pending_list; node; node = node->next) {
+          if (node->text && !_stricmp(node->text, m->tokens[3])) {
+            who_pending_list = line_list_remove(who_pending_list, node);
+            break;
+          }
+        }
+      }
       event_flush_after = 1;
       break;
 
@@ -832,6 +924,9 @@ void irc_on_numeric(irc_message* m) {
     // ---- watch and the extended protocol
     case 600: case 601: case 602: case 603: case 604: case 605: case 606: case 607: case 608:
       notify_watch_reply(m);
+      break;
+    case 901:
+      who_pending_free();
       break;
     case 800: {
       int channel_open = 0;

@@ -1,6 +1,29 @@
 // Numeric replies of the server.
 #pragma once
 
+#include <windows.h>
+#include <cstddef>
+#include "core/line_list.h"
+
 struct irc_message;
 
 void irc_on_numeric(irc_message* message);
+
+// ---- what the user asked the server for, matched against the replies (the server
+// pass-through notes the requests).
+// USERHOST replies still to be shown: a reply that answers the program's own request for
+// the local address is not shown while none is expected.
+extern int userhost_show_count;
+// Channels of WHO requests not yet completed by their end reply (315); freed by 901, at
+// connect and at shut-down.
+extern line_list* who_pending_list;
+void who_pending_add(const char* channel);
+void who_pending_free();
+// The window a /whois or /whowas ran in, until its end reply (318, 369); NULL when none.
+extern HWND whois_window;
+// The nick of a one-nick /ison ("" otherwise): an empty answer to it shows
+// "ison: nick: no such user".
+extern char ison_single_nick[100];
+// "%s on %s" (nick, channels) of a WHOIS channels reply into out; channels that do not fit
+// are cut at a blank and " ... (too many)" follows.
+void whois_channels_text(const char* nick, const char* channels, char* out, size_t size);

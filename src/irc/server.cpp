@@ -20,6 +20,7 @@
 #include "irc/chanlist.h"
 #include "irc/channel.h"
 #include "irc/flood.h"
+#include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
 #include "irc/parser.h"
@@ -132,11 +133,15 @@ void lookup_cancel(HANDLE* handle) {
   *handle = nullptr;
 }
 
-// In every channel window the channel is no longer joined and its lists are emptied.
+// In every channel window the channel is no longer joined: its modes (the key stays for the
+// rejoin), nick list and ban list are emptied and its title rebuilt.
 void channels_mark_parted() {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL) continue;
     rec->joined = CHANNEL_STATE_PARTED;
+    rec->channel_text1[0] = 0;
+    rec->channel_limit = 0;
+    rec->mode_requests = 0;
     channel_nicks_clear(rec);
     line_list_free(rec->ban_list);
     rec->ban_list = nullptr;
@@ -208,6 +213,51 @@ int read_closed(int error) {
 }
 
 }  // namespace
+
+size_t server_line_cut(char* text, size_t max) {
+  size_t length = strlen(text);
+  if (length <= max) return length;
+  // Walk the characters: a two-byte run of ISO-2022-JP (after ESC $), a UTF-8 sequence, a
+  // double-byte character of the system code page, or one byte.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t at = 0;
+  bool jis_double = false;
+  bool ended_double = false;
+  while (at < length) {
+    size_t unit = 1;
+    unsigned char c = p[at];
+    bool was_double = jis_double;
+    if (c == 0x1B && at + 2 < length) {
+      unit = 3;
+      if (p[at + 1] == '$') jis_double = true;
+      else if (p[at + 1] == '(') jis_double = false;
+    } else if (jis_double && c >= 0x21 && c < 0x7F) {
+      unit = 2;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      size_t k = 1;
+      while (k < need && at + k < length && (p[at + k] & 0xC0) == 0x80) k++;
+      if (k == need) unit = need;
+      else if (IsDBCSLeadByte(c) && at + 1 < length) unit = 2;
+    } else if (c >= 0x80 && IsDBCSLeadByte(c) && at + 1 < length) {
+      unit = 2;
+    }
+    // A two-byte JIS run that is cut must still be closed by ESC ( B.
+    size_t room = !jis_double ? max : max >= 3 ? max - 3 : 0;
+    if (at + unit > room) {
+      ended_double = was_double;
+      break;
+    }
+    at += unit;
+  }
+  if (at > length) at = length;
+  if (ended_double && at + 3 <= max) {
+    memcpy(text + at, "\x1B(B", 3);
+    at += 3;
+  }
+  text[at] = 0;
+  return at;
+}
 
 int server_is_dotted(const char* text, unsigned long* out) {
   if (!text || !*text) return 0;
@@ -605,16 +655,19 @@ int server_send_line(const char* text, int tag) {
     server_disconnect(string_table_get(STR_NOT_CONNECTED, message));
     return 0;
   }
-  // The caller's text is copied, cut at its first line break, and ends in one "\n".
+  // The caller's text is copied, cut at its first line break and at the longest line a
+  // server takes, and ends in one "\n".
   char line[TEXT_MAX + 2];
   int has_text = text && *text;
   if (has_text) {
     size_t n = strcspn(text, "\r\n");
     if (n > TEXT_MAX - 2) n = TEXT_MAX - 2;
     memcpy(line, text, n);
+    line[n] = 0;
+    if (sjis_enabled) sjis_to_jis(line, sizeof line - 1);
+    n = server_line_cut(line, SERVER_SEND_MAX);
     line[n] = '\n';
     line[n + 1] = 0;
-    if (sjis_enabled) sjis_to_jis(line, sizeof line);
   }
 
   // Nodes sent earlier are dropped.
@@ -795,6 +848,7 @@ int server_disconnect(const char* text) {
   line_list_free(c.send_queue);
   c.send_queue = nullptr;
   channels_mark_parted();
+  ial_clear(0);
   if (was_connected && remote_enabled()) {
     c.in_disconnect_event = 1;
     event_trigger(nullptr, "DISCONNECT", DISCONNECT_EVENT, 0);

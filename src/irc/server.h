@@ -8,6 +8,8 @@ constexpr int SERVER_LINE_MAX = 999;       // line_buffer
 constexpr int SERVER_CHUNK_MAX = 949;      // bytes of one recv
 constexpr int SERVER_LINE_CUT = 899;       // a longer received line is handed on in pieces
 constexpr int SERVER_LOOKUP_BUFFER = 1024; // host entries of the asynchronous lookups
+// The longest line sent without its line end: a server takes 512 bytes with CR LF.
+constexpr size_t SERVER_SEND_MAX = 510;
 
 // Stages of a failed connect, handed to the connect-failure prompt.
 enum {
@@ -56,6 +58,8 @@ struct server_connection_rec {
   unsigned short server_port;
   char nick[2][100];       // first and alternative nickname
   int nick_index;          // 0 or 1: the nickname in use
+  int nick_choice_pending; // the entry the next own NICK takes: 0 none, 1 the first, 2 the
+                           // alternative (set by the command that sent the NICK)
   int debug_log;           // /debug: lines sent and received go to debug.log
   int away;                // the client is marked away
   int motd_pending;        // registering: guards the nick-in-use handling
@@ -73,9 +77,14 @@ extern char connect_join_channel[100];
 
 // Sends (or queues) one complete IRC line ending in "\n"; tag is the flood class. NULL or
 // empty text only pushes the queue. The line is cut at its first CR, LF or NUL (a "\n" is
-// put back), so that no text can smuggle a second line. Returns 1 when sent or queued, 0
+// put back), so that no text can smuggle a second line, and at SERVER_SEND_MAX bytes
+// (server_line_cut), so that no server refuses it. Returns 1 when sent or queued, 0
 // when not sent.
 int server_send_line(const char* text, int tag);
+// Cuts text in place to at most max bytes, never inside a multi-byte character (UTF-8, a
+// double-byte character of the system code page, a two-byte run of ISO-2022-JP, which is
+// closed again when cut). Returns the new length.
+size_t server_line_cut(char* text, size_t max);
 // The nick in use (the entry of the nick table that nick_index selects).
 char* server_own_nick();
 // The client's own user@host as the server reported it at the own JOIN ("" when unknown).

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/util.h"
+#include "irc/channel.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 
@@ -78,6 +79,33 @@ int network_name_valid(const char* name) {
     if (!isalnum(c) && c != '-' && c != '_' && c != '.') return 0;
   }
   return n <= (size_t)SERVER_NETWORK_MAX;
+}
+
+void network_from_welcome(const char* text) {
+  if (!text || server_features.network_given) return;
+  static const char intro[] = "Welcome to the ";
+  const char* p = text;
+  size_t intro_length = sizeof intro - 1;
+  while (*p && _strnicmp(p, intro, intro_length) != 0) p++;
+  if (!*p) return;
+  p += intro_length;
+  // One word before " IRC Network", " Internet Relay Chat Network" or " Network".
+  const char* endings[] = {" IRC Network", " Internet Relay Chat Network", " Network"};
+  for (const char* ending : endings) {
+    size_t ending_length = strlen(ending);
+    for (const char* q = p; *q; q++) {
+      if (_strnicmp(q, ending, ending_length) != 0) continue;
+      size_t length = static_cast<size_t>(q - p);
+      char name[SERVER_NETWORK_MAX + 1];
+      if (!length || length > static_cast<size_t>(SERVER_NETWORK_MAX)) break;
+      memcpy(name, p, length);
+      name[length] = 0;
+      if (!network_name_valid(name)) break;
+      str_copy(server_features.network_name, name, SERVER_NETWORK_MAX + 1);
+      str_copy(network_name, name, sizeof network_name);
+      return;
+    }
+  }
 }
 
 void irc_detect_server_software(irc_message* message) {
@@ -298,6 +326,28 @@ int top_symbol(uint32_t mask) {
   const char* s = server_features.prefix_symbols;
   for (size_t i = 0; s[i]; i++)
     if (server_features.prefix_rank[i] & mask) return (unsigned char)s[i];
+  return 0;
+}
+
+int nick_has_status(window_rec* channel, const char* nick, const char* symbols) {
+  uint32_t wanted = status_of_symbols(symbols);
+  return wanted && (channel_nick_rank(channel, nick) & wanted) ? 1 : 0;
+}
+
+int nick_has_mode(window_rec* channel, const char* nick, const char* letters) {
+  uint32_t wanted = status_of_letters(letters);
+  return wanted && (channel_nick_rank(channel, nick) & wanted) ? 1 : 0;
+}
+
+int own_operator_status(window_rec* channel) {
+  // Ranks are powers of 2 in table order: "@" or any symbol above it.
+  uint32_t op = rank_of_symbol('@');
+  uint32_t mask = channel_nick_rank(channel, server_own_nick());
+  if (op && mask >= op) return 1;
+  if (server_features.feature_bits & SERVER_FEATURE_LIST_MASK) {
+    const char* modes = server_connection.user_modes;
+    if (strchr(modes, 'a') || strchr(modes, 'A')) return 1;
+  }
   return 0;
 }
 

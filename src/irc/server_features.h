@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 struct irc_message;
+struct window_rec;
 
 // Feature flags (feature_bits).
 enum {
@@ -51,6 +52,9 @@ void irc_detect_server_software(irc_message* message);
 void irc_parse_isupport_token(const char* word);
 // Rebuilds the prefix, channel-type and channel-mode tables.
 void prefix_table_build();
+// The welcome text (001) names the network ("Welcome to the NAME IRC Network ..."): the
+// name becomes the network name unless a NETWORK token already gave one.
+void network_from_welcome(const char* text);
 // 1 when the network name may be used (it also names the network's list file).
 int network_name_valid(const char* name);
 
@@ -69,6 +73,14 @@ int top_symbol(uint32_t mask);
 // Append the symbols (letters) whose rank is in the mask to out (size bytes in all).
 void symbols_of_status(char* out, size_t size, uint32_t mask);
 void letters_of_status(char* out, size_t size, uint32_t mask);
+
+// 1 when the nick is in the channel's nick list and holds at least one of the given prefix
+// symbols ("@%") or mode letters ("oh").
+int nick_has_status(window_rec* channel, const char* nick, const char* symbols);
+int nick_has_mode(window_rec* channel, const char* nick, const char* letters);
+// 1 when the client has operator status in the channel: "@" or a higher prefix, or, on a
+// server with flag 0x8, the own user mode "a" or "A".
+int own_operator_status(window_rec* channel);
 
 // WHOIS for a list of nicks (separated by blanks or ","): "WHOIS a,b,c\n" lines of at most
 // 450 characters; one nick a line on servers with flag 0x80, which answer only the first.

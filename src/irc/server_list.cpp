@@ -1,7 +1,11 @@
 #include "irc/server_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/util.h"
@@ -271,7 +275,23 @@ int server_filter_passes(const char* entry, const char* filter) {
 }
 
 line_list* server_list_sort_entries(line_list* list) {
-  return line_list_sort(list, LINE_SORT_GROUP);
+  // A stable sort of the nodes by their descriptions (compared without regard to case).
+  std::vector<std::pair<std::string, line_list*>> nodes;
+  for (line_list* node = list; node; node = node->next) {
+    char description[90];
+    entry_description(node->text ? node->text : "", description, sizeof description);
+    nodes.emplace_back(description, node);
+  }
+  std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
+    return _stricmp(a.first.c_str(), b.first.c_str()) < 0;
+  });
+  line_list* head = nullptr;
+  for (auto& entry : nodes) {
+    entry.second->next = nullptr;
+    entry.second->prev = entry.second;
+    head = line_list_splice(head, nullptr, entry.second);
+  }
+  return head;
 }
 
 line_list* server_list_find_entry(const char* description) {

@@ -56,8 +56,8 @@ void server_list_lookup_group();
 
 // Whether an entry passes a filter of the dialog.
 int server_filter_passes(const char* entry, const char* filter);
-// Sorts a list in server-list order: grouped entries by group, "Random" entries first,
-// then by text.
+// Sorts a list by the entries' descriptions (without regard to case; equal ones keep their
+// order).
 line_list* server_list_sort_entries(line_list* list);
 // The entry of server_entries with this description, or NULL.
 line_list* server_list_find_entry(const char* description);

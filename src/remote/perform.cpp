@@ -49,6 +49,9 @@ void perform_on_connect() {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL || rec->joined != CHANNEL_STATE_REJOIN) continue;
     rec->joined = CHANNEL_STATE_JOINING;
+    rec->not_joined = 0;
+    rec->mode_requests = 0;
+    rec->channel_counter = 0;
     channel_update_title(rec);
     if (rec->hwnd) {
       char text[TEXT_MAX];

@@ -57,7 +57,9 @@ window_rec* id_window_named(const char* name) {
 
 namespace {
 
-// The lines of a window: its text buffer, or (list 1) the items of its list box.
+// The lines of a window: the printed lines of its text buffer (the wrapped pieces of one
+// line joined again, so that nothing depends on the window's width), or (list 1) the items
+// of its list box.
 struct window_lines {
   window_rec* rec;
   int use_list;
@@ -78,8 +80,10 @@ int window_lines_count(const window_lines* lines) {
     LRESULT count = SendMessageA(lines->rec->listbox, LB_GETCOUNT, 0, 0);
     return count > 0 ? static_cast<int>(count) : 0;
   }
+  // Printed lines: a long line wrapped into pieces counts once.
   int count = 0;
-  for (const line_list* node = lines->rec->lines; node; node = node->next) count++;
+  for (const line_list* node = lines->rec->lines; node; node = node->next)
+    if (!window_line_continues(node)) count++;
   return count;
 }
 
@@ -113,10 +117,11 @@ int window_lines_get(window_lines* lines, int n, char* out) {
   }
   while (lines->node && lines->index < n) {
     lines->node = lines->node->next;
+    while (lines->node && window_line_continues(lines->node)) lines->node = lines->node->next;
     lines->index++;
   }
   if (!lines->node) return 0;
-  str_copy(out, lines->node->text ? lines->node->text : "", IDENTIFIER_VALUE_MAX + 1);
+  window_logical_line(const_cast<line_list*>(lines->node), out, IDENTIFIER_VALUE_MAX + 1);
   return 1;
 }
 

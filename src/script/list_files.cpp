@@ -136,13 +136,16 @@ static int line_is_section_header(const char* line, const char* section) {
   return !*rest || !strcmp(rest, "\n") || !strcmp(rest, "\r\n");
 }
 
-void list_file_replace_section(const char* name, const char* section) {
+UINT(WINAPI* list_file_temp_name)(LPCSTR folder, LPCSTR prefix, UINT unique,
+                                  LPSTR out) = GetTempFileNameA;
+
+int list_file_replace_section(const char* name, const char* section) {
   list_file_ends_with_line_end = 1;
   list_file_path(name);
   char path[MAX_PATH];
   str_copy(path, list_file_path_buffer, sizeof path);
   FILE* in = _fsopen(path, "rt", _SH_DENYNO);
-  if (!in) return;
+  if (!in) return 0;
   char drive[_MAX_DRIVE], dir[_MAX_DIR];
   _splitpath(path, drive, dir, nullptr, nullptr);
   char folder[MAX_PATH];
@@ -151,15 +154,15 @@ void list_file_replace_section(const char* name, const char* section) {
   else
     str_copy(folder, program_folder, sizeof folder);
   char temp[MAX_PATH];
-  if (!GetTempFileNameA(folder, "vrn", 0, temp)) {
+  if (!list_file_temp_name(folder, "vrn", 0, temp)) {
     fclose(in);
-    return;
+    return 0;
   }
   FILE* out = fopen(temp, "wt");
   if (!out) {
     fclose(in);
     DeleteFileA(temp);
-    return;
+    return 0;
   }
   setvbuf(in, nullptr, _IOFBF, 4096);
   setvbuf(out, nullptr, _IOFBF, 4096);
@@ -194,14 +197,17 @@ void list_file_replace_section(const char* name, const char* section) {
   if (fclose(out) != 0) failed = 1;
   if (failed) {
     DeleteFileA(temp);
-    return;
+    return 0;
+  }
+  // The old file is replaced in one step; where that cannot be done its content is
+  // overwritten with the new one. Either way it stays whole until then.
+  if (!MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING)) {
+    int copied = file_copy(temp, path, 0) == 0;
+    remove(temp);
+    if (!copied) return 0;
   }
   list_file_ends_with_line_end = last_copied_ended;
-  remove(path);
-  if (rename(temp, path) != 0) {
-    file_copy(temp, path, 0);
-    remove(temp);
-  }
+  return 1;
 }
 
 int list_file_write(const char* name, const char* section, const line_list* list) {
@@ -215,7 +221,9 @@ int list_file_write(const char* name, const char* section, const line_list* list
     if (!list && !exists) return 1;
     int needs_line_end = 0;
     if (exists) {
-      list_file_replace_section(path, section);
+      // Without the old section taken out first, appending would leave two copies of it,
+      // and the next load would read the old one: the write fails instead.
+      if (!list_file_replace_section(path, section)) return 0;
       needs_line_end = !list_file_ends_with_line_end;
     }
     file = fopen(path, "at");

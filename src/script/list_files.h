@@ -22,8 +22,12 @@ extern char list_file_path_buffer[MAX_PATH];
 line_list* list_file_load(const char* name, const char* section, int mode);
 
 // Writes a list: into the section of an ini file (replacing it, the section moving to the
-// end of the file) or as the whole plain file. 1 written, 0 failed.
+// end of the file) or as the whole plain file. 1 written, 0 failed (an ini file whose old
+// section could not be taken out is left as it was).
 int list_file_write(const char* name, const char* section, const line_list* list);
 
-// Rewrites an ini file without the given section.
-void list_file_replace_section(const char* name, const char* section);
+// Rewrites an ini file without the given section (through a temporary file in its folder).
+// 1 done, 0 when the file could not be read or rewritten (it is then left as it was).
+int list_file_replace_section(const char* name, const char* section);
+// Makes the name of the temporary file (GetTempFileNameA; tests replace it).
+extern UINT(WINAPI* list_file_temp_name)(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);

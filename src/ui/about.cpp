@@ -19,4 +19,4 @@ void about_startup_check() {
   }
 }
 
-void about_dialog_run() {}
+void about_dialog_run() { not_yet_available("About"); }

@@ -1,6 +1,7 @@
 #include "ui/address_book.h"
+#include "core/util.h"
 
-void address_book_open() {}
+void address_book_open() { not_yet_available("Address Book"); }
 // The dialog is not built yet, so its ignore page is never open.
 int address_book_ignore_page_open() { return 0; }
 

@@ -284,4 +284,4 @@ void colours_save() {
 }
 
 // Not yet available: the Colors dialog comes with the options dialogs.
-void colours_dialog_open() {}
+void colours_dialog_open() { not_yet_available("Colors"); }

@@ -20,6 +20,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "ui/colours.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ class Ctcp : public ChannelFixture {
   }
 
   int status_lines() { return window_find_by_hwnd(status)->line_count; }
+  static int last_colour(const char* name) {
+    window_rec* rec = window_find_by_name(name);
+    return rec && rec->lines ? static_cast<int>(rec->lines->prev->tag) : -1;
+  }
   void request(const std::string& from, const std::string& text, const char* target = "me") {
     std::string line = ":" + from + " PRIVMSG " + target + " :\x01" + text;
     irc_parse_server_line(line.c_str());
@@ -127,6 +132,18 @@ TEST_F(Ctcp, PingEchoesOnlyASafeParameter) {
   }
 }
 
+TEST_F(Ctcp, BarePingGetsABareReplyThroughTheThrottle) {
+  for (const char* bare : {"PING\x01", "PING", "ping\x01"}) {
+    SCOPED_TRACE(bare);
+    ctcp_throttle_free();
+    request("a!a@one", bare);
+    EXPECT_EQ("NOTICE a :\x01PING\x01\n", sent());
+    EXPECT_EQ("[a PING]", last_line(STATUS_WINDOW_NAME));
+    request("a!a@one", bare);   // the throttle holds a second one back
+    EXPECT_EQ("", sent());
+  }
+}
+
 TEST_F(Ctcp, TimeAndFingerReplies) {
   request("a!a@one", "TIME\x01");
   std::string reply = sent();
@@ -158,7 +175,6 @@ TEST_F(Ctcp, OtherRequestsAreShown) {
       {"FOO\x01", "me", "[a FOO]"},
       {"CLIENTINFO\x01", "#chan", "[a:#chan CLIENTINFO]"},
       {"CLIENTINFO\x01", "#other", "[a CLIENTINFO]"},   // no window for that channel
-      {"PING\x01", "me", "[a PING]"},                   // a PING without a parameter
   };
   window_create("#chan", WINDOW_CHANNEL, 0, 0);
   for (const auto& c : cases) {
@@ -264,8 +280,10 @@ TEST_F(Ctcp, HugeAndMalformedRequests) {
 TEST_F(Ctcp, SoundRequestsAreShown) {
   request("a!a@one", "SOUND ding.wav\x01");
   EXPECT_EQ("[a SOUND]", last_line(STATUS_WINDOW_NAME));
+  EXPECT_EQ(colour_misc_a, last_colour(STATUS_WINDOW_NAME));
   request("a!a@one", "SOUND \"big bell.wav\" rings the bell\x01");
   EXPECT_EQ("* a rings the bell", last_line(STATUS_WINDOW_NAME));
+  EXPECT_EQ(colour_misc_a, last_colour(STATUS_WINDOW_NAME));
   int before = status_lines();
   request("a!a@one", "SOUND \x01");
   EXPECT_EQ(before, status_lines());

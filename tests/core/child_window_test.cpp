@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ int never_connected(int) { return 0; }
 int send_nothing(const char*, int) { return 0; }
 
 LRESULT CALLBACK frame_recorder(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND) frame_commands.push_back(LOWORD(wparam));
+  if (message == WM_COMMAND) {
+    frame_commands.push_back(LOWORD(wparam));
+    arrangement_done(LOWORD(wparam));   // as the frame does when it arranges
+  }
   return CallWindowProcA(frame_old_proc, window, message, wparam, lparam);
 }
 
@@ -383,6 +387,76 @@ TEST_F(ChildWindowTest, ClosingAWindowArrangesAsTheTogglesSay) {
     for (int id : frame_commands)
       if (id == CMD_TILE || id == CMD_CASCADE || id == CMD_ARRANGE) got.insert(id);
     EXPECT_EQ(got, c.expected) << c.tile << c.cascade << c.arrange;
+  }
+}
+
+TEST_F(ChildWindowTest, ABurstOfWindowsArrangesTheFrameOnce) {
+  frame_old_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_recorder)));
+  window_tile_flag = 0;
+  window_cascade_flag = 0;
+  window_arrange_flag = 0;
+  pump();
+  frame_commands.clear();
+  std::vector<HWND> windows;
+  for (int i = 0; i < 20; i++) windows.push_back(make(("q" + std::to_string(i)).c_str(), WINDOW_QUERY, QUERY_PRIVATE));
+  pump();
+  int tiles = 0;
+  for (int id : frame_commands) tiles += id == CMD_TILE;
+  EXPECT_EQ(1, tiles);
+  // Handled, the next change arranges again.
+  frame_commands.clear();
+  SendMessageA(windows.back(), WM_CLOSE, 0, 0);
+  pump();
+  tiles = 0;
+  for (int id : frame_commands) tiles += id == CMD_TILE;
+  EXPECT_EQ(1, tiles);
+}
+
+TEST_F(ChildWindowTest, TileLaysTheWindowsOutInColumns) {
+  struct tile_case {
+    int windows;
+    int horizontal;
+    std::vector<int> per_column;   // windows in each column, left to right
+  } cases[] = {
+      {1, 0, {1}},
+      {3, 0, {1, 1, 1}},   // side by side
+      {3, 1, {3}},         // one above the other
+      {5, 0, {2, 3}},      // the last column takes the rest
+      {10, 0, {3, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.windows) + (c.horizontal ? " horizontal" : " vertical"));
+    std::vector<HWND> windows;
+    for (int i = 0; i < c.windows; i++)
+      windows.push_back(make(("t" + std::to_string(i)).c_str(), WINDOW_QUERY, QUERY_PRIVATE));
+    frame_tile_children(c.horizontal);
+    RECT client;
+    GetClientRect(mdi_client, &client);
+    // Count the windows that share each left edge; every window fits the client area and
+    // none overlaps another.
+    std::map<int, int> lines;
+    std::vector<RECT> rects;
+    for (HWND window : windows) {
+      RECT r;
+      GetWindowRect(window, &r);
+      MapWindowPoints(nullptr, mdi_client, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_GE(r.left, client.left);
+      EXPECT_GE(r.top, client.top);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+      for (const RECT& other : rects) {
+        RECT overlap;
+        EXPECT_FALSE(IntersectRect(&overlap, &r, &other));
+      }
+      rects.push_back(r);
+      lines[r.left]++;
+    }
+    std::vector<int> per_column;
+    for (const auto& line : lines) per_column.push_back(line.second);
+    EXPECT_EQ(c.per_column, per_column);
+    for (HWND window : windows) window_destroy(window);
+    pump();
   }
 }
 

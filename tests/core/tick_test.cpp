@@ -12,6 +12,7 @@
 #include "core/tick.h"
 #include "core/window.h"
 #include "dcc/dcc_server.h"
+#include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -102,9 +103,17 @@ class TickTest : public MdiFixture {
     HWND window = window_create(name, WINDOW_CHANNEL, 0, 0);
     EXPECT_NE(window, nullptr);
     window_rec* rec = window_find_by_hwnd(window);
-    for (const char* nick : {own, "bob", "+carol"})
-      rec->nicks = line_list_insert(rec->nicks, nick, LINE_APPEND, 0);
+    for (const char* nick : {own, "bob", "+carol"}) EXPECT_NE(nullptr, channel_nick_add(rec, nick));
     return rec;
+  }
+  // The end of one round of a table: the unbans dropped, every window closed.
+  void close_round() {
+    line_list_free(unban_timer_list);
+    unban_timer_list = nullptr;
+    connected = 0;
+    window_close_all();
+    pump();
+    connected = 1;
   }
   static line_list* add(line_list* list, const char* text, int seconds, int kind = 0) {
     list = line_list_insert(list, text, LINE_APPEND, seconds);
@@ -169,19 +178,14 @@ TEST_F(TickTest, UnbanEntries) {
       ASSERT_NE(unban_timer_list, nullptr);
       EXPECT_EQ(unban_timer_list->tag, c.left);
     }
-    line_list_free(unban_timer_list);
-    unban_timer_list = nullptr;
-    connected = 0;
-    window_close_all();
-    pump();
-    connected = 1;
+    close_round();
   }
 }
 
 TEST_F(TickTest, OwnerPrefixesAboveOpCountAsOperator) {
-  char saved[50];
-  strcpy(saved, server_features.prefix_symbols);
-  strcpy(server_features.prefix_symbols, "~&@%+");
+  server_features_rec saved = server_features;
+  irc_parse_isupport_token("PREFIX=(qaohv)~&@%+");
+  prefix_table_build();
   channel("#c", "&me");
   unban_timer_list = add(nullptr, "#c *!*@x", 1);
   timer_tick();
@@ -195,7 +199,36 @@ TEST_F(TickTest, OwnerPrefixesAboveOpCountAsOperator) {
   unban_timer_list = add(nullptr, "#h *!*@x", 1);
   timer_tick();
   EXPECT_TRUE(sent.empty());
-  strcpy(server_features.prefix_symbols, saved);
+  server_features = saved;
+}
+
+TEST_F(TickTest, OwnUserModeACountsAsOperatorOnServersWithFlag8) {
+  server_features_rec saved = server_features;
+  char saved_modes[sizeof server_connection.user_modes];
+  strcpy(saved_modes, server_connection.user_modes);
+  struct mode_case {
+    uint32_t bits;
+    const char* user_modes;
+    size_t sent;
+  } cases[] = {
+      {SERVER_FEATURE_LIST_MASK, "[+a]", 1},
+      {SERVER_FEATURE_LIST_MASK, "[+iA]", 1},
+      {SERVER_FEATURE_LIST_MASK, "[+i]", 0},
+      {0, "[+a]", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_modes);
+    server_features.feature_bits = c.bits;
+    strcpy(server_connection.user_modes, c.user_modes);
+    channel("#a", "me");
+    sent.clear();
+    unban_timer_list = add(nullptr, "#a *!*@x", 1);
+    timer_tick();
+    EXPECT_EQ(c.sent, sent.size());
+    close_round();
+  }
+  strcpy(server_connection.user_modes, saved_modes);
+  server_features = saved;
 }
 
 TEST_F(TickTest, DelayedModes) {

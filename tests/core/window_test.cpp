@@ -1,12 +1,15 @@
 // Window records, creation and closing of the MDI child windows.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <richedit.h>
 
 #include <string>
 #include <vector>
 
 #include "core/app.h"
-#include "core/window.h"
 #include "core/settings.h"
+#include "core/window.h"
+#include "ui/colours.h"
 #include "window_fixture.h"
 
 // ---------------------------------------------------------------- records
@@ -294,6 +297,29 @@ TEST_F(WindowTest, CreateMakesAnMdiChildWithItsControls) {
   EXPECT_EQ(window_find_by_name("status window"), rec);
 }
 
+TEST_F(WindowTest, RichEditboxTakesTheEditboxColours) {
+  HMODULE rich = LoadLibraryA("riched32.dll");
+  ASSERT_NE(rich, nullptr);
+  int saved_back = colour_editbox, saved_text = colour_editbox_text;
+  colour_editbox = 4;
+  colour_editbox_text = 9;
+  HWND window = make("#colours", WINDOW_CHANNEL);
+  window_rec* rec = window_find_by_hwnd(window);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(1, rec->rich_editbox);
+  CHARFORMATA format;
+  memset(&format, 0, sizeof format);
+  format.cbSize = sizeof format;
+  SendMessageA(rec->editbox, EM_GETCHARFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+  EXPECT_EQ(colour_rgb(9), format.crTextColor);
+  EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+  // EM_SETBKGNDCOLOR answers with the colour it replaces.
+  LRESULT back = SendMessageA(rec->editbox, EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3));
+  EXPECT_EQ(colour_rgb(4), static_cast<COLORREF>(back));
+  colour_editbox = saved_back;
+  colour_editbox_text = saved_text;
+}
+
 TEST_F(WindowTest, ClassesByType) {
   struct Case {
     int type, subtype;
@@ -549,4 +575,30 @@ TEST_F(WindowTest, DesktopToggleKeepsTheContents) {
   EXPECT_EQ(window_is_mdi_child(back->hwnd), 1);
   EXPECT_FALSE(IsWindow(desktop));
   EXPECT_EQ(record_count(), 1);
+}
+
+TEST_F(WindowTest, MinimisedDesktopWindowsHideWhenTheOptionSays) {
+  int saved = option_get(OPT_HIDE_MINIMISED_DESKTOP);
+  struct hide_case {
+    int option;
+    bool desktop;
+    bool hidden;
+  } cases[] = {{1, true, true}, {0, true, false}, {1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + (c.desktop ? " desktop" : " child"));
+    option_set(OPT_HIDE_MINIMISED_DESKTOP, c.option);
+    HWND window = make("Peer", WINDOW_QUERY, QUERY_PRIVATE);
+    if (c.desktop) {
+      window_desktop_toggle(window, 1);
+      window = window_find_by_name("Peer")->hwnd;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    active_window = window;
+    SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_EQ(!c.hidden, (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0);
+    if (c.hidden) EXPECT_NE(window, active_window);
+    window_destroy(window);
+  }
+  option_set(OPT_HIDE_MINIMISED_DESKTOP, saved);
 }

@@ -737,6 +737,54 @@ TEST(WindowTextPaint, LinesFillFromTheBottomWithTheirSpacing) {
   }
 }
 
+TEST(WindowTextPaint, AWrappedPieceContinuesTheStateWhereThePieceBeforeEnded) {
+  struct Case {
+    const char* first;   // the piece above
+    int same_line;       // the bottom piece continues the same printed line
+    int cell;            // palette colour under the bottom piece, -1 the text area's own
+    const char* label;
+  };
+  const std::vector<Case> cases = {
+      {"\x03" "1,4" "MM", 1, 4, "a background colour runs on"},
+      {"\x03" "1,4" "MM\x0f", 1, -1, "plain ends it"},
+      {"\x03" "1,4" "M\x03" "MM", 1, -1, "a bare colour code ends it"},
+      {"\x16" "MM", 1, 1, "reverse runs on: the line colour behind"},
+      {"\x03" "1,4" "MM", 0, -1, "a new printed line starts plain"},
+  };
+  for (const Case& c : cases) {
+    bare_record plain(200);
+    window_rec* rec = plain.rec;
+    dib surface(200, 200);
+    line_id_counter = 1;
+    window_line_add(rec, c.first, 200, 1, LINE_KIND_PLAIN);
+    line_id_counter = c.same_line ? 1 : 2;
+    window_line_add(rec, "MM", 200, 1, LINE_KIND_PLAIN);
+    window_paint_text(rec, surface.dc, nullptr);
+    COLORREF expected = colour_rgb(c.cell >= 0 ? c.cell : colour_background);
+    EXPECT_EQ(expected, surface.at(1, 199)) << c.label;
+  }
+}
+
+TEST(WindowTextWrap, AContinuationInBoldIsMeasuredBold) {
+  // Every piece of a long bold line is drawn bold (a continuation goes on in the state the
+  // piece before it ended in), so every piece is fitted with the bold widths.
+  bare_record plain;
+  window_rec* rec = plain.rec;
+  rec->font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+  ASSERT_NE(rec->font, nullptr);
+  std::string words;
+  for (int i = 0; i < 12; i++) words += "wide words measured bold ";
+  if (width_of(rec, "\x02" + words) <= width_of(rec, words)) GTEST_SKIP() << "no wider bold face";
+  rec->text_rect = {0, 0, 300, 200};
+  std::vector<std::string> pieces = wrap(rec, "\x02" + words);
+  ASSERT_GE(pieces.size(), 3u);
+  for (size_t i = 1; i < pieces.size(); i++) {
+    std::string shown = pieces[i].back() == ' ' ? pieces[i].substr(0, pieces[i].size() - 1)
+                                                 : pieces[i];
+    EXPECT_LT(width_of(rec, "\x02" + shown), rec->text_rect.right) << pieces[i];
+  }
+}
+
 TEST(WindowTextPaint, ScrolledViewAndRewrapOnAWiderArea) {
   bare_record plain(400);
   window_rec* rec = plain.rec;

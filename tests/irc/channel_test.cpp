@@ -12,6 +12,7 @@
 #include "cpu_time.h"
 #include "../core/window_fixture.h"
 #include "commands/connection.h"
+#include "core/frame.h"
 #include "core/nicklist.h"
 #include "core/settings.h"
 #include "core/window_text.h"
@@ -181,6 +182,10 @@ class ChannelWindows : public MdiFixture {
     status = window_find_by_hwnd(window);
   }
   void TearDown() override {
+    // An invitation starts the beep series of the invite alarm: it ends with the test.
+    if (main_window) KillTimer(main_window, TIMER_BEEP);
+    beep_running = 0;
+    beep_counter = 0;
     closing = 1;
     MdiFixture::TearDown();
     ial_clear(1);
@@ -360,12 +365,15 @@ struct kill_case {
   bool bob_left;
 };
 
-TEST_F(ChannelWindows, OnlyAKillOfTheClientStopsReconnecting) {
+TEST_F(ChannelWindows, OnlyAnOperatorsKillOfTheClientStopsReconnecting) {
   const std::vector<kill_case> cases = {
       {":oper!o@oper.host KILL bob :spam", 0, "*** bob killed by oper (spam)", true},
       {":irc.example.net KILL bob :collision", 0, "*** bob killed by irc.example.net (collision)",
        true},
       {":oper!o@oper.host KILL me :bye", 1, "*** You were killed by oper (bye)", false},
+      // A server's kill of the client (a nick collision) is followed by the reconnect.
+      {":irc.example.net KILL me :collision", 0,
+       "*** You were killed by irc.example.net (collision)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -380,6 +388,59 @@ TEST_F(ChannelWindows, OnlyAKillOfTheClientStopsReconnecting) {
     EXPECT_EQ(c.status_line, last_line(status));
     EXPECT_EQ(c.bob_left, channel_nick_find(rec, "bob") == nullptr);
   }
+}
+
+TEST_F(ChannelWindows, AddressListKeepsOnlyUsersOfSharedChannels) {
+  window_rec* rec = join("#s");
+  ASSERT_NE(rec, nullptr);
+  parse(":bob!b@bob.host JOIN #s");
+  ASSERT_EQ(2, ial_count);   // the client and bob
+  // Lines from users in none of the client's channels leave the list as it was; the same
+  // lines from a member refresh the member's address.
+  struct line_case {
+    const char* line;
+    const char* nick;
+    const char* kept;   // the entry afterwards, "" when there is none
+  };
+  const std::vector<line_case> cases = {
+      {":stranger!s@far.away MODE #s +v bob", "stranger", ""},
+      {":stranger!s@far.away TOPIC #s :from outside", "stranger", ""},
+      {":stranger!s@far.away KICK #s nobody :out", "stranger", ""},
+      {":stranger!s@far.away PRIVMSG #s :hello from outside", "stranger", ""},
+      {":stranger!s@far.away NOTICE me :psst", "stranger", ""},
+      {":bob!b@new.host MODE #s +v me", "bob", "bob!b@new.host"},
+      {":bob!b@newer.host TOPIC #s :a topic", "bob", "bob!b@newer.host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    parse(c.line);
+    char address[IAL_ADDRESS_MAX + 1];
+    ial_get_address(c.nick, address, sizeof address);
+    EXPECT_STREQ(c.kept, address);
+  }
+  EXPECT_EQ(2, ial_count);
+}
+
+TEST_F(ChannelWindows, DisconnectEmptiesTheAddressListAndTheChannelModes) {
+  window_rec* rec = join("#d");
+  ASSERT_NE(rec, nullptr);
+  parse(":bob!b@bob.host JOIN #d");
+  parse(":bob!b@bob.host MODE #d +ntl 20");
+  ASSERT_STRNE("", rec->channel_text1);
+  ASSERT_EQ(20, rec->channel_limit);
+  ASSERT_EQ(2, ial_count);
+  server_connection.socket = INVALID_SOCKET;
+  server_connection.connected = 1;
+  server_connection.closed = 0;
+  server_disconnect("");
+  EXPECT_EQ(0, ial_count);
+  EXPECT_EQ(nullptr, ial_buckets[1]);
+  EXPECT_STREQ("", rec->channel_text1);
+  EXPECT_EQ(0, rec->channel_limit);
+  EXPECT_EQ(0, rec->nick_count);
+  char title[TEXT_MAX] = "";
+  GetWindowTextA(rec->hwnd, title, sizeof title);
+  EXPECT_STREQ("#d [0]", title);
 }
 
 TEST_F(ChannelWindows, AutoJoinOnInviteJoinsOneChannelTokenOnly) {
@@ -473,6 +534,26 @@ TEST_F(ChannelWindows, OwnNickChangeFollowsTheNickTable) {
   parse(":me_!me@my.host NICK :other");
   EXPECT_EQ(1, server_connection.nick_index);
   EXPECT_STREQ("other", server_connection.nick[1]);
+  // A choice of entry made with the NICK that was sent is applied first.
+  server_connection.nick_choice_pending = 1;
+  parse(":other!me@my.host NICK :third");
+  EXPECT_EQ(0, server_connection.nick_index);
+  EXPECT_STREQ("third", server_connection.nick[0]);
+  EXPECT_EQ(0, server_connection.nick_choice_pending);
+}
+
+TEST_F(ChannelWindows, ChannelTextAndModesMarkTheMemberActive) {
+  window_rec* rec = join("#act");
+  ASSERT_NE(rec, nullptr);
+  parse(":bob!b@bob.host JOIN #act");
+  line_list* bob = channel_nick_find(rec, "bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(0, bob->w10);
+  parse(":bob!b@bob.host PRIVMSG #act :hello");
+  EXPECT_NE(0, bob->w10);
+  bob->w10 = 0;
+  parse(":bob!b@bob.host MODE #act +v me");
+  EXPECT_NE(0, bob->w10);
 }
 
 TEST_F(ChannelWindows, MissingWordsAreDropped) {

@@ -8,6 +8,7 @@
 #include "../core/window_fixture.h"
 #include "core/app.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "core/window_text.h"
 #include "irc/ignore.h"
 #include "irc/parser.h"
@@ -147,18 +148,40 @@ TEST_F(IgnoreTest, ReturnsTheEntryThatMatched) {
   EXPECT_STREQ(entry->text, "a!*@*,channel");
 }
 
+// A parsed line from bad!u@evil.net with the given command word.
+struct bad_line {
+  char nick[4] = "bad";
+  char command[16];
+  char user_host[11] = "u@evil.net";
+  char* tokens[5] = {nick, command, nullptr, nullptr, nullptr};
+  irc_message message{};
+  explicit bad_line(const char* word) {
+    str_copy(command, word, sizeof command);
+    message.tokens = tokens;
+    message.last = 1;
+    message.user_host = user_host;
+  }
+};
+
 TEST_F(IgnoreTest, ServerLinesAskThroughTheParser) {
   set_list({"bad!*@evil.net,notice"});
-  char nick[] = "bad";
-  char command[] = "NOTICE";
-  char user_host[] = "u@evil.net";
-  char* tokens[] = {nick, command, nullptr, nullptr, nullptr};
-  irc_message message{};
-  message.tokens = tokens;
-  message.last = 1;
-  message.user_host = user_host;
-  EXPECT_NE(0, irc_is_ignored(&message, "notice"));
-  EXPECT_EQ(0, irc_is_ignored(&message, "private"));
+  bad_line line("NOTICE");
+  EXPECT_NE(0, irc_is_ignored(&line.message, "notice"));
+  EXPECT_EQ(0, irc_is_ignored(&line.message, "private"));
+}
+
+TEST_F(IgnoreTest, TheSwitchTurnsEveryTestOff) {
+  set_list({"bad!*@evil.net"});
+  bad_line line("PRIVMSG");
+  irc_message& message = line.message;
+  int saved = option_get(OPT_IGNORE_OFF);
+  for (int on : {1, 0}) {
+    SCOPED_TRACE(on);
+    option_set(OPT_IGNORE_OFF, !on);
+    EXPECT_EQ(on, irc_is_ignored(&message, "private") != 0);
+    EXPECT_EQ(on, ignore_check("bad!u@evil.net", "dcc") != 0);
+  }
+  option_set(OPT_IGNORE_OFF, saved);
 }
 
 // ---- exclusions

@@ -9,6 +9,7 @@
 #include "core/nicklist.h"
 #include "irc/duration.h"
 #include "irc/mode.h"
+#include "irc/numerics.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST_F(Numerics, DisplayRules) {
       {":srv 999 me :only the text", {"only the text"}},
       {":srv 999 me some words :and text", {"some words and text"}},
       {":srv 999 me", {"me"}},
+      {":srv 999 :only the trailing text", {"only the trailing text"}},
       // message of the day, info and errors without flushes
       {":srv 372 me :- hello", {"- hello"}},
       {":srv 375 me :- srv Message of the Day -", {"- srv Message of the Day -"}},
@@ -288,6 +290,174 @@ TEST_F(Numerics, LongerPrefixKeepsTheMembersSymbols) {
   line(":srv 005 me " + many + ")" + symbols_text + " :are supported");
   EXPECT_LE(strlen(server_features.prefix_symbols), 32u);
   EXPECT_EQ(4, channel->nick_count);
+}
+
+// The member rows of a channel in list order.
+std::vector<std::string> member_rows(const window_rec* channel) {
+  std::vector<std::string> out;
+  for (const line_list* n = channel->nicks; n; n = n->next) out.push_back(n->text);
+  return out;
+}
+
+std::vector<std::string> listbox_rows(const window_rec* channel) {
+  std::vector<std::string> out;
+  int count = static_cast<int>(SendMessageA(channel->listbox, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; i++) {
+    char row[256] = "";
+    SendMessageA(channel->listbox, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(Numerics, PrefixChangesNeitherDuplicateNorLoseMembers) {
+  line(":srv 005 me PREFIX=(ov)@+ :are supported");
+  // "%bob" is a nick of its own while "%" is no prefix symbol.
+  window_rec* channel = open_channel("#c", {"VarnTest", "%bob", "@op", "+voice"});
+  ASSERT_NE(channel, nullptr);
+  struct step {
+    const char* prefix;
+    std::vector<std::string> rows;
+  };
+  const std::vector<step> steps = {
+      {"(hov)%@+", {"%bob", "@op", "+voice", "VarnTest"}},   // "%" ranks first here
+      {"(ov)@+", {"@op", "+voice", "bob", "VarnTest"}},
+      {"(qaohv)~&@%+", {"@op", "+voice", "bob", "VarnTest"}},
+      {"(v)+", {"+voice", "bob", "op", "VarnTest"}},
+      {"(ov)@+", {"+voice", "bob", "op", "VarnTest"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.prefix);
+    line(std::string(":srv 005 me PREFIX=") + s.prefix + " :are supported");
+    EXPECT_EQ(s.rows, member_rows(channel));
+    EXPECT_EQ(s.rows, listbox_rows(channel));
+    EXPECT_EQ(static_cast<int>(s.rows.size()), channel->nick_count);
+    for (const line_list* n = channel->nicks; n; n = n->next)
+      EXPECT_EQ(n, nicklist_find(channel, nicklist_nick_of(n))) << n->text;
+  }
+}
+
+TEST_F(Numerics, PrefixChangeOnTenThousandNicksIsQuick) {
+  window_rec* channel = open_channel("#big", {"me"});
+  ASSERT_NE(channel, nullptr);
+  for (int lineno = 0; lineno < 100; lineno++) {
+    std::string text = ":srv 353 me = #big :";
+    for (int i = 0; i < 100; i++)
+      text += (i % 7 == 0 ? "@n" : i % 5 == 0 ? "%n" : "n") + std::to_string(lineno * 100 + i) + " ";
+    line(text);
+  }
+  line(":srv 366 me #big :End of /NAMES list.");
+  ASSERT_EQ(10000, channel->nick_count);
+  // The time this thread spends (other programs running at the same time do not count).
+  auto thread_ms = []() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& t) {
+      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(value(kernel) + value(user)) / 10000.0;
+  };
+  double start = thread_ms();
+  line(":srv 005 me PREFIX=(qov)~@+ :are supported");
+  double ms = thread_ms() - start;
+  printf("[ timing ] PREFIX change on 10,000 nicks: %.1f ms\n", ms);
+  EXPECT_LT(ms, 100.0);
+  EXPECT_EQ(10000, channel->nick_count);
+  EXPECT_EQ("@", symbols(channel, "n0"));
+  EXPECT_EQ("", symbols(channel, "n5"));   // "%" is gone from the table
+  EXPECT_EQ(10000, static_cast<int>(SendMessageA(channel->listbox, LB_GETCOUNT, 0, 0)));
+}
+
+TEST_F(Numerics, UnavailableChannelClosesOrMarksAWindowNotJoined) {
+  struct unavailable_case {
+    int numeric;
+    int keep;            // the keep-channel-windows option
+    int joined;          // the window's channel state
+    int not_joined;
+    const char* after;   // "closed", "marked" or "joined"
+  };
+  const std::vector<unavailable_case> cases = {
+      {437, 0, CHANNEL_STATE_JOINING, 0, "closed"},
+      {437, 1, CHANNEL_STATE_JOINING, 0, "marked"},
+      {433, 0, CHANNEL_STATE_PARTED, 1, "closed"},
+      {432, 1, CHANNEL_STATE_REJOIN, 0, "marked"},
+      {437, 0, CHANNEL_STATE_JOINED, 0, "joined"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.numeric) + " keep " + std::to_string(c.keep) + " state " +
+                 std::to_string(c.joined));
+    option_set(OPT_KEEP_CHANNELS, c.keep);
+    window_rec* channel = open_channel("#gone", {});
+    ASSERT_NE(channel, nullptr);
+    channel->joined = static_cast<unsigned char>(c.joined);
+    channel->not_joined = c.not_joined;
+    line(":srv " + std::to_string(c.numeric) + " me #gone :Channel is temporarily unavailable");
+    channel = channel_find("#gone");
+    if (!strcmp(c.after, "closed")) {
+      EXPECT_EQ(nullptr, channel);
+      continue;
+    }
+    ASSERT_NE(nullptr, channel);
+    if (!strcmp(c.after, "marked")) {
+      EXPECT_EQ(1, channel->not_joined);
+      EXPECT_EQ(CHANNEL_STATE_PARTED, channel->joined);
+    } else {
+      EXPECT_EQ(0, channel->not_joined);
+      EXPECT_EQ(CHANNEL_STATE_JOINED, channel->joined);
+    }
+    window_destroy(channel->hwnd);
+  }
+}
+
+TEST_F(Numerics, TheWelcomeTextNamesTheNetwork) {
+  struct network_case {
+    const char* welcome;
+    const char* network;
+  } cases[] = {
+      {"Welcome to the TestNet IRC Network me!u@h", "TestNet"},
+      {"Welcome to the Libera.Chat Internet Relay Chat Network me", "Libera.Chat"},
+      {"Welcome to the Internet Relay Network me!u@h", ""},   // no single name
+      {"Hello me", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.welcome);
+    line(std::string(":srv 001 me :") + c.welcome);
+    EXPECT_STREQ(c.network, network_name);
+  }
+  // The NETWORK token of 005 has the last word.
+  line(":srv 001 me :Welcome to the TestNet IRC Network me");
+  line(":srv 005 me NETWORK=RealNet :are supported by this server");
+  EXPECT_STREQ("RealNet", network_name);
+}
+
+TEST_F(Numerics, UserhostRepliesToTheProgramsOwnRequestAreQuiet) {
+  // The welcome text gives no address: the program asks USERHOST for its own nick.
+  unsigned long saved_number = local_address_number;
+  char saved_address[sizeof local_address_setting];
+  str_copy(saved_address, local_address_setting, sizeof saved_address);
+  local_address_number = 0;
+  line(":srv 001 me :Welcome");
+  EXPECT_NE(std::string::npos, sent().find("USERHOST me\n"));
+  reset(status);
+  line(":srv 302 me :me=+u@10.1.2.3");
+  for (const std::string& shown : added(status))
+    EXPECT_EQ(std::string::npos, shown.find("me=+u@10.1.2.3")) << shown;
+  local_address_number = saved_number;
+  str_copy(local_address_setting, saved_address, sizeof local_address_setting);
+  // A USERHOST the user asked for is shown.
+  userhost_show_count = 1;
+  line(":srv 302 me :bob=+b@bob.host");
+  EXPECT_EQ(0, userhost_show_count);
+  EXPECT_EQ("bob=+b@bob.host", last_line(status));
+}
+
+TEST(WhoisChannels, ChannelsThatDoNotFitAreCut) {
+  char out[40];
+  whois_channels_text("bob", "#a #b", out, sizeof out);
+  EXPECT_STREQ("bob on #a #b", out);
+  whois_channels_text("bob", "#one #two #three #four #five #six", out, sizeof out);
+  EXPECT_STREQ("bob on #one #two #three ... (too many)", out);
+  EXPECT_LT(strlen(out), sizeof out);
 }
 
 TEST_F(Numerics, BanListEntriesGoIntoTheInternalBanList) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/window.h"
+#include "irc/channel.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -281,6 +283,57 @@ TEST(WhoisBatch, NicksAreJoinedIntoLinesOfAtMost450) {
   EXPECT_EQ(whois_lines(std::string(600, 'x') + " b", 0), (std::vector<std::string>{"WHOIS b\n"}));
   EXPECT_EQ(whois_lines("abc de", 0, 12), (std::vector<std::string>{"WHOIS abc\n", "WHOIS de\n"}));
   EXPECT_TRUE(whois_lines("abc", 0, 4).empty());
+}
+
+TEST_F(ServerFeatures, MembersStatusBySymbolOrLetter) {
+  tokens({"PREFIX=(qaohv)~&@%+"});
+  window_rec* channel = window_rec_new(0);
+  channel->type = WINDOW_CHANNEL;
+  for (const char* member : {"~owner", "@+op", "%half", "+voice", "plain"})
+    ASSERT_NE(nullptr, channel_nick_add(channel, member)) << member;
+  struct status_case {
+    const char* nick;
+    const char* symbols;
+    const char* letters;
+    int has;
+  } cases[] = {
+      {"op", "@", "o", 1},     {"op", "+", "v", 1},      {"op", "%~", "hq", 0},
+      {"owner", "~&", "qa", 1}, {"half", "@%", "oh", 1}, {"voice", "@", "o", 0},
+      {"plain", "@%+", "ohv", 0}, {"nobody", "@", "o", 0}, {"op", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.nick) + " " + c.symbols);
+    EXPECT_EQ(c.has, nick_has_status(channel, c.nick, c.symbols));
+    EXPECT_EQ(c.has, nick_has_mode(channel, c.nick, c.letters));
+  }
+  // Operator status: "@" or above; on a server with flag 0x8 the own modes a and A too.
+  char saved_nick[sizeof server_connection.nick[0]];
+  char saved_modes[sizeof server_connection.user_modes];
+  strcpy(saved_nick, server_connection.nick[0]);
+  strcpy(saved_modes, server_connection.user_modes);
+  int saved_index = server_connection.nick_index;
+  server_connection.nick_index = 0;
+  struct operator_case {
+    const char* own;
+    uint32_t bits;
+    const char* modes;
+    int is_operator;
+  } operators[] = {
+      {"owner", 0, "[+]", 1},   {"op", 0, "[+]", 1},   {"half", 0, "[+]", 0},
+      {"plain", SERVER_FEATURE_LIST_MASK, "[+a]", 1}, {"plain", SERVER_FEATURE_LIST_MASK, "[+A]", 1},
+      {"plain", 0, "[+a]", 0},
+  };
+  for (const auto& c : operators) {
+    SCOPED_TRACE(std::string(c.own) + " " + c.modes);
+    strcpy(server_connection.nick[0], c.own);
+    server_features.feature_bits = c.bits;
+    strcpy(server_connection.user_modes, c.modes);
+    EXPECT_EQ(c.is_operator, own_operator_status(channel));
+  }
+  strcpy(server_connection.nick[0], saved_nick);
+  strcpy(server_connection.user_modes, saved_modes);
+  server_connection.nick_index = saved_index;
+  window_rec_free(channel);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(ServerListFile, SaveLoadRoundTripConvertsOldEntries) {
   line_list_free(again);
 }
 
-TEST_F(ServerListFile, SortPutsGroupsThenRandomFirst) {
+TEST_F(ServerListFile, SortOrdersByDescription) {
   const char* texts[] = {
       "zeta SERVER:z.net:6667",
       "Beta server SERVER:b2.net:6667GROUP:beta",
@@ -143,10 +143,11 @@ TEST_F(ServerListFile, SortPutsGroupsThenRandomFirst) {
   line_list* list = nullptr;
   for (const char* t : texts) list = line_list_insert(list, t, LINE_APPEND, 0);
   list = server_list_sort_entries(list);
+  // By description alone, whatever the groups: "Beta server" before "Beta: Random".
   const std::vector<std::string> expected = {
       "Alpha one SERVER:a1.net:6667GROUP:Alpha",
-      "Beta: Random SERVER:b.net:6667GROUP:Beta",
       "Beta server SERVER:b2.net:6667GROUP:beta",
+      "Beta: Random SERVER:b.net:6667GROUP:Beta",
       "Random loose SERVER:r.net:6667",
       "zeta SERVER:z.net:6667",
   };

@@ -94,6 +94,55 @@ TEST_F(ServerConnection, SendLineSendsOneLineCutAtItsFirstBreak) {
   EXPECT_EQ("", pair.peer_read(50));
 }
 
+TEST_F(ServerConnection, NoLineOverTheServersLimitIsSent) {
+  connect_pair();
+  const std::string head = "PRIVMSG #a :";
+  struct { std::string text; std::string sent; } cases[] = {
+      {head + std::string(600, 'x'), head + std::string(510 - head.size(), 'x')},
+      {std::string(510, 'y'), std::string(510, 'y')},
+      // A two-byte UTF-8 character across the limit is left out whole.
+      {std::string(509, 'z') + "\xC3\xA9tail", std::string(509, 'z')},
+      {std::string(508, 'z') + "\xC3\xA9tail", std::string(508, 'z') + "\xC3\xA9"},
+      // A three-byte one.
+      {std::string(508, 'w') + "\xE2\x82\xACtail", std::string(508, 'w')},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(1, server_send_line(c.text.c_str(), 0));
+    expected += c.sent + "\n";
+  }
+  std::string got = pair.peer_read();
+  EXPECT_EQ(expected, got);
+  size_t start = 0;
+  while (start < got.size()) {
+    size_t end = got.find('\n', start);
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_LE(end + 1 - start, 512u);
+    start = end + 1;
+  }
+}
+
+TEST(ServerLineCut, JisRunsAreClosedWhenCut) {
+  // A run of two-byte characters between ESC $ B and ESC ( B is cut between characters
+  // and closed again within the limit.
+  std::string text = std::string(10, 'a') + "\x1B$B" + std::string(20, '!') + "\x1B(B";
+  struct { size_t max; std::string cut; } cases[] = {
+      {100, text},
+      {22, std::string(10, 'a') + "\x1B$B" + std::string(6, '!') + "\x1B(B"},
+      {23, std::string(10, 'a') + "\x1B$B" + std::string(6, '!') + "\x1B(B"},
+      {24, std::string(10, 'a') + "\x1B$B" + std::string(8, '!') + "\x1B(B"},
+      {12, std::string(10, 'a')},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    size_t n = server_line_cut(buffer.data(), c.max);
+    EXPECT_EQ(c.cut, std::string(buffer.data())) << c.max;
+    EXPECT_EQ(c.cut.size(), n);
+    EXPECT_LE(n, c.max);
+  }
+}
+
 TEST_F(ServerConnection, WouldBlockKeepsEveryLineInOrder) {
   connect_pair(4096);
   // Fill the socket until a send is queued, then keep adding lines behind it.

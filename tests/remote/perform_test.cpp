@@ -74,6 +74,25 @@ TEST_F(PerformTest, MarkedChannelsAreRejoinedWithTheirKeys) {
   EXPECT_EQ(CHANNEL_STATE_JOINING, keyed->joined);
 }
 
+TEST_F(PerformTest, TheWelcomeMarksAKickedChannelForTheRejoin) {
+  HWND window = window_create("#kicked", WINDOW_CHANNEL, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  rec->joined = CHANNEL_STATE_PARTED;
+  rec->not_joined = 1;
+  rec->mode_requests = 2;
+  line(":irc.test 001 me :Welcome to the TestNet IRC Network me!u@127.0.0.1");
+  EXPECT_EQ(CHANNEL_STATE_REJOIN, rec->joined);
+  EXPECT_EQ(0, rec->not_joined);
+  EXPECT_EQ(0, rec->mode_requests);
+  EXPECT_STREQ("TestNet", network_name);
+  sent();
+  perform_on_connect();
+  EXPECT_NE(std::string::npos, sent().find("JOIN #kicked\n"));
+  EXPECT_EQ(CHANNEL_STATE_JOINING, rec->joined);
+  EXPECT_EQ(0, rec->not_joined);
+}
+
 TEST_F(PerformTest, AnEmptyListSwitchesPerformOff) {
   int saved_option = option_get(OPT_PERFORM);
   option_set(OPT_PERFORM, 1);

@@ -58,9 +58,21 @@ class IdWindowTest : public EvalFixture {
     records.push_back(rec);
     return rec;
   }
+  // Each text is a printed line of its own (a line id of its own).
   static void add_lines(window_rec* rec, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
+      line_id_counter = line_id_counter % LINE_ID_MAX + 1;
       ASSERT_EQ(window_line_add(rec, line.c_str(), 0, 1, LINE_KIND_PLAIN), 1);
+    }
+  }
+  // One printed line wrapped into pieces: the continuations begin with `indent` blanks.
+  static void add_wrapped(window_rec* rec, const std::vector<std::string>& pieces, int indent) {
+    line_id_counter = line_id_counter % LINE_ID_MAX + 1;
+    for (size_t i = 0; i < pieces.size(); i++) {
+      std::string text = (i ? std::string(static_cast<size_t>(indent), ' ') : "") + pieces[i];
+      ASSERT_EQ(window_line_add(rec, text.c_str(), 300, 1, LINE_KIND_PLAIN), 1);
+      rec->lines->prev->w4 = i ? indent : 0;
+    }
   }
   void add_listbox(window_rec* rec, const std::vector<std::string>& items) {
     HWND box = CreateWindowExA(0, "LISTBOX", nullptr, WS_POPUP | LBS_HASSTRINGS, 0, 0, 100, 100,
@@ -140,6 +152,21 @@ TEST_F(IdWindowTest, MatchingLines) {
       {"$fline(Status Window,*,0)", "6"},
       {"$fline(#nowhere,*,0)", ""},
       {"$fline(Status Window,*,-1)", ""},
+  });
+}
+
+// A long printed line wrapped into pieces is one line: counted once, returned whole (its
+// pieces joined, the continuation indent left out) and matched whole.
+TEST_F(IdWindowTest, WrappedPiecesAreOnePrintedLine) {
+  add_wrapped(records[1], {"<d> a long line ", "that wraps ", "into \x02three\x02 pieces"}, 2);
+  add_lines(records[1], {"<e> after"});
+  check_values({
+      {"$line(#chan,0)", "5"},
+      {"$line(#chan,4)", "<d> a long line that wraps into \x02three\x02 pieces"},
+      {"$line(#chan,5)", "<e> after"},
+      {"$fline(#chan,*long line that wraps into three*,1)", "4"},
+      {"$fline(#chan,*pieces,0)", "1"},
+      {"$fline(#chan,*,0)", "5"},
   });
 }
 

@@ -94,6 +94,23 @@ TEST_F(ListFileTest, AFileWithoutALastLineEndGetsOneBeforeTheSection) {
   EXPECT_EQ(read_file(path("noend.ini")), "[other]\nn0=keep\n[aliases]\nn0=x\n");
 }
 
+UINT WINAPI no_temp_name(LPCSTR, LPCSTR, UINT, LPSTR) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return 0;
+}
+
+TEST_F(ListFileTest, WithoutATemporaryFileTheWriteFailsAndTheFileStays) {
+  const std::string before = "[aliases]\nn0=old\n[other]\nn0=keep\n";
+  write_file(path("locked.ini"), before);
+  line_list* list = make({"new"});
+  list_file_temp_name = no_temp_name;
+  int written = list_file_write(path("locked.ini").c_str(), "[aliases]", list);
+  list_file_temp_name = GetTempFileNameA;
+  line_list_free(list);
+  EXPECT_EQ(0, written);
+  EXPECT_EQ(before, read_file(path("locked.ini")));
+}
+
 TEST_F(ListFileTest, AnEmptyListMakesNoFile) {
   EXPECT_EQ(list_file_write(path("none.ini").c_str(), "[aliases]", nullptr), 1);
   EXPECT_EQ(list_file_write(path("none.txt").c_str(), nullptr, nullptr), 1);
