@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+struct dcc_chat_rec;
+struct window_rec;
+
 // /me, /action.
 int cmd_me(HWND window, char** argv, char* a, char* b, int send, int show);
 // /amsg (code 0), /ame (code 1).
@@ -22,3 +25,23 @@ int cmd_raw(HWND window, char** argv, char* a, char* b, int send, int show);
 int cmd_quit(char** argv, char* a);
 int cmd_say(HWND window, char** argv, char* a, char* b, char* l, int send);
 int cmd_sound(HWND window, char** argv, char* a, char* b, int send, int show);
+
+// ---- shared by the talking commands and plain text lines
+// Prints the echo of something sent: attribute 0, wrap indent 2, the window's time stamp.
+// Message lines are marked as such for the highlight and the text buffer.
+void message_echo(HWND window, const char* text, int colour, int is_message);
+// The own nick as an echo shows it: through the nick colours when own messages show the
+// nick (the brackets option), else as it is.
+const char* message_own_nick(HWND window);
+// Sends "AWAY\n" when the auto-unaway option is on and the user is marked away.
+void message_auto_unaway(int tag);
+// Fails the running command with one of its own messages: the string `id` formatted with
+// the two texts (script_error code 6). Returns 0.
+int message_fail(int id, const char* first, const char* second = nullptr);
+// The window a command's own output goes to: the window when it takes printed lines, else
+// the Status window.
+HWND message_window(HWND window);
+// The DCC chat of a chat or file-server window, or NULL.
+dcc_chat_rec* message_window_chat(const window_rec* rec);
+// 1 for the single "Message Window".
+int message_window_is_single(const window_rec* rec);

@@ -21,8 +21,10 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // server, [12] keep channel windows open, [13] show PING? PONG!, [14] Perform on connect
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
-    // on invite, [4] invitations in the active window
-    {1, 0, 0, 0, 0},
+    // on invite, [4] invitations in the active window; [20] own messages with the nick,
+    // [21] auto-unaway, [22] address mask type, [23] auto-op, [24] auto-voice, [25] protect,
+    // [26] ignoring off, [27] address list off
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // n3: [0] window buffer size in lines
@@ -35,7 +37,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
     // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing
-    // sounds, [8] ANSI conversion, [9] private notices in the active window
+    // sounds, [8] ANSI conversion, [9] private notices in the active window, [20] "!nick
+    // file" lines sent privately
     {1, 0, 0, 0, 1, 0, 1, 1, 0, 1},
     // n7: exit confirmations: [0] channels, [1] queries, [2] connected, [3] always,
     // [7] DCC transfers, [8] DCC chats, [15] MP3 playing

@@ -38,6 +38,15 @@ enum option_field {
   OPT_REJOIN_ON_KICK = 1 * 100 + 2,     // rejoin a channel when kicked
   OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
+  // n1 [20] on: own messages and the user lists
+  OPT_OWN_NICK = 1 * 100 + 20,          // own messages echoed with the nick ("<nick> text")
+  OPT_AUTO_UNAWAY = 1 * 100 + 21,       // saying something ends the away state
+  OPT_MASK_TYPE = 1 * 100 + 22,         // address mask type of /ban, /ignore, /guser, /aop...
+  OPT_AUTOOP = 1 * 100 + 23,            // the auto-op list is in use
+  OPT_AUTOVOICE = 1 * 100 + 24,         // the auto-voice list is in use
+  OPT_PROTECT = 1 * 100 + 25,           // the protect list is in use
+  OPT_IGNORE_OFF = 1 * 100 + 26,        // ignoring is switched off (/ignore off)
+  OPT_IAL_OFF = 1 * 100 + 27,           // the internal address list is switched off (/ial off)
   OPT_OPTIONS_AT_START = 2 * 100 + 1,
   OPT_REMOTE_ENABLED = 2 * 100 + 13,
   OPT_BUFFER_SIZE = 3 * 100 + 0,
@@ -63,6 +72,7 @@ enum option_field {
   OPT_ANSI_CONVERT = 6 * 100 + 8,         // ANSI escapes in messages become colour codes
   OPT_NOTICE_IN_ACTIVE = 6 * 100 + 9,     // private notices and CTCP replies in the active
                                           // window (else the Status window)
+  OPT_SOUND_PRIVATE = 6 * 100 + 20,       // "!nick file" lines go to the nick privately
   OPT_CONFIRM_CHANNELS = 7 * 100 + 0,
   OPT_CONFIRM_QUERIES = 7 * 100 + 1,
   OPT_CONFIRM_CONNECTED = 7 * 100 + 2,
