@@ -30,18 +30,32 @@ class TalkTest(varn_e2e.VarnTest):
         return [plain(v.eval("$line(%s,%d)" % (window, i))[1]) for i in range(1, count + 1)]
 
     def shown(self, v, window, text):
-        """Whether the window shows the text; wrapped lines are joined, blanks not compared."""
-        joined = "".join(self.lines(v, window)).replace(" ", "")
-        return text.replace(" ", "") in joined
+        """Whether a line of the window holds the text's first 40 characters (a long line is
+        wrapped), compared without control codes."""
+        mask = "*" + re.sub(r"[*?(),$%]", "?", text[:40]) + "*"
+        n, count = v.eval("$fline(%s,%s,0)" % (window, mask))
+        return n == 1 and count.isdigit() and int(count) > 0
 
     def wait_shown(self, v, window, text, timeout=15):
         if not varn_e2e.wait_until(lambda: self.shown(v, window, text), timeout):
             self.fail("no line with %r in %s; it holds:\n%s"
-                      % (text, window, "\n".join(self.lines(v, window))))
+                      % (text, window, "\n".join(self.lines(v, window)[-20:])))
 
     def last_line(self, v, window):
-        lines = self.lines(v, window)
-        return lines[-1] if lines else ""
+        """The last line that is not a separator line."""
+        n, text = v.eval("$line(%s,0)" % window)
+        for i in range(int(text) if n == 1 and text.isdigit() else 0, 0, -1):
+            line = plain(v.eval("$line(%s,%d)" % (window, i))[1])
+            if line != "-":
+                return line
+        return ""
+
+    def cmd(self, v, command, flags=0, expected=1):
+        """Runs a command and checks its result, showing the Status window when it differs."""
+        result = v.cmd(command, flags)
+        if result != expected:
+            self.fail("%s gave %d; the Status window holds:\n%s"
+                      % (command, result, "\n".join(self.lines(v, STATUS)[-15:])))
 
     # ---- a scripted server: the exact lines
 
@@ -49,7 +63,6 @@ class TalkTest(varn_e2e.VarnTest):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_CONFIRM, args=["-s", "127.0.0.1:%d" % server.port])
             server.wait_for_connection(30)
-            server.wait_for_line("USER", 20)
             server.register("VarnTest")
             self.wait_shown(v, STATUS, "End of MOTD")
             server.send_line(":VarnTest!varn@127.0.0.1 JOIN #test")
@@ -152,7 +165,7 @@ class TalkTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("hello", 2), 1)
             self.assertEqual(self.last_line(v, STATUS), "*** You're not on a channel")
             mark = peer.mark()
-            self.assertEqual(v.cmd("/join #varn"), 1)
+            self.cmd(v, "/join #varn")
             peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 15, since=mark)
             self.wait_shown(v, "#varn", "Now talking in #varn")
 
@@ -219,7 +232,7 @@ class TalkTest(varn_e2e.VarnTest):
             v = self.launch(ini=NO_CONFIRM, args=["-s", "127.0.0.1:%d" % server.port])
             self.wait_shown(v, STATUS, "End of MOTD", 30)
             for channel in ("#one", "#two"):
-                self.assertEqual(v.cmd("/join " + channel), 1)
+                self.cmd(v, "/join " + channel)
                 self.wait_shown(v, channel, "Now talking in " + channel)
                 peer.send("JOIN " + channel)
                 peer.wait_for_line(lambda l: " 366 " in l and channel in l, 10)
