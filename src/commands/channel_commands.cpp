@@ -188,9 +188,11 @@ std::string ignore_words(const char* group) {
   return words;
 }
 
-// The pieces of a servers-list entry that /server -a takes from its sub-switches.
+// The pieces of a servers-list entry that /server -a takes from its sub-switches; a piece
+// not given keeps the entry's own (or the default port).
 struct server_entry_words {
-  std::string host, ports = "6667", group, description, password;
+  std::string host, ports, group, description, password;
+  bool has_ports = false, has_group = false, has_description = false, has_password = false;
 };
 
 // Reads "/server -a host [-p port] [-g group] [-d description] [-w password]". 0 for a
@@ -205,10 +207,10 @@ int server_entry_read(char** argv, server_entry_words* out) {
     while (argv[i + 1] && !argv_is_switch(argv[i + 1]))
       value += (value.empty() ? "" : " ") + std::string(argv_word(argv[++i]));
     switch (word[1]) {
-      case 'p': out->ports = value; break;
-      case 'g': out->group = value; break;
-      case 'd': out->description = value; break;
-      case 'w': out->password = value; break;
+      case 'p': out->ports = value, out->has_ports = true; break;
+      case 'g': out->group = value, out->has_group = true; break;
+      case 'd': out->description = value, out->has_description = true; break;
+      case 'w': out->password = value, out->has_password = true; break;
       default: return 0;
     }
   }
@@ -217,10 +219,30 @@ int server_entry_read(char** argv, server_entry_words* out) {
            text.find("SERVER:") != std::string::npos || text.find("GROUP:") != std::string::npos;
   };
   if (out->host.empty() || bad(out->host, ": ") || bad(out->group, ":") ||
-      bad(out->description, "") || bad(out->password, ": ") || out->ports.empty() ||
-      out->ports.find_first_not_of("0123456789,-") != std::string::npos)
+      bad(out->description, "") || bad(out->password, ": ") ||
+      (out->has_ports &&
+       (out->ports.empty() || out->ports.find_first_not_of("0123456789,-") != std::string::npos)))
     return 0;
   return 1;
+}
+
+// The entry text of the words, over the pieces of an existing entry (or none).
+std::string server_entry_text(const server_entry_words& words, const char* existing) {
+  server_entry_parts parts = {};
+  if (existing) server_entry_split(existing, &parts);
+  std::string old_ports = parts.ports, old_password;
+  size_t colon = old_ports.find(':');
+  if (colon != std::string::npos) {
+    old_password = old_ports.substr(colon + 1);
+    old_ports.resize(colon);
+  }
+  std::string description = words.has_description ? words.description : parts.description;
+  if (description == words.host) description.clear();
+  std::string ports = words.has_ports ? words.ports : old_ports.empty() ? "6667" : old_ports;
+  std::string password = words.has_password ? words.password : old_password;
+  std::string group = words.has_group ? words.group : parts.group;
+  return description + "SERVER:" + words.host + ":" + ports +
+         (password.empty() ? "" : ":" + password) + "GROUP:" + group;
 }
 
 // The servers-list entry of a host or description, or NULL.
@@ -258,10 +280,8 @@ int server_list_command(char** argv, int show) {
     if (!server_entry_read(argv, &words)) {
       result = message_fail(STR_SERVER_BAD_FORMAT, "");
     } else {
-      std::string entry = words.description + "SERVER:" + words.host + ":" + words.ports +
-                          (words.password.empty() ? "" : ":" + words.password) + "GROUP:" +
-                          words.group;
       line_list* node = server_entry_of(list, words.host.c_str());
+      std::string entry = server_entry_text(words, node ? node->text : nullptr);
       if (node) {
         list = line_text_replace(list, node, entry.c_str());
       } else if (line_list* head = line_list_insert(list, entry.c_str(), LINE_APPEND, 0)) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/join.h"
 #include "core/settings.h"
@@ -15,6 +16,7 @@
 #include "irc/ignore.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "irc/server_list.h"
 #include "script/command.h"
 #include "script/userhost.h"
 
@@ -211,6 +213,73 @@ TEST_F(ChannelCommands, AddressListMarksAndSwitch) {
   EXPECT_NE(nullptr, ial_set_address("carol", "carol!c@h"));
   EXPECT_EQ(1, run("Status Window", "/ialclear carol"));
   EXPECT_EQ(0, ial_count);
+}
+
+TEST_F(ChannelCommands, ServerSwitchesEditTheServersList) {
+  char saved[MAX_PATH];
+  str_copy(saved, servers_file, sizeof saved);
+  std::string file = std::string(reserved) + ".servers.ini";
+  DeleteFileA(file.c_str());
+  str_copy(servers_file, file.c_str(), sizeof servers_file);
+  auto entries = [&]() {
+    std::vector<std::string> out;
+    line_list* list = server_list_load(server_list_file());
+    for (line_list* node = list; node; node = node->next) out.push_back(node->text);
+    line_list_free(list);
+    return out;
+  };
+  struct {
+    const char* command;
+    std::vector<std::string> after;
+    const char* shown;
+  } steps[] = {
+      {"/server -a irc.two.net -p 6660-6669 -g Two -d Second server",
+       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two"}, "* Added 'irc.two.net' to servers list"},
+      {"/server -a irc.one.net -w secret",
+       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two", "SERVER:irc.one.net:6667:secretGROUP:"},
+       "* Added 'irc.one.net' to servers list"},
+      {"/server -a irc.two.net -p 7000",
+       {"Second serverSERVER:irc.two.net:7000GROUP:Two", "SERVER:irc.one.net:6667:secretGROUP:"},
+       "* Updated 'irc.two.net' in servers list"},
+      {"/server -r irc.one.net", {"Second serverSERVER:irc.two.net:7000GROUP:Two"},
+       "* Removed 'irc.one.net' from servers list"},
+      {"/server -a irc.a.net -g Alpha", {"Second serverSERVER:irc.two.net:7000GROUP:Two",
+                                         "SERVER:irc.a.net:6667GROUP:Alpha"},
+       "* Added 'irc.a.net' to servers list"},
+      {"/server -s", {"SERVER:irc.a.net:6667GROUP:Alpha",
+                      "Second serverSERVER:irc.two.net:7000GROUP:Two"},
+       "* Added 'irc.a.net' to servers list"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(1, run("Status Window", step.command)) << step.command;
+    EXPECT_EQ(step.after, entries()) << step.command;
+    EXPECT_EQ(step.shown, last_line(STATUS_WINDOW_NAME)) << step.command;
+  }
+  EXPECT_EQ(0, run("Status Window", "/server -r irc.none.net"));
+  EXPECT_EQ("* /server: 'irc.none.net' no such server", last_line(STATUS_WINDOW_NAME));
+  EXPECT_EQ(0, run("Status Window", "/server -a bad:host"));
+  EXPECT_EQ("* /server: invalid server format", last_line(STATUS_WINDOW_NAME));
+  EXPECT_EQ(0, run("Status Window", "/server -a irc.x.net -p port"));
+  EXPECT_EQ("* /server: invalid server format", last_line(STATUS_WINDOW_NAME));
+  EXPECT_EQ(0, run("Status Window", "/server 3"));
+  EXPECT_EQ("* /server: invalid server number", last_line(STATUS_WINDOW_NAME));
+  DeleteFileA(file.c_str());
+  str_copy(servers_file, saved, sizeof servers_file);
+}
+
+TEST_F(ChannelCommands, NoArgumentBecomesASecondLine) {
+  // Line ends inside an argument never start another line: each command sends one.
+  const sent_case cases[] = {
+      {"Status Window", "/msg bob one\r\nQUIT :gone", "PRIVMSG bob :one\n"},
+      {"Status Window", "/notice bob one\nJOIN #x", "NOTICE bob :one\n"},
+      {"Status Window", "/raw PRIVMSG bob :a\rQUIT", "PRIVMSG bob :a\n"},
+      {"Status Window", "/join #a\nQUIT", "JOIN #a\n"},
+      {"#c", "/part #c bye\r\nQUIT", "PART #c :bye\n"},
+  };
+  for (const sent_case& c : cases) {
+    run(c.window, c.line);
+    EXPECT_EQ(c.sent, sent()) << c.line;
+  }
 }
 
 }  // namespace
