@@ -38,13 +38,6 @@
 
 namespace {
 
-std::string joined(char* const* argv, int first) {
-  char text[TEXT_MAX];
-  text[0] = 0;
-  argv_join(first, text, argv, sizeof text);
-  return argv_word(text);
-}
-
 void info(HWND window, const char* text, int show = 1) {
   if (show && window) window_print(message_window(window), text, colour_info);
 }
@@ -140,16 +133,15 @@ int mask_list_cmd(const mask_list_kind& kind, int userhost_kind, int on_id, int 
     if (argv_switch_has(argv[1], 'r')) mode = MASK_LIST_REMOVE;
     at = 2;
   }
-  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   const char* who = argv_word(argv[at++]);
   std::string channels;
   if (argv[at] && argv_word(argv[at])[0] == '#') channels = argv_word(argv[at++]);
   int type = address_type_word(argv[at]);
-  if (type < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (type < 0) return message_error(argv, SCRIPT_ERROR_INVALID);
   char mask[TEXT_MAX];
   if (!address_word_mask(who, type, mask, sizeof mask)) {
-    if (!server_is_connected(2))
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+    if (!message_server_needed(argv)) return 0;
     return address_request(argv[0], who, "", channels.c_str(), type, window, show, mode, 0, send,
                            userhost_kind);
   }
@@ -267,7 +259,7 @@ int server_list_command(char** argv, int show) {
     server_list_save(list, file);
   } else if (argv_switch_has(group, 'r')) {
     if (!argv[2]) {
-      result = script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+      result = message_error(argv, SCRIPT_ERROR_PARAMETERS);
     } else if (line_list* node = server_entry_of(list, argv_word(argv[2]))) {
       list = line_list_remove(list, node);
       server_list_save(list, file);
@@ -292,7 +284,7 @@ int server_list_command(char** argv, int show) {
               show);
     }
   } else {
-    result = script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    result = message_error(argv, SCRIPT_ERROR_INVALID);
   }
   line_list_free(list);
   return result;
@@ -337,8 +329,7 @@ int address_request(const char* command, const char* nick, const char* parameter
 // ---------------------------------------------------------------- channels
 
 int cmd_join(HWND window, char** argv, char*, char*, int send) {
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   bool hop = !_stricmp(argv[0], "hop");
   bool cycle = hop, invited = false;
   int flags = 0, at = 1;
@@ -356,16 +347,16 @@ int cmd_join(HWND window, char** argv, char*, char*, int send) {
       return 1;
     }
     channel = channel_invited;
-    rest = joined(argv, at);
+    rest = message_text(argv, at, 1);
   } else if (hop && !(argv[at] && is_channel_name(argv_word(argv[at])))) {
     window_rec* rec = window_channel(window);
-    if (!rec) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!rec) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     channel = rec->name;
-    rest = joined(argv, at);
+    rest = message_text(argv, at, 1);
   } else {
-    if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     channel = argv_word(argv[at]);
-    rest = joined(argv, at + 1);
+    rest = message_text(argv, at + 1, 1);
   }
   if (cycle) {
     window_rec* rec = channel_find(channel.c_str());
@@ -400,14 +391,14 @@ int cmd_part(HWND window, char** argv, char*, int send) {
     return 1;
   } else {
     rec = window_channel(window);
-    if (!rec) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!rec) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     channel = rec->name;
   }
   if (!server_is_connected(2)) {
     if (rec && rec->hwnd) SendMessageA(rec->hwnd, WM_CLOSE, 0, 0);
     return 1;
   }
-  std::string message = joined(argv, at);
+  std::string message = message_text(argv, at, 1);
   std::string line = "PART " + channel + (message.empty() ? "" : " :" + message) + "\n";
   server_send_line(line.c_str(), send);
   return 1;
@@ -430,7 +421,7 @@ int cmd_partall(char** argv, char*, char*, int send, int show) {
     info_id(status_window, STR_CLOSED_ALL, "", "", show);
     return 1;
   }
-  std::string message = joined(argv, 1);
+  std::string message = message_text(argv, 1, 1);
   std::string tail = message.empty() ? "" : " :" + message;
   for (const std::vector<std::string>& group :
        message_target_groups(names, strlen("PART ") + tail.size() + 2)) {
@@ -442,8 +433,7 @@ int cmd_partall(char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_ban(HWND window, char** argv, char*, char*, int send) {
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   int at = 1, remove = 0, seconds = 0;
   if (argv[1] && argv_is_switch(argv[1])) {
     remove = argv_switch_has(argv[1], 'r');
@@ -452,17 +442,12 @@ int cmd_ban(HWND window, char** argv, char*, char*, int send) {
     at = 2;
   }
   std::string channel;
-  if (argv[at] && is_channel_name(argv_word(argv[at]))) {
-    channel = argv_word(argv[at++]);
-  } else {
-    window_rec* rec = window_channel(window);
-    if (!rec) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    channel = rec->name;
-  }
-  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  message_channel_argument(window, argv, &at, &channel);
+  if (channel.empty()) return message_error(argv, SCRIPT_ERROR_INVALID);
+  if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   const char* who = argv_word(argv[at]);
   int type = address_type_word(argv[at + 1]);
-  if (type < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (type < 0) return message_error(argv, SCRIPT_ERROR_INVALID);
   char mask[TEXT_MAX];
   if (!address_word_mask(who, type, mask, sizeof mask))
     return address_request(argv[0], who, channel.c_str(), "", type, window, 1,
@@ -479,17 +464,11 @@ int cmd_ban(HWND window, char** argv, char*, char*, int send) {
 
 int cmd_pop(HWND window, char** argv) {
   int at = 1;
-  window_rec* rec = nullptr;
-  if (argv[1] && is_channel_name(argv_word(argv[1]))) {
-    rec = channel_find(argv_word(argv[1]));
-    at = 2;
-  } else {
-    rec = window_channel(window);
-  }
-  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string name;
+  window_rec* rec = message_channel_argument(window, argv, &at, &name);
+  if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   if (!rec || rec->joined != CHANNEL_STATE_JOINED) return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   if (!own_operator(rec)) {
     info_id(window, STR_POP_NOT_OP, rec->name);
     return 1;
@@ -589,17 +568,16 @@ int cmd_disconnect() {
 int cmd_localinfo(char** argv, char*) {
   if (argv[1] && argv_is_switch(argv[1])) {
     if (argv_switch_has(argv[1], 'u')) {
-      if (!server_is_connected(2))
-        return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+      if (!message_server_needed(argv)) return 0;
       return address_request(argv[0], server_own_nick(), "", "", 0, status_window, 1, 0, 0, 0,
                              USERHOST_LOCALINFO);
     }
     if (!argv_switch_has(argv[1], 'h'))
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      return message_error(argv, SCRIPT_ERROR_INVALID);
     // The local host again from the system: its name and the first address of the name.
     char name[100];
     if (gethostname(name, sizeof name) != 0)
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      return message_error(argv, SCRIPT_ERROR_INVALID);
     name[sizeof name - 1] = 0;
     str_copy(local_host_setting, name, 100);
     const hostent* host = gethostbyname(name);
@@ -610,11 +588,11 @@ int cmd_localinfo(char** argv, char*) {
       str_copy(local_address_setting, inet_ntoa(address), sizeof local_address_setting);
     }
   } else if (argv[1]) {
-    if (!argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     const char* ip = argv_word(argv[2]);
     unsigned long address = inet_addr(ip);
     if (address == INADDR_NONE || strlen(argv_word(argv[1])) >= 100)
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      return message_error(argv, SCRIPT_ERROR_INVALID);
     str_copy(local_host_setting, argv_word(argv[1]), 100);
     str_copy(local_address_setting, ip, sizeof local_address_setting);
     local_address_number = ntohl(address);
@@ -636,9 +614,9 @@ int cmd_ial(HWND window, char** argv, char*, char*, int show, int code) {
     return 1;
   }
   if (code == 1) {
-    if (!argv[1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!argv[1]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     const char* nick = argv_word(argv[1]);
-    std::string mark = joined(argv, 2);
+    std::string mark = message_text(argv, 2, 1);
     if (!ial_mark_set(nick, mark.empty() ? nullptr : mark.c_str()))
       return message_fail(STR_MSG_NO_SUCH_NICK, argv[0]);
     if (mark.empty())
@@ -675,7 +653,7 @@ int cmd_ignore(HWND window, char** argv, char*, char*, int send, int show) {
   }
   if (!argv[at]) {
     if (!(flags & IGNORE_REMOVE))
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+      return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     // -r alone empties the list.
     line_list_free(ignore_list);
     ignore_list = nullptr;
@@ -687,11 +665,10 @@ int cmd_ignore(HWND window, char** argv, char*, char*, int send, int show) {
   }
   const char* who = argv_word(argv[at]);
   int type = address_type_word(argv[at + 1]);
-  if (type < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (type < 0) return message_error(argv, SCRIPT_ERROR_INVALID);
   char mask[TEXT_MAX];
   if (!address_word_mask(who, type, mask, sizeof mask)) {
-    if (!server_is_connected(2))
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+    if (!message_server_needed(argv)) return 0;
     return address_request(argv[0], who, "", words.c_str(), type, window, show, flags & ~IGNORE_QUIET,
                            seconds, send, USERHOST_IGNORE);
   }

@@ -35,14 +35,6 @@ namespace {
 constexpr size_t QUERY_NICK_MAX = 60;
 constexpr size_t QUERY_RENAME_MAX = 90;
 
-// argv[first..] joined with the spacing of the line.
-std::string joined(char* const* argv, int first) {
-  char text[TEXT_MAX];
-  text[0] = 0;
-  argv_join(first, text, argv, sizeof text);
-  return text;
-}
-
 std::string upper(const char* text) {
   std::string out = text;
   for (char& c : out)
@@ -84,12 +76,12 @@ bool query_name_valid(const char* name) {
 
 // /queryrn old new
 int query_rename(char** argv) {
-  if (!argv[1] || !argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[1] || !argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   char fresh[QUERY_RENAME_MAX + 1];
   str_copy(fresh, argv_word(argv[2]), sizeof fresh);
   window_rec* rec = query_named(argv_word(argv[1]));
   if (!rec || window_find_by_name(fresh) || !query_name_valid(fresh))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+    return message_error(argv, SCRIPT_ERROR_WINDOW);
   window_name_set(rec, fresh);
   query_set_title(nullptr, rec->hwnd, nullptr, nullptr, 0);
   switchbar_refresh(rec->hwnd);
@@ -228,6 +220,35 @@ void message_auto_unaway(int tag) {
   if (option_get(OPT_AUTO_UNAWAY) && server_connection.away) server_send_line("AWAY\n", tag);
 }
 
+std::string message_text(char* const* argv, int first, int trim) {
+  char text[TEXT_MAX];
+  text[0] = 0;
+  argv_join(first, text, argv, sizeof text);
+  return trim ? argv_word(text) : text;
+}
+
+int message_error(char* const* argv, int code) {
+  return script_error(nullptr, argv[0], nullptr, code);
+}
+
+int message_server_needed(char* const* argv) {
+  return server_is_connected(2) ? 1 : message_error(argv, SCRIPT_ERROR_NOT_CONNECTED);
+}
+
+window_rec* message_channel_argument(HWND window, char* const* argv, int* at, std::string* name) {
+  window_rec* rec = nullptr;
+  name->clear();
+  if (argv[*at] && is_channel_name(argv_word(argv[*at]))) {
+    *name = argv_word(argv[(*at)++]);
+    rec = channel_find(name->c_str());
+  } else {
+    rec = window_find_by_hwnd(window);
+    if (!rec || rec->type != WINDOW_CHANNEL) return nullptr;
+    *name = rec->name;
+  }
+  return rec && rec->hwnd ? rec : nullptr;
+}
+
 int message_fail(int id, const char* first, const char* second) {
   char text[TEXT_MAX];
   snprintf(text, sizeof text, string_table_get(id), first ? first : "", second ? second : "");
@@ -264,26 +285,25 @@ int cmd_msg(HWND window, char** argv, char*, char*, int send, int show) {
     if (argv_switch_has(argv[1], 'n')) query = minimised = 1;
     at = 2;
   }
-  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   char target[TEXT_MAX];
   str_copy(target, argv_word(argv[at]), sizeof target);
-  std::string text = joined(argv, at + 1);
+  std::string text = message_text(argv, at + 1);
   if (target[0] == '=') {
     dcc_chat_rec* chat = chat_target(argv[0], target, STR_MSG_CHAT_INACTIVE);
     if (!chat) return 0;
     return text.empty() ? 1 : chat_say(chat, target, text, 0, show);
   }
   if (target[0] == '@' && is_channel_name(target + 1))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+    return message_error(argv, SCRIPT_ERROR_WINDOW);
   if (query) {
     if (strlen(target) > QUERY_NICK_MAX) target[QUERY_NICK_MAX] = 0;
     query_show(target, minimised);
     if (text.empty()) return 1;
   } else if (text.empty()) {
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   window_rec* own_query = query_named(target);
   HWND echo_window = own_query ? own_query->hwnd : message_window(window);
   std::string head = std::string("PRIVMSG ") + target + " :";
@@ -297,13 +317,12 @@ int cmd_msg(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_notice(HWND window, char** argv, char*, char*, int send, int show) {
-  if (!argv[1] || !argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!argv[1] || !argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  if (!message_server_needed(argv)) return 0;
   std::string target = argv_word(argv[1]);
   std::string head = "NOTICE " + target + " :";
   HWND echo_window = message_window(window);
-  message_send_split(head.c_str(), "", joined(argv, 2).c_str(), send, [&](const char* piece) {
+  message_send_split(head.c_str(), "", message_text(argv, 2).c_str(), send, [&](const char* piece) {
     if (show) message_echo(echo_window, format("-> -%s- %s", target.c_str(), piece).c_str(),
                            colour_own, 0);
   });
@@ -311,8 +330,8 @@ int cmd_notice(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_me(HWND window, char** argv, char*, char*, int send, int show) {
-  std::string text = joined(argv, 1);
-  if (text.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string text = message_text(argv, 1);
+  if (text.empty()) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec || (rec->type != WINDOW_CHANNEL && rec->type != WINDOW_QUERY))
     return message_fail(STR_MSG_WRONG_WINDOW, argv[0], argv[0]);
@@ -320,11 +339,10 @@ int cmd_me(HWND window, char** argv, char*, char*, int send, int show) {
   if (rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE) {
     dcc_chat_rec* chat = message_window_chat(rec);
     if (!chat || !dcc_chat_connected(chat))
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+      return message_error(argv, SCRIPT_ERROR_WINDOW);
     return chat_say(chat, rec->name, text, 1, show);
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   std::string head = std::string("PRIVMSG ") + rec->name + " :\x01" "ACTION ";
   message_send_split(head.c_str(), "\x01", text.c_str(), send, [&](const char* piece) {
     if (show)
@@ -336,15 +354,14 @@ int cmd_me(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_describe(HWND window, char** argv, char*, char*, int send, int show) {
-  if (!argv[1] || !argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[1] || !argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   std::string target = argv_word(argv[1]);
-  std::string text = joined(argv, 2);
+  std::string text = message_text(argv, 2);
   if (target[0] == '=') {
     dcc_chat_rec* chat = chat_target(argv[0], target.c_str(), STR_MSG_INACTIVE_WINDOW);
     return chat ? chat_say(chat, target.c_str(), text, 1, show) : 0;
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   window_rec* own = conversation_named(target.c_str());
   HWND echo_window = own ? own->hwnd : message_window(window);
   std::string head = "PRIVMSG " + target + " :\x01" "ACTION ";
@@ -359,16 +376,15 @@ int cmd_describe(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_say(HWND window, char** argv, char* a, char* b, char*, int send) {
-  std::string text = joined(argv, 1);
-  if (text.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string text = message_text(argv, 1);
+  if (text.empty()) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   return text_line_send(window, a, b, text.c_str(), send) ? 1 : 0;
 }
 
 int cmd_amsg(HWND, char** argv, char*, char*, char*, int send, int show, int code) {
-  std::string text = joined(argv, 1);
-  if (text.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  std::string text = message_text(argv, 1);
+  if (text.empty()) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  if (!message_server_needed(argv)) return 0;
   std::vector<std::string> names;
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL && rec->hwnd && rec->joined == CHANNEL_STATE_JOINED &&
@@ -383,18 +399,11 @@ int cmd_amsg(HWND, char** argv, char*, char*, char*, int send, int show, int cod
 
 int cmd_omsg(HWND window, char** argv, char*, char*, int send, int show) {
   int at = 1;
-  window_rec* channel = nullptr;
-  if (argv[1] && is_channel_name(argv_word(argv[1]))) {
-    channel = channel_find(argv_word(argv[1]));
-    at = 2;
-  } else {
-    window_rec* rec = window_find_by_hwnd(window);
-    if (rec && rec->type == WINDOW_CHANNEL) channel = rec;
-  }
-  std::string text = joined(argv, at);
-  if (text.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  std::string name;
+  window_rec* channel = message_channel_argument(window, argv, &at, &name);
+  std::string text = message_text(argv, at);
+  if (text.empty()) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  if (!message_server_needed(argv)) return 0;
   if (!channel || channel->joined != CHANNEL_STATE_JOINED)
     return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
   if (!member_is_operator(channel, server_own_nick()))
@@ -417,11 +426,10 @@ int cmd_omsg(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_ctcp(HWND window, char** argv, char*, char*, int send, int show) {
-  if (!argv[1] || !argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[1] || !argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   std::string command = upper(argv_word(argv[2]));
   if (command == "DCC") return message_fail(STR_CTCP_USE_DCC, argv[0]);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   std::string target = argv_word(argv[1]);
   std::string body = command;
   if (command == "PING") {
@@ -429,7 +437,7 @@ int cmd_ctcp(HWND window, char** argv, char*, char*, int send, int show) {
     snprintf(stamp, sizeof stamp, " %lld", static_cast<long long>(time(nullptr)));
     body += stamp;
   } else if (argv[3]) {
-    body += " " + joined(argv, 3);
+    body += " " + message_text(argv, 3);
   }
   std::string head = "PRIVMSG " + target + " :\x01";
   body = ctcp_body_fit(head.c_str(), body);
@@ -443,11 +451,10 @@ int cmd_ctcp(HWND window, char** argv, char*, char*, int send, int show) {
 }
 
 int cmd_ctcpreply(HWND window, char** argv, char*, char*, int send, int show) {
-  if (!argv[1] || !argv[2]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!argv[1] || !argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  if (!message_server_needed(argv)) return 0;
   std::string target = argv_word(argv[1]);
-  std::string body = joined(argv, 2);
+  std::string body = message_text(argv, 2);
   while (!body.empty() && body[0] == ' ') body.erase(0, 1);
   std::string head = "NOTICE " + target + " :\x01";
   body = ctcp_body_fit(head.c_str(), body);
@@ -472,7 +479,7 @@ int cmd_sound(HWND window, char** argv, char*, char*, int, int show) {
 }
 
 int cmd_nick(HWND, char** argv, char*, int send, int show) {
-  if (!argv[1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[1]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   char nick[sizeof server_connection.nick[0]];
   str_copy(nick, argv_word(argv[1]), sizeof nick);
   str_remove_chars(nick, "\r\n");
@@ -516,10 +523,9 @@ int cmd_raw(HWND window, char** argv, char*, char*, int send, int show) {
                    string_table_get(remote_raw_enabled ? STR_RAW_ON : STR_RAW_OFF), colour_info);
     return 1;
   }
-  if (!argv[first]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
-  std::string line = joined(argv, first);
+  if (!argv[first]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  if (!message_server_needed(argv)) return 0;
+  std::string line = message_text(argv, first);
   const char* text = argv_word(line.c_str());
   if (!_stricmp(text, "quit") || !_strnicmp(text, "quit ", 5)) server_connection.quitting = 1;
   server_send_line((std::string(text) + "\n").c_str(), send);
@@ -534,10 +540,9 @@ int cmd_quit(char** argv, char*) {
     server_close_connection();
     return 1;
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   if (argv[1]) {
-    std::string line = "QUIT :" + std::string(argv_word(joined(argv, 1).c_str())) + "\n";
+    std::string line = "QUIT :" + std::string(argv_word(message_text(argv, 1).c_str())) + "\n";
     server_send_line(line.c_str(), 0);
     c.quitting = 1;
   } else {

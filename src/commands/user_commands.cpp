@@ -25,13 +25,6 @@
 
 namespace {
 
-std::string joined(char* const* argv, int first) {
-  char text[TEXT_MAX];
-  text[0] = 0;
-  argv_join(first, text, argv, sizeof text);
-  return argv_word(text);
-}
-
 int count_words(char* const* argv, int first) {
   int n = 0;
   while (argv[first + n]) n++;
@@ -50,6 +43,15 @@ void report(HWND window, int id, int number) {
   char text[TEXT_MAX];
   snprintf(text, sizeof text, string_table_get(id), number);
   user_lists_print(window, text);
+}
+
+// The outcome of a command that changed `count` users: the done text with the count, or the
+// text that says none was.
+void report_count(HWND window, int count, int done_id, int none_id) {
+  if (count)
+    report(window, done_id, count);
+  else
+    user_lists_print(window, string_table_get(none_id));
 }
 
 std::vector<std::string> words_of(const char* list) {
@@ -81,13 +83,13 @@ int cmd_auser(HWND window, char** argv, char*, char*, int send, int show, int co
     at = 2;
   }
   if (!argv[at] || !argv[at + 1])
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   const char* levels = argv_word(argv[at]);
   const char* who = argv_word(argv[at + 1]);
-  if (!levels_valid(levels)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (!levels_valid(levels)) return message_error(argv, SCRIPT_ERROR_INVALID);
   const char* command = code == 2 ? "iuser" : "auser";
   if (code == 0) {
-    user_list_add(window, levels, who, joined(argv, at + 2).c_str(), show, merge, command);
+    user_list_add(window, levels, who, message_text(argv, at + 2, 1).c_str(), show, merge, command);
     return 1;
   }
   // /guser levels nick [type]; /iuser levels nick [type] [info].
@@ -95,18 +97,17 @@ int cmd_auser(HWND window, char** argv, char*, char*, int send, int show, int co
   int type = address_type_word(argv[info_at]);
   if (argv[info_at] && type >= 0) info_at++;
   if (type < 0) {
-    if (code == 1) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (code == 1) return message_error(argv, SCRIPT_ERROR_INVALID);
     type = address_type_word(nullptr);
   }
-  std::string info = code == 2 ? joined(argv, info_at) : std::string();
-  if (code == 1 && argv[info_at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  std::string info = code == 2 ? message_text(argv, info_at, 1) : std::string();
+  if (code == 1 && argv[info_at]) return message_error(argv, SCRIPT_ERROR_INVALID);
   char mask[TEXT_MAX];
   if (address_word_mask(who, type, mask, sizeof mask)) {
     user_list_add(window, levels, mask, info.c_str(), show, merge, command);
     return 1;
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   return address_request(argv[0], who, levels, info.c_str(), type, window, show, merge, code == 2,
                          send, USERHOST_GUSER);
 }
@@ -114,7 +115,7 @@ int cmd_auser(HWND window, char** argv, char*, char*, int send, int show, int co
 // /ruser [levels] nick|address [type]
 int cmd_ruser(HWND window, char** argv, char*, char*, int send, int show) {
   int words = count_words(argv, 1);
-  if (words < 1 || words > 3) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (words < 1 || words > 3) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   std::string levels;
   const char* who = nullptr;
   const char* type_word = nullptr;
@@ -133,7 +134,7 @@ int cmd_ruser(HWND window, char** argv, char*, char*, int send, int show) {
   }
   int type = address_type_word(type_word);
   if (type < 0 || (!levels.empty() && !levels_valid(levels.c_str())))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    return message_error(argv, SCRIPT_ERROR_INVALID);
   // Without a type, an entry made for the word itself (a nick or a mask) is the one meant.
   bool named_entry = false;
   if (!type_word) {
@@ -150,8 +151,7 @@ int cmd_ruser(HWND window, char** argv, char*, char*, int send, int show) {
     user_list_remove(window, levels.c_str(), named_entry ? who : mask, show);
     return 1;
   }
-  if (!server_is_connected(2))
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
+  if (!message_server_needed(argv)) return 0;
   return address_request(argv[0], who, levels.c_str(), "", type, window, show, 0, 0, send,
                          USERHOST_RUSER);
 }
@@ -163,7 +163,7 @@ int cmd_rlevel(HWND window, char** argv, char*, char*, int show) {
     drop_empty = argv_switch_has(argv[1], 'r');
     at = 2;
   }
-  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   const char* level = argv_word(argv[at]);
   user_list_edit edit;
   user_list_open(&edit);
@@ -188,12 +188,7 @@ int cmd_rlevel(HWND window, char** argv, char*, char*, int show) {
     node = next;
   }
   user_list_close(&edit, changed > 0);
-  if (show) {
-    if (changed)
-      report(window, STR_RLEVEL_DONE, changed);
-    else
-      user_lists_print(window, string_table_get(STR_RLEVEL_NONE));
-  }
+  if (show) report_count(window, changed, STR_RLEVEL_DONE, STR_RLEVEL_NONE);
   return 1;
 }
 
@@ -225,12 +220,7 @@ int cmd_flush(HWND window, char** argv, char*, char*, int show) {
     node = next;
   }
   user_list_close(&edit, flushed > 0);
-  if (show) {
-    if (flushed)
-      report(window, STR_FLUSH_DONE, flushed);
-    else
-      user_lists_print(window, string_table_get(STR_FLUSH_NONE));
-  }
+  if (show) report_count(window, flushed, STR_FLUSH_DONE, STR_FLUSH_NONE);
   return 1;
 }
 
@@ -269,9 +259,9 @@ int cmd_ulist(HWND window, char** argv, char*, char*) {
 
 // /dlevel level
 int cmd_dlevel(HWND window, char** argv, char*, int show) {
-  if (!argv[1]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[1]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
   const char* text = argv_word(argv[1]);
-  if (!is_integer(text)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (!is_integer(text)) return message_error(argv, SCRIPT_ERROR_INVALID);
   long level = strtol(text, nullptr, 10);
   if (level < 1) level = 1;
   if (level > USER_LEVEL_DEFAULT_MAX) level = USER_LEVEL_DEFAULT_MAX;

@@ -1,7 +1,7 @@
 // Channel and server commands run as command lines: joins with their switches and pending
 // window flags, parts, bans with timed unbans and USERHOST, /pop, the ignore and address
 // list commands, and their errors.
-#include "../irc/channel_fixture.h"
+#include "talk_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,14 +22,10 @@
 
 namespace {
 
-class ChannelCommands : public ChannelFixture {
+class ChannelCommands : public TalkFixture {
  protected:
-  char saved_chantypes_[sizeof server_features.chantypes];
-
   void SetUp() override {
-    ChannelFixture::SetUp();
-    memcpy(saved_chantypes_, server_features.chantypes, sizeof saved_chantypes_);
-    strcpy(server_features.chantypes, "#&");
+    TalkFixture::SetUp();
     option_set(OPT_MASK_TYPE, 2);
     channel_invited[0] = 0;
     ASSERT_NE(open_channel("#c", {"@me", "bob", "carol"}), nullptr);
@@ -47,13 +43,7 @@ class ChannelCommands : public ChannelFixture {
     line_list_free(ignore_timed_list);
     ignore_timed_list = nullptr;
     channel_invited[0] = 0;
-    memcpy(server_features.chantypes, saved_chantypes_, sizeof saved_chantypes_);
-    ChannelFixture::TearDown();
-  }
-  int run(const char* window, const std::string& line) {
-    window_rec* rec = window_find_by_name(window);
-    return command_run_line(rec ? rec->hwnd : nullptr, line.c_str(), nullptr,
-                            COMMAND_MODE_COMMAND, nullptr, nullptr);
+    TalkFixture::TearDown();
   }
 };
 

@@ -1,6 +1,6 @@
 // The message and CTCP commands run as command lines: the line the server receives, the echo
 // and where it is printed, and the errors with the texts they print.
-#include "../irc/channel_fixture.h"
+#include "talk_fixture.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,17 +17,14 @@
 
 namespace {
 
-class TalkCommands : public ChannelFixture {
+class TalkCommands : public TalkFixture {
  protected:
-  char saved_chantypes_[sizeof server_features.chantypes];
   char saved_nick_[TEXT_MAX];
   char saved_alt_nick_[TEXT_MAX];
   HWND chan = nullptr;
 
   void SetUp() override {
-    ChannelFixture::SetUp();
-    memcpy(saved_chantypes_, server_features.chantypes, sizeof saved_chantypes_);
-    strcpy(server_features.chantypes, "#&");
+    TalkFixture::SetUp();
     str_copy(saved_nick_, identity_nick, sizeof saved_nick_);
     str_copy(saved_alt_nick_, identity_alt_nick, sizeof saved_alt_nick_);
     option_set(OPT_OWN_NICK, 1);
@@ -39,16 +36,7 @@ class TalkCommands : public ChannelFixture {
   void TearDown() override {
     str_copy(identity_nick, saved_nick_, sizeof identity_nick);
     str_copy(identity_alt_nick, saved_alt_nick_, sizeof identity_alt_nick);
-    memcpy(server_features.chantypes, saved_chantypes_, sizeof saved_chantypes_);
-    ChannelFixture::TearDown();
-  }
-  HWND window_named(const char* name) {
-    window_rec* rec = window_find_by_name(name);
-    return rec ? rec->hwnd : nullptr;
-  }
-  int run(const char* window, const std::string& line) {
-    return command_run_line(window_named(window), line.c_str(), nullptr, COMMAND_MODE_COMMAND,
-                            nullptr, nullptr);
+    TalkFixture::TearDown();
   }
 };
 

@@ -1,6 +1,6 @@
 // Plain text lines: what each kind of window does with a line typed without the command
 // character.
-#include "../irc/channel_fixture.h"
+#include "talk_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,24 +15,17 @@
 
 namespace {
 
-class TextLine : public ChannelFixture {
+class TextLine : public TalkFixture {
  protected:
-  char saved_chantypes_[sizeof server_features.chantypes];
   char a[COMMAND_BUFFER_SIZE] = "", b[COMMAND_BUFFER_SIZE] = "";
 
   void SetUp() override {
-    ChannelFixture::SetUp();
-    memcpy(saved_chantypes_, server_features.chantypes, sizeof saved_chantypes_);
-    strcpy(server_features.chantypes, "#&");
+    TalkFixture::SetUp();
     option_set(OPT_OWN_NICK, 1);
     ASSERT_NE(open_channel("#c", {"@me", "bob"}), nullptr);
     ASSERT_NE(window_create("bob", WINDOW_QUERY, QUERY_PRIVATE, 0), nullptr);
     ASSERT_NE(window_create(MESSAGE_WINDOW_NAME, WINDOW_QUERY, QUERY_PRIVATE, 0), nullptr);
     ASSERT_NE(window_create("Chat bob", WINDOW_QUERY, QUERY_CHAT, 0), nullptr);
-  }
-  void TearDown() override {
-    memcpy(server_features.chantypes, saved_chantypes_, sizeof saved_chantypes_);
-    ChannelFixture::TearDown();
   }
   int say(const char* window, const char* text) {
     window_rec* rec = window_find_by_name(window);

@@ -1,7 +1,7 @@
 // The user-list commands on a users file: adding by address and by nick (through the address
 // list or USERHOST), levels added and removed, /rlevel, /flush, /ulist and /dlevel; the
 // USERHOST queue they share.
-#include "../irc/channel_fixture.h"
+#include "talk_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,16 +21,13 @@
 
 namespace {
 
-class UserCommands : public ChannelFixture {
+class UserCommands : public TalkFixture {
  protected:
   std::string users;   // the users file
-  char saved_chantypes_[sizeof server_features.chantypes];
   int saved_level_ = 1;
 
   void SetUp() override {
-    ChannelFixture::SetUp();
-    memcpy(saved_chantypes_, server_features.chantypes, sizeof saved_chantypes_);
-    strcpy(server_features.chantypes, "#&");
+    TalkFixture::SetUp();
     saved_level_ = user_default_level;
     option_set(OPT_MASK_TYPE, 2);
     users = std::string(reserved) + ".users.ini";
@@ -43,12 +40,7 @@ class UserCommands : public ChannelFixture {
     userhost_cancel_all();
     DeleteFileA(users.c_str());
     user_default_level = saved_level_;
-    memcpy(server_features.chantypes, saved_chantypes_, sizeof saved_chantypes_);
-    ChannelFixture::TearDown();
-  }
-  int run(const std::string& text) {
-    return command_run_line(status, text.c_str(), nullptr, COMMAND_MODE_COMMAND, nullptr,
-                            nullptr);
+    TalkFixture::TearDown();
   }
   // The users file's lines as the user list reads them.
   std::vector<std::string> user_lines() {
@@ -58,12 +50,6 @@ class UserCommands : public ChannelFixture {
     for (line_list* node = edit.lines; node; node = node->next) out.push_back(node->text);
     user_list_close(&edit, 0);
     return out;
-  }
-  std::string eval(const std::string& text) {
-    char buffer[TEXT_MAX];
-    str_copy(buffer, text.c_str(), sizeof buffer);
-    EXPECT_EQ(1, identifier_evaluate_text(status, buffer, sizeof buffer, nullptr, nullptr)) << text;
-    return buffer;
   }
   // The text is one of the last lines of the Status window (the reply's own line follows).
   bool status_shows(const std::string& text) {

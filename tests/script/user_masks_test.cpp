@@ -1,7 +1,7 @@
 // The auto-op, auto-voice and protect lists: entries merged by mask with their channels,
 // matching by address and channel, the plain nicks of the protect list, the switches, the
 // commands and the identifiers that read the lists.
-#include "../irc/channel_fixture.h"
+#include "../commands/talk_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,14 +19,10 @@
 
 namespace {
 
-class MaskLists : public ChannelFixture {
+class MaskLists : public TalkFixture {
  protected:
-  char saved_chantypes_[sizeof server_features.chantypes];
-
   void SetUp() override {
-    ChannelFixture::SetUp();
-    memcpy(saved_chantypes_, server_features.chantypes, sizeof saved_chantypes_);
-    strcpy(server_features.chantypes, "#&");
+    TalkFixture::SetUp();
     option_set(OPT_MASK_TYPE, 2);
   }
   void TearDown() override {
@@ -35,23 +31,12 @@ class MaskLists : public ChannelFixture {
       line_list_free(*list);
       *list = nullptr;
     }
-    memcpy(server_features.chantypes, saved_chantypes_, sizeof saved_chantypes_);
-    ChannelFixture::TearDown();
+    TalkFixture::TearDown();
   }
   static std::vector<std::string> texts(const line_list* list) {
     std::vector<std::string> out;
     for (; list; list = list->next) out.push_back(list->text);
     return out;
-  }
-  int run(const std::string& text) {
-    return command_run_line(status, text.c_str(), nullptr, COMMAND_MODE_COMMAND, nullptr,
-                            nullptr);
-  }
-  std::string eval(const std::string& text) {
-    char buffer[TEXT_MAX];
-    str_copy(buffer, text.c_str(), sizeof buffer);
-    EXPECT_EQ(1, identifier_evaluate_text(status, buffer, sizeof buffer, nullptr, nullptr)) << text;
-    return buffer;
   }
 };
 
