@@ -2,6 +2,7 @@
 
 #include "commands/channel_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,9 @@
 
 namespace {
 
+// The longest time of a timed ban or ignore: a year.
+constexpr long SECONDS_MAX = 86400L * 365;
+
 void info(HWND window, const char* text, int show = 1) {
   if (show && window) window_print(message_window(window), text, colour_info);
 }
@@ -61,7 +65,8 @@ bool own_operator(window_rec* channel) {
 }
 
 void print_state(HWND window, int on, int on_id, int off_id, int show) {
-  if (show) window_print(message_window(window), string_table_get(on ? on_id : off_id), colour_info);
+  if (show)
+    window_print(message_window(window), string_table_get(on ? on_id : off_id), colour_info);
 }
 
 // Every channel in a join list "#a,#b" that the channel lock refuses: 1 when any is.
@@ -104,7 +109,9 @@ void join_window_flags(const char* list, int flags) {
 }
 
 void send_join(const char* channel, const char* key, int tag) {
-  std::string line = std::string("JOIN ") + channel + (key && *key ? std::string(" ") + key : "") + "\n";
+  std::string line = std::string("JOIN ") + channel;
+  if (key && *key) line += std::string(" ") + key;
+  line += "\n";
   server_send_line(line.c_str(), tag);
 }
 
@@ -438,7 +445,8 @@ int cmd_ban(HWND window, char** argv, char*, char*, int send) {
   if (argv[1] && argv_is_switch(argv[1])) {
     remove = argv_switch_has(argv[1], 'r');
     long value = argv_switch_number(argv[1], 'u', 30);
-    if (value >= 0) seconds = value < 10 ? 10 : value > 86400 * 365 ? 86400 * 365 : static_cast<int>(value);
+    // -u alone waits 30 seconds, a number below 10 is taken as 10.
+    if (value >= 0) seconds = static_cast<int>(value < 10 ? 10 : std::min(value, SECONDS_MAX));
     at = 2;
   }
   std::string channel;
@@ -467,7 +475,8 @@ int cmd_pop(HWND window, char** argv) {
   std::string name;
   window_rec* rec = message_channel_argument(window, argv, &at, &name);
   if (!argv[at]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
-  if (!rec || rec->joined != CHANNEL_STATE_JOINED) return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
+  if (!rec || rec->joined != CHANNEL_STATE_JOINED)
+    return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
   if (!message_server_needed(argv)) return 0;
   if (!own_operator(rec)) {
     info_id(window, STR_POP_NOT_OP, rec->name);
@@ -647,7 +656,7 @@ int cmd_ignore(HWND window, char** argv, char*, char*, int send, int show) {
   if (argv_is_switch(argv[1])) {
     if (argv_switch_has(argv[1], 'r')) flags |= IGNORE_REMOVE;
     long value = argv_switch_number(argv[1], 'u', 0);
-    if (value > 0) seconds = value > 86400 * 365 ? 86400 * 365 : static_cast<int>(value);
+    if (value > 0) seconds = static_cast<int>(std::min(value, SECONDS_MAX));
     words = ignore_words(argv[1]);
     at = 2;
   }
@@ -669,8 +678,8 @@ int cmd_ignore(HWND window, char** argv, char*, char*, int send, int show) {
   char mask[TEXT_MAX];
   if (!address_word_mask(who, type, mask, sizeof mask)) {
     if (!message_server_needed(argv)) return 0;
-    return address_request(argv[0], who, "", words.c_str(), type, window, show, flags & ~IGNORE_QUIET,
-                           seconds, send, USERHOST_IGNORE);
+    return address_request(argv[0], who, "", words.c_str(), type, window, show,
+                           flags & ~IGNORE_QUIET, seconds, send, USERHOST_IGNORE);
   }
   ignore_command(window, flags, mask, words.c_str(), seconds);
   return 1;

@@ -6,8 +6,10 @@
 line_list* autoop_list;
 line_list* mode_delay_list;
 
-const mask_list_kind autoop_kind = {&autoop_list, OPT_AUTOOP, "autoop", STR_AUTOOP_UPDATED_CHANNELS, STR_AUTOOP_UPDATED,
-                                   STR_AUTOOP_ADDED, STR_AUTOOP_REMOVED, STR_AUTOOP_MISSING, 0};
+const mask_list_kind autoop_kind = {
+    &autoop_list,       OPT_AUTOOP,         "autoop",
+    STR_AUTOOP_UPDATED_CHANNELS, STR_AUTOOP_UPDATED, STR_AUTOOP_ADDED,
+    STR_AUTOOP_REMOVED, STR_AUTOOP_MISSING, 0};
 
 void autoop_list_save() { mask_list_save(autoop_kind); }
 

@@ -5,9 +5,10 @@
 
 line_list* autovoice_list;
 
-const mask_list_kind autovoice_kind = {&autovoice_list, OPT_AUTOVOICE, "voice", STR_AUTOVOICE_UPDATED_CHANNELS,
-                                       STR_AUTOVOICE_UPDATED, STR_AUTOVOICE_ADDED,
-                                       STR_AUTOVOICE_REMOVED, STR_AUTOVOICE_MISSING, 0};
+const mask_list_kind autovoice_kind = {
+    &autovoice_list,       OPT_AUTOVOICE,         "voice",
+    STR_AUTOVOICE_UPDATED_CHANNELS, STR_AUTOVOICE_UPDATED, STR_AUTOVOICE_ADDED,
+    STR_AUTOVOICE_REMOVED, STR_AUTOVOICE_MISSING, 0};
 
 void autovoice_list_save() { mask_list_save(autovoice_kind); }
 

@@ -8,9 +8,10 @@
 line_list* protect_list;
 
 // Protect has no message for an update without channels.
-const mask_list_kind protect_kind = {&protect_list, OPT_PROTECT, "protect", STR_PROTECT_UPDATED_CHANNELS, 0,
-                                     STR_PROTECT_ADDED, STR_PROTECT_REMOVED,
-                                     STR_PROTECT_MISSING, 1};
+const mask_list_kind protect_kind = {
+    &protect_list,       OPT_PROTECT,         "protect",
+    STR_PROTECT_UPDATED_CHANNELS, 0, STR_PROTECT_ADDED,
+    STR_PROTECT_REMOVED, STR_PROTECT_MISSING, 1};
 
 void protect_list_save() { mask_list_save(protect_kind); }
 

@@ -59,7 +59,8 @@ line_list* entry_of(line_list* lines, const char* address) {
   return nullptr;
 }
 
-std::string user_line_text(const std::string& levels, const char* address, const std::string& info) {
+std::string user_line_text(const std::string& levels, const char* address,
+                           const std::string& info) {
   std::string text = levels + ":" + address;
   if (!info.empty()) text += " " + info;
   if (text.size() > static_cast<size_t>(LINE_TEXT_MAX)) text.resize(LINE_TEXT_MAX);
@@ -230,7 +231,8 @@ void user_list_remove(HWND window, const char* levels, const char* address, int 
                       ? user_levels_merge(old_levels.c_str(), levels, left, USER_LEVELS_REMOVE)
                       : 0;
   if (remaining) {
-    edit.lines = line_text_replace(edit.lines, entry, user_line_text(left, found.c_str(), info).c_str());
+    std::string text = user_line_text(left, found.c_str(), info);
+    edit.lines = line_text_replace(edit.lines, entry, text.c_str());
   } else {
     edit.lines = line_list_remove(edit.lines, entry);
   }

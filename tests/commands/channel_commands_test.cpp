@@ -224,9 +224,11 @@ TEST_F(ChannelCommands, ServerSwitchesEditTheServersList) {
     const char* shown;
   } steps[] = {
       {"/server -a irc.two.net -p 6660-6669 -g Two -d Second server",
-       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two"}, "* Added 'irc.two.net' to servers list"},
+       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two"},
+       "* Added 'irc.two.net' to servers list"},
       {"/server -a irc.one.net -w secret",
-       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two", "SERVER:irc.one.net:6667:secretGROUP:"},
+       {"Second serverSERVER:irc.two.net:6660-6669GROUP:Two",
+        "SERVER:irc.one.net:6667:secretGROUP:"},
        "* Added 'irc.one.net' to servers list"},
       {"/server -a irc.two.net -p 7000",
        {"Second serverSERVER:irc.two.net:7000GROUP:Two", "SERVER:irc.one.net:6667:secretGROUP:"},

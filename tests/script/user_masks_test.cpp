@@ -63,7 +63,8 @@ TEST_F(MaskLists, ChannelsMergeIntoOneEntryAndComeOutAgain) {
       {MASK_LIST_REMOVE, "nick!*@*.net", "#b", {}, "*** Removed nick!*@*.net from auto-voice list"},
       {MASK_LIST_REMOVE, "nick!*@*.net", "", {}, "*** nick!*@*.net isn't in auto-voice list"},
       // A bare nick becomes a whole mask; the toggle adds, then removes.
-      {MASK_LIST_TOGGLE, "Someone", "#", {"someone!*@*"}, "*** Added someone!*@* to auto-voice list"},
+      {MASK_LIST_TOGGLE, "Someone", "#", {"someone!*@*"},
+       "*** Added someone!*@* to auto-voice list"},
       {MASK_LIST_TOGGLE, "someone", "", {}, "*** Removed someone!*@* from auto-voice list"},
   };
   for (const step& s : steps) {
