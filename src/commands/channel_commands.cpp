@@ -58,12 +58,6 @@ window_rec* window_channel(HWND window) {
   return rec && rec->type == WINDOW_CHANNEL ? rec : nullptr;
 }
 
-bool own_operator(window_rec* channel) {
-  uint32_t mask = channel_nick_rank(channel, server_own_nick());
-  uint32_t op = rank_of_symbol('@');
-  return mask && op && mask >= op;
-}
-
 void print_state(HWND window, int on, int on_id, int off_id, int show) {
   if (show)
     window_print(message_window(window), string_table_get(on ? on_id : off_id), colour_info);
@@ -478,7 +472,7 @@ int cmd_pop(HWND window, char** argv) {
   if (!rec || rec->joined != CHANNEL_STATE_JOINED)
     return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
   if (!message_server_needed(argv)) return 0;
-  if (!own_operator(rec)) {
+  if (!message_is_operator(rec, server_own_nick())) {
     info_id(window, STR_POP_NOT_OP, rec->name);
     return 1;
   }

@@ -1,6 +1,5 @@
 #include "commands/message_commands.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -60,12 +59,6 @@ window_rec* conversation_named(const char* target) {
   if (!rec || !rec->hwnd) return nullptr;
   if (rec->type == WINDOW_CHANNEL) return rec;
   return rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE ? rec : nullptr;
-}
-
-bool member_is_operator(window_rec* channel, const char* nick) {
-  uint32_t mask = channel_nick_rank(channel, nick);
-  uint32_t op = rank_of_symbol('@');
-  return mask && op && mask >= op;   // ranks are powers of 2, higher symbols larger
 }
 
 // The name of a query window may not begin below "!" nor hold these.
@@ -269,6 +262,12 @@ dcc_chat_rec* message_window_chat(const window_rec* rec) {
   return dcc_chat_find(nick);
 }
 
+int message_is_operator(window_rec* channel, const char* nick) {
+  uint32_t mask = channel_nick_rank(channel, nick);
+  uint32_t op = rank_of_symbol('@');
+  return mask && op && mask >= op;   // ranks are powers of 2, higher symbols larger
+}
+
 int message_window_is_single(const window_rec* rec) {
   return rec && rec->type == WINDOW_QUERY && _stricmp(rec->name, MESSAGE_WINDOW_NAME) == 0;
 }
@@ -406,7 +405,7 @@ int cmd_omsg(HWND window, char** argv, char*, char*, int send, int show) {
   if (!message_server_needed(argv)) return 0;
   if (!channel || channel->joined != CHANNEL_STATE_JOINED)
     return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
-  if (!member_is_operator(channel, server_own_nick()))
+  if (!message_is_operator(channel, server_own_nick()))
     return message_fail(STR_MSG_NOT_OP, argv[0], channel->name);
   const char* word = !_stricmp(argv[0], "onotice") ? "NOTICE " : "PRIVMSG ";
   ops_context context = {window, channel->name, show};
@@ -416,7 +415,7 @@ int cmd_omsg(HWND window, char** argv, char*, char*, int send, int show) {
   } else {
     for (const line_list* node = channel->nicks; node; node = node->next) {
       const char* nick = nicklist_nick_of(node);
-      if (_stricmp(nick, server_own_nick()) != 0 && member_is_operator(channel, nick))
+      if (_stricmp(nick, server_own_nick()) != 0 && message_is_operator(channel, nick))
         names.push_back(nick);
     }
     if (names.empty()) return message_fail(STR_MSG_NO_OTHER_OPS, argv[0], channel->name);

@@ -56,5 +56,7 @@ HWND message_window(HWND window);
 window_rec* message_channel_argument(HWND window, char* const* argv, int* at, std::string* name);
 // The DCC chat of a chat or file-server window, or NULL.
 dcc_chat_rec* message_window_chat(const window_rec* rec);
+// 1 when the nick holds "@" or a higher symbol in the channel's nick list.
+int message_is_operator(window_rec* channel, const char* nick);
 // 1 for the single "Message Window".
 int message_window_is_single(const window_rec* rec);
