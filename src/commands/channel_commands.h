@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 // /join, /hop.
 int cmd_join(HWND window, char** argv, char* a, char* b, int send);
 // /part, /leave.
@@ -32,5 +34,20 @@ int cmd_dlevel(HWND window, char** argv, char* a, int show);
 // /aop, /auto.
 int cmd_aop(HWND window, char** argv, char* a, char* b, int send, int show);
 int cmd_avoice(HWND window, char** argv, char* a, char* b, int send, int show);
-int cmd_protect(HWND window, char** argv, char* b);
+int cmd_protect(HWND window, char** argv, char* a, char* b, int send, int show);
 int cmd_updatenl(char* a, char* b);
+
+// ---- shared by the commands that take a nick or an address
+// The address type word of a command (0 to 9), the configured type when there is no word,
+// -1 for a word that is not a type.
+int address_type_word(const char* word);
+// The mask of a nick or address word: a word holding "@", "!" or "." is a mask as it stands;
+// a nick in the internal address list gives the mask of its address of the type
+// (address_mask_make). 0 when the nick's address is not known.
+int address_word_mask(const char* word, int type, char* out, size_t size);
+// Queues a USERHOST action for a nick whose address is not known (script/userhost.h): the
+// flags are the action's, `send` the source mode. 1, or 0 after reporting that too many
+// requests are waiting.
+int address_request(const char* command, const char* nick, const char* parameter,
+                    const char* second, int type, HWND window, int show, int flag2, int flag3,
+                    int send, int kind);

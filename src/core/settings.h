@@ -39,8 +39,15 @@ enum option_field {
   OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_IGNORE_OFF = 1 * 100 + 5,         // ignoring is switched off: no ignore test matches
+  OPT_AUTOVOICE = 1 * 100 + 18,         // the auto-voice list is in use
+  OPT_PROTECT = 1 * 100 + 19,           // the protect list is in use
+  OPT_OWN_NICK = 1 * 100 + 20,          // own messages echoed with the nick ("<nick> text")
+  OPT_AUTO_UNAWAY = 1 * 100 + 21,       // saying something ends the away state
+  OPT_MASK_TYPE = 1 * 100 + 22,         // address mask type of /ban, /ignore, /guser, /aop...
+  OPT_AUTOOP = 1 * 100 + 23,            // the auto-op list is in use
   OPT_NOTIFY_ON = 1 * 100 + 24,         // the notify list is watched (/notify on|off)
   OPT_NOTIFY_IN_ACTIVE = 1 * 100 + 25,  // notify reports in the active window (else Status)
+  OPT_IAL_OFF = 1 * 100 + 26,           // the internal address list is switched off (/ial off)
   OPT_IDENT_SHOW = 1 * 100 + 27,        // show ident requests in the Status window
   OPT_IDENT_ONLY_CONNECTING = 1 * 100 + 28,  // the ident server listens only while connecting
   OPT_FINGER_SERVER = 1 * 100 + 29,     // the finger server is on
@@ -79,6 +86,7 @@ enum option_field {
   OPT_ANSI_CONVERT = 6 * 100 + 8,         // ANSI escapes in messages become colour codes
   OPT_NOTICE_IN_ACTIVE = 6 * 100 + 9,     // private notices and CTCP replies in the active
                                           // window (else the Status window)
+  OPT_SOUND_PRIVATE = 6 * 100 + 20,       // "!nick file" lines go to the nick privately
   OPT_FLOOD_ON = 6 * 100 + 24,            // flood protection (/flood on|off)
   OPT_FLOOD_TRIGGER = 6 * 100 + 25,       // bytes sent before a flood check (100..999)
   OPT_FLOOD_LINES = 6 * 100 + 26,         // most held PRIVMSG and NOTICE lines (10 and up)

@@ -6,6 +6,8 @@ dcc_chat_rec* dcc_chat_current;
 // Not yet available: DCC chats come with the DCC subsystem, so no chat record exists.
 dcc_chat_rec* dcc_chat_find(const char*) { return nullptr; }
 int dcc_chat_is_valid(const dcc_chat_rec*) { return 0; }
+int dcc_chat_connected(const dcc_chat_rec*) { return 0; }
+int dcc_chat_send_line(dcc_chat_rec*, const char*) { return 0; }
 void dcc_chat_free(dcc_chat_rec*) {}
 
 dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR) { return nullptr; }

@@ -8,6 +8,10 @@ struct dcc_chat_rec;
 extern dcc_chat_rec* dcc_chat_current;
 dcc_chat_rec* dcc_chat_find(const char* name);
 int dcc_chat_is_valid(const dcc_chat_rec* rec);
+// 1 when the chat's connection is established.
+int dcc_chat_connected(const dcc_chat_rec* rec);
+// Sends one line of text over the chat (a line feed is added): 1 sent, 0 failed.
+int dcc_chat_send_line(dcc_chat_rec* rec, const char* text);
 void dcc_chat_free(dcc_chat_rec* rec);
 
 // The chat whose socket this is, or NULL.

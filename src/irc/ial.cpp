@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/notify.h"
@@ -264,6 +265,7 @@ line_list* ial_find(const char* key, const char* address, int mode, int* changed
 
 line_list* ial_set_address(const char* nick_text, const char* address) {
   char nick[IAL_NICK_MAX + 1];
+  if (option_get(OPT_IAL_OFF)) return nullptr;   // /ial off: nothing is kept
   if (!nick_of(nick_text, nick) || !address || !*address) return nullptr;
   std::string full;
   if (strchr(address, '!')) {

@@ -170,6 +170,7 @@ line_list* ignore_match_entry(const char* address, const char* type) {
 }
 
 int ignore_match(const char* address, const char* type) {
+  if (option_get(OPT_IGNORE_OFF)) return 0;   // /ignore off: no ignore test holds
   return ignore_match_entry(address, type) != nullptr;
 }
 

@@ -34,6 +34,7 @@
 #include "remote/play.h"
 #include "script/identifier.h"
 #include "script/timer.h"
+#include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
@@ -833,6 +834,7 @@ int server_disconnect(const char* text) {
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;
   notify_reset();
+  userhost_cancel_all();
   timer_stop(3);
   if (c.failure_stage) {
     server_error_prompt(c.failure_stage);

@@ -768,7 +768,7 @@ const builtin_command builtin_commands[] = {
     {"play", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
     {"playctrl", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
     {"pop", H(cmd_pop(c.w, c.v)), 0, 0},
-    {"protect", H(cmd_protect(c.w, c.v, c.b)), 0, 0},
+    {"protect", H(cmd_protect(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
     {"query", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
     {"queryrn", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
     {"quote", H(cmd_raw(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},

@@ -20,19 +20,14 @@
 #include "script/id_text.h"
 #include "script/wildcard.h"
 
-ID_HANDLER_STUB(id_aop)
-ID_HANDLER_STUB(id_avoice)
 ID_HANDLER_STUB(id_chat)
 ID_HANDLER_STUB(id_click)
 ID_HANDLER_STUB(id_dccignore)
 ID_HANDLER_STUB(id_get)
 ID_HANDLER_STUB(id_group)
 ID_HANDLER_STUB(id_highlight)
-ID_HANDLER_STUB(id_level)
 ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
-ID_HANDLER_STUB(id_ulist)
-ID_HANDLER_STUB(id_protect)
 ID_HANDLER_STUB(id_snotify)
 
 // ---------------------------------------------------------------- windows by name

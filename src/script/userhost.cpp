@@ -1,6 +1,192 @@
+#include <winsock2.h>
+
 #include "script/userhost.h"
 
-void userhost_cancel_all() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-// Not yet available: the USERHOST actions come with the user-list commands.
-void userhost_reply(const char*) {}
+#include "commands/talk_strings.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "irc/dns.h"
+#include "irc/ial.h"
+#include "irc/ignore.h"
+#include "irc/server.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
+#include "script/protect.h"
+#include "script/user_list.h"
+#include "script/user_masks.h"
+
+userhost_action* userhost_queue;
+void (*userhost_service_complete)(const userhost_action* action, const char* user_host);
+
+namespace {
+
+// The command an action came from, as its messages name it.
+const char* command_of(const userhost_action* action) {
+  switch (action->kind) {
+    case USERHOST_GUSER: return action->flag3 ? "iuser" : "guser";
+    case USERHOST_RUSER: return "ruser";
+    case USERHOST_BAN:
+    case USERHOST_UNBAN: return "ban";
+    case USERHOST_IGNORE: return "ignore";
+    case USERHOST_DNS: return "dns";
+    case USERHOST_FINGER:
+    case USERHOST_FINGER_HOST: return "finger";
+    case USERHOST_AOP: return "aop";
+    case USERHOST_AVOICE: return "avoice";
+    case USERHOST_LOCALINFO: return "localinfo";
+    default: return "protect";
+  }
+}
+
+void report_no_such_user(const userhost_action* action) {
+  char prefix[64], text[TEXT_MAX];
+  snprintf(prefix, sizeof prefix, "* /%s", command_of(action));
+  snprintf(text, sizeof text, string_table_get(STR_NO_SUCH_USER), prefix);
+  user_lists_print(action->window, text);
+}
+
+void send_mode(const char* channel, const char* sign, const char* mask, int tag) {
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "MODE %s %sb %s\n", channel, sign, mask);
+  server_send_line(line, tag);
+}
+
+// The own host the server reports becomes the local host: a dotted address at once, a name
+// through the DNS queue.
+void local_host_take(const char* host) {
+  unsigned long address;
+  if (server_is_dotted(host, &address)) {
+    local_address_number = ntohl(address);
+    str_copy(local_address_setting, host, sizeof local_address_setting);
+    server_set_local_host();
+  } else {
+    dns_lookup_local_host(host);
+  }
+}
+
+void complete(const userhost_action* a, const char* nick, const char* user_host) {
+  if ((a->kind == USERHOST_DNS || a->kind == USERHOST_FINGER || a->kind == USERHOST_FINGER_HOST)) {
+    if (userhost_service_complete) {
+      userhost_service_complete(a, user_host);
+    } else {
+      char text[TEXT_MAX];
+      snprintf(text, sizeof text, string_table_get(STR_NOT_YET_AVAILABLE), command_of(a),
+               "looking up addresses");
+      user_lists_print(a->window, text);
+    }
+    return;
+  }
+  if (!user_host) {
+    report_no_such_user(a);
+    return;
+  }
+  std::string user(user_host, strcspn(user_host, "@"));
+  const char* at = strchr(user_host, '@');
+  const char* host = at ? at + 1 : "";
+  char mask[TEXT_MAX];
+  str_copy(mask, address_mask_make(nick, user.c_str(), host, a->mask_type), sizeof mask);
+  int show = a->flag1;
+  switch (a->kind) {
+    case USERHOST_GUSER:
+      user_list_add(a->window, a->parameter, mask, a->second, show, a->flag2,
+                    a->flag3 ? "iuser" : "auser");
+      break;
+    case USERHOST_RUSER: user_list_remove(a->window, a->parameter, mask, show); break;
+    case USERHOST_BAN:
+      send_mode(a->parameter, "+", mask, a->flag4);
+      if (a->flag2 > 0) {
+        unban_timer_remove(a->parameter, mask);
+        unban_timer_add(a->parameter, mask, a->flag2);
+      }
+      break;
+    case USERHOST_UNBAN: send_mode(a->parameter, "-", mask, a->flag4); break;
+    case USERHOST_IGNORE:
+      ignore_command(a->window, a->flag2 | (show ? 0 : IGNORE_QUIET), mask, a->second, a->flag3);
+      break;
+    case USERHOST_AOP: autoop_command(a->window, a->flag2, mask, a->second, show); break;
+    case USERHOST_AVOICE: autovoice_command(a->window, a->flag2, mask, a->second, show); break;
+    case USERHOST_PROTECT: protect_command(a->window, a->flag2, mask, a->second, show); break;
+    case USERHOST_LOCALINFO: local_host_take(host); break;
+    default: break;
+  }
+}
+
+// Takes an action out of the queue (the caller frees it).
+void unlink(userhost_action* action) {
+  userhost_action** link = &userhost_queue;
+  while (*link && *link != action) link = &(*link)->next;
+  if (*link) *link = action->next;
+  action->next = nullptr;
+}
+
+}  // namespace
+
+int userhost_queue_count() {
+  int count = 0;
+  for (const userhost_action* a = userhost_queue; a; a = a->next) count++;
+  return count;
+}
+
+int userhost_request(const char* nick, const char* parameter, const char* second, int mask_type,
+                     HWND window, int flag1, int flag2, int flag3, int flag4, int kind, int tag) {
+  if (!nick || !*nick || userhost_queue_count() >= USERHOST_QUEUE_MAX) return 0;
+  userhost_action* action = static_cast<userhost_action*>(calloc(1, sizeof(userhost_action)));
+  if (!action) return 0;
+  str_copy(action->nick, nick, sizeof action->nick);
+  str_copy(action->parameter, parameter ? parameter : "", sizeof action->parameter);
+  str_copy(action->second, second ? second : "", sizeof action->second);
+  action->mask_type = mask_type;
+  action->window = window;
+  action->flag1 = flag1;
+  action->flag2 = flag2;
+  action->flag3 = flag3;
+  action->flag4 = flag4;
+  action->kind = kind;
+  userhost_action** tail = &userhost_queue;
+  while (*tail) tail = &(*tail)->next;
+  *tail = action;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "USERHOST %s\n", action->nick);
+  server_send_line(line, tag);
+  return 1;
+}
+
+void userhost_cancel_all() {
+  while (userhost_queue) {
+    userhost_action* next = userhost_queue->next;
+    free(userhost_queue);
+    userhost_queue = next;
+  }
+}
+
+void userhost_reply(const char* reply) {
+  if (!reply || !*reply) {
+    // The server knew none of the nicks of one request: ours asked for one nick each, so it
+    // answers the oldest.
+    userhost_action* oldest = userhost_queue;
+    if (!oldest) return;
+    unlink(oldest);
+    complete(oldest, oldest->nick, nullptr);
+    free(oldest);
+    return;
+  }
+  const char* equals = strchr(reply, '=');
+  if (!equals) return;
+  std::string nick(reply, static_cast<size_t>(equals - reply));
+  if (!nick.empty() && nick.back() == '*') nick.pop_back();
+  const char* user_host = equals + 1;
+  if (*user_host == '+' || *user_host == '-') user_host++;
+  if (nick.empty() || !strchr(user_host, '@')) return;
+  for (userhost_action* action = userhost_queue; action; action = action->next) {
+    if (_stricmp(action->nick, nick.c_str()) != 0) continue;
+    unlink(action);
+    complete(action, nick.c_str(), user_host);
+    free(action);
+    return;
+  }
+}

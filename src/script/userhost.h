@@ -1,9 +1,61 @@
-// USERHOST actions.
+// USERHOST actions: a command that needs the address of a nick the program does not know
+// queues an action and sends "USERHOST nick"; the server's reply (302) completes the first
+// queued action for that nick with the address. The queue is bounded; it is emptied on
+// disconnect and at shut-down.
 #pragma once
+#include <windows.h>
 
-// Drops every pending USERHOST request (shut-down).
+constexpr int USERHOST_TEXT_MAX = 384;   // the nick and texts of an action (longer are cut)
+constexpr int USERHOST_QUEUE_MAX = 64;   // actions waiting at most
+
+// What completes an action.
+enum userhost_kind {
+  USERHOST_GUSER = 0,        // parameter levels, second info; flag2 merge (-a), flag3 /iuser
+  USERHOST_RUSER = 1,        // parameter levels
+  USERHOST_BAN = 2,          // parameter channel; flag2 seconds of a timed unban
+  USERHOST_IGNORE = 3,       // second switch words; flag2 ignore flags, flag3 seconds
+  USERHOST_DNS = 4,          // completed by the DNS queue's owner
+  USERHOST_FINGER = 5,       // completed by the finger client's owner
+  USERHOST_FINGER_HOST = 6,  // completed by the finger client's owner
+  USERHOST_AOP = 7,          // second channels; flag2 the list command's mode
+  USERHOST_UNBAN = 8,        // parameter channel
+  USERHOST_AVOICE = 9,       // as USERHOST_AOP
+  USERHOST_LOCALINFO = 10,   // the own host becomes the local host (/localinfo -u)
+  USERHOST_PROTECT = 11,     // as USERHOST_AOP
+};
+
+// One waiting action. flag1 is the command's show flag and flag4 its source mode (the flood
+// class of lines the action sends); flag2 and flag3 are the kind's own (above).
+struct userhost_action {
+  char nick[USERHOST_TEXT_MAX + 1];
+  char parameter[USERHOST_TEXT_MAX + 1];
+  int mask_type;
+  char second[USERHOST_TEXT_MAX + 1];
+  HWND window;
+  int flag1, flag2, flag3, flag4;
+  int kind;
+  userhost_action* next;
+};
+// The queue, oldest first.
+extern userhost_action* userhost_queue;
+
+// Queues an action for the nick and sends "USERHOST %s\n" with the source mode `tag`.
+// Returns 1; 0 when the queue is full or memory ran out (nothing is sent).
+int userhost_request(const char* nick, const char* parameter, const char* second, int mask_type,
+                     HWND window, int flag1, int flag2, int flag3, int flag4, int kind, int tag);
+// The number of actions waiting.
+int userhost_queue_count();
+
+// Drops every pending USERHOST request (disconnect and shut-down).
 void userhost_cancel_all();
 
 // One entry of a USERHOST reply (302): "nick[*]=+user@host", or "" for a reply that named
-// nobody. Completes the first queued action for that nick.
+// nobody. An entry completes the first queued action for that nick; "" completes none and
+// drops the oldest action, which asked for a nick the server does not know ("no such
+// user").
 void userhost_reply(const char* reply);
+
+// Completes the DNS and finger actions (kinds 4 to 6) with the user@host of the reply
+// (NULL when the server knew no such user); set by the owner of those services. While it
+// is not set those actions report that they are not yet available.
+extern void (*userhost_service_complete)(const userhost_action* action, const char* user_host);

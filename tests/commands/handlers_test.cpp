@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/channel_commands.h"
 #include "commands/handlers.h"
-#include "commands/message_commands.h"
 #include "commands/script_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
@@ -260,10 +260,10 @@ TEST_F(EchoTest, FailsWithoutWindowOrText) {
 }
 
 TEST_F(EchoTest, StubsReportThemselvesAndFail) {
-  argv_holder msg("msg nick hello");
-  char a[COMMAND_BUFFER_SIZE], b[COMMAND_BUFFER_SIZE];
-  EXPECT_EQ(cmd_msg(nullptr, msg.argv, a, b, 0, 1), 0);
-  EXPECT_STREQ(error_text, "* /msg: command not yet available");
+  argv_holder list("list #a");
+  char a[COMMAND_BUFFER_SIZE];
+  EXPECT_EQ(cmd_list(list.argv, a), 0);
+  EXPECT_STREQ(error_text, "* /list: command not yet available");
   argv_holder ret("return a  b");
   char l[COMMAND_BUFFER_SIZE];
   EXPECT_EQ(cmd_return(ret.argv, l), COMMAND_RETURNED);

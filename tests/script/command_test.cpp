@@ -302,7 +302,7 @@ TEST_F(CommandRun, CommandsThatAreNotBuiltInGoToTheServer) {
 TEST_F(CommandRun, FailedCommandEndsTheRun) {
   EXPECT_EQ(run("//echo -s one | msg nick hi | echo -s two"), COMMAND_FAILED);
   EXPECT_EQ(echoes(), "[one]");
-  EXPECT_EQ(errors(), "[* /msg: command not yet available]");
+  EXPECT_EQ(errors(), "[* /msg: not connected to server]");
 }
 
 TEST_F(CommandRun, IfElseifElse) {
@@ -478,7 +478,7 @@ TEST_F(CommandRun, AliasesWithParameters) {
   // An alias named like a built-in command reaches the built-in from its own body.
   EXPECT_EQ(run("/msg nick hi"), COMMAND_FAILED);
   EXPECT_EQ(echoes(), "[alias msg nick hi]");
-  EXPECT_EQ(errors(), "[* /msg: command not yet available]");
+  EXPECT_EQ(errors(), "[* /msg: not connected to server]");
   echoed().clear();
   printed_errors().clear();
   // "!" always reaches the built-in.
@@ -497,7 +497,7 @@ TEST_F(CommandRun, ErrorsInAliasFilesCarryTheLine) {
             nullptr);
   EXPECT_EQ(run("/first"), COMMAND_FAILED);
   EXPECT_EQ(echoes(), "[in first]");
-  EXPECT_EQ(errors(), "[* /msg: command not yet available (line 4, varn_exec_a2.txt)]");
+  EXPECT_EQ(errors(), "[* /msg: insufficient parameters (line 4, varn_exec_a2.txt)]");
   // A one-line body is placed by the line that called it.
   printed_errors().clear();
   EXPECT_EQ(run("/third"), COMMAND_FAILED);
@@ -508,8 +508,9 @@ TEST_F(CommandRun, ErrorsInAliasFilesCarryTheLine) {
 }
 
 TEST_F(CommandRun, PlainTextAndModes) {
-  // A typed line without the command character is text for the window.
-  EXPECT_EQ(run("hello there"), COMMAND_FAILED);
+  // A typed line without the command character is text for the window (which, outside a
+  // channel or query, only says why it sends nothing).
+  EXPECT_EQ(run("hello there"), COMMAND_DONE);
   EXPECT_EQ(echoes(), "");
   // Mode 1: every line is a command.
   EXPECT_EQ(run("echo -s as command", COMMAND_MODE_COMMAND), COMMAND_DONE) << errors();

@@ -1,0 +1,93 @@
+// String-table ids of the message, channel, server and user-list commands, of plain text
+// lines and of the user lists (res/strings_talk.rc).
+#pragma once
+
+enum {
+  // auto-op, auto-voice and protect lists
+  STR_AUTOOP_UPDATED_CHANNELS = 401,   // "*** Updated auto-op channels for %s"
+  STR_AUTOOP_UPDATED = 402,            // "*** Updated auto-op for %s"
+  STR_AUTOOP_ADDED = 403,              // "*** Added %s to auto-op list"
+  STR_AUTOOP_REMOVED = 404,            // "*** Removed %s from auto-op list"
+  STR_AUTOOP_MISSING = 405,            // "*** %s isn't in auto-op list"
+  STR_PROTECT_UPDATED_CHANNELS = 4501, // "*** Updated protect channels for %s"
+  STR_PROTECT_ADDED = 4502,            // "*** Added %s to protect list"
+  STR_PROTECT_REMOVED = 4503,          // "*** Removed %s from protect list"
+  STR_PROTECT_MISSING = 4504,          // "*** %s isn't in protect list"
+  STR_AUTOVOICE_UPDATED_CHANNELS = 5951,  // "*** Updated auto-voice channels for %s"
+  STR_AUTOVOICE_UPDATED = 5952,        // "*** Updated auto-voice for %s"
+  STR_AUTOVOICE_ADDED = 5953,          // "*** Added %s to auto-voice list"
+  STR_AUTOVOICE_REMOVED = 5954,        // "*** Removed %s from auto-voice list"
+  STR_AUTOVOICE_MISSING = 5955,        // "*** %s isn't in auto-voice list"
+
+  // USERHOST actions and the user list
+  STR_NO_SUCH_USER = 3542,             // "%s: no such user"
+  STR_USER_LEVELS_ADDED = 5801,        // "* Added level(s) to user %s"
+  STR_USER_ADDED = 5802,               // "* Added %s to user list"
+  STR_USER_ADDED_LEVELS = 5803,        // "* Added %s (%s) to user list"
+  STR_USER_LEVELS_REMOVED = 5804,      // "* Removed level(s) from user %s"
+  STR_USER_REMOVED = 5805,             // "* Removed %s from user list"
+  STR_USER_MISSING = 5806,             // "* No such user in user list"
+  STR_USER_INFO_UPDATED = 5807,        // "* Updated info for user %s"
+
+  // messages and CTCP
+  STR_MSG_NO_SUCH_NICK = 14001,        // "* /%s: no such nick"
+  STR_MSG_CHAT_INACTIVE = 14002,       // "* /%s: DCC Chat is not active"
+  STR_MSG_WRONG_WINDOW = 14003,        // "* /%s: can't use /%s in this window"
+  STR_MSG_USE_MSG = 14004,             // "* /%s: must use /msg in this window"
+  STR_MSG_NOT_ON_CHANNEL = 14005,      // "* /%s: you're not on a channel"
+  STR_MSG_NOT_OP = 14006,              // "* /%s: must be an Op on %s"
+  STR_MSG_NO_OTHER_OPS = 14007,        // "* /%s: no other Ops on %s"
+  STR_CTCP_USE_DCC = 14008,            // "* /%s: use /dcc command"
+  STR_SOUND_ON = 14009,                // "*** Sound requests are ON"
+  STR_SOUND_OFF = 14010,               // "*** Sound requests are OFF"
+  STR_SOUND_NO_CHAT = 14011,           // "* /%s: no such nick in DCC Chat"
+  STR_RAW_ON = 14013,                  // "*** Raw is ON"
+  STR_RAW_OFF = 14014,                 // "*** Raw is OFF"
+  STR_NICK_NOW = 14016,                // "*** Your nickname is now %s"
+  STR_ANICK_NOW = 14017,               // "*** Your alternate nickname is now %s"
+  STR_MSG_INACTIVE_WINDOW = 14018,     // "* /%s: inactive window"
+  STR_NOT_YET_AVAILABLE = 14019,       // "* /%s: %s not yet available"
+
+  // plain text lines
+  STR_TEXT_NOT_ON_CHANNEL = 14020,     // "*** You're not on a channel"
+  STR_TEXT_USE_MSG = 14021,            // "*** Use /msg in this window"
+
+  // channels and servers
+  STR_JOIN_NO_INVITE = 14030,          // "* /join: no such channel"
+  STR_REJOINING = 3513,                // "*** Attempting to rejoin..."
+  STR_CHANNELS_LOCKED = 14032,         // "* Channels locked in options dialog"
+  STR_PARTING_ALL = 14033,             // "*** Parting all channels..."
+  STR_CLOSED_ALL = 14034,              // "*** Closed all channels..."
+  STR_POP_NOT_OP = 14035,              // "*** You're not an Op on %s"
+  STR_SERVER_UPDATED = 14036,          // "* Updated '%s' in servers list"
+  STR_SERVER_ADDED = 14037,            // "* Added '%s' to servers list"
+  STR_SERVER_MISSING = 14038,          // "* /server: '%s' no such server"
+  STR_SERVER_REMOVED = 14039,          // "* Removed '%s' from servers list"
+  STR_SERVER_BAD_NUMBER = 14040,       // "* /server: invalid server number"
+  STR_SERVER_BAD_FORMAT = 14041,       // "* /server: invalid server format"
+  STR_IAL_MARKED = 14043,              // "* Marked %s with '%s'"
+  STR_IAL_UNMARKED = 14044,            // "* Unmarked %s"
+  STR_IAL_ON = 14045,                  // "*** IAL is ON"
+  STR_IAL_OFF = 14046,                 // "*** IAL is OFF"
+  STR_IGNORE_ON = 14047,               // "*** Ignore is ON"
+  STR_IGNORE_OFF = 14048,              // "*** Ignore is OFF"
+  STR_IGNORE_CLEARED = 14049,          // "* Ignore list has been cleared"
+  STR_IGNORE_EMPTY = 14050,            // "* Ignore list empty"
+  STR_IGNORE_LIST = 14051,             // "* Ignore list:"
+  STR_AUTOOP_ON = 14052,               // "*** Auto-Op is ON"
+  STR_AUTOOP_OFF = 14053,              // "*** Auto-Op is OFF"
+  STR_AUTOVOICE_ON = 14054,            // "*** Auto-Voice is ON"
+  STR_AUTOVOICE_OFF = 14055,           // "*** Auto-Voice is OFF"
+  STR_PROTECT_ON = 14056,              // "*** Protect is ON"
+  STR_PROTECT_OFF = 14057,             // "*** Protect is OFF"
+  STR_USERHOST_FULL = 14058,           // "* /%s: too many address requests are waiting"
+
+  // the user list
+  STR_RLEVEL_DONE = 14060,             // "*** Removed level(s) from %d users"
+  STR_RLEVEL_NONE = 14061,             // "*** No users in user list matched/removed"
+  STR_FLUSH_DONE = 14062,              // "*** Flushed %d nicks"
+  STR_FLUSH_NONE = 14063,              // "*** No nicks needed to be flushed"
+  STR_ULIST_BEGIN = 14064,             // "* Remote users list:"
+  STR_ULIST_END = 14065,               // "* End of users list"
+  STR_DLEVEL_SET = 14066,              // "* Remote default user level is set to %d"
+};
