@@ -597,7 +597,9 @@ TEST_F(WindowTest, MinimisedDesktopWindowsHideWhenTheOptionSays) {
     SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(window));
     EXPECT_EQ(!c.hidden, (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0);
-    if (c.hidden) EXPECT_NE(window, active_window);
+    if (c.hidden) {
+      EXPECT_NE(window, active_window);
+    }
     window_destroy(window);
   }
   option_set(OPT_HIDE_MINIMISED_DESKTOP, saved);
