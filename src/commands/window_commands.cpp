@@ -1278,19 +1278,3 @@ int cmd_clipboard(char** argv, char* b) {
   clipboard_set_text(argv_word(b), append);
   return 1;
 }
-
-// ---------------------------------------------------------------- not yet available
-
-// Backgrounds, fonts, colours, the dedicated query window, the tray icon and logging belong
-// with their own features. Each reports itself through script_error and fails until its
-// feature is there.
-int cmd_background(HWND window, char** argv, char*, char*) {
-  return cmd_not_available(window, argv);
-}
-int cmd_font(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_colour(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_dqwindow(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
-int cmd_tray(char** argv) { return cmd_not_available(nullptr, argv); }
-int cmd_log(HWND window, char** argv, char*, char*, char*) {
-  return cmd_not_available(window, argv);
-}
