@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/channel_commands.h"
 #include "commands/handlers.h"
+#include "commands/message_commands.h"
+#include "commands/talk_strings.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -20,6 +23,7 @@
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "script/command.h"
+#include "script/userhost.h"
 #include "ui/colours.h"
 
 namespace {
@@ -52,7 +56,6 @@ enum {
   STR_DNS_RESOLVING = 4290,
   STR_DNS_SERVER = 4291,
   STR_DNS_FULL = 4292,
-  STR_NICK_LOOKUP = 4293,
   STR_FINGER_CANCELLED = 755,
 };
 
@@ -85,13 +88,6 @@ int nick_user_host(const char* nick, char* out, size_t size) {
   const char* bang = strchr(address, '!');
   str_copy(out, bang ? bang + 1 : address, size);
   return 1;
-}
-
-// Reported when a nick's address would have to come from a USERHOST reply.
-int nick_lookup_unavailable(const char* command) {
-  char format[TEXT_MAX], text[TEXT_MAX];
-  snprintf(text, sizeof text, string_table_get(STR_NICK_LOOKUP, format), command);
-  return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
 }
 
 // The ident user id made from the e-mail address (before "@"), else the nick: at most 10
@@ -190,7 +186,7 @@ int cmd_notify(HWND window, char** argv, char*, int show) {
 
 // ---------------------------------------------------------------- /dns
 
-int cmd_dns(HWND window, char** argv, char*, int, int show) {
+int cmd_dns(HWND window, char** argv, char*, int send, int show) {
   const char* words[2];
   const char* switches;
   int count = split_words(argv, words, 2, &switches);
@@ -220,7 +216,9 @@ int cmd_dns(HWND window, char** argv, char*, int, int show) {
   } else if (nick_user_host(words[0], name, sizeof name)) {
     str_copy(text, words[0], sizeof text);
   } else if (connected()) {
-    return nick_lookup_unavailable(argv[0]);
+    // The server's USERHOST reply gives the address; the lookup starts then.
+    return address_request(argv[0], words[0], "", "", 0, window, show, 0, 0, send,
+                           USERHOST_DNS);
   } else {
     // Not a known nick: a host name of its own.
     str_copy(name, words[0], sizeof name);
@@ -245,7 +243,7 @@ int cmd_finger(char** argv, int) {
   if (r < 0) {
     if (!connected())
       return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
-    return nick_lookup_unavailable(argv[0]);
+    return message_fail(STR_USERHOST_FULL, argv[0]);
   }
   return 1;
 }

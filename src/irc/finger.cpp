@@ -10,12 +10,14 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "commands/connection.h"
 #include "core/window_text.h"
 #include "irc/ial.h"
 #include "irc/ports.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "script/identifier.h"
+#include "script/userhost.h"
 #include "ui/colours.h"
 
 line_list* finger_history;
@@ -208,7 +210,7 @@ int finger_port() {
 
 // ---------------------------------------------------------------- the client
 
-int finger_request(const char* target, HWND) {
+int finger_request(const char* target, HWND window) {
   if (!target) return 0;
   const char* p = target;
   while (*p == ' ') p++;
@@ -229,7 +231,13 @@ int finger_request(const char* target, HWND) {
   str_copy(nick, host, sizeof nick);
   nick[strcspn(nick, " ")] = 0;
   char address[IAL_ADDRESS_MAX + 1];
-  if (!ial_get_address(nick, address, sizeof address)) return -1;
+  if (!ial_get_address(nick, address, sizeof address)) {
+    // Not known: the server's USERHOST reply gives the address, and the finger starts then.
+    if (!server_is_connected(0)) return -1;
+    finger_client.target_host[0] = 0;
+    int kind = had_blanks || had_at ? USERHOST_FINGER_HOST : USERHOST_FINGER;
+    return userhost_request(nick, "", "", 0, window, 1, 0, 0, 0, kind, 0) ? 1 : -1;
+  }
   const char* user_host = strchr(address, '!');
   user_host = user_host ? user_host + 1 : address;
   if (had_blanks || had_at) {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/dns.h"
+#include "irc/finger.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
 #include "irc/server.h"
@@ -21,7 +22,6 @@
 #include "script/user_masks.h"
 
 userhost_action* userhost_queue;
-void (*userhost_service_complete)(const userhost_action* action, const char* user_host);
 
 namespace {
 
@@ -70,15 +70,24 @@ void local_host_take(const char* host) {
 }
 
 void complete(const userhost_action* a, const char* nick, const char* user_host) {
-  if ((a->kind == USERHOST_DNS || a->kind == USERHOST_FINGER || a->kind == USERHOST_FINGER_HOST)) {
-    if (userhost_service_complete) {
-      userhost_service_complete(a, user_host);
-    } else {
-      char text[TEXT_MAX];
-      snprintf(text, sizeof text, string_table_get(STR_NOT_YET_AVAILABLE), command_of(a),
-               "looking up addresses");
-      user_lists_print(a->window, text);
+  if (a->kind == USERHOST_DNS) {
+    // The host of the address; a nick the server does not know is looked up as a host name.
+    const char* at = user_host ? strchr(user_host, '@') : nullptr;
+    const char* name = at ? at + 1 : user_host ? user_host : nick;
+    dns_request(reinterpret_cast<intptr_t>(a->window), nick, name, a->flag1,
+                user_host ? DNS_KIND_USERHOST : DNS_KIND_COMMAND);
+    return;
+  }
+  if (a->kind == USERHOST_FINGER || a->kind == USERHOST_FINGER_HOST) {
+    if (!user_host) {
+      finger_client.target_host[0] = 0;
+      report_no_such_user(a);
+      return;
     }
+    const char* at = strchr(user_host, '@');
+    const char* target = a->kind == USERHOST_FINGER_HOST && at ? at + 1 : user_host;
+    str_copy(finger_client.target_host, target, sizeof finger_client.target_host);
+    finger_start();
     return;
   }
   if (!user_host) {
@@ -159,6 +168,9 @@ int userhost_request(const char* nick, const char* parameter, const char* second
 void userhost_cancel_all() {
   while (userhost_queue) {
     userhost_action* next = userhost_queue->next;
+    // A finger waiting for its address will not start.
+    if (userhost_queue->kind == USERHOST_FINGER || userhost_queue->kind == USERHOST_FINGER_HOST)
+      finger_client.target_host[0] = 0;
     free(userhost_queue);
     userhost_queue = next;
   }

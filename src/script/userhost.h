@@ -54,8 +54,3 @@ void userhost_cancel_all();
 // drops the oldest action, which asked for a nick the server does not know ("no such
 // user").
 void userhost_reply(const char* reply);
-
-// Completes the DNS and finger actions (kinds 4 to 6) with the user@host of the reply
-// (NULL when the server knew no such user); set by the owner of those services. While it
-// is not set those actions report that they are not yet available.
-extern void (*userhost_service_complete)(const userhost_action* action, const char* user_host);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "irc/dns.h"
+#include "irc/finger.h"
 #include "irc/ial.h"
 #include "remote/events.h"
 #include "remote/script_files.h"
@@ -112,6 +114,44 @@ TEST_F(UserCommands, GuserOfAnUnknownNickWaitsForItsAddress) {
   line(":irc.example.net 302 me :");
   EXPECT_TRUE(status_shows("* /guser: no such user"));
   EXPECT_EQ(lines({"5:*!*@far.example.org"}), user_lines());
+}
+
+TEST_F(UserCommands, DnsAndFingerOfAnUnknownNickStartWithItsAddress) {
+  // /dns: the host of the reply is looked up; a nick the server does not know is looked up
+  // as a host name of its own.
+  EXPECT_EQ(1, run("/dns dave"));
+  EXPECT_EQ("USERHOST dave\n", sent());
+  line(":irc.example.net 302 me :dave=+dv@127.0.0.2");
+  ASSERT_NE(nullptr, dns_queue);
+  EXPECT_STREQ("127.0.0.2", dns_queue->name);
+  EXPECT_STREQ("dave", dns_queue->text);
+  EXPECT_EQ(DNS_KIND_USERHOST, dns_queue->kind);
+  dns_cancel_all();
+  EXPECT_EQ(1, run("/dns localhost"));
+  EXPECT_EQ("USERHOST localhost\n", sent());
+  line(":irc.example.net 302 me :");
+  ASSERT_NE(nullptr, dns_queue);
+  EXPECT_STREQ("localhost", dns_queue->name);
+  dns_cancel_all();
+  // /finger: user@host of the reply, or its host alone for "/finger @nick".
+  struct {
+    const char* command;
+    const char* user;
+  } cases[] = {{"/finger dave", "dv"}, {"/finger @dave", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(1, run(c.command)) << c.command;
+    EXPECT_EQ("USERHOST dave\n", sent()) << c.command;
+    EXPECT_STREQ("", finger_client.target_host);
+    line(":irc.example.net 302 me :dave=+dv@127.0.0.1");
+    EXPECT_EQ(1, finger_state) << c.command;
+    EXPECT_STREQ(c.user, finger_client.target_user) << c.command;
+    EXPECT_STREQ("127.0.0.1", finger_client.target_host) << c.command;
+    finger_close("");
+  }
+  EXPECT_EQ(1, run("/finger ghost"));
+  line(":irc.example.net 302 me :");
+  EXPECT_TRUE(status_shows("* /finger: no such user"));
+  EXPECT_STREQ("", finger_client.target_host);
 }
 
 TEST_F(UserCommands, OneReplyCompletesEachNickOnceAndAnEmptyReplyOnlyTheOldest) {
