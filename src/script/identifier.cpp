@@ -882,6 +882,15 @@ static int evaluate_dollar(identifier_run* run, line_list* word, int* pending) {
   }
   if (t[0] == '+' && t[1] == '(') return handler_answer(run, word, id_plus, pending);
 
+  // Inside an event its own identifiers ($chan, $address ...) answer first.
+  if (run->frame && !strchr(t, '(')) {
+    char name[IDENTIFIER_VALUE_MAX + 2];
+    snprintf(name, sizeof name, "$%.*s", (int)strcspn(t, "."), t);
+    int r = id_event_context(name, value, run->frame);
+    if (r < 0) return 0;
+    if (r == 1) return word_set_value(word, value);
+    if (r == 0) return word_set_value(word, "");
+  }
   const identifier_entry* entry = chain_find(t);
   if (entry) {
     if (entry->handler) return handler_answer(run, word, entry->handler, pending);
