@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/app.h"
 #include "core/dialog.h"
@@ -115,6 +116,27 @@ int on_line_code(const char* text) {
   return event_code_of(word);
 }
 
+// Raw, on and ctcp lines: their command block opens with a "{" right after a field.
+int event_like(int kind) {
+  return kind == SCRIPT_KIND_RAW || kind == SCRIPT_KIND_ON || kind == SCRIPT_KIND_CTCP;
+}
+
+// The text with every "{" standing apart as a word, for counting the braces of an event line
+// ("on 1:TEXT:*:#:{" opens a block as "on 1:TEXT:*:#: {" would).
+std::string braces_apart(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; p++) {
+    if (*p == '{') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      out += '{';
+      if (p[1] && p[1] != ' ') out += ' ';
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 INT_PTR CALLBACK warning_procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
@@ -183,8 +205,6 @@ void script_lines_classify(script_file_rec* file) {
       if (depth < 0) depth = 0;
       continue;
     }
-    depth = script_brace_depth(text, 0);
-    if (depth < 0) depth = 0;
     text = skip_blanks(text);
     if (!*text || *text == ';' || begins_word(text, "rem")) continue;
     int kind;
@@ -226,6 +246,8 @@ void script_lines_classify(script_file_rec* file) {
     } else {
       kind = SCRIPT_KIND_OTHER;
     }
+    depth = script_brace_depth(event_like(kind) ? braces_apart(text).c_str() : text, 0);
+    if (depth < 0) depth = 0;
     if (!kind) continue;
     l->tag = kind;
     if (last_definition) last_definition->w11 = (intptr_t)l;
