@@ -175,8 +175,9 @@ int cmd_unload(HWND window, char** argv, char*, char*, int show) {
   script_file_rec* file = script_named(argv, 2, path);
   if (!file) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   str_copy(shown, file->path, sizeof shown);
-  // -n unloads without running the file's UNLOAD lines.
-  if (!argv_switch_has(group, 'n') && remote_enabled()) {
+  // -n unloads without running the file's UNLOAD lines; a file whose UNLOAD lines are
+  // running (they unload it themselves) does not raise them again.
+  if (!argv_switch_has(group, 'n') && remote_enabled() && file->unload_state == 0) {
     file->unload_state = 1;
     HWND saved = event_window;
     event_window = status_window;

@@ -230,6 +230,8 @@ void sound_request_file(const irc_message* m, char* out, size_t size) {
 
 event_frame_rec static_frame;
 int static_frame_busy = 0;
+// Events raised by the commands of other events: as deep as the executor lets aliases nest.
+int event_depth = 0;
 
 void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   frame->result = 1;
@@ -345,6 +347,7 @@ int event_code_of(const char* name) {
 
 int event_trigger(irc_message* context, const char* name, int code, int pass) {
   if (code < 0 || code > EVENT_CODE_LAST) return 1;
+  if (event_depth >= COMMAND_DEPTH_MAX) return 1;
   event_frame_rec* frame;
   if (!static_frame_busy) {
     frame = &static_frame;
@@ -359,10 +362,12 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
   dcc_chat_rec* saved_chat = dcc_chat_current;
   frame_context_fill(frame, context, code);
 
+  event_depth++;
   if ((code == EVENT_CODE_MODE || code == EVENT_CODE_SERVERMODE) && context)
     mode_run(frame, name ? name : "", code, pass);
   else
     event_run_lines(frame, name ? name : "", code, pass);
+  event_depth--;
 
   event_window = saved_window && !IsWindow(saved_window) ? nullptr : saved_window;
   dcc_chat_current = dcc_chat_is_valid(saved_chat) ? saved_chat : nullptr;

@@ -211,7 +211,10 @@ void script_lines_classify(script_file_rec* file) {
     if (!_strnicmp(text, "raw ", 4)) {
       kind = SCRIPT_KIND_RAW;
       const char* number = skip_blanks(text + 4);
-      if (*number >= '0' && *number <= '9') l->w4 = strtol(number, nullptr, 10) & 0xFFFFF;
+      if (*number >= '0' && *number <= '9') {
+        long value = strtol(number, nullptr, 10);
+        l->w4 = value > 0 && value < 100000 ? value : 0;
+      }
     } else if (!_strnicmp(text, "on ", 3) || !_strnicmp(text, "ctcp ", 5)) {
       kind = (text[0] == 'o' || text[0] == 'O') ? SCRIPT_KIND_ON : SCRIPT_KIND_CTCP;
       const char* p = skip_blanks(text + (kind == SCRIPT_KIND_ON ? 3 : 5));

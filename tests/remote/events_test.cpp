@@ -296,6 +296,13 @@ TEST_F(EventLineMatch, NestedEventsAndFilesUnloadedDuringTheWalk) {
   line(std::string(FROM_PEER) + "#chan :hi");
   EXPECT_EQ("a b c", log());
   EXPECT_EQ(nullptr, script_file_find("a.vrn", -1));
+
+  // UNLOAD lines that unload their own file run once.
+  script({"on 1:UNLOAD:{", "  set %log %log d", "  unload -rs d.vrn", "}"}, "d.vrn");
+  clear_log();
+  command_run_line(status, "/unload -rs d.vrn", nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+  EXPECT_EQ("d", log());
+  EXPECT_EQ(nullptr, script_file_find("d.vrn", -1));
 }
 
 // The records an event refers to are checked again when an identifier reads them.
