@@ -513,16 +513,9 @@ int open_close_kind_match(const char* field, const event_frame_rec* frame) {
   if (field[0] != '*' && !strchr("?@=!", letter)) return 0;
   const char* nicks = field + 1;
   if (!*nicks) return 1;
-  std::string list = nicks;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    std::string nick = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start);
-    if (!nick.empty() && wildcard_match(nick.c_str(), frame->nick, 0)) return 1;
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  char nick[EVENT_TEXT_SIZE];
+  while (list_item_next(&nicks, nick, sizeof nick))
+    if (nick[0] && wildcard_match(nick, frame->nick, 0)) return 1;
   return 0;
 }
 
@@ -586,26 +579,21 @@ int event_target_match(const char* field, const char* target, event_frame_rec* f
   } else {
     str_copy(value, field, sizeof value);
   }
-  std::string list = value;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start);
-    size_t blank = item.find(' ');
-    if (blank != std::string::npos) item.erase(blank);
-    if (!item.empty()) {
-      char resolved[EVENT_TEXT_SIZE];
-      int ok = 1;
-      if ((item[0] == '$' && item.size() > 1 && item[1] == '(') || (item[0] == '%' && item.size() > 1))
-        ok = field_value(item.c_str(), resolved, sizeof resolved, frame);
-      else
-        str_copy(resolved, item.c_str(), sizeof resolved);
-      if (ok && one(resolved)) return 1;
-    }
-    if (comma == std::string::npos) return 0;
-    start = comma + 1;
+  const char* cursor = value;
+  char item[EVENT_TEXT_SIZE];
+  while (list_item_next(&cursor, item, sizeof item)) {
+    char* blank = strchr(item, ' ');
+    if (blank) *blank = 0;
+    if (!item[0]) continue;
+    char resolved[EVENT_TEXT_SIZE];
+    int ok = 1;
+    if ((item[0] == '$' && item[1] == '(') || (item[0] == '%' && item[1]))
+      ok = field_value(item, resolved, sizeof resolved, frame);
+    else
+      str_copy(resolved, item, sizeof resolved);
+    if (ok && one(resolved)) return 1;
   }
+  return 0;
 }
 
 int event_line_match(const char* rest, char* command, line_list** body_out, line_list* body_line,
@@ -708,12 +696,10 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
         break;
       }
       matched = !strcmp(field, "*");
-      for (const char* k = field; !matched && *k;) {
-        if (atoi(k) == frame->key_code && is_digit(*k)) matched = 1;
-        const char* comma = strchr(k, ',');
-        if (!comma) break;
-        k = comma + 1;
-      }
+      const char* cursor = field;
+      char code_text[EVENT_TEXT_SIZE];
+      while (!matched && list_item_next(&cursor, code_text, sizeof code_text))
+        matched = is_number_text(code_text) && atoi(code_text) == frame->key_code;
       if (matched) str_copy(key, field, sizeof key);
       break;
     }
@@ -854,39 +840,33 @@ int level_test(walk_state& w, const char* level_field, int* named) {
   long line_level = numeric ? strtol(frame->line_level, nullptr, 10) : 0;
   if (numeric && w.remembered && line_level <= w.remembered_level) return 0;
   *named = !numeric;
-  std::string levels = frame->user_levels;
-  size_t start = 0;
+  const char* cursor = frame->user_levels;
+  char text[EVENT_LEVELS_SIZE];
   int first = 1;
-  for (;;) {
-    size_t comma = levels.find(',', start);
-    std::string item = levels.substr(start, comma == std::string::npos ? std::string::npos
-                                                                        : comma - start);
-    size_t lead = item.find_first_not_of(' ');
-    item = lead == std::string::npos ? std::string() : item.substr(lead);
-    while (!item.empty() && item.back() == ' ') item.pop_back();
+  while (list_item_next(&cursor, text, sizeof text)) {
+    // The first item is a general level, every later one exact; "=" and "+" make it exact.
     int item_exact = !first;
-    while (!item.empty() && (item[0] == '=' || item[0] == '+')) {
-      item_exact = 1;
-      item.erase(0, 1);
-    }
     first = 0;
-    if (!item.empty()) {
-      int item_numeric = is_number_text(item.c_str());
-      int match = 0;
-      if (numeric && item_numeric) {
-        long u = strtol(item.c_str(), nullptr, 10);
-        match = (item_exact || exact) ? u == line_level : u >= line_level;
-      } else if (!numeric && !item_numeric) {
-        match = !_stricmp(item.c_str(), frame->line_level);
-      }
-      if (match) {
-        str_copy(w.item, item.c_str(), sizeof w.item);
-        return 1;
-      }
+    const char* item = text;
+    while (*item == '=' || *item == '+') {
+      item_exact = 1;
+      item++;
     }
-    if (comma == std::string::npos) return 0;
-    start = comma + 1;
+    if (!*item) continue;
+    int item_numeric = is_number_text(item);
+    int match = 0;
+    if (numeric && item_numeric) {
+      long u = strtol(item, nullptr, 10);
+      match = (item_exact || exact) ? u == line_level : u >= line_level;
+    } else if (!numeric && !item_numeric) {
+      match = !_stricmp(item, frame->line_level);
+    }
+    if (match) {
+      str_copy(w.item, item, sizeof w.item);
+      return 1;
+    }
   }
+  return 0;
 }
 
 // The event-name field of a line against the raised name.

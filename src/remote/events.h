@@ -176,6 +176,10 @@ int user_level_of(const char* address, const char* userhost, char* levels_out, c
 // one of the line's levels; strict refuses host parts of "*" alone.
 const char* user_line_match(const char* line, const char* address, const char* userhost,
                             const char* named_level, int strict, event_frame_rec* frame);
+// The next item of a comma-separated list at *cursor, the blanks around it taken off, into
+// out (size bytes, cut to fit); 0 when the list has no more items. *cursor moves past the
+// item and its comma.
+int list_item_next(const char** cursor, char* out, size_t size);
 // The length of the address field that user_line_match returned (it ends at a blank).
 size_t user_line_address_length(const char* address);
 // Whether two nick!user@host masks overlap part by part (strict: a host of "*" alone never

@@ -62,6 +62,21 @@ int host_class(const std::string& host) {
 
 }  // namespace
 
+int list_item_next(const char** cursor, char* out, size_t size) {
+  const char* p = *cursor;
+  if (!p) return 0;
+  const char* comma = strchr(p, ',');
+  const char* end = comma ? comma : p + strlen(p);
+  *cursor = comma ? comma + 1 : nullptr;
+  while (p < end && *p == ' ') p++;
+  while (end > p && end[-1] == ' ') end--;
+  size_t length = (size_t)(end - p);
+  if (length >= size) length = size - 1;
+  memcpy(out, p, length);
+  out[length] = 0;
+  return 1;
+}
+
 int user_masks_overlap(const char* first, const char* second, int strict) {
   if (!first || !second || !first[0] || !second[0]) return 0;
   mask_parts a = mask_split(first), b = mask_split(second);
@@ -98,17 +113,12 @@ const char* user_line_match(const char* line, const char* address, const char* u
 
   if (named_level) {
     int found = 0;
-    size_t start = 0;
-    for (;;) {
-      size_t comma = levels.find(',', start);
-      std::string item = levels.substr(start, comma == std::string::npos ? std::string::npos
-                                                                          : comma - start);
-      size_t lead = item.find_first_not_of(" =");
-      item = lead == std::string::npos ? std::string() : item.substr(lead);
-      while (!item.empty() && item.back() == ' ') item.pop_back();
-      if (!_stricmp(item.c_str(), named_level)) found = 1;
-      if (found || comma == std::string::npos) break;
-      start = comma + 1;
+    const char* cursor = levels.c_str();
+    char item[EVENT_LEVELS_SIZE];
+    while (!found && list_item_next(&cursor, item, sizeof item)) {
+      const char* name = item;
+      while (*name == '=' || *name == ' ') name++;
+      found = !_stricmp(name, named_level);
     }
     if (!found) return nullptr;
     if (mask == "*" && (!userhost || !strcmp(userhost, "*@*.*"))) return field;
