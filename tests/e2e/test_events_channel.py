@@ -63,6 +63,15 @@ class EventsChannelTest(varn_e2e.VarnTest):
             self.fail("%s\nchannel: %r\nstatus: %r" % (timeout, self.lines(v, CHANNEL),
                                                        self.lines(v, "Status Window")[-20:]))
 
+    def member(self, server, nick, user="peer"):
+        """A second client, registered and in the channel."""
+        client = irc_peers.IrcClient(server.port)
+        self.addCleanup(client.close)
+        client.register(nick, user=user)
+        client.send("JOIN " + CHANNEL)
+        client.wait_for_line(lambda l: " 366 " in l)
+        return client
+
     def start_with_scripts(self, server):
         ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0"},
                "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "events.vrn"},
@@ -74,14 +83,9 @@ class EventsChannelTest(varn_e2e.VarnTest):
         return v.start(["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
 
     def test_events_answer_in_the_channel(self):
-        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer, \
-                irc_peers.IrcClient(server.port) as boss:
-            peer.register("Peer")
-            peer.send("JOIN " + CHANNEL)
-            peer.wait_for_line(lambda l: " 366 " in l)
-            boss.register("Boss")
-            boss.send("JOIN " + CHANNEL)
-            boss.wait_for_line(lambda l: " 366 " in l)
+        with irc_peers.Ngircd() as server:
+            peer = self.member(server, "Peer")
+            boss = self.member(server, "Boss")
             v = self.start_with_scripts(server)
             peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
 
@@ -134,16 +138,12 @@ class EventsChannelTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_join_and_mode_identifiers(self):
-        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer, \
-                irc_peers.IrcClient(server.port) as third:
-            peer.register("Peer")
-            peer.send("JOIN " + CHANNEL)
-            peer.wait_for_line(lambda l: " 366 " in l)
+        with irc_peers.Ngircd() as server:
+            peer = self.member(server, "Peer")
             v = self.start_with_scripts(server)
             peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
 
-            third.register("Third", user="third")
-            third.send("JOIN " + CHANNEL)
+            self.member(server, "Third", user="third")
             joined = peer.wait_for_line(lambda l: "JOIN" in l and l.startswith(":Third!"), 30)
             address = joined.split(" ")[0][len(":Third!"):]
             host = address.split("@", 1)[1]
