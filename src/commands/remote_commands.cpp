@@ -157,12 +157,19 @@ int cmd_unload(HWND window, char** argv, char*, char*, int show) {
   const char* group = switch_of(argv);
   int kind = switch_kind(group);
   if (kind != KIND_ALIASES && kind != SCRIPT_FILE_SCRIPT) return fail_with(STR_UNLOAD_INVALID);
+  // -n may also stand in a switch group of its own.
+  int at = 2;
+  int no_event = argv_switch_has(group, 'n');
+  if (argv[2] && argv_is_switch(argv[2])) {
+    no_event = no_event || argv_switch_has(argv_word(argv[2]), 'n');
+    at = 3;
+  }
   char path[MAX_PATH];
-  if (!file_argument(argv, 2, path)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!file_argument(argv, at, path)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char shown[MAX_PATH];
   if (kind == KIND_ALIASES) {
     char name[MAX_PATH];
-    argv_quoted_token(argv, 2, name, sizeof name, 0);
+    argv_quoted_token(argv, at, name, sizeof name, 0);
     script_file_rec* file = alias_file_find(path);
     if (!file) file = alias_file_find(argv_word(name));
     if (!file) return script_error(nullptr, argv[0], argv_word(name), SCRIPT_ERROR_NO_FILE);
@@ -172,12 +179,12 @@ int cmd_unload(HWND window, char** argv, char*, char*, int show) {
     if (show) print_id(window, STR_UNLOADED_ALIASES, shown);
     return 1;
   }
-  script_file_rec* file = script_named(argv, 2, path);
+  script_file_rec* file = script_named(argv, at, path);
   if (!file) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   str_copy(shown, file->path, sizeof shown);
   // -n unloads without running the file's UNLOAD lines; a file whose UNLOAD lines are
   // running (they unload it themselves) does not raise them again.
-  if (!argv_switch_has(group, 'n') && remote_enabled() && file->unload_state == 0) {
+  if (!no_event && remote_enabled() && file->unload_state == 0) {
     file->unload_state = 1;
     HWND saved = event_window;
     event_window = status_window;

@@ -6,8 +6,6 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
-#include "irc/parser.h"
-#include "irc/server_features.h"
 #include "remote/events.h"
 #include "script/identifier.h"
 
@@ -39,14 +37,18 @@ const char* site_of(const event_frame_rec* frame) {
   return at ? at + 1 : nullptr;
 }
 
+// The DCC chat of the event while it still exists (it may close while the commands run).
+const dcc_chat_rec* frame_chat(const event_frame_rec* frame) {
+  return frame->dcc_chat && dcc_chat_is_valid(frame->dcc_chat) ? frame->dcc_chat : nullptr;
+}
+
 const window_rec* frame_window(const event_frame_rec* frame) {
   return frame->window ? window_find_by_hwnd(frame->window) : nullptr;
 }
 
 int target_of(event_frame_rec* frame, char* out) {
-  if (frame->dcc_chat) return not_available("$target");
-  const irc_message* m = frame->message;
-  if (!m) {
+  if (frame_chat(frame)) return not_available("$target");
+  if (!frame->message) {
     const window_rec* rec = frame_window(frame);
     if (!rec) return ID_NONE;
     if (rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV)) {
@@ -57,13 +59,8 @@ int target_of(event_frame_rec* frame, char* out) {
     }
     return value(out, rec->name);
   }
-  int index = frame->code == EVENT_CODE_INVITE ? 3 : 2;
-  if (index > m->last || !m->tokens[index]) return ID_NONE;
   char text[TEXT_MAX];
-  const char* sign = m->scratch[0] == 2 ? "@" : m->scratch[0] == 4 ? "+" : "";
-  int signed_target = frame->code == EVENT_CODE_TEXT || frame->code == EVENT_CODE_NOTICE ||
-                      frame->code == EVENT_CODE_ACTION || frame->code == EVENT_CODE_CTCP;
-  snprintf(text, sizeof text, "%s%s", signed_target ? sign : "", m->tokens[index]);
+  event_message_target(frame, text, sizeof text);
   return value(out, text);
 }
 
@@ -85,7 +82,7 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
   switch (tolower((unsigned char)n[0])) {
     case 'a':
       if (is("address")) {
-        if (frame->dcc_send || frame->dcc_chat || frame->dcc_get) return not_available(name);
+        if (frame->dcc_send || frame_chat(frame) || frame->dcc_get) return not_available(name);
         if (frame->lookup) return not_available(name);
         return value(out, uh);
       }
@@ -106,7 +103,7 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       break;
     case 'c':
       if (is("chan")) return chan_of(frame, out);
-      if (!_strnicmp(n, "cd", 2)) return frame->dcc_chat ? not_available(name) : ID_NONE;
+      if (!_strnicmp(n, "cd", 2)) return frame_chat(frame) ? not_available(name) : ID_NONE;
       if (is("clevel")) return value(out, frame->clevel);
       break;
     case 'd':

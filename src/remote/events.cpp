@@ -139,18 +139,9 @@ int is_mode_family(int code) {
          code == EVENT_CODE_USERMODE || (has_second_party(code) && code != EVENT_CODE_KICK);
 }
 
-// The target word of the message: the channel invited to for INVITE, else the third word;
-// for messages, the "@" or "+" of a status-message target put back in front.
 std::string message_target(const event_frame_rec* frame) {
-  const irc_message* m = frame->message;
-  const char* word = message_word(m, frame->code == EVENT_CODE_INVITE ? 3 : 2);
-  if (!word) return std::string();
-  std::string target = word;
-  if (frame->code == EVENT_CODE_TEXT || frame->code == EVENT_CODE_NOTICE ||
-      frame->code == EVENT_CODE_ACTION || frame->code == EVENT_CODE_CTCP) {
-    if (m->scratch[0] == 2) target = "@" + target;
-    else if (m->scratch[0] == 4) target = "+" + target;
-  }
+  char target[EVENT_TEXT_SIZE];
+  event_message_target(frame, target, sizeof target);
   return target;
 }
 
@@ -337,6 +328,20 @@ void mode_run(event_frame_rec* frame, const char* name, int code, int pass) {
 }
 
 }  // namespace
+
+void event_message_target(const event_frame_rec* frame, char* out, size_t size) {
+  out[0] = 0;
+  const irc_message* m = frame->message;
+  const char* word = message_word(m, frame->code == EVENT_CODE_INVITE ? 3 : 2);
+  if (!word) return;
+  // The message handlers keep the sign of a status-message target in the first scratch word.
+  const int sign_op = 2, sign_voice = 4;
+  const char* sign = "";
+  if (frame->code == EVENT_CODE_TEXT || frame->code == EVENT_CODE_NOTICE ||
+      frame->code == EVENT_CODE_ACTION || frame->code == EVENT_CODE_CTCP)
+    sign = m->scratch[0] == sign_op ? "@" : m->scratch[0] == sign_voice ? "+" : "";
+  snprintf(out, size, "%s%s", sign, word);
+}
 
 int event_code_of(const char* name) {
   if (!name) return -1;

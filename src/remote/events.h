@@ -151,6 +151,10 @@ void event_line_execute(int code, line_list* first_body_line, event_frame_rec* f
 // The executor's result.
 int event_commands_run(HWND window, const char* command, line_list* body_line,
                        const char* parameters, event_frame_rec* frame, script_file_rec* file);
+// The target of the event's server line: the channel invited to for INVITE, else the third
+// word; for messages a "@" or "+" in front when they were sent to a channel's operators or
+// voiced users only. "" without a line.
+void event_message_target(const event_frame_rec* frame, char* out, size_t size);
 // The target test of a W field against a message target (channel or nick). 1 matched.
 int event_target_match(const char* field, const char* target, event_frame_rec* frame);
 // Cuts the first field off `text`: it ends at the first ":" or "{" ("$(" runs to its

@@ -22,9 +22,9 @@ int script_warning = 1;
 
 namespace {
 
-// The script-warning dialog and its buttons.
+// The dialog that asks before the initialization commands of new scripts run.
 constexpr int SCRIPT_WARNING_DIALOG = 830;
-constexpr int LEVEL_NAME_MAX = 18;   // event names are looked up cut to this length
+constexpr int EVENT_NAME_MAX = 18;   // event names are looked up cut to this length
 constexpr int GROUP_NAME_MAX = 90;
 
 int bulk_loading = 0;
@@ -104,9 +104,9 @@ int on_line_code(const char* text) {
   const char* colon = strchr(text, ':');
   if (!colon) return -1;
   const char* name = skip_blanks(colon + 1);
-  char word[LEVEL_NAME_MAX + 1];
+  char word[EVENT_NAME_MAX + 1];
   size_t n = 0;
-  while (name[n] && name[n] != ':' && name[n] != '{' && name[n] != ' ' && n < LEVEL_NAME_MAX) {
+  while (name[n] && name[n] != ':' && name[n] != '{' && name[n] != ' ' && n < EVENT_NAME_MAX) {
     word[n] = name[n];
     n++;
   }
