@@ -685,11 +685,10 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
     case EVENT_CODE_DCCSERVER: case EVENT_CODE_SOCKCLOSE: case EVENT_CODE_SOCKLISTEN:
     case EVENT_CODE_SOCKOPEN: case EVENT_CODE_SOCKREAD: case EVENT_CODE_SOCKWRITE:
     case EVENT_CODE_UDPREAD: case EVENT_CODE_UDPWRITE:
-      // The DCC Server and script sockets have no records yet: nothing can match their names.
-      matched = next() && frame->socket && !strcmp(field, "*");
-      break;
     case EVENT_CODE_DIALOG:
-      matched = next() && next() && next() && frame->dialog;
+      // No DCC Server request, script socket or custom dialog record exists in this program
+      // yet, so nothing names one of them: these lines do not match.
+      matched = 0;
       break;
     case EVENT_CODE_KEYDOWN: case EVENT_CODE_KEYUP: {
       if (!next() || !kind_field_match(field, frame)) {
