@@ -358,7 +358,7 @@ void ctcp_throttle_free() {
 // ---------------------------------------------------------------- requests
 
 int ctcp_event_raise(irc_message* m) {
-  if (!remote_enabled()) return 1;
+  if (!remote_ctcps_active()) return 1;
   char name[TEXT_MAX];
   const char* text = request_text(m);
   if (*text == 1) text++;
@@ -395,8 +395,8 @@ void ctcp_action_show(irc_message* m, HWND window) {
     shown = query_open(m, 0, QUERY_WHOIS_THROTTLE);
   char line[TEXT_MAX];
   event_window = shown ? shown : status_window;
-  if (remote_enabled() && !event_trigger(m, "ACTION", EVENT_ACTION, 1)) return;
-  if (shown) {
+  int show = remote_enabled() ? event_trigger(m, "ACTION", EVENT_ACTION, 1) : 1;
+  if (show && shown) {
     const char* coloured = nick_coloured_text(shown, nick);
     if (m->scratch[0])
       snprintf(line, sizeof line, "* %s:%c %s", coloured, m->scratch[0] == STATUS_SIGN_OP ? '@' : '+',
@@ -404,7 +404,7 @@ void ctcp_action_show(irc_message* m, HWND window) {
     else
       snprintf(line, sizeof line, "* %s %s", coloured, text);
     action_print(shown, line, nick, colour_action);
-  } else {
+  } else if (show) {
     HWND other = conversation_rec(active_window) ? active_window : status_window;
     message_format_line(other, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
     if (other) action_print(other, line, nick, colour_action);
@@ -446,7 +446,7 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
       }
     } else if (path) {
       event_window = window ? window : status_window;
-      int go_on = remote_enabled() ? event_trigger(m, "NOSOUND", EVENT_NOSOUND, 0) : 1;
+      int go_on = remote_ctcps_active() ? event_trigger(m, "NOSOUND", EVENT_NOSOUND, 0) : 1;
       if (go_on && option_get(OPT_SOUND_REPORT_MISSING)) {
         char report[TEXT_MAX];
         snprintf(report, sizeof report, "* Sound request: can't find '%s'", file);

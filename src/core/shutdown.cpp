@@ -244,7 +244,7 @@ void app_shutdown() {
   cnick_save();
   alias_files_save_list(0);
   popup_files_save_list(0);
-  script_files_save_list(0);
+  script_files_save_list(1);
   var_timers_tick(1);
   dll_call(1);
 

@@ -39,10 +39,15 @@ int command_index(irc_message* m, const char* command) {
 }
 
 
+// The "^" pass: 1 when the default display may go on.
 int raise(irc_message* m, const char* name, int code) {
   if (!remote_enabled()) return 1;
-  if (!event_trigger(m, name, code, 1)) return 0;
-  return event_trigger(m, name, code, 0);
+  return event_trigger(m, name, code, 1);
+}
+
+// The normal pass, after the default display.
+void raise_normal(irc_message* m, const char* name, int code) {
+  if (remote_enabled()) event_trigger(m, name, code, 0);
 }
 
 }  // namespace
@@ -52,16 +57,17 @@ void irc_on_error(irc_message* m) {
   char text[TEXT_MAX];
   irc_words_join(m, first, text, sizeof text);
   if (str_find_nocase(text, "throttled")) server_connection.server_said_wait = 1;
-  if (!raise(m, "ERROR", EVENT_ERROR)) return;
-  if (!status_window) return;
-  char line[TEXT_MAX];
-  if (!_strnicmp(text, "Closing link", 12))
-    str_copy(line, text, sizeof line);
-  else
-    snprintf(line, sizeof line, "ERROR %s", text);
-  window_pending_line_flush(status_window, colour_info);
-  window_print(status_window, line, colour_info);
-  window_pending_line_flush(status_window, colour_info);
+  if (raise(m, "ERROR", EVENT_ERROR) && status_window) {
+    char line[TEXT_MAX];
+    if (!_strnicmp(text, "Closing link", 12))
+      str_copy(line, text, sizeof line);
+    else
+      snprintf(line, sizeof line, "ERROR %s", text);
+    window_pending_line_flush(status_window, colour_info);
+    window_print(status_window, line, colour_info);
+    window_pending_line_flush(status_window, colour_info);
+  }
+  raise_normal(m, "ERROR", EVENT_ERROR);
 }
 
 void irc_on_ping(irc_message* m) {
@@ -70,14 +76,17 @@ void irc_on_ping(irc_message* m) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, "PONG :%s\n", parameter);
   server_send_line(line, 0);
-  if (!raise(m, "PING", EVENT_PING)) return;
-  if (option_get(OPT_SHOW_PING) && status_window)
+  if (raise(m, "PING", EVENT_PING) && option_get(OPT_SHOW_PING) && status_window)
     window_print(status_window, "PING? PONG!", colour_info);
+  raise_normal(m, "PING", EVENT_PING);
 }
 
 void irc_on_pong(irc_message* m) {
   if (m->user_host || m->last < 1) return;  // only a server answers PING
-  if (!raise(m, "PONG", EVENT_PONG)) return;
+  if (!raise(m, "PONG", EVENT_PONG)) {
+    raise_normal(m, "PONG", EVENT_PONG);
+    return;
+  }
   const char* parameter = "";
   if (m->last >= 3 && m->tokens[3] && m->tokens[3][0])
     parameter = m->tokens[3];
@@ -89,6 +98,7 @@ void irc_on_pong(irc_message* m) {
   else
     snprintf(line, sizeof line, "*** PONG from %s", m->tokens[0]);
   if (status_window) window_print(status_window, line, colour_info);
+  raise_normal(m, "PONG", EVENT_PONG);
 }
 
 // ---------------------------------------------------------------- membership

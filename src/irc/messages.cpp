@@ -258,7 +258,10 @@ void query_recent_free() {
 
 HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
   const char* nick = m->tokens[0];
-  if (pre_pass && !pass_first(m, "OPEN", EVENT_OPEN)) return nullptr;
+  if (pre_pass && !pass_first(m, "OPEN", EVENT_OPEN)) {
+    pass_normal(m, "OPEN", EVENT_OPEN);
+    return nullptr;
+  }
   const char* name = nick;
   window_rec* rec = nullptr;
   if (option_get(OPT_SINGLE_MESSAGE_WINDOW)) {
@@ -335,9 +338,10 @@ void irc_on_privmsg(irc_message* m) {
     }
     HWND shown = window ? window : status_window;
     event_window = shown;
-    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
-    channel_line(m, shown, text, line, sizeof line);
-    message_print(shown, line, colour_misc_b, nick);
+    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+      channel_line(m, shown, text, line, sizeof line);
+      message_print(shown, line, colour_misc_b, nick);
+    }
     pass_normal(m, "TEXT", EVENT_TEXT);
     return;
   }
@@ -350,9 +354,10 @@ void irc_on_privmsg(irc_message* m) {
       return;
     }
     event_window = status_window;
-    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
-    snprintf(line, sizeof line, "\x03%02d(%s\x0f) %s", colour_notice % 16, nick, text);
-    message_print(status_window, line, colour_misc_b, nick);
+    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+      snprintf(line, sizeof line, "\x03%02d(%s\x0f) %s", colour_notice % 16, nick, text);
+      message_print(status_window, line, colour_misc_b, nick);
+    }
     pass_normal(m, "TEXT", EVENT_TEXT);
     return;
   }
@@ -380,17 +385,19 @@ void irc_on_privmsg(irc_message* m) {
   if (!window && option_get(OPT_QUERY_OPEN)) window = query_open(m, 1, QUERY_WHOIS_RECENT);
   if (window) {
     event_window = window;
-    if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
-    message_format_line(window, MESSAGE_FORM_TEXT, nick, text, line, sizeof line);
-    message_print(window, line, colour_misc_b, nick);
+    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+      message_format_line(window, MESSAGE_FORM_TEXT, nick, text, line, sizeof line);
+      message_print(window, line, colour_misc_b, nick);
+    }
     pass_normal(m, "TEXT", EVENT_TEXT);
     return;
   }
   HWND shown = private_window();
   event_window = shown;
-  if (!pass_first(m, "TEXT", EVENT_TEXT)) return;
-  message_format_line(shown, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
-  message_print(shown, line, colour_misc_b, nick);
+  if (pass_first(m, "TEXT", EVENT_TEXT)) {
+    message_format_line(shown, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
+    message_print(shown, line, colour_misc_b, nick);
+  }
   pass_normal(m, "TEXT", EVENT_TEXT);
 }
 
@@ -425,14 +432,15 @@ void irc_on_notice(irc_message* m) {
     window_rec* channel = channel_window_of(target);
     HWND shown = channel ? channel->hwnd : status_window;
     event_window = shown;
-    if (!pass_first(m, "NOTICE", EVENT_NOTICE)) return;
-    if (m->scratch[0])
-      snprintf(line, sizeof line, "-%s:%c%s- %s", nick, m->scratch[0] == STATUS_SIGN_OP ? '@' : '+',
-               target, text);
-    else
-      snprintf(line, sizeof line, "-%s:%s- %s", nick, target, text);
-    message_print(shown, line, colour_notice, nick);
-    event_alarm(EVENT_SOUND_NOTICE);
+    if (pass_first(m, "NOTICE", EVENT_NOTICE)) {
+      if (m->scratch[0])
+        snprintf(line, sizeof line, "-%s:%c%s- %s", nick,
+                 m->scratch[0] == STATUS_SIGN_OP ? '@' : '+', target, text);
+      else
+        snprintf(line, sizeof line, "-%s:%s- %s", nick, target, text);
+      message_print(shown, line, colour_notice, nick);
+      event_alarm(EVENT_SOUND_NOTICE);
+    }
     pass_normal(m, "NOTICE", EVENT_NOTICE);
     return;
   }
@@ -448,18 +456,20 @@ void irc_on_notice(irc_message* m) {
     window_rec* query = query_window_of(nick);
     HWND shown = query ? query->hwnd : notice_window();
     event_window = shown;
-    if (!pass_first(m, "NOTICE", EVENT_NOTICE)) return;
-    snprintf(line, sizeof line, "-%s- %s", nick, text);
-    message_print(shown, line, colour_notice, nick);
+    if (pass_first(m, "NOTICE", EVENT_NOTICE)) {
+      snprintf(line, sizeof line, "-%s- %s", nick, text);
+      message_print(shown, line, colour_notice, nick);
+    }
     pass_normal(m, "NOTICE", EVENT_NOTICE);
     return;
   }
 
   // A notice from a server.
   event_window = status_window;
-  if (!pass_first(m, "SNOTICE", EVENT_SNOTICE)) return;
-  snprintf(line, sizeof line, "-%s- %s", nick, text);
-  if (status_window) window_print(status_window, line, colour_notice);
+  if (pass_first(m, "SNOTICE", EVENT_SNOTICE)) {
+    snprintf(line, sizeof line, "-%s- %s", nick, text);
+    if (status_window) window_print(status_window, line, colour_notice);
+  }
   pass_normal(m, "SNOTICE", EVENT_SNOTICE);
 }
 
@@ -513,8 +523,7 @@ void irc_on_wallops(irc_message* m) {
   char text[TEXT_MAX];
   text_prepare(m, 2, text, sizeof text);
   event_window = status_window;
-  if (!pass_first(m, "WALLOPS", EVENT_WALLOPS)) return;
-  if (status_window)
+  if (pass_first(m, "WALLOPS", EVENT_WALLOPS) && status_window)
     window_print(status_window, text, colour_item_table[COLOUR_ITEM_WALLOPS].index);
   pass_normal(m, "WALLOPS", EVENT_WALLOPS);
 }

@@ -944,14 +944,8 @@ static int evaluate_dollar(identifier_run* run, line_list* word, int* pending) {
   }
   if (t[0] == '+' && t[1] == '(') return handler_answer(run, word, id_plus, pending);
 
-  const identifier_entry* entry = chain_find(t);
-  if (entry) {
-    if (entry->handler) return handler_answer(run, word, entry->handler, pending);
-    if (!inline_answer(run, word, entry->code, value, IDENTIFIER_VALUE_MAX + 1)) return 0;
-    return word_set_value(word, value);
-  }
-  // Not built in: an event identifier, then an alias called as an identifier.
-  if (run->source_mode != 0 && !strchr(t, '(')) {
+  // Inside an event its own identifiers ($chan, $address ...) answer first.
+  if (run->frame && !strchr(t, '(')) {
     char name[IDENTIFIER_VALUE_MAX + 2];
     snprintf(name, sizeof name, "$%.*s", (int)strcspn(t, "."), t);
     int r = id_event_context(name, value, run->frame);
@@ -959,6 +953,13 @@ static int evaluate_dollar(identifier_run* run, line_list* word, int* pending) {
     if (r == 1) return word_set_value(word, value);
     if (r == 0) return word_set_value(word, "");
   }
+  const identifier_entry* entry = chain_find(t);
+  if (entry) {
+    if (entry->handler) return handler_answer(run, word, entry->handler, pending);
+    if (!inline_answer(run, word, entry->code, value, IDENTIFIER_VALUE_MAX + 1)) return 0;
+    return word_set_value(word, value);
+  }
+  // Not built in: an alias called as an identifier.
   int r = identifier_call_alias(run, word);
   if (r == 2) return word_set_value(word, run->result);
   if (r == 1) {

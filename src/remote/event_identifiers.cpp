@@ -1,0 +1,208 @@
+// The identifiers of the event being run: they read the event frame.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/util.h"
+#include "core/window.h"
+#include "dcc/chat.h"
+#include "remote/events.h"
+#include "script/identifier.h"
+
+namespace {
+
+// Results of id_event_context.
+enum { ID_NONE = 0, ID_VALUE = 1, ID_UNKNOWN = 2, ID_FAILED = -1 };
+
+int value(char* out, const char* text) {
+  if (!text || !text[0]) {
+    out[0] = 0;
+    return ID_NONE;
+  }
+  str_copy(out, text, TEXT_MAX);
+  return ID_VALUE;
+}
+
+int truth(char* out, int flag) { return value(out, flag ? "$true" : "$false"); }
+
+int not_available(const char* name) {
+  identifier_error(IDERR_NOT_AVAILABLE, name);
+  return ID_FAILED;
+}
+
+// The host of the sender: the user@host after its "@".
+const char* site_of(const event_frame_rec* frame) {
+  if (!frame->user_host_pointer) return nullptr;
+  const char* at = strchr(frame->user_host_pointer, '@');
+  return at ? at + 1 : nullptr;
+}
+
+// The DCC chat of the event while it still exists (it may close while the commands run).
+const dcc_chat_rec* frame_chat(const event_frame_rec* frame) {
+  return frame->dcc_chat && dcc_chat_is_valid(frame->dcc_chat) ? frame->dcc_chat : nullptr;
+}
+
+const window_rec* frame_window(const event_frame_rec* frame) {
+  return frame->window ? window_find_by_hwnd(frame->window) : nullptr;
+}
+
+int target_of(event_frame_rec* frame, char* out) {
+  if (frame_chat(frame)) return not_available("$target");
+  if (!frame->message) {
+    const window_rec* rec = frame_window(frame);
+    if (!rec) return ID_NONE;
+    if (rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV)) {
+      const char* last = strrchr(rec->name, ' ');
+      char text[TEXT_MAX];
+      snprintf(text, sizeof text, "=%s", last ? last + 1 : rec->name);
+      return value(out, text);
+    }
+    return value(out, rec->name);
+  }
+  char text[TEXT_MAX];
+  event_message_target(frame, text, sizeof text);
+  return value(out, text);
+}
+
+int chan_of(const event_frame_rec* frame, char* out) {
+  if (frame->channel[0]) return value(out, frame->channel);
+  if (!frame->window) return ID_NONE;
+  const window_rec* rec = frame_window(frame);
+  return value(out, rec ? rec->name : frame->nick);
+}
+
+}  // namespace
+
+int id_event_context(const char* name, char* out, event_frame_rec* frame) {
+  if (!frame || !name || name[0] != '$' || !out) return ID_UNKNOWN;
+  out[0] = 0;
+  const char* n = name + 1;
+  auto is = [&](const char* word) { return !_stricmp(n, word); };
+  const char* uh = frame->user_host_pointer;
+  switch (tolower((unsigned char)n[0])) {
+    case 'a':
+      if (is("address")) {
+        if (frame->dcc_send || frame_chat(frame) || frame->dcc_get) return not_available(name);
+        if (frame->lookup) return not_available(name);
+        return value(out, uh);
+      }
+      if (is("agentname")) return not_available(name);
+      break;
+    case 'b':
+      if (is("banmask")) return value(out, frame->second_party);
+      if (is("bnick")) {
+        const char* bang = strchr(frame->second_party, '!');
+        if (!bang) return ID_NONE;
+        char nick[EVENT_NICK_SIZE];
+        size_t length = (size_t)(bang - frame->second_party);
+        memcpy(nick, frame->second_party, length);
+        nick[length] = 0;
+        if (strchr(nick, '*') || strchr(nick, '?')) return ID_NONE;
+        return value(out, nick);
+      }
+      break;
+    case 'c':
+      if (is("chan")) return chan_of(frame, out);
+      if (!_strnicmp(n, "cd", 2)) return frame_chat(frame) ? not_available(name) : ID_NONE;
+      if (is("clevel")) return value(out, frame->clevel);
+      break;
+    case 'd':
+      if (is("dname") || is("devent") || is("did"))
+        return frame->dialog ? not_available(name) : ID_NONE;
+      break;
+    case 'e':
+      if (is("event")) {
+        if (frame->ctcp_line) return value(out, "ctcp");
+        char text[EVENT_NAME_SIZE];
+        str_copy(text, frame->name, sizeof text);
+        char* blank = strchr(text, ' ');
+        if (blank) *blank = 0;
+        for (char* p = text; *p; p++) *p = (char)tolower((unsigned char)*p);
+        return value(out, text);
+      }
+      break;
+    case 'f':
+      if (is("filename")) return value(out, frame->filename);
+      if (is("fulladdress")) {
+        if (!uh) return ID_NONE;
+        char text[TEXT_MAX];
+        snprintf(text, sizeof text, "%s!%s", frame->nick, uh);
+        return value(out, text);
+      }
+      break;
+    case 'h':
+      if (is("halted")) return truth(out, frame->halted);
+      if (is("hnick")) return value(out, frame->second_party);
+      if (is("hotline")) return value(out, frame->filename);
+      break;
+    case 'i':
+      if (is("iaddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      break;
+    case 'k':
+      if (is("keychar") || is("keyrpt") || is("keyval")) {
+        if (!frame_window(frame)) return ID_NONE;
+        char text[16];
+        if (is("keyrpt")) return truth(out, frame->key_repeat);
+        if (is("keyval")) {
+          snprintf(text, sizeof text, "%d", frame->key_code);
+          return value(out, text);
+        }
+        if (!frame->key_char) return ID_NONE;
+        snprintf(text, sizeof text, "%c", frame->key_char);
+        return value(out, text);
+      }
+      if (is("knick")) return value(out, frame->second_party);
+      break;
+    case 'm':
+      if (is("maddress")) return value(out, frame->matched_mask);
+      if (is("matchkey")) return value(out, frame->matchkey);
+      if (is("modefirst"))
+        return truth(out, frame->mode_position == MODE_POSITION_FIRST ||
+                              frame->mode_position == MODE_POSITION_ONLY);
+      if (is("modelast"))
+        return truth(out, frame->mode_position == MODE_POSITION_LAST ||
+                              frame->mode_position == MODE_POSITION_ONLY);
+      break;
+    case 'n':
+      if (is("naddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      if (is("newnick")) return value(out, frame->second_party);
+      if (is("nick")) return value(out, frame->nick);
+      if (is("numeric")) {
+        if (frame->numeric < 0) return ID_NONE;
+        char text[16];
+        snprintf(text, sizeof text, "%d", frame->numeric);
+        return value(out, text);
+      }
+      break;
+    case 'o':
+      if (is("opnick")) return value(out, frame->second_party);
+      break;
+    case 'r':
+      if (is("raddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      break;
+    case 's':
+      if (is("site")) return value(out, site_of(frame));
+      if (is("sockbr") || is("sockerr") || is("sockname"))
+        return frame->socket ? not_available(name) : ID_NONE;
+      break;
+    case 't':
+      if (is("target")) return target_of(frame, out);
+      break;
+    case 'u':
+      if (is("ulevel")) return value(out, frame->ulevel);
+      break;
+    case 'v':
+      if (is("vnick")) return value(out, frame->second_party);
+      break;
+    case 'w':
+      if (is("wildsite")) {
+        const char* site = site_of(frame);
+        if (!site) return ID_NONE;
+        char text[TEXT_MAX];
+        snprintf(text, sizeof text, "*!*@%s", site);
+        return value(out, text);
+      }
+      break;
+  }
+  return ID_UNKNOWN;
+}
