@@ -240,20 +240,15 @@ TEST_F(UserCommands, LevelAndUlistReadTheLoadedUsersFile) {
   user_default_level = 2;
   EXPECT_EQ("2", eval("$level(nobody!n@n.net)"));
   EXPECT_EQ("", eval("$maddress(nobody!n@n.net)"));
-  // The user-list matching itself belongs to the remote events.
-  bool matching = user_line_match("1:a!b@c", "a!b@c", nullptr, "1", 1, nullptr) != nullptr;
-  if (matching) {
-    EXPECT_EQ("5", eval("$level(ann!a@x.org)"));
-    EXPECT_EQ("*!*@x.org", eval("$maddress(ann!a@x.org)"));
-    EXPECT_EQ("1", eval("$ulist(*!*@*.org,5,0)"));
-    EXPECT_EQ("*!*@x.org", eval("$ulist(*!*@*.org,7,1)"));
-    EXPECT_EQ("info here", eval("$ulist(*!*@*.org,5,1).info"));
-    EXPECT_EQ("0", eval("$ulist(*!*@*.org,3,0)"));
-    EXPECT_EQ("bob", eval("$ulist(bob,3)"));
-  }
+  EXPECT_EQ("5", eval("$level(ann!a@x.org)"));
+  EXPECT_EQ("*!*@x.org", eval("$maddress(ann!a@x.org)"));
+  EXPECT_EQ("1", eval("$ulist(*!*@*.org,5,0)"));
+  EXPECT_EQ("*!*@x.org", eval("$ulist(*!*@*.org,7,1)"));
+  EXPECT_EQ("info here", eval("$ulist(*!*@*.org,5,1).info"));
+  EXPECT_EQ("0", eval("$ulist(*!*@*.org,3,0)"));
+  EXPECT_EQ("bob", eval("$ulist(bob,3)"));
   remote_files = nullptr;
   line_list_free(file.lines);
-  if (!matching) GTEST_SKIP() << "user-list matching is not built on this branch";
 }
 
 TEST_F(UserCommands, ErrorsOfTheUserCommands) {

@@ -127,7 +127,6 @@ class TypingTest(varn_e2e.VarnTest):
             v.screenshot("channel")
             self.assertEqual(v.close(), 0)
 
-    @unittest.skip("needs plain text lines")
     def test_text_typed_in_a_channel_is_said_there(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             v, keys = self.join_with_peer(server, peer)
@@ -138,7 +137,6 @@ class TypingTest(varn_e2e.VarnTest):
                                since=mark)
             self.assertEqual(v.close(), 0)
 
-    @unittest.skip("needs remote events")
     def test_input_event_can_swallow_a_line(self):
         v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
             ("script.ini", "script", ["on *:INPUT:*:{", "  if ($1 == hi) halt", "}"]),
@@ -156,7 +154,6 @@ class TypingTest(varn_e2e.VarnTest):
         self.assertFalse(any("hi there" in line for line in self.lines(v, STATUS)))
         self.assertEqual(v.close(), 0)
 
-    @unittest.skip("needs remote events")
     def test_script_menu_item_runs_from_the_popup(self):
         v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
             ("popups.ini", "mpopup", ["From the file:/echo -s file item ran"]),
