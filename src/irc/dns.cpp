@@ -88,6 +88,13 @@ int dns_request_number(dns_request_rec* record) {
   }
 }
 
+dns_request_rec* dns_request_find(int number) {
+  if (number <= 0) return nullptr;
+  for (dns_request_rec* r = dns_queue; r; r = r->next)
+    if (r->number == number) return r;
+  return nullptr;
+}
+
 int dns_request(intptr_t owner, const char* text, const char* name, int show, int kind,
                 const char* shown) {
   if (kind != DNS_KIND_COMMAND && kind != DNS_KIND_USERHOST && kind != DNS_KIND_LOCAL_HOST &&

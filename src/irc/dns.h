@@ -63,6 +63,8 @@ void dns_cancel_owner(int kind, intptr_t owner);
 void dns_cancel_all();
 // A number no other queued record holds, from 1.
 int dns_request_number(dns_request_rec* record);
+// The queued record with that number, or NULL (it was answered and freed, or cancelled).
+dns_request_rec* dns_request_find(int number);
 // Resolves the client's own host name as the server reported it and reports it as the
 // local host.
 void dns_lookup_local_host(const char* name);

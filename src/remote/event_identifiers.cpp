@@ -6,7 +6,9 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "irc/dns.h"
 #include "remote/events.h"
+#include "remote/shell.h"
 #include "script/identifier.h"
 
 namespace {
@@ -40,6 +42,21 @@ const char* site_of(const event_frame_rec* frame) {
 // The DCC chat of the event while it still exists (it may close while the commands run).
 const dcc_chat_rec* frame_chat(const event_frame_rec* frame) {
   return frame->dcc_chat && dcc_chat_is_valid(frame->dcc_chat) ? frame->dcc_chat : nullptr;
+}
+
+// The DNS request of the event while it is still queued (it is freed once answered).
+const dns_request_rec* frame_lookup(const event_frame_rec* frame) {
+  return frame->lookup ? dns_request_find(frame->lookup) : nullptr;
+}
+
+// Of a DNS request: the looked-up text and the result, the one that is an address (want 1)
+// or the one that is a host name (want 0).
+const char* lookup_part(const dns_request_rec* r, int want) {
+  int name_is_address = address_class(r->name) != 0;
+  int result_is_address = r->result[0] && address_class(r->result) != 0;
+  if (want) return name_is_address ? r->name : result_is_address ? r->result : nullptr;
+  if (!name_is_address) return r->name;
+  return r->result[0] && !result_is_address ? r->result : nullptr;
 }
 
 const window_rec* frame_window(const event_frame_rec* frame) {
@@ -83,7 +100,7 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
     case 'a':
       if (is("address")) {
         if (frame->dcc_send || frame_chat(frame) || frame->dcc_get) return not_available(name);
-        if (frame->lookup) return not_available(name);
+        if (const dns_request_rec* r = frame_lookup(frame)) return value(out, lookup_part(r, 1));
         return value(out, uh);
       }
       if (is("agentname")) return not_available(name);
@@ -136,7 +153,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       if (is("hotline")) return value(out, frame->filename);
       break;
     case 'i':
-      if (is("iaddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      if (is("iaddress")) {
+        const dns_request_rec* r = frame_lookup(frame);
+        return r ? value(out, lookup_part(r, 1)) : ID_NONE;
+      }
       break;
     case 'k':
       if (is("keychar") || is("keyrpt") || is("keyval")) {
@@ -164,7 +184,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
                               frame->mode_position == MODE_POSITION_ONLY);
       break;
     case 'n':
-      if (is("naddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      if (is("naddress")) {
+        const dns_request_rec* r = frame_lookup(frame);
+        return r ? value(out, lookup_part(r, 0)) : ID_NONE;
+      }
       if (is("newnick")) return value(out, frame->second_party);
       if (is("nick")) return value(out, frame->nick);
       if (is("numeric")) {
@@ -178,7 +201,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       if (is("opnick")) return value(out, frame->second_party);
       break;
     case 'r':
-      if (is("raddress")) return frame->lookup ? not_available(name) : ID_NONE;
+      if (is("raddress")) {
+        const dns_request_rec* r = frame_lookup(frame);
+        return r ? value(out, r->result) : ID_NONE;
+      }
       break;
     case 's':
       if (is("site")) return value(out, site_of(frame));

@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "dcc/chat.h"
 #include "irc/channel.h"
+#include "irc/dns.h"
 #include "irc/mode.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -248,9 +249,17 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
       break;
   }
 
+  // The DNS request being answered, while it is still queued.
+  frame->lookup = dns_current && dns_request_find(dns_current->number) == dns_current
+                      ? dns_current->number
+                      : 0;
+
   if (is_own_event(code)) {
     str_copy(frame->nick, server_own_nick(), sizeof frame->nick);
     frame->user_host_pointer = nullptr;
+  } else if (code == EVENT_CODE_DNS) {
+    dns_request_rec* lookup = dns_request_find(frame->lookup);
+    if (lookup) str_copy(frame->nick, lookup->text, sizeof frame->nick);
   } else if (code == EVENT_CODE_ERROR ||
              (code == EVENT_CODE_PING && m && m->tokens[0] && !_stricmp(m->tokens[0], "PING"))) {
     str_copy(frame->nick, server_connection.server_name, sizeof frame->nick);

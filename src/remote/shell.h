@@ -11,3 +11,8 @@ void mail_program_default(char* path);
 
 // Registers the chat-file type, the irc: protocol and the uninstall entry.
 int shell_register();
+
+// What a text is as an address: 1 a dotted numeric address (four numbers, three dots) or a
+// mask of digits, dots and wildcards; 2 a mask of only wildcards and dots; 0 anything else
+// (a host name, three numbers with two dots).
+int address_class(const char* text);

@@ -159,7 +159,14 @@ class ServicesTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_dns_of_a_name_an_address_and_a_name_that_does_not_resolve(self):
-        v = self.launch()
+        # A DNS event line shows what its identifiers read.
+        v = varn_e2e.Varn(self.id().split(".")[-1],
+                          {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "dns.vrn"}})
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "dns.vrn"), "w", newline="\r\n") as f:
+            f.write("on 1:DNS:echo -s dns event < $+ $naddress $+ > < $+ $iaddress $+ >"
+                    " < $+ $raddress $+ > < $+ $address $+ >\n")
+        v.start()
         self.assertEqual(v.cmd("/dns"), 1)
         wait_window(self, v, "* /dns: no addresses being resolved")
         for target in ("localhost", "127.0.0.1", "varn-nothing.invalid"):
@@ -170,6 +177,14 @@ class ServicesTest(varn_e2e.VarnTest):
         lines = [l for l in window_lines(v) if l.startswith("*** Resolved") or l.startswith("*** Unable")]
         self.assertEqual(len(lines), 3, lines)
         self.assertTrue(lines[0].startswith("*** Resolved localhost"), lines)
+        events = [l for l in window_lines(v) if l.startswith("dns event")]
+        self.assertEqual(events[0], "dns event <localhost> <127.0.0.1> <127.0.0.1> <127.0.0.1>")
+        # The reverse lookup: the host name found is the name, the address looked up the
+        # address.
+        host = events[1].split("<")[1].split(">")[0]
+        self.assertTrue(host, events)
+        self.assertEqual(events[1], "dns event <%s> <127.0.0.1> <%s> <127.0.0.1>" % (host, host))
+        self.assertEqual(events[2], "dns event <varn-nothing.invalid> <> <> <>")
         self.assertEqual(v.close(), 0)
 
     def test_flood_protection_holds_an_answer_until_the_check_returns(self):
