@@ -14,6 +14,7 @@
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "remote/editbox.h"
 #include "script/command.h"
 
 int cmd_return(char** argv, char* l) {
@@ -254,8 +255,10 @@ int cmd_help(char** argv, char* a, char* b, int code) {
 // then.
 int cmd_speak(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 int cmd_dde(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_dcc(HWND window, char** argv, char*, char*, int, int, event_frame_rec*) {
-  return cmd_not_available(window, argv);
+int cmd_resetidle(char** argv) {
+  // Without a number nothing changes.
+  const char* word = argv[1] ? argv_word(argv[1]) : "";
+  if (!*word || strspn(word, "0123456789") != strlen(word)) return 1;
+  input_idle_set(strlen(word) > 9 ? 999999999L : strtol(word, nullptr, 10));
+  return 1;
 }
-int cmd_fserve(char** argv, char*, char*, int, int) { return cmd_not_available(nullptr, argv); }
-int cmd_resetidle(char** argv) { return cmd_not_available(nullptr, argv); }

@@ -174,6 +174,5 @@ int cmd_username(HWND window, char** argv, char* a, int show, int code) {
 
 // The URL catcher, the DCC Server listener and the DDE server come with their own features:
 // each reports itself through script_error and fails until then.
-int cmd_url(HWND window, char** argv, char*, char*, int) { return cmd_not_available(window, argv); }
 int cmd_dccserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
 int cmd_ddeserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }

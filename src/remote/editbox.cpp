@@ -213,3 +213,11 @@ long input_idle_seconds() {
   DWORD since = last_typed_tick ? last_typed_tick : start_tick;
   return static_cast<long>((GetTickCount() - since) / 1000);
 }
+
+void input_idle_set(long seconds) {
+  if (seconds < 0) seconds = 0;
+  // Kept within the tick counter's range, so the difference cannot wrap.
+  if (seconds > 2000000L) seconds = 2000000L;
+  last_typed_tick = GetTickCount() - static_cast<DWORD>(seconds) * 1000;
+  if (!last_typed_tick) last_typed_tick = 1;
+}

@@ -34,3 +34,5 @@ extern int (*editbox_run_line)(HWND window, const char* text, int mode);
 
 // Seconds since the user last typed a line (the CTCP FINGER reply).
 long input_idle_seconds();
+// Makes the idle time that many seconds now (/resetidle).
+void input_idle_set(long seconds);

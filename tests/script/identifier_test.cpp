@@ -281,6 +281,24 @@ TEST_F(IdentifierTest, ConnectionValues) {
   server_features = saved_features;
 }
 
+// /resetidle sets what $idle reports; without a number it changes nothing.
+TEST_F(IdentifierTest, ResetIdleSetsTheIdleTime) {
+  char line[] = "resetidle 500";
+  ASSERT_EQ(1, command_run_line(nullptr, line, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
+  long idle = atol(eval("echo $idle").text.substr(5).c_str());
+  EXPECT_GE(idle, 500);
+  EXPECT_LE(idle, 502);
+  for (const char* text : {"resetidle", "resetidle soon", "resetidle -5"}) {
+    char other[64];
+    strcpy(other, text);
+    EXPECT_EQ(1, command_run_line(nullptr, other, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
+    EXPECT_GE(atol(eval("echo $idle").text.substr(5).c_str()), 500) << text;
+  }
+  char zero[] = "resetidle 0";
+  command_run_line(nullptr, zero, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+  EXPECT_LE(atol(eval("echo $idle").text.substr(5).c_str()), 1);
+}
+
 // $server(N|description): the entries of the server list file.
 TEST_F(IdentifierTest, ServerListEntries) {
   char folder[MAX_PATH], path[MAX_PATH], saved[MAX_PATH];
