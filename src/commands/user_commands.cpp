@@ -12,6 +12,7 @@
 #include "commands/message_commands.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
@@ -266,6 +267,8 @@ int cmd_dlevel(HWND window, char** argv, char*, int show) {
   if (level < 1) level = 1;
   if (level > USER_LEVEL_DEFAULT_MAX) level = USER_LEVEL_DEFAULT_MAX;
   user_default_level = static_cast<int>(level);
+  option_set(OPT_DEFAULT_LEVEL, user_default_level);
+  options_save();
   if (show) report(window, STR_DLEVEL_SET, user_default_level);
   return 1;
 }

@@ -648,6 +648,8 @@ int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
       }
       return 1;
   }
+  // The listed windows of the Window menu and the help files of the Help menu.
+  if (popup_menu_listed_item(id)) return 1;
   // Any other id: an item of a popup menu (the menu bar's "Commands" menu included) goes to
   // the owner of the popup menus.
   if (id >= POPUP_ITEM_FIRST_ID) return list_window_command(window, id);

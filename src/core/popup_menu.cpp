@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <shellapi.h>
 
 #include "core/app.h"
 #include "core/completion.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/window_text.h"
 #include "irc/server_features.h"
 #include "remote/events.h"
 #include "remote/popup_files.h"
@@ -17,6 +21,7 @@
 #include "script/command.h"
 #include "script/identifier.h"
 #include "script/wildcard.h"
+#include "ui/colours.h"
 
 HMENU popup_menu_bar;
 int popup_menu_kind = -1;
@@ -26,6 +31,7 @@ char popup_menu_nick[91];
 namespace {
 
 constexpr int STR_COMMANDS_MENU = 3804;
+constexpr int STR_POPUP_UNABLE_TO_OPEN = 3850;  // "* Unable to open '%s'"
 constexpr int MENU_BAR_POSITION = 3;   // before the Window menu
 
 // The lines the shown menu and the "Commands" menu were built from: their ids lead back to
@@ -468,8 +474,109 @@ void popup_menu_destroy() {
 // The main-area menu is the picture menu of the frame's background, which comes with the
 // window backgrounds.
 void popup_menu_main_area(LPARAM) {}
-// The Window and Help drop-down menus keep their fixed items.
-void popup_menu_refresh_items(HMENU) {}
+
+namespace {
+
+// What the listed items of the Window and Help menus stand for, by their place in the list.
+std::vector<HWND> window_menu_windows;
+std::vector<std::string> help_menu_files;
+
+// Takes out the items (and the separator) a refresh added: their ids lie in [first, last].
+void menu_items_remove(HMENU menu, UINT first, UINT last) {
+  for (int i = GetMenuItemCount(menu) - 1; i >= 0; i--) {
+    UINT id = GetMenuItemID(menu, i);
+    if (id >= first && id <= last) DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+  }
+}
+
+// A window's name as its menu item shows it: long names end in "...".
+std::string menu_window_name(const char* name) {
+  constexpr size_t most = 40;
+  std::string text = name ? name : "";
+  if (text.size() > most) text = text.substr(0, most - 3) + "...";
+  // A "&" of the name is shown, not taken as the item's key.
+  std::string shown;
+  for (char c : text) {
+    if (c == '&') shown += '&';
+    shown += c;
+  }
+  return shown;
+}
+
+void window_menu_fill(HMENU menu) {
+  menu_items_remove(menu, POPUP_WINDOW_ITEM_FIRST, POPUP_WINDOW_ITEM_LAST);
+  window_menu_windows.clear();
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (!rec->hwnd || !IsWindow(rec->hwnd)) continue;
+    if (window_menu_windows.size() >= POPUP_WINDOW_ITEM_LAST - POPUP_WINDOW_ITEM_FIRST) break;
+    if (window_menu_windows.empty())
+      AppendMenuA(menu, MF_SEPARATOR, POPUP_WINDOW_ITEM_LAST, nullptr);
+    window_menu_windows.push_back(rec->hwnd);
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, "&%d %s", static_cast<int>(window_menu_windows.size()),
+             menu_window_name(rec->name).c_str());
+    UINT flags = MF_STRING | (rec->hwnd == active_window ? MF_CHECKED : 0);
+    AppendMenuA(menu, flags,
+                POPUP_WINDOW_ITEM_FIRST + static_cast<UINT>(window_menu_windows.size() - 1), text);
+  }
+}
+
+void help_menu_fill(HMENU menu) {
+  menu_items_remove(menu, POPUP_HELP_ITEM_FIRST, POPUP_HELP_ITEM_LAST);
+  help_menu_files.clear();
+  for (const char* pattern : {"%s*.hlp", "%s*.txt", "%s*.htm", "%s*.chm"}) {
+    char mask[MAX_PATH + 8];
+    snprintf(mask, sizeof mask, pattern, program_folder);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(mask, &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (help_menu_files.size() >= POPUP_HELP_ITEM_LAST - POPUP_HELP_ITEM_FIRST) break;
+      if (help_menu_files.empty()) AppendMenuA(menu, MF_SEPARATOR, POPUP_HELP_ITEM_LAST, nullptr);
+      help_menu_files.push_back(found.cFileName);
+      AppendMenuA(menu, MF_STRING,
+                  POPUP_HELP_ITEM_FIRST + static_cast<UINT>(help_menu_files.size() - 1),
+                  menu_window_name(found.cFileName).c_str());
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+}
+
+}  // namespace
+
+// The Window menu lists the open windows; the Help menu the help files of the program folder.
+void popup_menu_refresh_items(HMENU menu) {
+  if (!menu) return;
+  if (menu == frame_submenus[3]) window_menu_fill(menu);
+  if (menu == frame_submenus[4]) help_menu_fill(menu);
+}
+
+int popup_menu_listed_item(int id) {
+  if (id >= POPUP_WINDOW_ITEM_FIRST && id < POPUP_WINDOW_ITEM_LAST) {
+    size_t index = static_cast<size_t>(id - POPUP_WINDOW_ITEM_FIRST);
+    if (index >= window_menu_windows.size()) return 1;
+    HWND window = window_menu_windows[index];
+    // The window may have closed since the menu was filled.
+    if (window_find_by_hwnd(window)) window_show(window, 1);
+    return 1;
+  }
+  if (id >= POPUP_HELP_ITEM_FIRST && id < POPUP_HELP_ITEM_LAST) {
+    size_t index = static_cast<size_t>(id - POPUP_HELP_ITEM_FIRST);
+    if (index >= help_menu_files.size()) return 1;
+    char path[MAX_PATH + 8];
+    snprintf(path, sizeof path, "%s%s", program_folder, help_menu_files[index].c_str());
+    HINSTANCE opened = ShellExecuteA(main_window, "open", path, nullptr, program_folder,
+                                     SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(opened) <= 32 && status_window) {
+      char format[TEXT_MAX], text[TEXT_MAX + MAX_PATH];
+      snprintf(text, sizeof text, string_table_get(STR_POPUP_UNABLE_TO_OPEN, format), path);
+      window_print(status_window, text, colour_info);
+    }
+    return 1;
+  }
+  return 0;
+}
 
 // ---------------------------------------------------------------- running an item
 

@@ -36,8 +36,19 @@ void popup_menu_track(HWND window, HMENU menu);
 void popup_menu_destroy();
 // WM_USER+68: the main-area popup menu at a point of the frame.
 void popup_menu_main_area(LPARAM point);
-// Refreshes the items of the fourth or fifth drop-down menu of the frame.
+// Refreshes the items of the fourth or fifth drop-down menu of the frame: the open windows
+// ("&%d %s") of the Window menu, the help files of the program folder in the Help menu.
 void popup_menu_refresh_items(HMENU menu);
+// Ids of those items (the last of each range is the separator before them).
+enum {
+  POPUP_HELP_ITEM_FIRST = 500,
+  POPUP_HELP_ITEM_LAST = 599,
+  POPUP_WINDOW_ITEM_FIRST = 800,
+  POPUP_WINDOW_ITEM_LAST = 899,
+};
+// A chosen Window or Help item: activates the window or opens the help file ("* Unable to
+// open '%s'" when it cannot be opened). 0 when the id is not one of those items.
+int popup_menu_listed_item(int id);
 
 // Runs the command of a chosen script popup item in the window: the line the id came from,
 // its command after the ":" with its brace block, with the nick-list selection or the

@@ -21,13 +21,13 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // server, [12] keep channel windows open, [13] show PING? PONG!, [14] Perform on connect
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
-    // on invite, [4] invitations in the active window, [5] ignoring switched off, [18] the
-    // auto-voice list in use, [19] the protect list in use, [20] own messages with the nick,
-    // [21] auto-unaway, [22] address mask type, [23] the auto-op list in use, [24] notify on,
-    // [25] notify reports in the active window, [26] the address list switched off, [27] show
-    // ident requests, [28] ident only while connecting, [29] finger server, [30] show finger
-    // requests
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 0, 1},
+    // on invite, [4] invitations in the active window, [5] ignoring switched off, [6] the
+    // default user level, [18] the auto-voice list in use, [19] the protect list in use,
+    // [20] own messages with the nick, [21] auto-unaway, [22] address mask type, [23] the
+    // auto-op list in use, [24] notify on, [25] notify reports in the active window, [26] the
+    // address list switched off, [27] show ident requests, [28] ident only while connecting,
+    // [29] finger server, [30] show finger requests
+    {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 0, 1},
     // n2: [1] Options dialog at start-up, [13] remote scripts enabled, [20] fast DCC send,
     // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
     // and [25] minimised

@@ -39,6 +39,7 @@ enum option_field {
   OPT_AUTOJOIN_INVITE = 1 * 100 + 3,    // join a channel on invitation
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_IGNORE_OFF = 1 * 100 + 5,         // ignoring is switched off: no ignore test matches
+  OPT_DEFAULT_LEVEL = 1 * 100 + 6,      // the default user level of remote users (/dlevel)
   OPT_AUTOVOICE = 1 * 100 + 18,         // the auto-voice list is in use
   OPT_PROTECT = 1 * 100 + 19,           // the protect list is in use
   OPT_OWN_NICK = 1 * 100 + 20,          // own messages echoed with the nick ("<nick> text")

@@ -26,6 +26,7 @@
 #include "remote/perform.h"
 #include "remote/agent.h"
 #include "remote/event_sounds.h"
+#include "remote/events.h"
 #include "remote/popup_files.h"
 #include "remote/shell.h"
 #include "script/alias.h"
@@ -273,6 +274,7 @@ void settings_load() {
   window_events_load(nullptr);
   options_load();
   service_options_load();
+  user_default_level = option_get(OPT_DEFAULT_LEVEL) < 1 ? 1 : option_get(OPT_DEFAULT_LEVEL);
   clicks_load();
   dcc_nicks_load();
   notify_settings_load();

@@ -426,7 +426,8 @@ int cmd_alias(HWND window, char** argv, char* b, int mode, int show) {
     definition_remove(file, definition);
     alias_file_parse(file);
     alias_index_build();
-    alias_file_save(file);
+    // The change stands for this session; a file that cannot be written is reported.
+    if (!alias_file_save(file)) return script_error(0, "alias", file->path, SCRIPT_ERROR_OPEN);
     if (show) alias_print(window, STR_ALIAS_REMOVED, name);
     return 1;
   }
@@ -448,7 +449,7 @@ int cmd_alias(HWND window, char** argv, char* b, int mode, int show) {
   file->lines = line_list_splice(file->lines, before, node);
   alias_file_parse(file);
   alias_index_build();
-  alias_file_save(file);
+  if (!alias_file_save(file)) return script_error(0, "alias", file->path, SCRIPT_ERROR_OPEN);
   if (show) alias_print(window, replaced ? STR_ALIAS_REPLACED : STR_ALIAS_ADDED, name);
   return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "irc/ial.h"
 #include "irc/ignore.h"
+#include "irc/notify.h"
+#include "irc/server_features.h"
 
 #include <cctype>
 #include <cmath>
@@ -12,7 +14,10 @@
 
 #include "commands/handlers.h"
 #include "core/window.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
 #include "script/identifier.h"
+#include "script/protect.h"
 #include "script/wildcard.h"
 
 int condition_error = CONDITION_OK;
@@ -56,7 +61,10 @@ enum op_code {
   OP_ISREG,
   OP_ISBAN,
   OP_ISIGNORE,
-  OP_NOT_AVAILABLE,  // the lists these read come with their own features
+  OP_ISAOP,
+  OP_ISAVOICE,
+  OP_ISPROTECT,
+  OP_ISNOTIFY,
 };
 
 struct op_name {
@@ -92,11 +100,11 @@ const op_name operators[] = {
     {"isowner", OP_ISOWNER},
     {"isreg", OP_ISREG},
     {"isban", OP_ISBAN},
-    {"isaop", OP_NOT_AVAILABLE},
-    {"isauto", OP_NOT_AVAILABLE},
-    {"isavoice", OP_NOT_AVAILABLE},
-    {"isprotect", OP_NOT_AVAILABLE},
-    {"isnotify", OP_NOT_AVAILABLE},
+    {"isaop", OP_ISAOP},
+    {"isauto", OP_ISAOP},
+    {"isavoice", OP_ISAVOICE},
+    {"isprotect", OP_ISPROTECT},
+    {"isnotify", OP_ISNOTIFY},
     {"isignore", OP_ISIGNORE},
 };
 
@@ -467,6 +475,25 @@ int condition_evaluate(line_list* words) {
     case OP_ISIGNORE:
       // value 2, when given, is the type of message ("private", "ctcp" ...).
       result = !empty1 && ignore_check(value1, empty2 ? nullptr : value2);
+      break;
+    case OP_ISAOP:
+    case OP_ISAVOICE:
+    case OP_ISPROTECT: {
+      // Value 1 is an address, or a nick whose address the address list may know; value 2,
+      // when it names a channel, the channel the entry must apply to.
+      if (empty1) return negate;
+      std::string address = value1;
+      char known[IAL_ADDRESS_MAX + 1];
+      if (!std::strchr(value1, '!') && ial_get_address(value1, known, sizeof known))
+        address = known;
+      const char* channel = !empty2 && is_channel_name(value2) ? value2 : nullptr;
+      if (op == OP_ISAOP) result = autoop_match(address.c_str(), channel) != nullptr;
+      if (op == OP_ISAVOICE) result = autovoice_match(address.c_str(), channel) != nullptr;
+      if (op == OP_ISPROTECT) result = protect_match(address.c_str(), channel) != nullptr;
+      break;
+    }
+    case OP_ISNOTIFY:
+      result = !empty1 && notify_find(value1) != nullptr;
       break;
     default:
       set_error(CONDITION_ERROR_NOT_AVAILABLE, op_text[0] == '!' ? op_text + 1 : op_text);

@@ -419,12 +419,12 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 enum inline_code {
   I_NONE = 0,
   I_NOT_AVAILABLE,
-  I_ANICK, I_APPACTIVE, I_APPSTATE, I_AWAY, I_BETA, I_CANCEL, I_CHANMODES, I_CHANTYPES, I_CR,
-  I_CRLF, I_CTIME, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE, I_FULLNAME, I_GMT,
-  I_HOST, I_IDLE, I_IFMATCH, I_IP, I_ISID, I_LF, I_ME, I_MODESPL, I_NETWORK, I_NICK,
-  I_NICKMODE, I_NO, I_NULL, I_OK, I_ONLINE, I_OS, I_PORT, I_PREFIX, I_PROP, I_RESULT,
-  I_SERVER, I_SHOW, I_TICKS, I_TIME, I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR, I_TRUE, I_USERMODE,
-  I_VERSION, I_YES,
+  I_ANICK, I_AOP, I_APPACTIVE, I_APPSTATE, I_AVOICE, I_AWAY, I_BETA, I_CANCEL, I_CHANMODES,
+  I_CHANTYPES, I_CR, I_CRLF, I_CTIME, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE,
+  I_FULLNAME, I_GMT, I_HOST, I_IDLE, I_IFMATCH, I_IGNORE, I_IP, I_ISID, I_LF, I_ME, I_MODESPL,
+  I_NETWORK, I_NICK, I_NICKMODE, I_NO, I_NULL, I_OK, I_ONLINE, I_OS, I_PORT, I_PREFIX, I_PROP,
+  I_PROTECT, I_RESULT, I_SERVER, I_SHOW, I_TICKS, I_TIME, I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR,
+  I_TRUE, I_USERMODE, I_VERSION, I_YES,
 };
 
 struct identifier_entry {
@@ -446,8 +446,8 @@ static const identifier_entry chain_a[] = {
     H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
     E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc),
     H("asctime(", id_asctime),
-    H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), NA("aop"), NA("auto"),
-    H("aop(", id_aop), H("auto(", id_aop), NA("avoice"), H("avoice(", id_avoice),
+    H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), E("aop", I_AOP), E("auto", I_AOP),
+    H("aop(", id_aop), H("auto(", id_aop), E("avoice", I_AVOICE), H("avoice(", id_avoice),
     E("away", I_AWAY),
 };
 static const identifier_entry chain_b[] = {
@@ -497,7 +497,7 @@ static const identifier_entry chain_h[] = {
 static const identifier_entry chain_i[] = {
     H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl),
     E("idle", I_IDLE),
-    H("iif(", id_iif), E("ifmatch", I_IFMATCH), NA("ignore"), H("ignore(", id_ignore),
+    H("iif(", id_iif), E("ifmatch", I_IFMATCH), E("ignore", I_IGNORE), H("ignore(", id_ignore),
     H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
     NA("inpaste"), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
     H("instok(", id_instok), H("int(", id_math), H("inwave", id_inwave), E("ip", I_IP),
@@ -533,7 +533,7 @@ static const identifier_entry chain_o[] = {
 static const identifier_entry chain_p[] = {
     H("pic(", id_pic), H("play(", id_play), NA("pnick"), H("pos(", id_pos), H("poscs(", id_pos),
     E("port", I_PORT), H("portfree(", id_portfree), E("prefix", I_PREFIX), E("prop", I_PROP),
-    NA("protect"), H("protect(", id_protect), H("puttok(", id_puttok),
+    E("protect", I_PROTECT), H("protect(", id_protect), H("puttok(", id_puttok),
 };
 static const identifier_entry chain_q[] = {
     H("query(", id_query),
@@ -659,6 +659,11 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
   switch (code) {
     case I_NOT_AVAILABLE: return identifier_not_available(word);
     case I_ANICK: str_copy(out, identity_alt_nick, size); break;
+    // The switches of the auto-op, auto-voice, protect and ignore lists.
+    case I_AOP: str_copy(out, truth(option_get(OPT_AUTOOP)), size); break;
+    case I_AVOICE: str_copy(out, truth(option_get(OPT_AUTOVOICE)), size); break;
+    case I_PROTECT: str_copy(out, truth(option_get(OPT_PROTECT)), size); break;
+    case I_IGNORE: str_copy(out, truth(!option_get(OPT_IGNORE_OFF)), size); break;
     case I_APPACTIVE: {
       DWORD process = 0;
       HWND foreground = GetForegroundWindow();

@@ -212,6 +212,13 @@ TEST_F(UserCommands, RlevelFlushUlistAndDlevel) {
   EXPECT_EQ("* Remote default user level is set to 1", last_line(status));
   EXPECT_EQ(1, run("/dlevel 50"));
   EXPECT_EQ(50, user_default_level);
+  // Kept in the settings for the next start: field 6 of [options] n1.
+  char saved[TEXT_MAX];
+  GetPrivateProfileStringA("options", "n1", "", saved, sizeof saved, ini_path);
+  std::stringstream fields(saved);
+  std::string field;
+  for (int i = 0; i <= 6 && std::getline(fields, field, ','); i++) {}
+  EXPECT_EQ("50", field) << saved;
   EXPECT_EQ(0, run("/dlevel high"));
   EXPECT_EQ("* /dlevel: invalid parameters", last_line(status));
 }

@@ -256,3 +256,40 @@ TEST_F(PopupMenuTest, ScriptMenuLinesFollowThePopupFile) {
   event_index_table[0]->enabled = 0;
   EXPECT_EQ(describe(popup_menu_build_for(status, POPUP_STATUS)), "File item=1300");
 }
+
+TEST_F(PopupMenuTest, WindowAndHelpMenusListWindowsAndHelpFiles) {
+  HMENU saved_window_menu = frame_submenus[3], saved_help_menu = frame_submenus[4];
+  HMENU window_menu = CreatePopupMenu(), help_menu = CreatePopupMenu();
+  AppendMenuA(window_menu, MF_STRING, 122, "&Tile");
+  AppendMenuA(help_menu, MF_STRING, 130, "&Contents");
+  frame_submenus[3] = window_menu;
+  frame_submenus[4] = help_menu;
+  HWND channel = make("#a&b", WINDOW_CHANNEL);
+  make("Peer", WINDOW_QUERY);
+  active_window = channel;
+  // Filled twice: the second refresh replaces what the first added.
+  popup_menu_refresh_items(window_menu);
+  popup_menu_refresh_items(window_menu);
+  EXPECT_EQ(describe(window_menu), "&Tile=122|-|&1 Status Window=800|&2 #a&&b=801+c|&3 Peer=802");
+  active_window = status;
+  EXPECT_EQ(1, popup_menu_listed_item(800));
+  EXPECT_EQ(0, popup_menu_listed_item(1300));
+
+  // A help file of the program folder, and a file that is not one.
+  std::string help = std::string(program_folder) + "varn_menu_test.txt";
+  std::string other = std::string(program_folder) + "varn_menu_test.dat";
+  std::ofstream(help) << "help\n";
+  std::ofstream(other) << "data\n";
+  popup_menu_refresh_items(help_menu);
+  std::string described = describe(help_menu);
+  EXPECT_EQ(described.rfind("&Contents=130|-|", 0), 0u) << described;
+  EXPECT_NE(described.find("varn_menu_test.txt=5"), std::string::npos) << described;
+  EXPECT_EQ(described.find("varn_menu_test.dat"), std::string::npos) << described;
+  DeleteFileA(help.c_str());
+  DeleteFileA(other.c_str());
+
+  frame_submenus[3] = saved_window_menu;
+  frame_submenus[4] = saved_help_menu;
+  DestroyMenu(window_menu);
+  DestroyMenu(help_menu);
+}

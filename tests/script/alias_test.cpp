@@ -233,4 +233,19 @@ TEST_F(AliasTest, AliasCommandAddsReplacesAndRemoves) {
   EXPECT_STREQ(error_text, "* /alias: insufficient parameters");
 }
 
+UINT WINAPI no_temporary_name(LPCSTR, LPCSTR, UINT, LPSTR) { return 0; }
+
+TEST_F(AliasTest, AliasCommandReportsAFileItCannotWrite) {
+  std::string path = write("aliases.ini", "[aliases]\nn0=keep echo keep\n");
+  ASSERT_NE(alias_file_load(path.c_str()), nullptr);
+  auto saved = list_file_temp_name;
+  list_file_temp_name = no_temporary_name;
+  EXPECT_EQ(alias_command("alias new echo new"), 0);
+  EXPECT_EQ(std::string(error_text).rfind("* /alias: unable to open '", 0), 0u) << error_text;
+  EXPECT_EQ(alias_command("alias keep"), 0);
+  list_file_temp_name = saved;
+  // The file is as it was.
+  EXPECT_EQ(read(path), "[aliases]\nn0=keep echo keep\n");
+}
+
 }  // namespace

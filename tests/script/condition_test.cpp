@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "irc/ignore.h"
+#include "irc/notify.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
+#include "script/protect.h"
 #include "script/condition.h"
 #include "script/identifier.h"
 
@@ -129,10 +133,6 @@ TEST(ConditionEvaluate, ErrorsAreTold) {
   EXPECT_EQ(condition_error, CONDITION_ERROR_OPERATOR);
   EXPECT_EQ(condition_evaluate(nullptr), -1);
   EXPECT_EQ(condition_error, CONDITION_ERROR_FORMAT);
-  // Operators whose lists come with later features say so rather than answer.
-  EXPECT_EQ(evaluate({"nick", "isnotify"}), -1);
-  EXPECT_EQ(condition_error, CONDITION_ERROR_NOT_AVAILABLE);
-  EXPECT_STREQ(condition_error_word, "isnotify");
 }
 
 TEST(ConditionEvaluate, TrueComparisonKeepsValueOne) {
@@ -266,4 +266,39 @@ TEST(ConditionEvaluate, IsIgnoreReadsTheIgnoreList) {
   for (const row& r : rows) EXPECT_EQ(evaluate(r.words), r.expected) << r.words[0];
   line_list_free(ignore_list);
   ignore_list = nullptr;
+}
+
+TEST(ConditionEvaluate, ListOperatorsReadTheirLists) {
+  line_list* saved_aop = autoop_list;
+  line_list* saved_voice = autovoice_list;
+  line_list* saved_protect = protect_list;
+  autoop_list = autovoice_list = protect_list = nullptr;
+  autoop_list = line_list_insert(autoop_list, "bob!*@*.net,#a", LINE_APPEND, 0);
+  autovoice_list = line_list_insert(autovoice_list, "*!*@voiced.org", LINE_APPEND, 0);
+  protect_list = line_list_insert(protect_list, "friend", LINE_APPEND, 0);
+  ASSERT_NE(notify_add("Watched"), nullptr);
+  struct row {
+    std::vector<std::string> words;
+    int expected;
+  } rows[] = {
+      {{"bob!u@x.net", "isaop"}, 1},
+      {{"bob!u@x.net", "isauto", "#a"}, 1},
+      {{"bob!u@x.net", "isaop", "#b"}, 0},
+      {{"bob!u@x.org", "isaop"}, 0},
+      {{"al!u@voiced.org", "isavoice", "#any"}, 1},
+      {{"al!u@other.org", "isavoice"}, 0},
+      {{"friend!x@y.z", "isprotect"}, 1},
+      {{"stranger!x@y.z", "!isprotect"}, 1},
+      {{"watched", "isnotify"}, 1},
+      {{"nobody", "isnotify"}, 0},
+      {{"", "isaop"}, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(evaluate(r.words), r.expected) << r.words[0] << " " << r.words[1];
+  notify_list_free();
+  line_list_free(autoop_list);
+  line_list_free(autovoice_list);
+  line_list_free(protect_list);
+  autoop_list = saved_aop;
+  autovoice_list = saved_voice;
+  protect_list = saved_protect;
 }

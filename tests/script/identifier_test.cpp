@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/events.h"
@@ -279,6 +279,23 @@ TEST_F(IdentifierTest, ConnectionValues) {
   EXPECT_GT(atoi(eval("echo $dbuh").text.substr(5).c_str()), 0);
   server_connection = saved_connection;
   server_features = saved_features;
+}
+
+// The bare list identifiers say whether their list is switched on.
+TEST_F(IdentifierTest, ListSwitches) {
+  const int fields[] = {OPT_AUTOOP, OPT_AUTOVOICE, OPT_PROTECT, OPT_IGNORE_OFF};
+  int saved[4];
+  for (int i = 0; i < 4; i++) saved[i] = option_get(fields[i]);
+  for (int on = 0; on < 2; on++) {
+    option_set(OPT_AUTOOP, on);
+    option_set(OPT_AUTOVOICE, !on);
+    option_set(OPT_PROTECT, on);
+    option_set(OPT_IGNORE_OFF, on);
+    std::string t = on ? "$true" : "$false", f = on ? "$false" : "$true";
+    EXPECT_EQ(eval("echo $aop $auto $avoice $protect $ignore").text,
+              "echo " + t + " " + t + " " + f + " " + t + " " + f);
+  }
+  for (int i = 0; i < 4; i++) option_set(fields[i], saved[i]);
 }
 
 // /resetidle sets what $idle reports; without a number it changes nothing.
