@@ -49,7 +49,6 @@ enum {
   STR_EVENTS_OFF = 5325,
   STR_REMOTE_OFF = 5326,
   STR_REMOTE_ON = 5327,
-  STR_POPUPS_NOT_AVAILABLE = 5328,
 };
 
 // The frame message that runs the LOAD and START events of newly loaded scripts.
@@ -106,6 +105,22 @@ int switch_kind(const char* group) {
   return KIND_NONE;
 }
 
+// The popup kind named by the letter after "p" in a switch group ("s" status, "c" channel,
+// "q" query, "n" nick list, "m" menu bar), or -1.
+int popup_kind_of(const char* group) {
+  const char* p = strchr(group, 'p');
+  if (!p) p = strchr(group, 'P');
+  if (!p) return -1;
+  switch (p[1] | 0x20) {
+    case 's': return 0;
+    case 'c': return 1;
+    case 'q': return 2;
+    case 'n': return 3;
+    case 'm': return 4;
+    default: return -1;
+  }
+}
+
 // A loaded script file by the name given or by its full path.
 script_file_rec* script_named(char** argv, int index, const char* path) {
   char name[MAX_PATH];
@@ -117,12 +132,20 @@ script_file_rec* script_named(char** argv, int index, const char* path) {
 }  // namespace
 
 int cmd_load(HWND window, char** argv, char*, char*, int, int show) {
-  int kind = switch_kind(switch_of(argv));
-  if (kind == KIND_NONE) return fail_with(STR_LOAD_INVALID);
+  const char* group = switch_of(argv);
+  int kind = switch_kind(group);
+  int popup_kind = popup_kind_of(group);
+  if (kind == KIND_NONE || (kind == KIND_POPUPS && popup_kind < 0)) return fail_with(STR_LOAD_INVALID);
   char path[MAX_PATH];
   if (!file_argument(argv, 2, path)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (kind == KIND_POPUPS) return fail_with(STR_POPUPS_NOT_AVAILABLE, argv[0]);
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
+  if (kind == KIND_POPUPS) {
+    script_file_rec* file = popup_file_load(path, popup_kind);
+    if (!file) return 0;
+    popup_files_save_list(0);
+    if (show) print_id(window, STR_LOADED_POPUP, file->path);
+    return 1;
+  }
   if (kind == KIND_ALIASES) {
     if (!alias_file_load(path)) return 0;
     alias_files_save_list(0);
@@ -199,11 +222,20 @@ int cmd_unload(HWND window, char** argv, char*, char*, int show) {
 }
 
 int cmd_save(HWND window, char** argv, char*, char*, int show) {
-  int kind = switch_kind(switch_of(argv));
-  if (kind == KIND_NONE || kind == KIND_ALIASES) return fail_with(STR_SAVE_INVALID);
+  const char* group = switch_of(argv);
+  int kind = switch_kind(group);
+  int popup_kind = popup_kind_of(group);
+  if (kind == KIND_NONE || kind == KIND_ALIASES || (kind == KIND_POPUPS && popup_kind < 0))
+    return fail_with(STR_SAVE_INVALID);
   char path[MAX_PATH];
   if (!file_argument(argv, 2, path)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  if (kind == KIND_POPUPS) return fail_with(STR_POPUPS_NOT_AVAILABLE, argv[0]);
+  if (kind == KIND_POPUPS) {
+    script_file_rec* file = popup_file_of_kind(popup_kind);
+    if (!file) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
+    if (!popup_file_save(path, popup_kind)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_OPEN);
+    if (show) print_id(window, STR_SAVED_POPUP, file->path);
+    return 1;
+  }
   if (kind == SCRIPT_FILE_SCRIPT) {
     script_file_rec* file = script_named(argv, 2, path);
     if (!file) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);

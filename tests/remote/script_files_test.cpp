@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "remote/event_sounds.h"
 #include "remote/events.h"
+#include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
@@ -322,6 +323,38 @@ TEST_F(ScriptFilesTest, LoadReplaceUnloadAndTheFileList) {
   EXPECT_EQ("a value", var("%kept"));
   ASSERT_NE(nullptr, script_file_find("b.vrn", SCRIPT_FILE_SCRIPT));
   EXPECT_EQ(nullptr, script_file_find("a.vrn", SCRIPT_FILE_SCRIPT));
+}
+
+// /load -pX and /save -pX take the popup kind from the letter after "p".
+TEST_F(ScriptFilesTest, PopupFilesLoadAndSaveByKindLetter) {
+  write("chan.ini", {"[cpopup]", "n0=Op:/mode # +o $1"});
+  struct Case {
+    const char* line;
+    int ok;
+  };
+  const Case cases[] = {
+      {"/load -pc chan.ini", 1},  {"/load -px chan.ini", 0},  {"/load -p chan.ini", 0},
+      {"/load -pc missing.ini", 0}, {"/save -pq q.ini", 0}, {"/save -p chan2.ini", 0},
+  };
+  for (const Case& c : cases) {
+    popup_files_free_all();
+    if (c.ok == 0 && strstr(c.line, "save")) popup_file_load((folder + "chan.ini").c_str(), 1);
+    int code = command_run_line(nullptr, c.line, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(c.ok, code != COMMAND_FAILED) << c.line;
+  }
+  popup_files_free_all();
+  ASSERT_NE(COMMAND_FAILED,
+            command_run_line(nullptr, "/load -pc chan.ini", nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
+  ASSERT_NE(nullptr, popup_file_lines(1));
+  EXPECT_STREQ("Op:/mode # +o $1", popup_file_lines(1)->text);
+  EXPECT_EQ(nullptr, popup_file_of_kind(0));
+  EXPECT_EQ("chan.ini", ini_get("pfiles", "n1"));
+  // Saving under a new name writes the lines there and the list follows.
+  ASSERT_NE(COMMAND_FAILED,
+            command_run_line(nullptr, "/save -pc copy.ini", nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
+  EXPECT_EQ("[cpopup]\nn0=Op:/mode # +o $1\n", read(folder + "copy.ini"));
+  EXPECT_EQ("copy.ini", ini_get("pfiles", "n1"));
+  popup_files_free_all();
 }
 
 TEST_F(ScriptFilesTest, StartRunsAtStartUpLoadThenStartForNewFiles) {
