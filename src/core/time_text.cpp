@@ -66,18 +66,34 @@ const char* time_to_ctime(time_t t) {
   return ctime(&back);
 }
 
+namespace {
+// The last timestamp made: lines printed within one second share it (a local time costs a
+// time-zone query of the system).
+struct timestamp_cache {
+  time_t time = -1;
+  long bias = 0;
+  char format[TEXT_MAX] = "";
+  char text[TEXT_MAX] = "";
+} last_timestamp;
+}  // namespace
+
 void timestamp_text(char* buffer, size_t size) {
   if (!buffer || size == 0) return;
   time_t now = time_limit(time(nullptr));
-  if (timestamp_format[0]) {
-    const char* text = format_time(now, timestamp_format);
-    if (text[0]) {
-      str_copy(buffer, text, size);
-      return;
+  timestamp_cache& cache = last_timestamp;
+  if (now != cache.time || timezone_bias != cache.bias || strcmp(cache.format, timestamp_format) != 0) {
+    cache.text[0] = 0;
+    if (timestamp_format[0]) str_copy(cache.text, format_time(now, timestamp_format), sizeof cache.text);
+    if (!cache.text[0]) {
+      struct tm* local = localtime(&now);
+      snprintf(cache.text, sizeof cache.text, "[%02d:%02d]", local ? local->tm_hour : 0,
+               local ? local->tm_min : 0);
     }
+    cache.time = now;
+    cache.bias = timezone_bias;
+    str_copy(cache.format, timestamp_format, sizeof cache.format);
   }
-  struct tm* local = localtime(&now);
-  snprintf(buffer, size, "[%02d:%02d]", local ? local->tm_hour : 0, local ? local->tm_min : 0);
+  str_copy(buffer, cache.text, size);
 }
 
 // ---------------------------------------------------------------- format_time

@@ -391,20 +391,53 @@ int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, 
   return drawn;
 }
 
-// Windows whose whole text area was invalidated and waits for WM_PAINT: painting new pieces
-// into them would be drawn over again at once.
+// Windows whose text area must be drawn again whole. A print does not paint: it notes the
+// window with the time, and the area is invalidated and painted when a timer of
+// PAINT_INTERVAL_MS fires or, while lines keep coming and the queue is never idle enough for
+// timers, by the first print after that time. A flood of lines is painted at that rate
+// instead of once per line. `invalid` is set once the area was invalidated for WM_PAINT.
 constexpr int PENDING_SLOTS = 16;
-HWND repaint_pending[PENDING_SLOTS];
+constexpr DWORD PAINT_INTERVAL_MS = 40;
+constexpr UINT_PTR PAINT_TIMER_ID = 0x5650;
+struct pending_entry {
+  HWND window;
+  DWORD since;
+  int invalid;
+};
+pending_entry repaint_pending[PENDING_SLOTS];
 
-bool pending_has(HWND window) {
-  for (HWND pending : repaint_pending)
-    if (pending == window) return true;
-  return false;
+pending_entry* pending_find(HWND window) {
+  for (pending_entry& pending : repaint_pending)
+    if (pending.window == window) return &pending;
+  return nullptr;
+}
+
+pending_entry* pending_add(HWND window, int invalid) {
+  for (pending_entry& pending : repaint_pending)
+    if (!pending.window || !IsWindow(pending.window)) {
+      pending = {window, GetTickCount(), invalid};
+      return &pending;
+    }
+  return nullptr;
 }
 
 void pending_clear(HWND window) {
-  for (HWND& pending : repaint_pending)
-    if (pending == window) pending = nullptr;
+  for (pending_entry& pending : repaint_pending)
+    if (pending.window == window) {
+      if (!pending.invalid) KillTimer(window, PAINT_TIMER_ID);
+      pending.window = nullptr;
+    }
+}
+
+void paint_now(window_rec* rec) {
+  window_text_repaint(rec);
+  UpdateWindow(rec->hwnd);
+}
+
+void CALLBACK paint_timer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  window_rec* rec = window_find_by_hwnd(window);
+  if (rec && pending_find(window)) paint_now(rec);
 }
 
 bool text_area(window_rec* rec, RECT* out) {
@@ -527,7 +560,11 @@ void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
   }
   RECT paint = text;
   if (area && !IntersectRect(&paint, &text, area)) return;
-  if (EqualRect(&paint, &text)) pending_clear(rec->hwnd);
+  if (EqualRect(&paint, &text) && pending_find(rec->hwnd)) {
+    pending_clear(rec->hwnd);
+    // The scroll bar was left alone while the repaint waited.
+    window_text_scroll_sync(rec, window_text_at_end(rec));
+  }
   int width = text.right - text.left;
   int height = text.bottom - text.top;
   HDC off = offscreen_get(dc, width, height);
@@ -540,54 +577,36 @@ void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
          paint.left - text.left, paint.top - text.top, SRCCOPY);
 }
 
+int window_paint_waiting(HWND window) { return pending_find(window) != nullptr; }
+
 void window_paint_new_pieces(window_rec* rec, int count) {
   if (!rec || !rec->hwnd || count <= 0 || !rec->lines || rec->type == WINDOW_DCC) return;
   if (!IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
-  RECT text;
-  if (!text_area(rec, &text)) return;
-  // Nothing to do while the whole text area waits for its repaint anyway.
-  if (pending_has(rec->hwnd)) return;
-  int width = text.right - text.left;
-  int height = text.bottom - text.top;
-  int line_height = window_font_line_height(rec);
-  int spacing = window_line_spacing(rec);
-  int strip = 0;
-  line_list* node = rec->lines->prev;
-  for (int i = 0; i < count && node && strip < height; i++) {
-    strip += slot_height(rec, node, spacing, line_height);
-    if (node == rec->lines) break;
-    node = node->prev;
+  pending_entry* entry = pending_find(rec->hwnd);
+  if (!entry) {
+    // The first print of a run: painted when the timer fires.
+    entry = pending_add(rec->hwnd, 0);
+    if (!entry || !SetTimer(rec->hwnd, PAINT_TIMER_ID, PAINT_INTERVAL_MS, paint_timer))
+      window_text_repaint(rec);
+    return;
   }
-  HDC dc = GetDC(rec->hwnd);
-  if (!dc) return;
-  if (strip >= height || rec->background || rewrap_needed(rec, text)) {
-    window_paint_text(rec, dc, nullptr);
-  } else {
-    ScrollWindowEx(rec->hwnd, 0, -strip, &text, &text, nullptr, nullptr, SW_INVALIDATE);
-    HDC off = offscreen_get(dc, width, strip);
-    if (off) {
-      RECT band = {0, 0, width, strip};
-      fill(off, band, colour_rgb(colour_background));
-      pieces_draw(off, rec, rec->lines->prev, strip, 0, width);
-      BitBlt(dc, text.left, text.bottom - strip, width, strip, off, 0, 0, SRCCOPY);
-      RECT done = {text.left, text.bottom - strip, text.right, text.bottom};
-      ValidateRect(rec->hwnd, &done);
-    }
-  }
-  ReleaseDC(rec->hwnd, dc);
+  if (!window_paint_deferred && GetTickCount() - entry->since >= PAINT_INTERVAL_MS) paint_now(rec);
 }
 
 void window_text_repaint(window_rec* rec) {
   if (!rec || !rec->hwnd) return;
+  pending_entry* entry = pending_find(rec->hwnd);
+  // A window waiting for WM_PAINT is invalid already.
+  if (entry && entry->invalid) return;
   RECT text;
   if (!text_area(rec, &text)) return;
   InvalidateRect(rec->hwnd, &text, FALSE);
-  if (pending_has(rec->hwnd)) return;
-  for (HWND& pending : repaint_pending)
-    if (!pending || !IsWindow(pending)) {
-      pending = rec->hwnd;
-      return;
-    }
+  if (entry) {
+    KillTimer(rec->hwnd, PAINT_TIMER_ID);
+    entry->invalid = 1;
+  } else {
+    pending_add(rec->hwnd, 1);
+  }
 }
 
 void window_text_release() {

@@ -62,7 +62,6 @@ constexpr int WORK_SIZE = TEXT_MAX + PRINT_INDENT_MAX + 2;
 // 1 while a print runs: a print made from inside it is dropped.
 int printing;
 // Prints that showed the end of their window, for the full repaint of every third one.
-unsigned print_counter;
 
 // Words that window_line_add gives the nodes of the current print.
 int current_attribute;
@@ -301,7 +300,9 @@ void window_text_scroll_sync(window_rec* rec, int at_end) {
   scroll_numbers(rec, at_end);
   if (!rec->scrollbar) return;
   // Only a changed range or position is set, and the bar is redrawn with the next paint
-  // rather than at once: printing into a full buffer leaves both as they are.
+  // rather than at once: printing into a full buffer leaves both as they are. While the text
+  // shows its end and waits for its repaint, the bar is set when that repaint is made.
+  if (at_end && rec->hwnd && window_paint_waiting(rec->hwnd)) return;
   SCROLLINFO info;
   memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
@@ -539,7 +540,7 @@ void window_pending_line_flush(HWND window, int colour) {
   window_line_add(rec, line_separator, area.right, colour, LINE_KIND_PLAIN);
   int added = pieces_added;
   printing = 0;
-  if (at_end && !is_marked(rec) && !window_paint_deferred) window_paint_new_pieces(rec, added);
+  if (at_end && !is_marked(rec)) window_paint_new_pieces(rec, added);
   window_text_scroll_sync(rec, at_end);
   if (rec->log_name[0]) log_write_line(rec, line_separator);
 }
@@ -630,13 +631,7 @@ void window_add_text(HWND window, const char* text, int colour) {
   int added = pieces_added;
 
   window_text_scroll_sync(rec, at_end);
-  if (at_end && !is_marked(rec)) {
-    if (++print_counter % FULL_REPAINT_EVERY == 0) {
-      window_text_repaint(rec);
-    } else if (!window_paint_deferred) {
-      window_paint_new_pieces(rec, added);
-    }
-  }
+  if (at_end && !is_marked(rec)) window_paint_new_pieces(rec, added);
 
   activity_mark(rec, highlighted);
   beep_maybe(rec);

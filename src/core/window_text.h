@@ -37,7 +37,6 @@ constexpr int BUFFER_SIZE_MIN = 200;      // the buffer size option is never use
 constexpr int PRINT_INDENT_MAX = 25;      // print_indent is capped at 25 blanks
 constexpr int WRAP_PIECE_MIN = 10;        // a wrapped piece holds at least 10 characters
 constexpr int TAB_STOP_CHARS = 8;         // tab stops in custom windows: every 8 average widths
-constexpr int FULL_REPAINT_EVERY = 3;     // every third print repaints the whole text area
 
 enum { LINE_KIND_PLAIN = 0, LINE_KIND_TIMESTAMP = 1, LINE_KIND_MARKER = 2 };
 // Switchbar activity levels of a window (the record's `activity`). In rank: a highlight
@@ -169,10 +168,12 @@ int window_text_width(const window_rec* rec, const char* text, int length);
 // The average character width and the line height of the window's font.
 int window_font_average_width(const window_rec* rec);
 int window_font_line_height(const window_rec* rec);
-// Paints the `count` newest pieces at once: the text area is scrolled up by their height and
-// only the uncovered strip is drawn (the whole area when they fill it or a background
-// picture would move).
+// Shows the `count` newest pieces: the text area is invalidated and painted whole by the next
+// WM_PAINT, or at once when it has waited for that longer than a frame's time while lines
+// keep coming (window_paint_deferred only invalidates).
 void window_paint_new_pieces(window_rec* rec, int count);
+// Nonzero while the window's text area waits to be painted whole.
+int window_paint_waiting(HWND window);
 // Invalidates the whole text area for the next WM_PAINT; new pieces are not painted into
 // it meanwhile.
 void window_text_repaint(window_rec* rec);
