@@ -7,6 +7,8 @@ For each client it reports:
   - lines per second for 200,000 PRIVMSG lines to the joined channel, through read, parse
     and display,
   - the peak memory of the client's process,
+  - for Varn, the longest round trip of WM_NULL sent to its frame every 10 ms through the JOIN,
+    the fill and the flood (how long the program leaves other programs waiting),
 and at the end the ratios of the two. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
@@ -174,15 +176,28 @@ def run_varn(nicks, lines):
     import varn_e2e
     server = FloodServer()
     v = varn_e2e.Varn("bench_flood")
+    stop = os.path.join(tempfile.mkdtemp(prefix="varn_bench_ping_"), "stop")
+    pinger = None
     try:
         v.start(["-s", "127.0.0.1:%d" % server.port])
         server.accept()
+        pinger = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "ping", "Z:" + stop.replace("/", "\\")],
+                                  env=varn_e2e.wine_env(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        time.sleep(2)   # the pinger's first round trips are made before the JOIN
         join_time, fill_time = server.names(nicks)
         rate = server.flood(lines)
         pid = find_pid(os.path.join("bench_flood", "varn.exe"))
         peak = peak_memory_kb(pid) if pid else 0
-        return join_time, fill_time, rate, peak
+        open(stop, "w").close()
+        report = pinger.communicate(timeout=120)[0].decode("latin-1")
+        pinger = None
+        worst = float(report.split("worst ")[1].split(" ")[0]) if "worst " in report else -1.0
+        return join_time, fill_time, rate, peak, worst
     finally:
+        if pinger:
+            pinger.kill()
+        shutil.rmtree(os.path.dirname(stop), ignore_errors=True)
         server.close()
         v.kill()
 
@@ -217,7 +232,7 @@ def run_irssi(nicks, lines):
         join_time, fill_time = server.names(nicks)
         rate = server.flood(lines)
         peak = peak_memory_kb(proc.pid)
-        return join_time, fill_time, rate, peak
+        return join_time, fill_time, rate, peak, None
     finally:
         stop.set()
         server.close()
@@ -236,6 +251,8 @@ def main():
     parser.add_argument("--nicks", type=int, default=10000)
     parser.add_argument("--only", choices=["varn", "irssi"])
     args = parser.parse_args()
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
     results = {}
     if args.only in (None, "varn"):
         results["Varn"] = run_varn(args.nicks, args.lines)
@@ -244,11 +261,13 @@ def main():
             results["irssi"] = run_irssi(args.nicks, args.lines)
         else:
             print("irssi is not installed: no comparison")
-    print("%-8s %10s %22s %18s %11s" % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks,
-                                          "lines per second", "peak (MB)"))
-    for name, (join_time, fill_time, rate, peak) in results.items():
-        print("%-8s %10.3f %22.3f %18.0f %11.1f"
-              % (name, join_time, fill_time, rate, peak / 1024.0))
+    print("load average before the run: %s" % load)
+    print("%-8s %10s %22s %18s %11s %20s" % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks,
+                                               "lines per second", "peak (MB)", "worst WM_NULL (ms)"))
+    for name, (join_time, fill_time, rate, peak, worst) in results.items():
+        print("%-8s %10.3f %22.3f %18.0f %11.1f %20s"
+              % (name, join_time, fill_time, rate, peak / 1024.0,
+                 "-" if worst is None else "%.1f" % worst))
     if "Varn" in results and "irssi" in results:
         v, i = results["Varn"], results["irssi"]
 

@@ -102,10 +102,12 @@ void channel_nick_active(window_rec* rec, const char* nick) {
   if (!node) return;
   node->w10 = static_cast<intptr_t>(time(nullptr));
   if (!rec->listbox) return;
+  // Only a row in view is drawn again: in a big channel most speakers are scrolled away.
   int row = nicklist_index_of(rec, node);
-  RECT item;
+  RECT item, client, shown;
   if (row >= 0 && SendMessageA(rec->listbox, LB_GETITEMRECT, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(&item)) != LB_ERR)
+                               reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+      GetClientRect(rec->listbox, &client) && IntersectRect(&shown, &item, &client))
     InvalidateRect(rec->listbox, &item, FALSE);
 }
 

@@ -11,6 +11,8 @@
 //   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
+//   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
+//                                     exists; prints the count and the longest round trip
 //
 // The result of a request is printed as "result N" on the first line.
 #include <windows.h>
@@ -97,8 +99,32 @@ int info() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info|ping ...\n");
   return 2;
+}
+
+// Round trips of WM_NULL to the frame: how long it leaves sent messages waiting.
+int ping(const char* stop_file) {
+  HWND frame = need_frame();
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  double worst = 0, total = 0;
+  long count = 0, failed = 0;
+  while (GetFileAttributesA(stop_file) == INVALID_FILE_ATTRIBUTES) {
+    DWORD_PTR result = 0;
+    QueryPerformanceCounter(&start);
+    if (!SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) failed++;
+    QueryPerformanceCounter(&end);
+    double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                static_cast<double>(frequency.QuadPart);
+    if (ms > worst) worst = ms;
+    total += ms;
+    count++;
+    Sleep(10);
+  }
+  std::printf("pings %ld failed %ld worst %.1f ms mean %.2f ms\n", count, failed, worst,
+              count ? total / static_cast<double>(count) : 0.0);
+  return 0;
 }
 
 }  // namespace
@@ -146,5 +172,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (verb == "info") return info();
+  if (verb == "ping" && argc >= 3) return ping(argv[2]);
   return usage();
 }
