@@ -98,9 +98,14 @@ class SocketFixture : public ScriptFixture {
     Sleep(50);
   }
   void notify(int event) { sock_on_read(rec->socket, WSAMAKESELECTREPLY(event, 0)); }
+  // The text of the lines the command printed.
   std::string run(const std::string& line) {
+    size_t before = lines_of(status).size();
     command_run_line(status, line.c_str(), nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
-    return last_line(status);
+    std::vector<std::string> lines = lines_of(status);
+    std::string printed;
+    for (size_t i = before; i < lines.size(); i++) printed += lines[i];
+    return printed;
   }
   std::string eval(const char* text) {
     char value[TEXT_MAX];
@@ -135,7 +140,8 @@ TEST_F(SocketFixture, AReadQueueThatCannotGrowClosesTheSocketWithAnError) {
   far_send("abc");
   notify(FD_READ);
   ASSERT_EQ(3, rec->read_len);
-  far_send("def");
+  // More than the queue's first block: it must grow.
+  far_send(std::string(2000, 'd'));
   sock_queue_realloc = failing_realloc;
   notify(FD_READ);
   sock_queue_realloc = realloc;
@@ -151,25 +157,24 @@ TEST_F(SocketFixture, TheReadQueueHoldsAtMostItsLimitAndReadsOnceThereIsRoom) {
   for (int i = 0; i < 8; i++) notify(FD_READ);
   EXPECT_EQ(SOCK_QUEUE_MAX, rec->read_len);
   EXPECT_EQ(1, rec->read_waiting);
-  run("/sockread s &b 4096");
-  EXPECT_EQ("4096", eval("$bvar(&b,0)"));
+  run("/sockread s &b 4096 | set %log $bvar(&b,0)");
+  EXPECT_EQ("4096", log());
   EXPECT_EQ(4096, rec->last_read_len);
   EXPECT_EQ(SOCK_QUEUE_MAX - 4096, rec->read_len);
-  // The read asked for another notification: the network's bytes follow.
+  // The read asked for another notification: the rest the peer sent follows.
   EXPECT_EQ(0, rec->read_waiting);
   notify(FD_READ);
-  EXPECT_EQ(SOCK_QUEUE_MAX, rec->read_len);
+  EXPECT_EQ(20000 - 4096, rec->read_len);
 }
 
 TEST_F(SocketFixture, AWriteThatWouldOverfillTheSendQueueIsRefused) {
   connect_socket();
   std::string waiting(10000, 'q');
   ASSERT_TRUE(sock_queue_append(&rec->send_queue, &rec->send_len, &rec->send_capacity, waiting.data(), 10000));
-  ASSERT_EQ(1, command_run_line(status, "/bset &big 8000 0", nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
-  EXPECT_EQ("* /sockwrite: queue would exceed 16384 bytes", run("/sockwrite s &big"));
+  EXPECT_EQ("* /sockwrite: queue would exceed 16384 bytes", run("/bset &big 8000 0 | sockwrite s &big"));
   EXPECT_EQ(10000, rec->send_len);
   rec->send_len = 0;
-  EXPECT_EQ(1, command_run_line(status, "/sockwrite -n s &big", nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr));
+  EXPECT_EQ("", run("/bset &big 8000 0 | sockwrite -n s &big"));
   EXPECT_EQ("8002", eval("$sock(s).sent"));
 }
 
