@@ -535,10 +535,23 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
 // ---------------------------------------------------------------- $play
 
 namespace {
-int finish(line_list* first, line_list* word, int r) {
-  if (r == 2) identifier_params_drop(first, word);
-  return r;
+
+// A property of one request for $play.
+void play_describe(const play_request* found, const char* p, char* result, size_t size) {
+  if (!p) str_copy(result, found->target, size);
+  else if (!_stricmp(p, "fname")) str_copy(result, found->file, size);
+  else if (!_stricmp(p, "topic")) str_copy(result, found->topic, size);
+  else if (!_stricmp(p, "pos"))
+    snprintf(result, size, "%d", found->type == PLAY_RANDOM || found->type == PLAY_LINE ? found->chosen_line : found->position);
+  else if (!_stricmp(p, "lines")) snprintf(result, size, "%d", found->line_count);
+  else if (!_stricmp(p, "delay")) snprintf(result, size, "%d", found->delay);
+  else if (!_stricmp(p, "status"))
+    str_copy(result, found == play_queue ? "playing" : found->paused ? "paused" : "queued", size);
+  else if (!_stricmp(p, "type"))
+    str_copy(result, found->type == PLAY_RANDOM ? "random" : found->type == PLAY_LINE ? "line"
+                     : found->type == PLAY_TOPIC ? "topic" : "file", size);
 }
+
 }  // namespace
 
 int id_play(ID_HANDLER_ARGS) {
@@ -562,23 +575,10 @@ int id_play(ID_HANDLER_ARGS) {
     if (!by_number && _stricmp(q->target, which)) continue;
     if (++k == n) found = q;
   }
-  if (n == 0) {
+  if (n == 0)
     snprintf(result, size, "%ld", k);
-    return finish(first, word, 2);
-  }
-  if (!found) return finish(first, word, 2);
-  const char* p = identifier_property(word);
-  if (!p) str_copy(result, found->target, size);
-  else if (!_stricmp(p, "fname")) str_copy(result, found->file, size);
-  else if (!_stricmp(p, "topic")) str_copy(result, found->topic, size);
-  else if (!_stricmp(p, "pos"))
-    snprintf(result, size, "%d", found->type == PLAY_RANDOM || found->type == PLAY_LINE ? found->chosen_line : found->position);
-  else if (!_stricmp(p, "lines")) snprintf(result, size, "%d", found->line_count);
-  else if (!_stricmp(p, "delay")) snprintf(result, size, "%d", found->delay);
-  else if (!_stricmp(p, "status"))
-    str_copy(result, found == play_queue ? "playing" : found->paused ? "paused" : "queued", size);
-  else if (!_stricmp(p, "type"))
-    str_copy(result, found->type == PLAY_RANDOM ? "random" : found->type == PLAY_LINE ? "line"
-                     : found->type == PLAY_TOPIC ? "topic" : "file", size);
-  return finish(first, word, 2);
+  else if (found)
+    play_describe(found, identifier_property(word), result, size);
+  identifier_params_drop(first, word);
+  return 2;
 }

@@ -500,7 +500,6 @@ void sock_on_accept(UINT_PTR socket, LPARAM lParam) {
         accepted->socket = s;
         accepted->kind = SOCK_TCP;
         accepted->state = SOCK_ACTIVE;
-        accepted->accepted_temporary = 1;
         accepted->remote_ip = ntohl(peer.sin_addr.s_addr);
         accepted->port = ntohs(peer.sin_port);
         dotted(accepted->remote_ip, accepted->host, sizeof accepted->host);
@@ -657,7 +656,6 @@ int cmd_sockaccept(char** argv) {
                      FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR)
     return refuse(argv[0], name, STR_SOCK_SOCKET_ERROR);
   str_copy(rec->name, name, sizeof rec->name);
-  rec->accepted_temporary = 0;
   rec->opened = rec->last_sent = rec->last_read = time(nullptr);
   sock_pending_accept = nullptr;
   link_at_end(rec);
@@ -890,34 +888,9 @@ int cmd_sockread(char** argv, char* a, char*, line_list* locals) {
 // ---------------------------------------------------------------- identifiers
 
 namespace {
-int finish(line_list* first, line_list* word, int r) {
-  if (r == 2) identifier_params_drop(first, word);
-  return r;
-}
-}  // namespace
 
-int id_sock(ID_HANDLER_ARGS) {
-  (void)run;
-  int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
-  if (r != ID_STEP_COMPUTE) return r;
-  result[0] = 0;
-  const char* mask = identifier_param_text(word, 1);
-  long n = 1;
-  if (word->w2 >= 2) {
-    const char* which = identifier_param_text(word, 2);
-    if (!is_integer(which) || atol(which) < 0)
-      return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
-    n = atol(which);
-  }
-  int count = 0;
-  script_socket_rec* rec = sock_match(mask, static_cast<int>(n), &count);
-  const size_t size = IDENTIFIER_VALUE_MAX + 1;
-  if (n == 0) {
-    snprintf(result, size, "%d", count);
-    return finish(first, word, 2);
-  }
-  if (!rec) return finish(first, word, 2);
-  const char* p = identifier_property(word);
+// A property of one socket for $sock.
+void sock_describe(const script_socket_rec* rec, const char* p, char* result, size_t size) {
   char address[32];
   if (!p || !_stricmp(p, "name")) str_copy(result, rec->name, size);
   else if (!_stricmp(p, "port")) snprintf(result, size, "%u", rec->port);
@@ -936,7 +909,32 @@ int id_sock(ID_HANDLER_ARGS) {
   else if (!_stricmp(p, "mark")) str_copy(result, rec->mark, size);
   else if (!_stricmp(p, "wserr")) snprintf(result, size, "%d", rec->error);
   else if (!_stricmp(p, "wsmsg")) str_copy(result, rec->error ? winsock_error_text(rec->error) : "", size);
-  return finish(first, word, 2);
+}
+
+}  // namespace
+
+int id_sock(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const char* mask = identifier_param_text(word, 1);
+  long n = 1;
+  if (word->w2 >= 2) {
+    const char* which = identifier_param_text(word, 2);
+    if (!is_integer(which) || atol(which) < 0)
+      return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+    n = atol(which);
+  }
+  int count = 0;
+  script_socket_rec* rec = sock_match(mask, static_cast<int>(n), &count);
+  const size_t size = IDENTIFIER_VALUE_MAX + 1;
+  if (n == 0)
+    snprintf(result, size, "%d", count);
+  else if (rec)
+    sock_describe(rec, identifier_property(word), result, size);
+  identifier_params_drop(first, word);
+  return 2;
 }
 
 int sock_event_value(const char* name, const script_socket_rec* rec, char* out, size_t size) {

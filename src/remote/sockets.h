@@ -61,8 +61,6 @@ struct script_socket_rec {
   int udp_keep;                  // UDP: the socket stays after its datagram (-k)
   int udp_target_ip;             // UDP: where the queued bytes go (network order)
   unsigned short udp_target_port;
-  int accepted_temporary;        // an accepted connection waiting for /sockaccept
-  int in_event;                  // nesting of the events raised for this record
 };
 
 // Every script socket, in the order made.
