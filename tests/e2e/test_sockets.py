@@ -14,6 +14,7 @@ import varn_e2e  # noqa: E402
 CHANNEL = "#play"
 
 SCRIPT = [
+    "on *:SOCKOPEN:bad:set %bad $sockerr $sock(bad).status",
     "on *:SOCKOPEN:*:set %opened %opened $sockname $sockerr",
     # d reads every line as it comes, the last one without its line feed too.
     "on *:SOCKREAD:d:{",
@@ -126,10 +127,19 @@ class SocketsTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/socklist"), 1)
         self.printed(v, "Status Window", "c 127.0.0.1:%d tcp active" % listener.port)
 
+        # A host name is looked up first; one that does not resolve is told to the script.
+        self.assertEqual(v.cmd("/sockopen h localhost %d" % listener.port), 1)
+        named = listener.accept()
+        self.addCleanup(named.close)
+        self.value(v, "%opened", "c 0 h 0")
+        self.value(v, "$sock(h).ip", "127.0.0.1")
+        self.assertEqual(v.cmd("/sockopen bad varn-nothing.invalid 80"), 1)
+        self.value(v, "%bad", "11001 inactive", 60)
+
         # A peer that sends and closes at once: its lines are read before the close is told.
         self.assertEqual(v.cmd("/sockopen d 127.0.0.1 %d" % listener.port), 1)
         other = listener.accept()
-        self.value(v, "%opened", "c 0 d 0")
+        self.value(v, "%opened", "c 0 h 0 d 0")
         other.sendall(b"one\r\ntwo")
         other.close()
         self.value(v, "%log", "d:one d:two close 0")
