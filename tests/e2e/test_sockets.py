@@ -227,6 +227,19 @@ class SocketsTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/play two.txt"), 0)
             self.printed(v, "Status Window", "* /play: can't play to this window")
             self.value(v, "$play(0)", "0")
+
+            # The connection ends: the whole queue stops, and no PLAYEND is raised for it.
+            with open(os.path.join(v.folder, "long.txt"), "w", newline="\r\n") as f:
+                f.write("".join("line %d\n" % i for i in range(1, 9)))
+            self.assertEqual(v.cmd("/play %s long.txt 3000" % CHANNEL), 1)
+            self.assertEqual(v.cmd("/play Peer long.txt 3000"), 1)
+            self.value(v, "$play(0)", "2")
+            peer.wait_for_line(lambda l: l.endswith("PRIVMSG %s :line 1" % CHANNEL), 30)
+            self.assertEqual(v.cmd("/disconnect"), 1)
+            self.value(v, "$play(0)", "0")
+            # Past the next tick: still no end event.
+            time.sleep(4)
+            self.value(v, "%ends", "end")
             self.assertEqual(v.close(), 0)
 
 
