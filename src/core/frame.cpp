@@ -74,7 +74,6 @@ enum {
   EVENT_APPACTIVE = 7,
   EVENT_MIDIEND = 36,
   EVENT_MP3END = 38,
-  EVENT_SOCKWRITE = 61,
   EVENT_LOAD = 35,
   EVENT_WAVEEND = 74,
 };
@@ -295,11 +294,7 @@ int frame_user_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         sock_on_write(socket, lParam);
       return 1;
     case 57: sock_on_connect(socket, lParam); return 1;
-    case 58: {
-      script_socket_rec* rec = reinterpret_cast<script_socket_rec*>(lParam);
-      if (remote_enabled() && sock_exists(rec)) sock_event(rec, "SOCKWRITE", EVENT_SOCKWRITE, 0);
-      return 1;
-    }
+    case 58: sock_on_posted_write(reinterpret_cast<script_socket_rec*>(lParam)); return 1;
     case 61: chanmodes_open(reinterpret_cast<HWND>(lParam)); return 1;
     case 62: perform_on_connect(); return 1;
     case 63: colour_popup_close(); return 1;

@@ -14,6 +14,7 @@
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "remote/events.h"
+#include "remote/sockets.h"
 #include "ui/colours.h"
 
 dns_request_rec* dns_queue;
@@ -98,7 +99,7 @@ dns_request_rec* dns_request_find(int number) {
 int dns_request(intptr_t owner, const char* text, const char* name, int show, int kind,
                 const char* shown) {
   if (kind != DNS_KIND_COMMAND && kind != DNS_KIND_USERHOST && kind != DNS_KIND_LOCAL_HOST &&
-      kind != DNS_KIND_PROXY)
+      kind != DNS_KIND_PROXY && kind != DNS_KIND_SOCKET)
     return 0;
   if (!name) return 0;
   if (const char* at = strrchr(name, '@')) name = at + 1;
@@ -201,6 +202,9 @@ void dns_deliver_result(dns_request_rec* r) {
       break;
     case DNS_KIND_PROXY:
       firewall_on_lookup(r->owner, r->result);
+      break;
+    case DNS_KIND_SOCKET:
+      sock_on_lookup(r->owner, r->result);
       break;
   }
 }

@@ -9,6 +9,7 @@
 enum {
   DNS_KIND_COMMAND = 0,      // /dns: reported in the Status window, DNS event
   DNS_KIND_USERHOST = 1,     // the DNS action of a USERHOST reply: as /dns
+  DNS_KIND_SOCKET = 4,       // /sockopen of a host name: the owner is the socket record
   DNS_KIND_LOCAL_HOST = 5,   // the client's own host as the server reported it
   DNS_KIND_PROXY = 6,        // the proxy host: the owner is the proxy attempt
 };

@@ -9,6 +9,7 @@
 #include "irc/dns.h"
 #include "remote/events.h"
 #include "remote/shell.h"
+#include "remote/sockets.h"
 #include "script/identifier.h"
 
 namespace {
@@ -208,8 +209,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       break;
     case 's':
       if (is("site")) return value(out, site_of(frame));
-      if (is("sockbr") || is("sockerr") || is("sockname"))
-        return frame->socket ? not_available(name) : ID_NONE;
+      if (is("sockbr") || is("sockerr") || is("sockname")) {
+        char text[TEXT_MAX];
+        return sock_event_value(name, frame->socket, text, sizeof text) ? value(out, text) : ID_NONE;
+      }
       break;
     case 't':
       if (is("target")) return target_of(frame, out);

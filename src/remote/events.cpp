@@ -18,7 +18,9 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/play.h"
 #include "remote/script_files.h"
+#include "remote/sockets.h"
 #include "script/command.h"
 #include "script/identifier.h"
 #include "script/variables.h"
@@ -235,6 +237,7 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   frame->window = event_window;
   frame->message = m;
   frame->dcc_chat = dcc_chat_is_valid(dcc_chat_current) ? dcc_chat_current : nullptr;
+  frame->socket = sock_exists(sock_current) ? sock_current : nullptr;
   if (m && m->user_host) {
     str_copy(frame->user_host, m->user_host, sizeof frame->user_host);
     frame->user_host_pointer = frame->user_host;
@@ -246,6 +249,9 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
       break;
     case EVENT_CODE_NOSOUND:
       if (m) sound_request_file(m, frame->filename, sizeof frame->filename);
+      break;
+    case EVENT_CODE_PLAYEND:
+      str_copy(frame->filename, play_finished_file, sizeof frame->filename);
       break;
   }
 
@@ -691,12 +697,21 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
       matched = next() && file_masks_match(field, frame);
       if (matched) str_copy(key, field, sizeof key);
       break;
-    case EVENT_CODE_DCCSERVER: case EVENT_CODE_SOCKCLOSE: case EVENT_CODE_SOCKLISTEN:
-    case EVENT_CODE_SOCKOPEN: case EVENT_CODE_SOCKREAD: case EVENT_CODE_SOCKWRITE:
-    case EVENT_CODE_UDPREAD: case EVENT_CODE_UDPWRITE:
+    case EVENT_CODE_SOCKCLOSE: case EVENT_CODE_SOCKLISTEN: case EVENT_CODE_SOCKOPEN:
+    case EVENT_CODE_SOCKREAD: case EVENT_CODE_SOCKWRITE: case EVENT_CODE_UDPREAD:
+    case EVENT_CODE_UDPWRITE: {
+      // The socket's name against a wildcard.
+      char mask[EVENT_TEXT_SIZE];
+      matched = next() && sock_exists(frame->socket) &&
+                field_value(field, mask, sizeof mask, frame) &&
+                wildcard_match(mask, frame->socket->name, 0);
+      if (matched) str_copy(key, mask, sizeof key);
+      break;
+    }
+    case EVENT_CODE_DCCSERVER:
     case EVENT_CODE_DIALOG:
-      // No DCC Server request, script socket or custom dialog record exists in this program
-      // yet, so nothing names one of them: these lines do not match.
+      // No DCC Server request or custom dialog record exists in this program yet, so
+      // nothing names one of them: these lines do not match.
       matched = 0;
       break;
     case EVENT_CODE_KEYDOWN: case EVENT_CODE_KEYUP: {

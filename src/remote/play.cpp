@@ -1,17 +1,584 @@
 #include "remote/play.h"
 
+#include <share.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "commands/handlers.h"
+#include "commands/message_commands.h"
+#include "commands/window_commands.h"
+#include "core/app.h"
+#include "core/frame.h"
+#include "core/line_list.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/server_features.h"
+#include "remote/events.h"
+#include "script/command.h"
+#include "script/file_access.h"
+#include "script/id_text.h"
+#include "ui/colours.h"
+
+play_request* play_queue;
+int play_paused;
+char play_finished_file[MAX_PATH];
 HWND play_control_dialog;
 HWND play_add_dialog;
-void play_timer_tick() {}
-void play_stop(int, char*) {}
 
-// Commands: not yet available; each reports itself through script_error and fails.
-#include "commands/handlers.h"
-int cmd_play(HWND window, char** argv, char*, char*, int, int, script_file_rec*) {
-  return cmd_not_available(window, argv);
+namespace {
+
+// String-table ids (res/strings_sockets.rc).
+enum {
+  STR_PLAY_RESUMING = 4401,
+  STR_PLAY_CANNOT_OPEN = 4402,
+  STR_PLAY_NO_TOPIC = 4403,
+  STR_PLAY_PLAYING_TOPIC = 4404,
+  STR_PLAY_PLAYING = 4405,
+  STR_PLAY_STOPPED = 4406,
+  STR_PLAY_COMPLETE = 4407,
+  STR_PLAY_SOUND_FILE = 4408,
+  STR_PLAY_CLEARED = 4409,
+  STR_PLAY_QUEUE_MAX = 4410,
+  STR_PLAY_USER_MAX = 4411,
+  STR_PLAY_BAD_WINDOW = 4412,
+  STR_PLAY_PAUSING = 4413,
+  STR_PLAY_QUEUED = 4414,
+  STR_PLAY_WINDOWS_NOT_AVAILABLE = 4427,
+};
+
+constexpr int PLAY_DEFAULT_DELAY = 1000;
+constexpr int PLAY_LINE_BUFFER = 999;
+const char* const ALLOC_TAG_PLAY = "Play";
+
+unsigned play_serial;
+
+// Where a request's messages go: its window, else the Status window.
+HWND request_window(const play_request* r) {
+  return r->window && IsWindow(r->window) ? r->window : status_window;
 }
 
-ID_HANDLER_STUB(id_play)
-// Not yet available: /play comes with its own feature.
-void play_stop_server() {}
-void play_stop_nick(const char*) {}
+// The file's name and extension (without its folder).
+void file_parts(const char* path, char* name, char* extension) {
+  char drive[_MAX_DRIVE], folder[_MAX_DIR];
+  _splitpath(path, drive, folder, name, extension);
+}
+
+// Prints a string-table message of a request: the arguments follow the format.
+void request_print(const play_request* r, const char* text) {
+  window_print(request_window(r), text, colour_info);
+}
+
+void request_free(play_request* r) {
+  if (r->clipboard) DeleteFileA(r->file);
+  line_list_free(r->lines);
+  delete r;
+}
+
+int queue_length() {
+  int n = 0;
+  for (play_request* r = play_queue; r; r = r->next) n++;
+  return n;
+}
+
+// The command's error: a string-table text with one number or text argument.
+int play_error(int id, const char* a = nullptr, const char* b = nullptr, const char* c = nullptr) {
+  char text[TEXT_MAX];
+  snprintf(text, sizeof text, string_table_get(id), a ? a : "", b ? b : "", c ? c : "");
+  return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+}
+
+int play_error_number(int id, long number) {
+  char text[TEXT_MAX];
+  snprintf(text, sizeof text, string_table_get(id), static_cast<int>(number));
+  return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+}
+
+// Reads one line (its line end cut off); false at the end of the file.
+bool next_line(FILE* file, std::string* line) { return file_line_read(file, line, PLAY_LINE_BUFFER - 1); }
+
+// An optional sign followed by digits.
+int integer_line(const std::string& line) { return !line.empty() && is_integer(line.c_str()); }
+
+int append(play_request* r, const std::string& line) {
+  line_list* head = line_list_insert(r->lines, line.c_str(), LINE_APPEND, 0);
+  if (!head) return 0;
+  r->lines = head;
+  return 1;
+}
+
+// The window a target names when it is open and of one of the kinds (-1 any kind).
+window_rec* open_target(const char* target, int kind1, int kind2 = -1, int kind3 = -1) {
+  window_rec* rec = window_find_by_name(target);
+  if (!rec || !rec->hwnd || !IsWindow(rec->hwnd)) return nullptr;
+  if (kind1 < 0 || rec->type == kind1 || rec->type == kind2 || rec->type == kind3) return rec;
+  return nullptr;
+}
+
+// Runs a built-in message command on a file's line without evaluating it: the text goes
+// out as it stands.
+void send_literal(int (*handler)(HWND, char**, char*, char*, int, int), const char* command,
+                  const char* target, const char* text, int show) {
+  std::string line = std::string(command) + " " + target + " " + text;
+  char** argv = cmd_argv_build(line.c_str());
+  if (!argv) {
+    script_error(status_window, nullptr, ALLOC_TAG_PLAY, SCRIPT_ERROR_ALLOCATION);
+    return;
+  }
+  static char a[COMMAND_BUFFER_SIZE], b[COMMAND_BUFFER_SIZE];
+  a[0] = b[0] = 0;
+  int done = handler(status_window, argv, a, b, command_source_mode(COMMAND_MODE_TYPED_REMOTE), show);
+  cmd_argv_free(argv);
+  if (!done && error_text[0]) script_error_show_line(status_window, nullptr);
+}
+
+int echo_handler(HWND window, char** argv, char* a, char*, int, int show) {
+  return cmd_echo(window, argv, a, show);
+}
+
+// Sends one line of the playing request the way its flags and target say.
+void line_send(play_request* r, const char* text) {
+  const char* target = r->target;
+  if (r->flags & PLAY_ECHO) {
+    send_literal(echo_handler, "echo", target, text, 1);
+    return;
+  }
+  if (r->flags & PLAY_COMMANDS) {
+    // Commands are what -c and -s ask for: these lines run as script.
+    window_rec* rec = open_target(target, WINDOW_CHANNEL, WINDOW_QUERY);
+    command_run_line(rec ? rec->hwnd : status_window, text, nullptr, COMMAND_MODE_COMMAND_REMOTE,
+                     nullptr, r->script_file);
+    return;
+  }
+  window_rec* open = open_target(target, -1);
+  if ((r->flags & PLAY_NOTICE) &&
+      !(open && open->type != WINDOW_CHANNEL && open->type != WINDOW_QUERY)) {
+    send_literal(cmd_notice, "notice", target, text, r->show);
+    return;
+  }
+  window_rec* said = open_target(target, WINDOW_CHANNEL, WINDOW_QUERY, WINDOW_CUSTOM);
+  if (said) {
+    command_run_line(said->hwnd, text, nullptr, COMMAND_MODE_TEXT_REMOTE, nullptr, r->script_file);
+    return;
+  }
+  // A name beginning with "@" that names no open window is a custom window that was
+  // closed: its lines go nowhere. "@#channel" still reaches the channel's operators.
+  if (!target[0] || (target[0] == '@' && !is_channel_name(target + 1))) return;
+  send_literal(cmd_msg, "msg", target, text, r->show);
+}
+
+// The parts of a request's description: name and extension of its file.
+struct file_label {
+  char name[_MAX_FNAME];
+  char extension[_MAX_EXT];
+};
+
+file_label label_of(const play_request* r) {
+  file_label l;
+  file_parts(r->file, l.name, l.extension);
+  return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+int play_file_load(play_request* r, char* buffer) {
+  (void)buffer;
+  r->position = 1;
+  r->line_count = 0;
+  FILE* file = _fsopen(r->file, "rt", _SH_DENYNO);
+  if (!file) return PLAY_CANNOT_OPEN;
+  std::string line;
+  int result = PLAY_LOADED;
+  if (r->type == PLAY_TOPIC) {
+    std::string header = std::string("[") + r->topic + "]";
+    bool found = false;
+    while (!found && next_line(file, &line))
+      found = !_strnicmp(line.c_str(), header.c_str(), header.size());
+    if (!found) {
+      fclose(file);
+      return PLAY_NO_TOPIC;
+    }
+    while (next_line(file, &line) && line.c_str()[0] != '[')
+      if (!append(r, line)) {
+        result = PLAY_NO_MEMORY;
+        break;
+      }
+    // Empty lines at the end of a section are the gap before the next one.
+    while (r->lines && !r->lines->prev->text[0]) r->lines = line_list_drop_last(r->lines);
+  } else {
+    long count = 0;
+    bool counted = false;
+    long start = ftell(file);
+    if (next_line(file, &line) && integer_line(line)) {
+      count = atol(line.c_str());
+      counted = true;
+    } else {
+      fseek(file, start, SEEK_SET);
+    }
+    if (r->type == PLAY_RANDOM) {
+      if (!counted) count = file_line_count(file);
+      // An empty file, or a first line that counts no line: nothing to choose from.
+      if (count >= 1) {
+        long chosen = static_cast<long>(static_cast<unsigned long long>(random_next()) % static_cast<unsigned long long>(count)) + 1;
+        if (chosen < 1) chosen = 1;
+        if (chosen > count) chosen = count;
+        r->chosen_line = static_cast<int>(chosen);
+        long seen = 0;
+        while (seen < chosen && next_line(file, &line))
+          if (line.size() >= 1) seen++;
+        if (seen == chosen && !append(r, line)) result = PLAY_NO_MEMORY;
+      }
+    } else if (r->type == PLAY_LINE) {
+      long seen = 0;
+      while (seen < r->chosen_line && next_line(file, &line)) seen++;
+      if (seen == r->chosen_line && !append(r, line)) result = PLAY_NO_MEMORY;
+    } else {
+      long seen = 0;
+      while (next_line(file, &line)) {
+        if (++seen < r->chosen_line) continue;
+        if (!append(r, line)) {
+          result = PLAY_NO_MEMORY;
+          break;
+        }
+      }
+    }
+  }
+  fclose(file);
+  r->line_count = line_list_count(r->lines);
+  return result;
+}
+
+// ---------------------------------------------------------------- the queue
+
+void play_start() {
+  KillTimer(main_window, TIMER_PLAY);
+  play_request* r = play_queue;
+  if (!r) return;
+  if (r->show) {
+    char text[TEXT_MAX];
+    file_label l = label_of(r);
+    if (r->paused)
+      snprintf(text, sizeof text, string_table_get(STR_PLAY_RESUMING), l.name, l.extension, r->target, r->delay);
+    else if (r->type == PLAY_TOPIC)
+      snprintf(text, sizeof text, string_table_get(STR_PLAY_PLAYING_TOPIC), r->topic, l.name, l.extension,
+               r->target, r->delay);
+    else
+      snprintf(text, sizeof text, string_table_get(STR_PLAY_PLAYING), l.name, l.extension, r->target, r->delay);
+    request_print(r, text);
+  }
+  r->paused = 0;
+  SetTimer(main_window, TIMER_PLAY, static_cast<UINT>(r->delay), nullptr);
+}
+
+void play_stop(int reason, char*) {
+  KillTimer(main_window, TIMER_PLAY);
+  int ended = 0;
+  while (play_queue) {
+    play_request* r = play_queue;
+    if (r->show && (reason == PLAY_STOPPED || reason == PLAY_COMPLETE)) {
+      char text[TEXT_MAX];
+      file_label l = label_of(r);
+      snprintf(text, sizeof text,
+               string_table_get(reason == PLAY_STOPPED ? STR_PLAY_STOPPED : STR_PLAY_COMPLETE),
+               l.name, l.extension);
+      request_print(r, text);
+    }
+    str_copy(play_finished_file, r->file, sizeof play_finished_file);
+    play_queue = r->next;
+    request_free(r);
+    ended = 1;
+    if (reason != PLAY_STOP_ALL) break;
+  }
+  if (reason == PLAY_STOP_ALL) play_paused = 0;
+  if (play_queue) {
+    play_start();
+  } else if (ended && reason != PLAY_STOP_ALL && remote_enabled()) {
+    event_trigger(nullptr, "PLAYEND", EVENT_CODE_PLAYEND, 0);
+  }
+}
+
+void play_timer_tick() {
+  if (play_paused) return;
+  play_request* r = play_queue;
+  if (!r) {
+    KillTimer(main_window, TIMER_PLAY);
+    return;
+  }
+  unsigned serial = r->serial;
+  if (r->lines) {
+    std::string text = r->lines->text ? r->lines->text : "";
+    r->lines = line_list_drop_first(r->lines);
+    r->position++;
+    // The line may run a command that changes the queue.
+    if (!text.empty()) line_send(r, text.c_str());
+  }
+  if (play_queue && play_queue->serial == serial && !play_queue->lines)
+    play_stop(play_queue->type == PLAY_FILE || play_queue->type == PLAY_TOPIC ? PLAY_COMPLETE : PLAY_SILENT,
+              nullptr);
+}
+
+void play_stop_server() {
+  if (play_queue) play_stop(PLAY_STOP_ALL, nullptr);
+}
+
+void play_stop_nick(const char* nick) {
+  if (!nick || !play_queue) return;
+  for (play_request* r = play_queue->next; r; r = r->next)
+    if (!_stricmp(r->target, nick)) r->target[0] = 0;
+  if (!_stricmp(play_queue->target, nick) && !(play_queue->flags & (PLAY_COMMANDS | PLAY_ECHO)))
+    play_stop(PLAY_STOPPED, nullptr);
+}
+
+// ---------------------------------------------------------------- /play
+
+namespace {
+
+// The switches of one /play word.
+struct play_switches {
+  int flags = 0;
+  int type = PLAY_FILE;
+  int chosen = 1;
+  int clipboard = 0;
+  int priority = 0;
+  int status = 0;
+  long queue_limit = -1;
+  long target_limit = -1;
+  std::string topic;
+};
+
+// The number right after a switch letter (0 when none follows).
+long switch_number(const char** p) {
+  long n = 0;
+  while (**p >= '0' && **p <= '9') {
+    if (n < 100000000) n = n * 10 + (**p - '0');
+    (*p)++;
+  }
+  return n;
+}
+
+void switches_read(const char* word, play_switches* s) {
+  for (const char* p = word + 1; *p;) {
+    char letter = *p++;
+    switch (letter) {
+      case 'c': s->flags |= PLAY_COMMANDS; break;
+      case 'e': s->flags |= PLAY_ECHO; break;
+      case 'n': s->flags |= PLAY_NOTICE; break;
+      case 's': s->status = 1; s->flags |= PLAY_COMMANDS; break;
+      case 'r': s->type = PLAY_RANDOM; break;
+      case 'b': s->clipboard = 1; break;
+      case 'p': s->priority = 1; break;
+      case 'l': s->type = PLAY_LINE; s->chosen = static_cast<int>(switch_number(&p)); break;
+      case 'f': s->chosen = static_cast<int>(switch_number(&p)); break;
+      case 'q': s->queue_limit = switch_number(&p); break;
+      case 'm': s->target_limit = switch_number(&p); break;
+      case 't':
+        s->type = PLAY_TOPIC;
+        s->topic = p;
+        p += strlen(p);
+        break;
+    }
+  }
+  if (s->chosen < 1) s->chosen = 1;
+}
+
+int is_sound_file(const char* name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower.find(".wav") != std::string::npos || lower.find(".mid") != std::string::npos ||
+         lower.find(".mp3") != std::string::npos;
+}
+
+// The window /play was given in, when lines may go to it: a channel, a query or a file
+// server (a DCC chat is refused).
+window_rec* playable_window(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) return nullptr;
+  if (rec->type == WINDOW_CHANNEL) return rec;
+  if (rec->type == WINDOW_QUERY && (rec->subtype == QUERY_PRIVATE || rec->subtype == QUERY_FSERV)) return rec;
+  return nullptr;
+}
+
+}  // namespace
+
+int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, script_file_rec* script) {
+  if (!argv[1]) {
+    // Play Central and Add Play are windows of their own that this program does not have yet.
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_PLAY_WINDOWS_NOT_AVAILABLE), argv[0]);
+    return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+  }
+  HWND where = window_is_printable(window) ? window : status_window;
+  int i = 1;
+  if (!_stricmp(argv_word(argv[1]), "stop") && !argv[2]) {
+    play_paused = 0;
+    play_stop(PLAY_STOP_ALL, a);
+    if (show) window_print(where, string_table_get(STR_PLAY_CLEARED), colour_info);
+    return 1;
+  }
+  play_switches s;
+  if (argv_is_switch(argv[1])) {
+    switches_read(argv_word(argv[1]), &s);
+    i = 2;
+  }
+  // The target: a channel name, or a word without "." and ":"; else the window itself.
+  std::string target;
+  if (s.status) {
+    target = STATUS_WINDOW_NAME;
+  } else {
+    const char* word = argv[i] ? argv_word(argv[i]) : "";
+    if (word[0] && argv[i + (s.clipboard ? 0 : 1)] &&
+        (is_channel_name(word) || (!strchr(word, '.') && !strchr(word, ':')))) {
+      target = word;
+      i++;
+    } else {
+      window_rec* rec = playable_window(window);
+      if (!rec) return play_error(STR_PLAY_BAD_WINDOW);
+      target = rec->name;
+    }
+  }
+  if (target.size() >= PLAY_TARGET_SIZE) target.resize(PLAY_TARGET_SIZE - 1);
+
+  char path[MAX_PATH] = "";
+  if (!s.clipboard) {
+    char name[TEXT_MAX];
+    int last = argv_quoted_token(argv, i, name, sizeof name, 0);
+    const char* file_name = last >= 0 ? argv_word(name) : "";
+    if (!file_name[0]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (is_sound_file(file_name)) {
+      window_print(where, string_table_get(STR_PLAY_SOUND_FILE), colour_info);
+      return 1;
+    }
+    path_compose_default(path, file_name);
+    i = last + 1;
+  }
+  long delay = PLAY_DEFAULT_DELAY;
+  if (argv[i] && is_integer(argv_word(argv[i]))) {
+    delay = atol(argv_word(argv[i]));
+    if (delay < 0) delay = PLAY_DEFAULT_DELAY;
+  }
+
+  // The limits hold for scripts only.
+  if (send && s.queue_limit >= 0 && queue_length() > s.queue_limit)
+    return play_error_number(STR_PLAY_QUEUE_MAX, s.queue_limit);
+  if (send && s.target_limit >= 0) {
+    long same = 0;
+    for (play_request* r = play_queue; r; r = r->next)
+      if (!_stricmp(r->target, target.c_str())) same++;
+    if (same > s.target_limit) return play_error_number(STR_PLAY_USER_MAX, s.target_limit);
+  }
+
+  if (s.clipboard) {
+    const char* copy = play_queue_file_from_clipboard();
+    if (!copy) return 1;  // nothing on the clipboard: nothing to play
+    str_copy(path, copy, sizeof path);
+  }
+  play_request* r = new (std::nothrow) play_request();
+  if (!r) {
+    if (s.clipboard) DeleteFileA(path);
+    return script_error(nullptr, nullptr, ALLOC_TAG_PLAY, SCRIPT_ERROR_ALLOCATION);
+  }
+  r->window = where;
+  r->flags = s.flags;
+  str_copy(r->target, target.c_str(), sizeof r->target);
+  str_copy(r->file, path, sizeof r->file);
+  str_copy(r->topic, s.topic.c_str(), sizeof r->topic);
+  r->type = s.type;
+  r->chosen_line = s.chosen;
+  r->delay = static_cast<int>(delay > 0x7FFFFFFF ? 0x7FFFFFFF : delay);
+  r->show = show;
+  r->clipboard = s.clipboard;
+  r->script_file = script;
+  r->serial = ++play_serial;
+
+  int loaded = play_file_load(r, a);
+  if (loaded != PLAY_LOADED) {
+    std::string topic = r->topic;
+    file_label l = label_of(r);
+    request_free(r);
+    if (loaded == PLAY_CANNOT_OPEN) return play_error(STR_PLAY_CANNOT_OPEN, path);
+    if (loaded == PLAY_NO_TOPIC) return play_error(STR_PLAY_NO_TOPIC, topic.c_str(), l.name, l.extension);
+    return script_error(nullptr, nullptr, ALLOC_TAG_PLAY, SCRIPT_ERROR_ALLOCATION);
+  }
+  if (!r->lines) {
+    request_free(r);
+    return 1;
+  }
+
+  if (!play_queue) {
+    play_queue = r;
+    play_start();
+  } else if (s.priority) {
+    if (show) window_print(where, string_table_get(STR_PLAY_PAUSING), colour_info);
+    play_queue->paused = 1;
+    r->next = play_queue;
+    play_queue = r;
+    play_start();
+  } else {
+    if (show) {
+      char text[TEXT_MAX];
+      file_label l = label_of(r);
+      snprintf(text, sizeof text, string_table_get(STR_PLAY_QUEUED), l.name, l.extension, r->target, r->delay);
+      window_print(where, text, colour_info);
+    }
+    play_request** tail = &play_queue;
+    while (*tail) tail = &(*tail)->next;
+    *tail = r;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- $play
+
+namespace {
+
+// A property of one request for $play.
+void play_describe(const play_request* found, const char* p, char* result, size_t size) {
+  if (!p) str_copy(result, found->target, size);
+  else if (!_stricmp(p, "fname")) str_copy(result, found->file, size);
+  else if (!_stricmp(p, "topic")) str_copy(result, found->topic, size);
+  else if (!_stricmp(p, "pos"))
+    snprintf(result, size, "%d", found->type == PLAY_RANDOM || found->type == PLAY_LINE ? found->chosen_line : found->position);
+  else if (!_stricmp(p, "lines")) snprintf(result, size, "%d", found->line_count);
+  else if (!_stricmp(p, "delay")) snprintf(result, size, "%d", found->delay);
+  else if (!_stricmp(p, "status"))
+    str_copy(result, found == play_queue ? "playing" : found->paused ? "paused" : "queued", size);
+  else if (!_stricmp(p, "type"))
+    str_copy(result, found->type == PLAY_RANDOM ? "random" : found->type == PLAY_LINE ? "line"
+                     : found->type == PLAY_TOPIC ? "topic" : "file", size);
+}
+
+}  // namespace
+
+int id_play(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const size_t size = IDENTIFIER_VALUE_MAX + 1;
+  const char* which = identifier_param_text(word, 1);
+  int by_number = word->w2 < 2 && is_integer(which);
+  long n = by_number ? atol(which) : 1;
+  if (word->w2 >= 2) {
+    const char* number = identifier_param_text(word, 2);
+    if (!is_integer(number)) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+    n = atol(number);
+  }
+  if (n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  long k = 0;
+  play_request* found = nullptr;
+  for (play_request* q = play_queue; q; q = q->next) {
+    if (!by_number && _stricmp(q->target, which)) continue;
+    if (++k == n) found = q;
+  }
+  if (n == 0)
+    snprintf(result, size, "%ld", k);
+  else if (found)
+    play_describe(found, identifier_property(word), result, size);
+  identifier_params_drop(first, word);
+  return 2;
+}
