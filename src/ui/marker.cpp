@@ -109,8 +109,10 @@ void marker_picture_load() {
 }
 
 int marker_window_looked_at(HWND window) {
-  return app_active && window && window == active_window && IsWindowVisible(window) &&
-         !IsIconic(window);
+  // Hidden means the window's own state: a frame hidden in the tray is not the active
+  // application anyway.
+  return app_active && window && window == active_window &&
+         (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) && !IsIconic(window);
 }
 
 void marker_window_seen(HWND window) {
