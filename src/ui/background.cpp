@@ -214,7 +214,7 @@ void background_fit_aspect(int width, int height, int target_w, int target_h, in
                            int* out_h) {
   double ratio = height > 0 ? static_cast<double>(width) / height : 1.0;
   if (ratio < 0.1) ratio = 0.1;
-  double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+  double w = width > 0 ? width : 0, h = height > 0 ? height : 0;
   // The steps are bounded by the sides, which are at most PICTURE_SIDE_MAX.
   while (w < target_w && h < target_h) {
     w += ratio;
@@ -224,8 +224,11 @@ void background_fit_aspect(int width, int height, int target_w, int target_h, in
     w -= ratio;
     h -= 1;
   }
-  *out_w = static_cast<int>(w);
-  *out_h = static_cast<int>(h);
+  // A picture too thin for the steps is cut to the target.
+  if (w > target_w) w = target_w;
+  if (h > target_h) h = target_h;
+  *out_w = w < 1 && target_w > 0 ? 1 : static_cast<int>(w);
+  *out_h = h < 1 && target_h > 0 ? 1 : static_cast<int>(h);
 }
 
 void background_stretch_mode(HDC dc, int picture_w, int picture_h, int dest_w, int dest_h) {
@@ -294,12 +297,16 @@ void background_value_parse(const char* value, int max_style, char* path, size_t
   char text[TEXT_MAX];
   str_copy(text, value ? value : "", sizeof text);
   *style = 0;
+  // The style is the number after the last comma; a comma without one is part of the name.
   char* comma = strrchr(text, ',');
   if (comma) {
-    *comma = 0;
     char* end = nullptr;
     long number = strtol(comma + 1, &end, 10);
-    if (end != comma + 1 && number >= 0 && number <= max_style) *style = static_cast<int>(number);
+    while (end && *end == ' ') end++;
+    if (end != comma + 1 && end && !*end) {
+      *comma = 0;
+      if (number >= 0 && number <= max_style) *style = static_cast<int>(number);
+    }
   }
   // Blanks around the name are not part of it.
   char* start = text;

@@ -15,65 +15,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "ui/picture_files.h"
 #include "ui/pictures.h"
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
-using pixel_fn = std::function<COLORREF(int x, int y)>;
-
-void put16(bytes& b, size_t at, unsigned v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-// A BMP file: bits 1, 4 or 8 with a colour table of `palette` (index from `index`), or 24
-// with colours from `colour`. Rows bottom-up unless top_down.
-bytes bmp_file(int width, int height, int bits, const std::vector<COLORREF>& palette,
-               const std::function<int(int, int)>& index, const pixel_fn& colour,
-               bool top_down = false) {
-  size_t stride = static_cast<size_t>((width * bits + 31) / 32 * 4);
-  size_t table = palette.size() * 4;
-  size_t offset = 14 + 40 + table;
-  bytes b(offset + stride * height, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(b, 2, static_cast<uint32_t>(b.size()));
-  put32(b, 10, static_cast<uint32_t>(offset));
-  put32(b, 14, 40);
-  put32(b, 18, static_cast<uint32_t>(width));
-  put32(b, 22, static_cast<uint32_t>(top_down ? -height : height));
-  put16(b, 26, 1);
-  put16(b, 28, static_cast<unsigned>(bits));
-  put32(b, 34, static_cast<uint32_t>(stride * height));
-  put32(b, 46, static_cast<uint32_t>(palette.size()));
-  for (size_t i = 0; i < palette.size(); i++) {
-    b[54 + 4 * i] = GetBValue(palette[i]);
-    b[54 + 4 * i + 1] = GetGValue(palette[i]);
-    b[54 + 4 * i + 2] = GetRValue(palette[i]);
-  }
-  for (int y = 0; y < height; y++) {
-    int file_row = top_down ? y : height - 1 - y;
-    unsigned char* row = &b[offset + stride * file_row];
-    for (int x = 0; x < width; x++) {
-      if (bits == 24) {
-        COLORREF c = colour(x, y);
-        row[3 * x] = GetBValue(c);
-        row[3 * x + 1] = GetGValue(c);
-        row[3 * x + 2] = GetRValue(c);
-      } else {
-        int v = index(x, y);
-        int per_byte = 8 / bits;
-        int shift = 8 - bits * (x % per_byte + 1);
-        row[x / per_byte] |= static_cast<unsigned char>(v << shift);
-      }
-    }
-  }
-  return b;
-}
+using namespace picture_files;
 
 void png_append(png_structp png, png_bytep data, png_size_t length) {
   bytes* out = static_cast<bytes*>(png_get_io_ptr(png));
@@ -283,19 +230,6 @@ std::vector<good_case> good_cases() {
                    jpeg_file(16, 8, 1, [](int x, int) { return x < 8 ? BLACK : WHITE; }), 16, 8,
                    {{{1, 1}, BLACK}, {{14, 6}, WHITE}}, 24});
   return cases;
-}
-
-std::string temp_file(const char* name, const bytes& content) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  std::string path = std::string(folder) + "varn_pictures_" + std::to_string(GetCurrentProcessId()) +
-                     "_" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f) {
-    if (!content.empty()) fwrite(content.data(), 1, content.size(), f);
-    fclose(f);
-  }
-  return path;
 }
 
 // A PNG made of its signature, an IHDR of any size and IEND, with right checksums.
