@@ -629,7 +629,7 @@ void switchbar_click(UINT message, POINT point) {
     return;
   }
   HWND window = rec->hwnd;
-  bool is_active = window == active_window && IsWindowVisible(window);
+  bool is_active = window == active_window;
   if (is_active) {
     if (GetKeyState(VK_SHIFT) < 0) {
       PostMessageA(window, WM_CLOSE, 0, 0);
