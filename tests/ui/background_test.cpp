@@ -153,10 +153,11 @@ TEST(BackgroundValues, KeysOfTheWindowKinds) {
     background_own_key(&rec, key, sizeof key);
     EXPECT_STREQ(key, c.own) << c.name;
     const char* kind = background_default_key(&rec);
-    if (c.kind)
+    if (c.kind) {
       EXPECT_STREQ(kind, c.kind) << c.name;
-    else
+    } else {
       EXPECT_EQ(kind, nullptr) << c.name;
+    }
   }
 }
 
