@@ -267,14 +267,13 @@ void tray_notify(LPARAM message) {
   }
 }
 
-void tray_menu() {
-  if (!main_window) return;
+HMENU tray_menu_make() {
   HMENU menu = CreatePopupMenu();
   HMENU dcc = CreatePopupMenu();
   if (!menu || !dcc) {
     if (menu) DestroyMenu(menu);
     if (dcc) DestroyMenu(dcc);
-    return;
+    return nullptr;
   }
   char text[TEXT_MAX];
   const server_connection_rec& c = server_connection;
@@ -300,6 +299,13 @@ void tray_menu() {
     if (GetMenuItemCount(menu) > before) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   }
   AppendMenuA(menu, MF_STRING, MENU_EXIT, string_table_get(STRING_EXIT, text));
+  return menu;
+}
+
+void tray_menu() {
+  if (!main_window) return;
+  HMENU menu = tray_menu_make();
+  if (!menu) return;
   POINT at;
   GetCursorPos(&at);
   // The frame in the foreground closes the menu when the user clicks elsewhere.

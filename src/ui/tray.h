@@ -34,7 +34,9 @@ void tray_timer(int id);
 int tray_minimise();
 // Restores the frame from the tray (or from being minimised) and focuses its top window.
 void main_window_restore_from_tray(int activate);
-// The pop-up menu of the icon.
+// The pop-up menu of the icon: tray_menu_make builds it (the caller destroys it), tray_menu
+// shows it at the pointer and carries out the choice.
+HMENU tray_menu_make();
 void tray_menu();
 
 // Adds the tray icon again when it should be shown but was lost.

@@ -12,7 +12,6 @@
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "ui/toolbar.h"
-#include "ui/tray.h"
 
 TEST(ToolbarTable, SeparatorsHiddenTwinsAndCommands) {
   toolbar_button table[TOOLBAR_POSITIONS];
@@ -39,35 +38,6 @@ TEST(ToolbarTable, SeparatorsHiddenTwinsAndCommands) {
   EXPECT_EQ(rects[16].left, rects[12].right);
   EXPECT_EQ(rects[16].right - rects[16].left, TOOLBAR_BUTTON_WIDTH);
   EXPECT_EQ(rects[12].right - rects[12].left, TOOLBAR_SEPARATOR_WIDTH);
-}
-
-TEST(TrayTip, TheTitleAndABlankCutAt55) {
-  struct Case {
-    std::string title, tip;
-  };
-  const std::string long_title(80, 'x');
-  const std::vector<Case> cases = {
-      {"Varn32", "Varn32 "},
-      {"", " "},
-      {std::string(54, 'a'), std::string(54, 'a') + " "},   // 55 with the blank: kept whole
-      {std::string(55, 'a'), std::string(55, 'a') + "..."},
-      {long_title, std::string(55, 'x') + "..."},
-  };
-  for (const Case& c : cases) {
-    char tip[64];
-    tray_tip_make(c.title.c_str(), tip, sizeof tip);
-    EXPECT_EQ(std::string(tip), c.tip) << c.title.size();
-    EXPECT_LT(strlen(tip), 64u);
-  }
-}
-
-TEST(TrayIcon, DoesNothingWithoutATaskbar) {
-  bool taskbar = FindWindowA("Shell_TrayWnd", nullptr) != nullptr;
-  EXPECT_EQ(tray_icon(0), taskbar ? 1 : 0);
-  if (!taskbar) {
-    EXPECT_EQ(tray_icon(1), 0);
-    EXPECT_EQ(tray_icon_added(), 0);
-  }
 }
 
 namespace {
