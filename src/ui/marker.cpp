@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/dialog.h"
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "dcc/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
@@ -203,3 +205,145 @@ void marker_draw(HWND window, HDC dc, const RECT* line) {
   SetBkColor(dc, colour_rgb(marker_options.colour));
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &bar, nullptr, 0, nullptr);
 }
+
+// ---------------------------------------------------------------- the Line Marker dialog
+
+namespace {
+
+enum {
+  DIALOG_LINE_MARKER = 615,
+  CONTROL_SHOW = 101,
+  CONTROL_COLOUR = 102,
+  CONTROL_SIZE = 103,
+  CONTROL_PICTURE = 104,
+  CONTROL_METHOD = 105,
+  STRING_SELECT_PICTURE = 211,
+  HELP_LINE_MARKER = 80,
+};
+
+// The picture button shows the file name of the picture chosen so far.
+void picture_button_update(HWND dialog) {
+  const char* path = marker_options.picture;
+  const char* name = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  SetDlgItemTextA(dialog, CONTROL_PICTURE, name);
+}
+
+void picture_choose(HWND dialog) {
+  char title[TEXT_MAX], initial[MAX_PATH];
+  string_table_get(STRING_SELECT_PICTURE, title);
+  snprintf(initial, sizeof initial, "%s*.bmp;*.jpg;*.png", program_folder);
+  if (!file_dialog_open(dialog, FILE_DIALOG_PICTURE, title, 0, initial)) return;
+  if (!picture_is_supported(file_dialog_path) || strlen(file_dialog_path) >= MAX_PATH) {
+    sound_beep(0);
+    return;
+  }
+  str_copy(marker_options.picture, file_dialog_path, MAX_PATH);
+  picture_button_update(dialog);
+}
+
+void colour_item_draw(const DRAWITEMSTRUCT* item) {
+  if (item->itemID == static_cast<UINT>(-1)) return;
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  InflateRect(&r, -2, -2);
+  HBRUSH brush = CreateSolidBrush(colour_rgb(static_cast<int>(item->itemID)));
+  if (brush) {
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  }
+  FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (item->itemState & ODS_FOCUS) DrawFocusRect(dc, &item->rcItem);
+}
+
+void dialog_fill(HWND dialog) {
+  CheckDlgButton(dialog, CONTROL_SHOW, marker_options.show ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, CONTROL_METHOD, marker_options.method ? BST_CHECKED : BST_UNCHECKED);
+  char text[32];
+  for (int i = 0; i < PALETTE_COLOURS; i++) {
+    snprintf(text, sizeof text, "color %d", i);
+    SendDlgItemMessageA(dialog, CONTROL_COLOUR, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  }
+  SendDlgItemMessageA(dialog, CONTROL_COLOUR, CB_SETCURSEL,
+                      static_cast<WPARAM>(marker_options.colour), 0);
+  for (int size = BAR_SIZE_MIN; size <= BAR_SIZE_MAX; size++) {
+    snprintf(text, sizeof text, "%d", size);
+    SendDlgItemMessageA(dialog, CONTROL_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  }
+  SendDlgItemMessageA(dialog, CONTROL_SIZE, CB_SETCURSEL,
+                      static_cast<WPARAM>(marker_options.size - BAR_SIZE_MIN), 0);
+  picture_button_update(dialog);
+}
+
+void dialog_take(HWND dialog) {
+  marker_options.show = IsDlgButtonChecked(dialog, CONTROL_SHOW) == BST_CHECKED;
+  marker_options.method = IsDlgButtonChecked(dialog, CONTROL_METHOD) == BST_CHECKED;
+  LRESULT colour = SendDlgItemMessageA(dialog, CONTROL_COLOUR, CB_GETCURSEL, 0, 0);
+  if (colour >= 0 && colour < PALETTE_COLOURS) marker_options.colour = static_cast<int>(colour);
+  LRESULT size = SendDlgItemMessageA(dialog, CONTROL_SIZE, CB_GETCURSEL, 0, 0);
+  if (size >= 0 && size <= BAR_SIZE_MAX - BAR_SIZE_MIN)
+    marker_options.size = static_cast<int>(size) + BAR_SIZE_MIN;
+  marker_settings_save();
+  marker_picture_load();
+  // The text windows show the marker as it is now.
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->hwnd && takes_marker(rec)) InvalidateRect(rec->hwnd, nullptr, FALSE);
+}
+
+// The picture named in the settings file: a picture chosen in the dialog is dropped.
+void picture_reread() {
+  char picture[MAX_PATH];
+  GetPrivateProfileStringA(SECTION, "picture", "", picture, sizeof picture, ini_path);
+  marker_options.picture[0] = 0;
+  if (picture[0]) str_copy(marker_options.picture, path_absolute(picture), MAX_PATH);
+}
+
+int saved_help_context;
+
+}  // namespace
+
+INT_PTR CALLBACK marker_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      saved_help_context = help_context;
+      help_context = HELP_LINE_MARKER;
+      dialog_fill(dialog);
+      return TRUE;
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (item->CtlID != CONTROL_COLOUR) return FALSE;
+      item->itemHeight = 16;
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID != CONTROL_COLOUR) return FALSE;
+      colour_item_draw(item);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case CONTROL_PICTURE:
+          if (HIWORD(wParam) == BN_CLICKED) picture_choose(dialog);
+          return TRUE;
+        case IDOK:
+          dialog_take(dialog);
+          help_context = saved_help_context;
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          picture_reread();
+          help_context = saved_help_context;
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void marker_dialog_open(HWND owner) { run_dialog(owner, DIALOG_LINE_MARKER, marker_dialog_proc); }

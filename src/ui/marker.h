@@ -41,3 +41,8 @@ int marker_window_looked_at(HWND window);
 line_list* marker_line_find(const window_rec* rec);
 // Draws the marker line into a line rectangle of a device context.
 void marker_draw(HWND window, HDC dc, const RECT* line);
+
+// The Line Marker dialog: show, colour, size, picture and method; OK saves them, Cancel
+// drops a picture chosen meanwhile.
+void marker_dialog_open(HWND owner);
+INT_PTR CALLBACK marker_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -184,3 +184,56 @@ TEST_F(MarkerTest, TheRuleIsCentredInItsLineAtMostTheLineHeightMinusTwo) {
     }
   }
 }
+
+TEST_F(MarkerTest, DialogShowsTheSettingsOkSavesThemCancelDropsANewPicture) {
+  marker_options = {0, 7, 9, 0, ""};
+  std::string picture =
+      temp_file("marker rule.bmp", bmp_halves(4, 4, RGB(0, 0, 255), RGB(0, 0, 255)));
+  ini_set("marker", "picture", picture.c_str());
+  str_copy(marker_options.picture, picture.c_str(), MAX_PATH);
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(615), main_window,
+                                   marker_dialog_proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 101), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 105), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(SendDlgItemMessageA(dialog, 102, CB_GETCOUNT, 0, 0), 16);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, 102, CB_GETCURSEL, 0, 0), 9);
+  char text[64] = "";
+  SendDlgItemMessageA(dialog, 102, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "color 3");
+  EXPECT_EQ(SendDlgItemMessageA(dialog, 103, CB_GETCOUNT, 0, 0), 20);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, 103, CB_GETCURSEL, 0, 0), 6);   // size 7
+  GetDlgItemTextA(dialog, 104, text, sizeof text);
+  EXPECT_EQ(text, picture.substr(picture.find_last_of("\\/") + 1));   // the name alone
+
+  // OK: what the controls show is kept and written.
+  CheckDlgButton(dialog, 101, BST_CHECKED);
+  CheckDlgButton(dialog, 105, BST_CHECKED);
+  SendDlgItemMessageA(dialog, 102, CB_SETCURSEL, 12, 0);
+  SendDlgItemMessageA(dialog, 103, CB_SETCURSEL, 19, 0);
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(marker_options.show, 1);
+  EXPECT_EQ(marker_options.method, 1);
+  EXPECT_EQ(marker_options.colour, 12);
+  EXPECT_EQ(marker_options.size, 20);
+  EXPECT_EQ(ini_get("marker", "show"), "on");
+  EXPECT_EQ(ini_get("marker", "size"), "20");
+  EXPECT_EQ(ini_get("marker", "colour"), "12");
+  EXPECT_EQ(ini_get("marker", "method"), "1");
+  EXPECT_EQ(ini_get("marker", "picture"), picture);
+  DestroyWindow(dialog);
+
+  // Cancel: a picture chosen meanwhile is dropped for the one stored; nothing is written.
+  dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(615), main_window,
+                              marker_dialog_proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  str_copy(marker_options.picture, "C:\\elsewhere\\other.png", MAX_PATH);
+  CheckDlgButton(dialog, 101, BST_UNCHECKED);
+  SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(std::string(marker_options.picture), picture);
+  EXPECT_EQ(marker_options.show, 1);
+  EXPECT_EQ(ini_get("marker", "show"), "on");
+  DestroyWindow(dialog);
+  marker_picture_free();
+  DeleteFileA(picture.c_str());
+}
