@@ -104,15 +104,6 @@ HBITMAP render(HDC dc, int width, int height, HBITMAP picture, int pw, int ph, i
   return bitmap;
 }
 
-void blit(HDC dc, int x, int y, int width, int height, HBITMAP bitmap) {
-  HDC memory = CreateCompatibleDC(dc);
-  if (!memory) return;
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(dc, x, y, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-}
-
 void slot_clear(picture_slot* slot) {
   picture_bitmap_free(&slot->picture);
   if (slot->rendered) DeleteObject(slot->rendered);
@@ -534,7 +525,7 @@ int background_text_area_draw(window_rec* rec, HDC dc, int width, int height) {
     entry->fill = fill;
   }
   if (!entry->bitmap) return 0;
-  blit(dc, 0, 0, width, height, entry->bitmap);
+  bitmap_draw(dc, 0, 0, width, height, entry->bitmap);
   return 1;
 }
 
@@ -570,7 +561,7 @@ void background_main_paint(HWND client, HDC dc) {
     main_slot.rendered_w = width;
     main_slot.rendered_h = height;
   }
-  if (main_slot.rendered) blit(dc, 0, 0, width, height, main_slot.rendered);
+  if (main_slot.rendered) bitmap_draw(dc, 0, 0, width, height, main_slot.rendered);
 }
 
 void background_main_free() {
@@ -670,7 +661,7 @@ int bar_background_draw(int bar, HDC dc, const RECT* area) {
   bar_background_prepare(bar, width, height);
   picture_slot* slot = &bar_slots[bar];
   if (!slot->rendered) return 0;
-  blit(dc, area->left, area->top, width, height, slot->rendered);
+  bitmap_draw(dc, area->left, area->top, width, height, slot->rendered);
   return 1;
 }
 

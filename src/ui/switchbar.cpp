@@ -134,39 +134,16 @@ void paint_button(HDC dc, window_rec* rec) {
 }
 
 void paint_bar(HWND window) {
-  PAINTSTRUCT ps;
-  HDC screen = BeginPaint(window, &ps);
-  RECT client;
-  GetClientRect(window, &client);
-  int width = client.right > 0 ? client.right : 1, height = client.bottom > 0 ? client.bottom : 1;
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP off = dc ? CreateCompatibleBitmap(screen, width, height) : nullptr;
-  if (!dc || !off) {
-    if (off) DeleteObject(off);
-    if (dc) DeleteDC(dc);
-    EndPaint(window, &ps);
-    return;
-  }
-  HGDIOBJ old = SelectObject(dc, off);
-  SetBkColor(dc, colour_rgb_bar);
-  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
-  if (!bar_background_draw(BAR_SWITCHBAR, dc, &client) && logo) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory) {
-      HGDIOBJ was = SelectObject(memory, logo);
-      BitBlt(dc, width - logo_width - SWITCHBAR_MARGIN, (height - logo_height) / 2, logo_width,
-             logo_height, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, was);
-      DeleteDC(memory);
-    }
-  }
+  bar_paint paint;
+  HDC dc = bar_paint_begin(window, &paint);
+  if (!dc) return;
+  int width = paint.client.right, height = paint.client.bottom;
+  if (!bar_background_draw(BAR_SWITCHBAR, dc, &paint.client) && logo)
+    bitmap_draw(dc, width - logo_width - SWITCHBAR_MARGIN, (height - logo_height) / 2, logo_width,
+                logo_height, logo);
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->switchbar_button) paint_button(dc, rec);
-  BitBlt(screen, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteObject(off);
-  DeleteDC(dc);
-  EndPaint(window, &ps);
+  bar_paint_end(window, &paint);
 }
 
 window_rec* rec_at(POINT point) {
@@ -286,10 +263,7 @@ void drag_end(POINT client_point) {
 
 void logo_load() {
   if (logo) DeleteObject(logo);
-  logo = nullptr;
-  char path[MAX_PATH];
-  snprintf(path, sizeof path, "%ssblogo.bmp", program_folder);
-  if (file_exists(path, FILE_PLAIN)) logo = picture_load(path, switchbar, &logo_width, &logo_height);
+  logo = bar_logo_load("sblogo.bmp", switchbar, &logo_width, &logo_height);
 }
 
 // Merge sort of a singly linked chain by switchbar_compare; equal records keep their order.
@@ -534,14 +508,8 @@ void switchbar_place(RECT* area) {
 void switchbar_register() {
   static bool done = false;
   if (done) return;
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = switchbar_wndproc;
-  wc.hInstance = app_instance;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = nullptr;   // painted whole in the bar colour
-  wc.lpszClassName = SWITCHBAR_CLASS;
-  if (RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) done = true;
+  // Painted whole in the bar colour: no background brush.
+  done = bar_class_register(SWITCHBAR_CLASS, switchbar_wndproc, CS_DBLCLKS) != 0;
   info_tip_register();
 }
 

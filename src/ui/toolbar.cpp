@@ -111,35 +111,14 @@ void paint_button(HDC dc, int position) {
 }
 
 void toolbar_paint(HWND window) {
-  PAINTSTRUCT ps;
-  HDC screen = BeginPaint(window, &ps);
-  RECT client;
-  GetClientRect(window, &client);
-  int width = client.right, height = client.bottom;
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP off = dc ? CreateCompatibleBitmap(screen, width > 0 ? width : 1, height > 0 ? height : 1)
-                   : nullptr;
-  if (!dc || !off) {
-    if (off) DeleteObject(off);
-    if (dc) DeleteDC(dc);
-    EndPaint(window, &ps);
-    return;
-  }
-  HGDIOBJ old = SelectObject(dc, off);
-  SetBkColor(dc, colour_rgb_bar);
-  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
-  bar_background_draw(BAR_TOOLBAR, dc, &client);
-  if (logo) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory) {
-      HGDIOBJ was = SelectObject(memory, logo);
-      int x = width - logo_width - TOOLBAR_MARGIN;
-      int y = (height - logo_height) / 2;
-      BitBlt(dc, x, y, logo_width, logo_height, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, was);
-      DeleteDC(memory);
-    }
-  }
+  bar_paint paint;
+  HDC dc = bar_paint_begin(window, &paint);
+  if (!dc) return;
+  int width = paint.client.right, height = paint.client.bottom;
+  bar_background_draw(BAR_TOOLBAR, dc, &paint.client);
+  if (logo)
+    bitmap_draw(dc, width - logo_width - TOOLBAR_MARGIN, (height - logo_height) / 2, logo_width,
+                logo_height, logo);
   // A line along the top sets the bar off from the menu.
   HPEN light = CreatePen(PS_SOLID, 1, colour_rgb_bar_line);
   HGDIOBJ pen = SelectObject(dc, light);
@@ -148,11 +127,7 @@ void toolbar_paint(HWND window) {
   SelectObject(dc, pen);
   DeleteObject(light);
   for (int i = 0; i < TOOLBAR_POSITIONS; i++) paint_button(dc, i);
-  BitBlt(screen, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteObject(off);
-  DeleteDC(dc);
-  EndPaint(window, &ps);
+  bar_paint_end(window, &paint);
 }
 
 void hot_set(int position) {
@@ -211,10 +186,7 @@ void picture_strip_take(HBITMAP bitmap, int count) {
 
 void logo_load() {
   if (logo) DeleteObject(logo);
-  logo = nullptr;
-  char path[MAX_PATH];
-  snprintf(path, sizeof path, "%stblogo.bmp", program_folder);
-  if (file_exists(path, FILE_PLAIN)) logo = picture_load(path, toolbar, &logo_width, &logo_height);
+  logo = bar_logo_load("tblogo.bmp", toolbar, &logo_width, &logo_height);
 }
 
 LRESULT CALLBACK tip_wndproc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -341,14 +313,8 @@ void toolbar_tip_text(int position, char* out, size_t size) {
 void toolbar_register() {
   static bool done = false;
   if (done) return;
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = toolbar_wndproc;
-  wc.hInstance = app_instance;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = nullptr;
-  wc.lpszClassName = TOOLBAR_CLASS;
-  if (RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) done = true;
+  // Painted whole in the bar colour: no background brush.
+  done = bar_class_register(TOOLBAR_CLASS, toolbar_wndproc, CS_DBLCLKS) != 0;
   info_tip_register();
 }
 
@@ -501,6 +467,60 @@ LRESULT CALLBACK toolbar_wndproc(HWND window, UINT message, WPARAM wParam, LPARA
 
 // ---------------------------------------------------------------- drawing routines
 
+void bitmap_draw(HDC dc, int x, int y, int w, int h, HBITMAP bitmap) {
+  HDC memory = CreateCompatibleDC(dc);
+  if (!memory) return;
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, x, y, w, h, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+HDC bar_paint_begin(HWND window, bar_paint* paint) {
+  paint->screen = BeginPaint(window, &paint->ps);
+  GetClientRect(window, &paint->client);
+  int width = paint->client.right > 0 ? paint->client.right : 1;
+  int height = paint->client.bottom > 0 ? paint->client.bottom : 1;
+  paint->dc = CreateCompatibleDC(paint->screen);
+  paint->off = paint->dc ? CreateCompatibleBitmap(paint->screen, width, height) : nullptr;
+  if (!paint->dc || !paint->off) {
+    if (paint->off) DeleteObject(paint->off);
+    if (paint->dc) DeleteDC(paint->dc);
+    EndPaint(window, &paint->ps);
+    return nullptr;
+  }
+  paint->old = SelectObject(paint->dc, paint->off);
+  SetBkColor(paint->dc, colour_rgb_bar);
+  ExtTextOutA(paint->dc, 0, 0, ETO_OPAQUE, &paint->client, nullptr, 0, nullptr);
+  return paint->dc;
+}
+
+void bar_paint_end(HWND window, bar_paint* paint) {
+  BitBlt(paint->screen, 0, 0, paint->client.right, paint->client.bottom, paint->dc, 0, 0,
+         SRCCOPY);
+  SelectObject(paint->dc, paint->old);
+  DeleteObject(paint->off);
+  DeleteDC(paint->dc);
+  EndPaint(window, &paint->ps);
+}
+
+int bar_class_register(const char* name, WNDPROC procedure, UINT style) {
+  WNDCLASSA wc = {};
+  wc.style = style;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = app_instance;
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HBITMAP bar_logo_load(const char* name, HWND owner, int* width, int* height) {
+  char path[MAX_PATH];
+  snprintf(path, sizeof path, "%s%s", program_folder, name);
+  if (!file_exists(path, FILE_PLAIN)) return nullptr;
+  return picture_load(path, owner, width, height);
+}
+
 HBITMAP bitmap_from_resource(int id) {
   HMODULE module = app_instance ? app_instance : GetModuleHandleA(nullptr);
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP));
@@ -594,13 +614,7 @@ void info_tip_register() {
       DeleteObject(pattern);
     }
   }
-  WNDCLASSA wc = {};
-  wc.style = CS_SAVEBITS;
-  wc.lpfnWndProc = tip_wndproc;
-  wc.hInstance = app_instance;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.lpszClassName = TIP_CLASS;
-  if (RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) done = true;
+  done = bar_class_register(TIP_CLASS, tip_wndproc, CS_SAVEBITS) != 0;
 }
 
 void info_tip_show(POINT position, HWND owner, const RECT* area, int kind, const char* text) {

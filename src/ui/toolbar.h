@@ -105,6 +105,25 @@ HBITMAP bitmap_from_resource(int id);
 // out. 1 when drawn.
 int bitmap_draw_transparent(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int sx, int sy,
                             int sw, int sh, COLORREF key);
+// Copies a whole bitmap of the given size to x, y.
+void bitmap_draw(HDC dc, int x, int y, int w, int h, HBITMAP bitmap);
+// A bar painted through an off-screen bitmap of its client size: bar_paint_begin starts the
+// paint and gives the off-screen device context filled with the bar colour (NULL when GDI
+// runs out: the paint is ended and nothing is drawn); bar_paint_end copies it to the screen.
+struct bar_paint {
+  PAINTSTRUCT ps;
+  HDC screen, dc;
+  HBITMAP off;
+  HGDIOBJ old;
+  RECT client;
+};
+HDC bar_paint_begin(HWND window, bar_paint* paint);
+void bar_paint_end(HWND window, bar_paint* paint);
+// Registers a window class of the program's with an arrow cursor and no background brush;
+// 1 when it is registered (now or before).
+int bar_class_register(const char* name, WNDPROC procedure, UINT style);
+// The logo of a bar: "<program folder><name>" when the file is there, else NULL.
+HBITMAP bar_logo_load(const char* name, HWND owner, int* width, int* height);
 // AlphaBlend from msimg32.dll, loaded by name at first use; without it the bitmap is copied.
 void alpha_blend(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
                  BYTE alpha);
