@@ -64,7 +64,8 @@ bytes png_file(int width, int height, int colour_type, int depth,
   return out;
 }
 
-// A JPEG file written by libjpeg: 3 components (RGB) or 1 (grey).
+// A JPEG file written by libjpeg: 3 components (RGB), 1 (grey) or 4 (CMYK, stored inverted
+// the way Adobe writes it, with an Adobe marker).
 bytes jpeg_file(int width, int height, int components, const pixel_fn& colour) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
@@ -76,7 +77,7 @@ bytes jpeg_file(int width, int height, int components, const pixel_fn& colour) {
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = components;
-  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  info.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -89,6 +90,12 @@ bytes jpeg_file(int width, int height, int components, const pixel_fn& colour) {
         row[3 * x] = GetRValue(c);
         row[3 * x + 1] = GetGValue(c);
         row[3 * x + 2] = GetBValue(c);
+      } else if (components == 4) {
+        // Inverted inks: cyan 255 - red stored as red; no black ink stored as 255.
+        row[4 * x] = GetRValue(c);
+        row[4 * x + 1] = GetGValue(c);
+        row[4 * x + 2] = GetBValue(c);
+        row[4 * x + 3] = 255;
       } else {
         row[x] = GetRValue(c);
       }
@@ -229,6 +236,8 @@ std::vector<good_case> good_cases() {
   cases.push_back({"jpeg grey", PICTURE_JPEG,
                    jpeg_file(16, 8, 1, [](int x, int) { return x < 8 ? BLACK : WHITE; }), 16, 8,
                    {{{1, 1}, BLACK}, {{14, 6}, WHITE}}, 24});
+  cases.push_back({"jpeg cmyk", PICTURE_JPEG, jpeg_file(16, 12, 4, quarters), 16, 12,
+                   {{{2, 2}, RED}, {{13, 2}, GREEN}, {{13, 10}, BLUE}}, 40});
   return cases;
 }
 
