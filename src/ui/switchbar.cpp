@@ -141,8 +141,11 @@ void paint_bar(HWND window) {
   if (!bar_background_draw(BAR_SWITCHBAR, dc, &paint.client) && logo)
     bitmap_draw(dc, width - logo_width - SWITCHBAR_MARGIN, (height - logo_height) / 2, logo_width,
                 logo_height, logo);
+  // Only the buttons the paint is for: a refresh of one button redraws that one.
+  RECT overlap;
   for (window_rec* rec = window_list; rec; rec = rec->next)
-    if (rec->switchbar_button) paint_button(dc, rec);
+    if (rec->switchbar_button && IntersectRect(&overlap, &rec->switchbar_rect, &paint.ps.rcPaint))
+      paint_button(dc, rec);
   bar_paint_end(window, &paint);
 }
 
