@@ -34,6 +34,7 @@
 #include "ui/colours.h"
 #include "ui/find_text.h"
 #include "ui/hotlink.h"
+#include "ui/marker.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
 
@@ -630,8 +631,10 @@ void window_focus_activate(HWND window) {
   rec = window_find_by_hwnd(window);
   if (!rec) return;
 
-  // The user sees the window now: its activity is cleared.
+  // The user sees the window now: its activity is cleared, and the line marker moves on the
+  // next departure.
   rec->activity = 0;
+  marker_window_seen(window);
   if (rec->type == WINDOW_NOTIFY) toolbar_update_notify_button();
   if (rec->type == WINDOW_URL_LIST) toolbar_update_urls_button();
 

@@ -58,6 +58,7 @@
 #include "ui/hotlink.h"
 #include "ui/list_windows.h"
 #include "ui/lock.h"
+#include "ui/marker.h"
 #include "ui/mouse.h"
 #include "ui/online_timer.h"
 #include "ui/options.h"
@@ -502,6 +503,7 @@ void app_activation_update(int active, int from_timer) {
       }
     }
     msgflash_stop(nullptr);
+    if (active_window) marker_window_seen(active_window);
     palette_realize_all();
   } else {
     app_active = nullptr;

@@ -38,8 +38,14 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [4] event beeps
     {1, 1000, 0, 0, 1},
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
-    // [4] arrange new windows (the view switches), [5] hide minimised desktop windows
-    {1, 0, 0, 0, 0, 0},
+    // [4] arrange new windows (the view switches), [5] hide minimised desktop windows,
+    // [10] show the toolbar, [11] its tips, [12] show the switchbar, [13] fill it, [14] DCC
+    // buttons, [15] sorted buttons, [16] always highlight, [17] multi-line, [18] blink,
+    // [19] its position, [20] row height, [21] width, its event, message and highlight
+    // colours [22] to [24]; the tray icon: [25] always, [26] at start-up, [27] when
+    // minimised, [28] animated
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 6, 5, 13, 0, 0, 0,
+     0},
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
     // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing

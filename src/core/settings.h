@@ -75,6 +75,26 @@ enum option_field {
   OPT_VIEW_CASCADE = 5 * 100 + 3,
   OPT_VIEW_ARRANGE = 5 * 100 + 4,
   OPT_HIDE_MINIMISED_DESKTOP = 5 * 100 + 5,  // a minimised desktop window is hidden
+  // n5: the Display and Tray pages: toolbar, switchbar and tray icon
+  OPT_SHOW_TOOLBAR = 5 * 100 + 10,
+  OPT_TOOLBAR_TIPS = 5 * 100 + 11,
+  OPT_SHOW_SWITCHBAR = 5 * 100 + 12,
+  OPT_SWITCHBAR_FILL = 5 * 100 + 13,       // buttons share the whole bar
+  OPT_SWITCHBAR_DCCS = 5 * 100 + 14,       // DCC transfer windows get buttons
+  OPT_SWITCHBAR_SORT = 5 * 100 + 15,       // buttons sorted by kind and name
+  OPT_SWITCHBAR_ALWAYS_HIGHLIGHT = 5 * 100 + 16,   // activity colour on the active button too
+  OPT_SWITCHBAR_MULTILINE = 5 * 100 + 17,  // more rows when the buttons do not fit
+  OPT_SWITCHBAR_BLINK = 5 * 100 + 18,      // buttons of windows with new activity flash
+  OPT_SWITCHBAR_POSITION = 5 * 100 + 19,   // 0 bottom, 1 top, 2 left, 3 right
+  OPT_SWITCHBAR_HEIGHT = 5 * 100 + 20,     // pixels of one row of a top or bottom bar
+  OPT_SWITCHBAR_WIDTH = 5 * 100 + 21,      // pixels of a left or right bar
+  OPT_SWITCHBAR_EVENT_COLOUR = 5 * 100 + 22,      // 1 to 16: palette colour k-1; else none
+  OPT_SWITCHBAR_MESSAGE_COLOUR = 5 * 100 + 23,
+  OPT_SWITCHBAR_HIGHLIGHT_COLOUR = 5 * 100 + 24,
+  OPT_TRAY_ALWAYS = 5 * 100 + 25,          // always show the tray icon
+  OPT_TRAY_AT_START = 5 * 100 + 26,        // on start-up minimise to the tray
+  OPT_TRAY_WHEN_MINIMISED = 5 * 100 + 27,  // place the frame in the tray when minimised
+  OPT_TRAY_ANIMATE = 5 * 100 + 28,         // animate the icon when there is activity
   // n6: messages, queries and CTCP
   OPT_QUERY_OPEN = 6 * 100 + 0,           // open a query window for a new private message
   OPT_QUERY_MINIMISED = 6 * 100 + 1,      // ... and open it minimised

@@ -1,0 +1,183 @@
+"""The frame's chrome, end to end: window and frame backgrounds in each style, the toolbar's
+Connect button and the tray icon, seen on the screen of the running program."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+GREEN = (0, 160, 80)
+BLUE = (0, 0, 200)
+CONNECT = (0, 140, 0)      # the Connect picture of the toolbar
+DISCONNECT = (200, 0, 0)   # the Disconnect picture
+WIDTH, HEIGHT = 64, 48     # the picture, with a blue corner of 16 by 12 at its top left
+
+
+def picture(x, y):
+    return BLUE if x < 16 and y < 12 else GREEN
+
+
+class FrameTest(varn_e2e.VarnTest):
+    def status_rect(self, v):
+        _, children, _ = v.info()
+        return [c["rect"] for c in children if c["title"].startswith("Status")][0]
+
+    def picture_box(self, screen, box):
+        return chrome_screen.bounds(screen.points(GREEN, box, 8) + screen.points(BLUE, box, 8))
+
+    def status_lines(self, v):
+        n, text = v.eval("$line(Status Window,0)")
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1)]
+
+    def stored(self, v, key):
+        ini = varn_e2e.read_ini(v.ini)
+        return ini.get("background", key, fallback="")
+
+    def test_a_window_and_frame_backgrounds_in_each_style(self):
+        v = self.launch()
+        chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+        status = self.status_rect(v)
+
+        # Fill covers the text area: that gives the area the other styles are placed in.
+        self.assertEqual(v.cmd("/background -sf tiles.bmp"), 1)
+        area = self.picture_box(chrome_screen.grab("fill"), status)
+        self.assertIsNotNone(area, "no picture drawn")
+        left, top, right, bottom = area
+        self.assertGreater(right - left, 3 * WIDTH)
+        self.assertGreater(bottom - top, 3 * HEIGHT)
+        self.assertEqual(self.stored(v, "status"), "tiles.bmp,1")
+        v.screenshot("fill")
+
+        def centred(box):
+            return (abs((box[0] + box[2]) - (left + right)) <= 2
+                    and abs((box[1] + box[3]) - (top + bottom)) <= 2)
+
+        for letter, style in (("n", 2), ("c", 0), ("r", 3), ("t", 4), ("p", 5)):
+            self.assertEqual(v.cmd("/background -s%s tiles.bmp" % letter), 1)
+            screen = chrome_screen.grab(letter)
+            box = self.picture_box(screen, status)
+            self.assertIsNotNone(box, "style %s: no picture" % letter)
+            w, h = box[2] - box[0], box[3] - box[1]
+            if letter == "n":
+                self.assertEqual(box, (left, top, left + WIDTH, top + HEIGHT))
+            elif letter == "c":
+                self.assertEqual((w, h), (WIDTH, HEIGHT))
+                self.assertTrue(centred(box), "not centred: %r in %r" % (box, area))
+            elif letter == "r":
+                self.assertTrue(centred(box), "not centred: %r in %r" % (box, area))
+                self.assertAlmostEqual(w / h, WIDTH / HEIGHT, delta=0.1)
+                self.assertTrue(w >= right - left - 4 or h >= bottom - top - 4,
+                                "not as large as fits: %r in %r" % (box, area))
+            elif letter == "t":
+                self.assertEqual(box[:2], (left, top))
+                # The blue corner repeats at every tile.
+                for i in range(3):
+                    for j in range(3):
+                        x, y = left + WIDTH * i + 8, top + HEIGHT * j + 6
+                        self.assertTrue(screen.points(BLUE, (x - 2, y - 2, x + 3, y + 3), 8),
+                                        "no tile at %d,%d" % (i, j))
+            else:
+                # Photo: 120 high at the top right corner.
+                self.assertEqual((box[1], box[2]), (top, right))
+                self.assertLessEqual(abs(h - 120), 2, box)
+                self.assertLessEqual(abs(w - 160), 3, box)
+            if letter != "n":
+                # Outside the picture the window keeps its background colour.
+                outside = screen.points((255, 255, 255), (left, top, right, bottom))
+                self.assertEqual(bool(outside), letter in "crp", letter)
+            self.assertEqual(self.stored(v, "status"), "tiles.bmp,%d" % style)
+            v.screenshot("style-" + letter)
+
+        # None: the plain window again, and no key left.
+        self.assertEqual(v.cmd("/background -sx"), 1)
+        self.assertIsNone(self.picture_box(chrome_screen.grab("none"), status))
+        self.assertEqual(self.stored(v, "status"), "")
+
+        # A damaged file is refused with a message and leaves the window as it was.
+        with open(os.path.join(v.folder, "bad.bmp"), "wb") as f:
+            f.write(b"BM" + b"\xff" * 60)
+        v.cmd("/background -sc bad.bmp")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any("unable to load 'bad.bmp'" in l for l in self.status_lines(v)), 10),
+            self.status_lines(v))
+        self.assertEqual(self.stored(v, "status"), "")
+
+        # The frame's own background, seen once a click on its button minimises the Status
+        # window.
+        self.assertEqual(v.cmd("/background -mt tiles.bmp"), 1)
+        self.assertEqual(self.stored(v, "@mdi"), "tiles.bmp,4")
+        chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, 0)))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$window(Status Window).state")[1] == "minimized", 10),
+            v.eval("$window(Status Window).state"))
+        screen = chrome_screen.grab("frame")
+        tiles = screen.points(BLUE, chrome_screen.frame_geometry(v), 8)
+        self.assertGreater(len(tiles), 20 * 16 * 12, "no frame background")
+        v.screenshot("frame")
+        self.assertEqual(v.close(), 0)
+
+    def connect_button(self, v):
+        left, top, _, _ = chrome_screen.frame_geometry(v)
+        screen = chrome_screen.grab("toolbar")
+        box = (left, top, left + 40, top + 80)
+        for colour in (CONNECT, DISCONNECT):
+            found = chrome_screen.bounds(screen.points(colour, box, 8))
+            if found:
+                return colour, chrome_screen.centre(found)
+        self.fail("no Connect button on the toolbar")
+
+    def test_b_the_toolbar_connect_button_follows_the_connection(self):
+        with irc_peers.Ngircd() as server:
+            ini = {"varn": {"host": "Test SERVER:127.0.0.1:%dGROUP:none" % server.port},
+                   "options": {"n0": "0", "n2": "0,0", "n7": "0"}}
+            v = self.launch(ini=ini)
+            colour, at = self.connect_button(v)
+            self.assertEqual(colour, CONNECT)
+            chrome_screen.click(*at)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30),
+                            "the Connect button did not connect")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.connect_button(v)[0] == DISCONNECT, 10), "no Disconnect picture")
+            # Resting on the button shows its tip.
+            chrome_screen.input_keys.xdotool("mousemove", "--sync", at[0] + 2, at[1] + 1)
+            v.screenshot("connected")
+
+            chrome_screen.click(*at)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] == "", 30),
+                            "the Disconnect button did not disconnect")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.connect_button(v)[0] == CONNECT, 10), "no Connect picture")
+            self.assertEqual(v.close(), 0)
+
+    def tray_state(self):
+        """The map state of the display's tray window, or "" when there is none."""
+        out = subprocess.run(["xwininfo", "-name", "Wine System Tray"], capture_output=True,
+                             text=True, timeout=20).stdout
+        for line in out.split("\n"):
+            key, _, value = line.strip().partition(":")
+            if key == "Map State":
+                return value.strip()
+        return ""
+
+    def test_c_the_tray_icon_is_added_and_removed(self):
+        v = self.launch()
+        self.assertNotEqual(self.tray_state(), "IsViewable")
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() == "IsViewable", 10),
+                        "no tray icon")
+        v.screenshot("tray")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 10),
+                        "the tray icon stays")
+        # An icon file that is not there is refused.
+        self.assertNotEqual(v.cmd("/tray -i missing.ico on"), 1)
+        self.assertNotEqual(self.tray_state(), "IsViewable")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

@@ -1,0 +1,137 @@
+"""The switchbar and the line marker, end to end: the running program on ngircd with a second
+client that talks in the channels; buttons are clicked with the mouse."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+RED = (255, 0, 0)        # palette colour 4: the Message activity colour and the marker's
+MAROON = (127, 0, 0)     # palette colour 5: the Event activity colour
+BLACK = (0, 0, 0)
+
+
+class SwitchbarTest(varn_e2e.VarnTest):
+    def lines(self, v, window):
+        n, text = v.eval("$line(%s,0)" % window)
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(%s,%d)" % (window, i))[1] for i in range(1, count + 1)]
+
+    def wait_line(self, v, window, text, timeout=15):
+        if not varn_e2e.wait_until(lambda: any(text in line for line in self.lines(v, window)),
+                                   timeout):
+            self.fail("no line with %r in %s: %r" % (text, window, self.lines(v, window)))
+
+    def join(self, v, peer, channel):
+        mark = peer.mark()
+        self.assertEqual(v.cmd("/join " + channel), 1)
+        peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 15, since=mark)
+        self.wait_line(v, channel, "Now talking in " + channel)
+
+    def active(self, v):
+        return v.eval("$active")[1]
+
+    def click_button(self, v, index):
+        chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, index)))
+
+    def connected(self, server, peer, channels, ini=None):
+        # No exit confirmation while channels are open.
+        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0"})
+        peer.register("Peer")
+        for channel in channels:
+            peer.send("JOIN " + channel)
+            peer.wait_for_line(lambda l, c=channel: " 366 " in l and c in l)
+        v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+        if not varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30):
+            self.fail("no connection")
+        for channel in channels:
+            self.join(v, peer, channel)
+        return v
+
+    def test_buttons_show_the_activity_of_windows_not_looked_at(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.connected(server, peer, ["#one", "#two", "#three"])
+            # Status, #one, #two, #three in the order they opened; #one is brought forward.
+            self.click_button(v, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#one", 10),
+                            self.active(v))
+            peer.send("PRIVMSG #two :are you there?")
+            self.wait_line(v, "#two", "are you there?")
+            peer.send("TOPIC #three :a new topic")
+            self.wait_line(v, "#three", "changes topic")
+            peer.send("PRIVMSG #one :hello where you look")
+            self.wait_line(v, "#one", "hello where you look")
+            v.screenshot("activity")
+            screen = chrome_screen.grab("activity")
+            buttons = [chrome_screen.switchbar_button(v, i) for i in range(4)]
+            # A message on #two in red, an event on #three in maroon; the active #one's label
+            # stays black.
+            self.assertTrue(screen.points(RED, buttons[2]), "no red label on #two")
+            self.assertTrue(screen.points(MAROON, buttons[3]), "no maroon label on #three")
+            self.assertFalse(screen.points(RED, buttons[1]), "#one is marked")
+            self.assertTrue(screen.points(BLACK, buttons[1]), "no label on #one")
+            # The Status window took the server's lines meanwhile.
+            self.assertTrue(screen.points(MAROON, buttons[0]) or screen.points(RED, buttons[0]),
+                            "no activity colour on Status")
+
+            # A click on #two brings it forward and clears its colour.
+            self.click_button(v, 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#two", 10))
+            screen = chrome_screen.grab("clicked")
+            self.assertFalse(screen.points(RED, buttons[2]), "#two is still marked")
+            self.assertTrue(screen.points(MAROON, buttons[3]), "#three lost its colour")
+            v.screenshot("clicked")
+            self.assertEqual(v.close(), 0)
+
+    def test_the_marker_shows_where_a_window_was_left(self):
+        ini = {"marker": {"show": "on", "size": "3", "colour": "4"}}
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.connected(server, peer, ["#read", "#other"], ini)
+            self.click_button(v, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#read", 10))
+            peer.send("PRIVMSG #read :read while looking")
+            self.wait_line(v, "#read", "read while looking")
+            self.assertNotIn(" ", self.lines(v, "#read"))
+
+            # Away: the marker goes before the first line that comes meanwhile, once.
+            self.click_button(v, 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#other", 10))
+            peer.send("PRIVMSG #read :first while away")
+            peer.send("PRIVMSG #read :second while away")
+            self.wait_line(v, "#read", "second while away")
+            texts = self.lines(v, "#read")
+            self.assertEqual(texts.count(" "), 1, texts)
+            at = texts.index(" ")
+            self.assertIn("read while looking", texts[at - 1])
+            self.assertIn("first while away", texts[at + 1])
+
+            # Back: the rule is drawn across the window under the line read before.
+            self.click_button(v, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#read", 10))
+            v.screenshot("marker")
+            screen = chrome_screen.grab("marker")
+            _, children, _ = v.info()
+            rect = [c["rect"] for c in children if c["title"].startswith("#read")][0]
+            left, top, right, bottom = rect
+            rows = {}
+            for x, y in screen.points(RED, (left, top, right, bottom)):
+                rows[y] = rows.get(y, 0) + 1
+            wide = [y for y, count in rows.items() if count > (right - left) // 2]
+            self.assertEqual(len(wide), 3, "the rule is not 3 rows across: %r" % sorted(rows))
+            self.assertEqual(self.lines(v, "#read").count(" "), 1)
+
+            # Away again: the marker moves to the new place.
+            self.click_button(v, 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#other", 10))
+            peer.send("PRIVMSG #read :third while away")
+            self.wait_line(v, "#read", "third while away")
+            texts = self.lines(v, "#read")
+            self.assertEqual(texts.count(" "), 1, texts)
+            self.assertIn("third while away", texts[texts.index(" ") + 1])
+            self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
