@@ -82,8 +82,9 @@ struct url_parts {
 url_parts entry_parts(const char* entry) {
   url_parts parts;
   if (!entry || !entry[0]) return parts;
-  parts.marker = entry[0];
-  const char* start = entry[1] == ':' ? entry + 2 : entry + 1;
+  // A blank marker is lost when the file is read back: the entry then begins with ":".
+  parts.marker = entry[0] == ':' ? ' ' : entry[0];
+  const char* start = entry[0] == ':' ? entry + 1 : entry[1] == ':' ? entry + 2 : entry + 1;
   const char* mark = strstr(start, URL_MARK);
   parts.description.assign(start, mark ? static_cast<size_t>(mark - start) : strlen(start));
   if (mark) parts.address = mark + strlen(URL_MARK);
@@ -171,7 +172,7 @@ void list_write(const char* path) {
   for (line_list* node = urls; node; node = node->next) {
     char text[TEXT_MAX];
     str_copy(text, node->text ? node->text : "", sizeof text);
-    text_strip_codes(text, 15);
+    text_strip_codes(text, 31);
     if (!text[0]) continue;
     line_list* head = line_list_insert(kept, node->text, LINE_APPEND, 0);
     if (head) kept = head;
