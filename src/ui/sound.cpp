@@ -319,11 +319,16 @@ const char* find_sound_file(const char* name, int kind) {
 
 // ---------------------------------------------------------------- requests
 
-int sound_request_name_valid(const char* name) {
+int sound_name_is_bare(const char* name) {
   if (!name || !name[0] || strlen(name) >= MAX_PATH) return 0;
   if (strpbrk(name, "\\/:\"*") || strstr(name, "..")) return 0;
   for (const char* p = name; *p; p++)
     if (static_cast<unsigned char>(*p) < ' ') return 0;
+  return 1;
+}
+
+int sound_request_name_valid(const char* name) {
+  if (!sound_name_is_bare(name)) return 0;
   size_t n = strlen(name);
   if (n < 5) return 0;
   const char* extension = name + n - 4;

@@ -53,8 +53,10 @@ int cmd_splay(HWND window, char** argv, char* a, char* b, int show);
 // extension tried as ".wav", ".mid" and ".mp3", a name holding "?" matched against the
 // folder's files. "" when no such file exists (a static buffer, valid until the next call).
 const char* find_sound_file(const char* name, int kind);
-// 1 for a name a peer may ask for: a bare file name with a sound extension, without "\",
-// "/", ":", "..", quotes, "*" or control characters.
+// 1 for a bare file name: no "\", "/", ":", "..", quotes, "*" or control characters. A name
+// from a peer must be one: it is only ever looked for in the sound folders.
+int sound_name_is_bare(const char* name);
+// 1 for a name a peer may ask for with "!nick file": a bare file name with a sound extension.
 int sound_request_name_valid(const char* name);
 // A '!nick file' get request in a channel or private message.
 void sound_request_get(const char* text, const char* nick, const char* channel);

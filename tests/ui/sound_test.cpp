@@ -182,9 +182,14 @@ TEST(SoundRequestName, OnlyBareSoundFileNames) {
       {"..\\x.wav", 0},        {"../x.wav", 0},       {"a..b.wav", 0},
       {"C:x.wav", 0},          {"\\\\host\\share\\x.wav", 0},
       {"sub/x.wav", 0},        {"\"x.wav", 0},        {"x*.wav", 0},
-      {"x\x01.wav", 0},        {"", 0},
+      {"x\x01.wav", 0},        {"", 0},              {"don't.wav", 1},
   };
   for (const name_case& c : cases) EXPECT_EQ(sound_request_name_valid(c.name), c.valid) << c.name;
+  // A CTCP SOUND may leave the extension out; the rest holds the same.
+  EXPECT_EQ(sound_name_is_bare("bell"), 1);
+  EXPECT_EQ(sound_name_is_bare("..\\bell"), 0);
+  EXPECT_EQ(sound_name_is_bare("\\\\host\\bell"), 0);
+  EXPECT_EQ(sound_name_is_bare("c:bell"), 0);
 }
 
 namespace {
