@@ -21,16 +21,6 @@ namespace {
 
 const char* const click_keys[CLICKS_COUNT] = {"status", "query", "channel", "nicklist", "notify"};
 
-// The text of a list-box line.
-std::string listbox_line(HWND box, int index) {
-  LRESULT length = SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR || length < 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
 // The nick of a chat or file-server window's partner, from the window's name.
 std::string chat_partner(const window_rec* rec) {
   const char* nick = rec->name;
@@ -83,6 +73,15 @@ void listbox_select_at(const window_rec* rec, POINT point) {
 
 }  // namespace
 
+std::string listbox_line_text(HWND box, int index) {
+  LRESULT length = SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR || length < 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
 void clicks_load() {
   for (int i = 0; i < CLICKS_COUNT; i++)
     GetPrivateProfileStringA("clicks", click_keys[i], "", clicks_commands[i], CLICKS_COMMAND_SIZE,
@@ -132,7 +131,7 @@ int clicks_listbox_dblclick(window_rec* rec, int notification) {
   HWND window = rec->hwnd;
   LRESULT caret = SendMessageA(rec->listbox, LB_GETCARETINDEX, 0, 0);
   if (caret == LB_ERR || caret < 0) return 0;
-  std::string line = listbox_line(rec->listbox, static_cast<int>(caret));
+  std::string line = listbox_line_text(rec->listbox, static_cast<int>(caret));
   switch (rec->type) {
     case WINDOW_CHANNEL: {
       const char* nick = line.c_str();

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 struct window_rec;
 
 // The double-click commands, in the order of their keys in [clicks].
@@ -32,6 +34,8 @@ int clicks_window_dblclick(window_rec* rec, LPARAM position);
 int clicks_listbox_dblclick(window_rec* rec, int notification);
 // Right-click dispatcher: the window's popup menu; 1 when handled.
 int clicks_text_mouse(HWND window, LPARAM position);
+// The text of a list box's line; "" when there is none.
+std::string listbox_line_text(HWND box, int index);
 // The text "x,y" of a client position, the parameter of a custom window's mouse items.
 const char* clicks_point_text(LPARAM position);
 

@@ -16,6 +16,7 @@
 #include "dcc/file_dialog.h"
 #include "remote/shell.h"
 #include "script/command.h"
+#include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/hotlink.h"
 #include "ui/mouse_strings.h"
@@ -61,15 +62,6 @@ window_rec* url_window() {
 HWND url_box() {
   window_rec* rec = url_window();
   return rec ? rec->listbox : nullptr;
-}
-
-std::string box_text(HWND box, int index) {
-  LRESULT length = SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR || length < 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(strlen(text.c_str()));
-  return text;
 }
 
 // The parts of an entry ("m:descURL:address") or of a list-box line (" m\tdesc\tURL:address").
@@ -131,7 +123,7 @@ void box_insert(HWND box, const std::string& line, int position) {
 int box_find(HWND box, const char* address) {
   LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
   for (int i = 0; i < count; i++)
-    if (!_stricmp(line_parts(box_text(box, i)).address.c_str(), address)) return i;
+    if (!_stricmp(line_parts(listbox_line_text(box, i)).address.c_str(), address)) return i;
   return -1;
 }
 
@@ -343,7 +335,7 @@ void command_add(HWND window) {
 
 void command_edit(HWND window, HWND box, const std::vector<int>& rows) {
   std::vector<url_parts> chosen;
-  for (int row : rows) chosen.push_back(line_parts(box_text(box, row)));
+  for (int row : rows) chosen.push_back(line_parts(listbox_line_text(box, row)));
   url_dialog = url_dialog_state();
   url_dialog.multiple = chosen.size() > 1;
   url_dialog.caption = url_dialog.multiple ? STR_URL_CHANGE_MARKER_TITLE : STR_URL_EDIT_TITLE;
@@ -367,7 +359,7 @@ void command_edit(HWND window, HWND box, const std::vector<int>& rows) {
 void command_copy(HWND box, const std::vector<int>& rows) {
   std::string text;
   for (int row : rows) {
-    std::string address = line_parts(box_text(box, row)).address;
+    std::string address = line_parts(listbox_line_text(box, row)).address;
     size_t grown = text.size() + (text.empty() ? 0 : 2) + address.size();
     if (grown > static_cast<size_t>(LINE_TEXT_MAX)) break;
     if (!text.empty()) text += "\r\n";
@@ -379,7 +371,7 @@ void command_copy(HWND box, const std::vector<int>& rows) {
 void command_delete(HWND window, HWND box, const std::vector<int>& rows) {
   if (!confirm(window, STR_URL_DELETE_QUESTION)) return;
   std::vector<std::string> addresses;
-  for (int row : rows) addresses.push_back(line_parts(box_text(box, row)).address);
+  for (int row : rows) addresses.push_back(line_parts(listbox_line_text(box, row)).address);
   for (const std::string& address : addresses) {
     entry_remove(address.c_str());
     int line = box_find(box, address.c_str());
@@ -401,7 +393,7 @@ void command_send(HWND box, const std::vector<int>& rows, const std::string& tar
   int saved = catch_suspended;
   catch_suspended = 1;
   for (int row : rows) {
-    url_parts parts = line_parts(box_text(box, row));
+    url_parts parts = line_parts(listbox_line_text(box, row));
     std::string text;
     if ((flags & 3) == 3)
       text = !parts.description.empty() && parts.description != parts.address
@@ -567,7 +559,7 @@ int url_list_insert_position(const char* line) {
   int top = option_get(OPT_URL_MARKED_TOP);
   if (line[0] && line[1] == '?') return top ? 0 : count;
   for (int i = 0; i < count; i++) {
-    std::string other = box_text(box, i);
+    std::string other = listbox_line_text(box, i);
     if (top && other.size() > 1 && other[1] == '?') continue;
     if (_stricmp(other.c_str(), line) > 0) return i;
   }
@@ -750,7 +742,7 @@ int url_list_command(HWND window, int id) {
     case URL_FIND:
       if (run_dialog(window, 430, url_find_proc) == IDOK) url_list_fill(find_text.c_str());
       break;
-    case URL_VIEW: url_view(line_parts(box_text(box, rows[0])).address.c_str()); break;
+    case URL_VIEW: url_view(line_parts(listbox_line_text(box, rows[0])).address.c_str()); break;
     case URL_LOAD: command_load(window); break;
     case URL_SAVE_AS: command_save_as(window); break;
     case URL_OPTIONS:
