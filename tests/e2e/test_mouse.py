@@ -160,6 +160,17 @@ class MouseTest(varn_e2e.VarnTest):
                 self.assertEqual(f.read().split("\n"), ["http://example.com/a%22b%20c", ""])
             self.assertEqual(v.cmd("/url off"), 1)
             self.assertEqual(self.value(v, "$url(0)"), "2")
+
+            # Adding and removing by hand, and the URL List window.
+            self.assertEqual(v.cmd("/url -a http://added.example/"), 1)
+            self.assertEqual(self.value(v, "$url(3)"), "http://added.example/")
+            self.assertEqual(v.cmd("/url show"), 1)
+            if not varn_e2e.wait_until(
+                    lambda: any(t.startswith("URL List") for t in self.children(v)), 15):
+                self.fail("no URL List window among %r" % self.children(v))
+            self.assertEqual(v.cmd("/url -r http://added.example/"), 1)
+            self.assertEqual(self.value(v, "$url(0)"), "2")
+            self.assertEqual(v.cmd("/url -r"), 0)
             self.assertEqual(v.close(), 0)
 
         # The list is kept in urls.ini, numbered from 0.
