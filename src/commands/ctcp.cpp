@@ -433,11 +433,12 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
   }
   while (*message == ' ') message++;
   if (!name[0]) return -1;
-  // Only the name and extension of a file from outside are looked for.
+  // Only a bare name and extension from outside is looked for, in the sound folders.
   char file[MAX_PATH];
   file_name_only(name, file, sizeof file);
   if (file[0] && option_get(OPT_SOUND_REQUESTS)) {
-    const char* path = find_sound_file(file, 0);
+    // A name with a folder, a drive or ".." counts as missing: it is never looked for.
+    const char* path = sound_name_is_bare(name) ? find_sound_file(file, 0) : "";
     if (path && path[0]) {
       if (!play_sound_file(path, 0)) {
         char report[TEXT_MAX];

@@ -27,6 +27,8 @@
 #include "script/id_window.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
+#include "ui/sound.h"
+#include "ui/mouse_strings.h"
 #include "ui/switchbar.h"
 
 namespace {
@@ -464,7 +466,7 @@ int cmd_ctcpreply(HWND window, char** argv, char*, char*, int send, int show) {
   return 1;
 }
 
-int cmd_sound(HWND window, char** argv, char*, char*, int, int show) {
+int cmd_sound(HWND window, char** argv, char*, char*, int send, int show) {
   if (!argv[1] || (!argv[2] && (word_is_on(argv[1]) || word_is_off(argv[1])))) {
     if (argv[1]) option_set(OPT_SOUND_REQUESTS, word_is_on(argv[1]));
     if (show)
@@ -473,8 +475,78 @@ int cmd_sound(HWND window, char** argv, char*, char*, int, int show) {
                    colour_info);
     return 1;
   }
-  // Sending a sound needs the sound folders and playback, which are not built yet.
-  return message_fail(STR_NOT_YET_AVAILABLE, argv[0], "sending sounds");
+  // The target: a channel, "=nick", or a word before a sound file; else the window's own.
+  int at = 1;
+  std::string target;
+  const char* first = argv_word(argv[1]);
+  const char* second = argv[2] ? argv_word(argv[2]) : "";
+  if (first[0] != '"' && (is_channel_name(first) || first[0] == '=' ||
+                          (second[0] && (second[0] == '"' || sound_kind_of(second))))) {
+    target = first;
+    at = 2;
+  }
+  char name[MAX_PATH];
+  int last = argv_quoted_token(argv, at, name, sizeof name, 0);
+  if (last < 0 || !name[0]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
+  bool quoted = argv_word(argv[at])[0] == '"';
+  std::string text = argv[last + 1] ? message_text(argv, last + 1, 1) : std::string();
+
+  dcc_chat_rec* chat = nullptr;
+  window_rec* own = nullptr;
+  if (target.empty()) {
+    window_rec* rec = window_find_by_hwnd(window);
+    if (message_window_is_single(rec)) return message_fail(STR_MSG_USE_MSG, argv[0]);
+    if (rec && rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE) {
+      chat = message_window_chat(rec);
+      if (!chat) return message_fail(STR_SOUND_NO_CHAT, argv[0]);
+      if (!dcc_chat_connected(chat)) return message_fail(STR_MSG_CHAT_INACTIVE, argv[0]);
+    } else if (!rec || (rec->type != WINDOW_CHANNEL && rec->type != WINDOW_QUERY)) {
+      return message_fail(STR_MSG_NOT_ON_CHANNEL, argv[0]);
+    }
+    target = rec->name;
+    own = rec;
+  } else if (target[0] == '=') {
+    chat = dcc_chat_find(target.c_str() + 1);
+    if (!chat) return message_fail(STR_SOUND_NO_CHAT, argv[0]);
+    if (!dcc_chat_connected(chat)) return message_fail(STR_MSG_CHAT_INACTIVE, argv[0]);
+    own = window_find_by_name(target.c_str());
+  } else {
+    own = conversation_named(target.c_str());
+  }
+
+  const char* path = find_sound_file(name, 0);
+  if (!path[0]) {
+    char shown[MAX_PATH + 2];
+    snprintf(shown, sizeof shown, "%s%s", strpbrk(name, "\\/:") ? "" : waves_dir, name);
+    return message_fail(STR_SOUND_UNABLE_TO_PLAY, argv[0], shown);
+  }
+  char found[MAX_PATH];
+  str_copy(found, path, sizeof found);
+  // Played here; a machine without sound plays nothing, and the request still goes.
+  play_sound_file(found, 0);
+  const char* file = strrchr(found, '\\');
+  file = file ? file + 1 : found;
+  std::string body = std::string("SOUND ") + (quoted ? "\"" : "") + file + (quoted ? "\"" : "");
+  if (!text.empty()) body += " " + text;
+
+  if (chat) {
+    dcc_chat_send_line(chat, ("\x01" + body + "\x01").c_str());
+  } else {
+    if (!message_server_needed(argv)) return 0;
+    std::string head = "PRIVMSG " + target + " :\x01";
+    body = ctcp_body_fit(head.c_str(), body);
+    server_send_line((head + body + "\x01\n").c_str(), send);
+  }
+  if (!show) return 1;
+  HWND echo_window = own && own->hwnd ? own->hwnd : message_window(window);
+  if (!text.empty())
+    message_echo(echo_window, format("* %s %s", message_own_nick(echo_window), text.c_str()).c_str(),
+                 colour_action, own != nullptr);
+  else if (own)
+    message_echo(echo_window, "[SOUND]", colour_misc_a, 0);
+  else
+    message_echo(echo_window, format("-> [%s] SOUND", target.c_str()).c_str(), colour_misc_a, 0);
+  return 1;
 }
 
 int cmd_nick(HWND, char** argv, char*, int send, int show) {

@@ -35,6 +35,7 @@
 #include "ui/find_text.h"
 #include "ui/hotlink.h"
 #include "ui/marker.h"
+#include "ui/mouse.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
 
@@ -440,6 +441,10 @@ void on_mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return;
   POINT point = point_of(lparam);
+  if (rec->type == WINDOW_CUSTOM && PtInRect(&rec->text_rect, point)) {
+    mouse_text_event(window, message, lparam);
+    if (!(rec = window_find_by_hwnd(window))) return;
+  }
   switch (message) {
     case WM_LBUTTONDOWN:
       if (splitter_track_nicklist(window, message, point)) return;

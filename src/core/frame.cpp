@@ -384,7 +384,7 @@ void frame_mci_notify(WPARAM code, LPARAM device) {
     if (!id || static_cast<LPARAM>(id) != device) continue;
     char close_command[32];
     wsprintfA(close_command, "close %s", d.alias);
-    mciSendStringA(close_command, nullptr, 0, nullptr);
+    sound_mci_command(close_command, nullptr);
     str_copy(sound_finished_file, sound_playing_name(kind), sizeof sound_finished_file);
     sound_playing_remove(kind);
     if (remote_enabled()) event_trigger(nullptr, d.event, d.code, 0);

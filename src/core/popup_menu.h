@@ -12,6 +12,9 @@ void popup_menu_settings_load();
 // Popup kinds; custom windows use their own window name (POPUP_CUSTOM).
 enum { POPUP_STATUS = 0, POPUP_CHANNEL = 1, POPUP_QUERY = 2, POPUP_NICKLIST = 3, POPUP_MENUBAR = 4,
        POPUP_CUSTOM = 5 };
+// Built-in menus of the mouse code: the URL List window's, and the menus of a channel or an
+// address under the pointer in a text window.
+enum { POPUP_URL_LIST = 7, POPUP_CHANNEL_LINK = 30, POPUP_ADDRESS_LINK = 31 };
 // Item ids: 1300 + the index of the item's line in the lines the menu was built from.
 constexpr int POPUP_ID_FIRST = 1300;
 // An item's shown text is cut to this many characters.

@@ -35,8 +35,11 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n3: [0] window buffer size in lines
     {5000},
     // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker,
-    // [4] event beeps
-    {1, 1000, 0, 0, 1},
+    // [4] event beeps, [10] "!nick file" get requests, [11] hotlinks without Shift,
+    // [12] right-click selects in list boxes, the URL catcher: [13] addresses, [14] mail
+    // addresses, [15] new browser window, [16] activate the browser, [17] "?" entries on
+    // top, [18] "?" entries deleted on exit, [19] send flags, [20] double-click edits
+    {1, 1000, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0},
     // n5: [0] remember the frame placement, [1] frame on top, [2] tile, [3] cascade and
     // [4] arrange new windows (the view switches), [5] hide minimised desktop windows,
     // [10] show the toolbar, [11] its tips, [12] show the switchbar, [13] fill it, [14] DCC

@@ -69,6 +69,18 @@ enum option_field {
   OPT_BEEP_SOUND = 4 * 100 + 2,
   OPT_BEEP_SPEAKER = 4 * 100 + 3,
   OPT_EVENT_BEEPS = 4 * 100 + 4,          // beeps on events (/ebeeps)
+  // n4: the mouse in text windows, the URL catcher and sound requests
+  OPT_SOUND_GET_REQUESTS = 4 * 100 + 10,  // listen for "!nick file" get requests
+  OPT_HOTLINKS_ALWAYS = 4 * 100 + 11,     // hotlinks also while Shift is up
+  OPT_LISTBOX_RCLICK_SELECTS = 4 * 100 + 12,  // a right-click in a list box selects its line
+  OPT_URL_CATCH = 4 * 100 + 13,           // catch web addresses
+  OPT_URL_CATCH_MAIL = 4 * 100 + 14,      // catch mail addresses
+  OPT_URL_NEW_BROWSER = 4 * 100 + 15,     // view in a new browser window
+  OPT_URL_ACTIVATE_BROWSER = 4 * 100 + 16,  // bring the browser window to the front
+  OPT_URL_MARKED_TOP = 4 * 100 + 17,      // "?" marked entries go to the top of the list
+  OPT_URL_DELETE_MARKED = 4 * 100 + 18,   // "?" marked entries are deleted on exit
+  OPT_URL_SEND_FLAGS = 4 * 100 + 19,      // "Send to" sends: bit 1 the address, bit 2 the description
+  OPT_URL_DOUBLE_CLICK_EDITS = 4 * 100 + 20,  // a double-click edits an entry (else views it)
   OPT_FRAME_REMEMBER = 5 * 100 + 0,
   OPT_FRAME_ON_TOP = 5 * 100 + 1,
   OPT_VIEW_TILE = 5 * 100 + 2,

@@ -585,7 +585,7 @@ void window_add_text(HWND window, const char* text, int colour) {
   // URL catching works on a copy; the catcher decides by its own settings.
   char copy[LINE_TEXT_MAX + 1];
   str_copy(copy, body, sizeof copy);
-  catch_urls(copy, nullptr, 0, 0);
+  catch_urls(copy, nullptr, 0, rec->track_urls);
 
   int highlighted = highlight_apply(target, body, &colour);
 

@@ -5,10 +5,15 @@
 #include "core/frame.h"
 #include "core/popup_menu.h"
 #include "core/util.h"
+#include "ui/mouse.h"
 
 int list_window_command(HWND window, int id) {
   if (id < POPUP_ID_FIRST) return 0;
   int kind = popup_menu_kind;
+  if (mouse_menu_command(window, kind, id)) {
+    if (kind >= 0) popup_menu_destroy();
+    return 1;
+  }
   if (kind < 0) {
     // The "Commands" menu of the menu bar keeps its lines while it is on the bar.
     if (!popup_item_run(window, POPUP_MENUBAR, id)) return 0;

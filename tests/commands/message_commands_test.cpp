@@ -179,7 +179,9 @@ TEST_F(TalkCommands, ErrorsAreReportedAndNothingIsSent) {
       {"Status Window", "/omsg hi", "* /omsg: you're not on a channel"},
       {"#d", "/onotice hi", "* /onotice: must be an Op on #d"},
       {"Status Window", "/queryrn nobody else", "* /queryrn: invalid window"},
-      {"Status Window", "/sound bob tune.wav", "* /sound: sending sounds not yet available"},
+      {"Status Window", "/sound bob tune.wav", "* /sound: unable to play 'tune.wav'"},
+      {"Status Window", "/sound =bob tune.wav", "* /sound: no such nick in DCC Chat"},
+      {"Status Window", "/sound tune.wav", "* /sound: you're not on a channel"},
       {"Status Window", "/say", "* /say: insufficient parameters"},
   };
   for (const error_case& c : cases) {

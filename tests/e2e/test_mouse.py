@@ -1,0 +1,265 @@
+"""The mouse in text windows, in the running program: double-clicks on empty text, on a nick
+of the nick list and on channel names printed in a window; the URL catcher and its file;
+/url handing an address to the browser; the device strings of /splay; and Find Text with
+Ctrl+F scrolling a window to the line it finds."""
+import os
+import shutil
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+CHANNEL = "#here"
+STATUS = "Status"
+# No question when the program closes while connected; a text click that misses every link
+# sends a line the server records instead of opening a dialog.
+INI = {"options": {"n7": "0"},
+       "clicks": {"channel": "/raw NOTICE nobody :channel click"}}
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wave_file(path):
+    """A tiny valid wave file: 8-bit mono, 8000 Hz, 80 samples of silence."""
+    data = b"\x80" * 80
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + \
+        b"data" + struct.pack("<I", len(data)) + data
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+class MouseTest(varn_e2e.VarnTest):
+    def value(self, v, text):
+        n, result = v.eval(text)
+        self.assertEqual(n, 1, text)
+        return result
+
+    def connect(self, server, ini=None):
+        """The program on the scripted server, registered."""
+        v = self.launch(ini=ini or INI, args=["-s", "127.0.0.1:%d" % server.port])
+        server.register("VarnTest")
+        if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+            self.fail("the program did not register")
+        return v
+
+    def join(self, v, server):
+        """The channel window of CHANNEL with Other as an operator."""
+        server.send_line(":VarnTest!u@127.0.0.1 JOIN :" + CHANNEL)
+        server.send_line(":irc.test 353 VarnTest = %s :VarnTest @Other" % CHANNEL)
+        server.send_line(":irc.test 366 VarnTest %s :End of NAMES list." % CHANNEL)
+        if not varn_e2e.wait_until(lambda: self.value(v, "$nick(%s,0)" % CHANNEL) == "2", 20):
+            self.fail("the channel window did not open with its nicks")
+
+    def children(self, v):
+        return [child["title"] for child in v.info()[1]]
+
+    def sent(self, server, prefix, since, timeout=15):
+        return server.wait_for_line(lambda l: l.upper().startswith(prefix.upper()),
+                                    timeout * varn_e2e.PATIENCE, since=since)
+
+    def text_rows(self, keys, title):
+        """A screen point near the left edge of the text area, a few rows above the editbox
+        (on the last lines of the window)."""
+        left, top, right, bottom = keys.child_rect(title)
+        return left + 16, bottom - 60
+
+    def double_click(self, x, y):
+        input_keys.xdotool("mousemove", "--sync", x, y)
+        time.sleep(0.3)
+        input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        time.sleep(0.5)
+
+    def test_double_clicks(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(STATUS)
+
+            # An empty spot of the Status window runs its click command, /lusers.
+            left, top, right, bottom = keys.child_rect(STATUS)
+            mark = server.mark()
+            self.double_click((left + right) // 2, top + 60)
+            self.sent(server, "LUSERS", mark)
+
+            # A channel name printed in the channel joins it; the channel's own name does
+            # not, and falls through to the channel's click command.
+            self.join(v, server)
+            for _ in range(6):
+                self.assertEqual(v.cmd("/echo %s #chan, was mentioned" % CHANNEL), 1)
+            x, y = self.text_rows(keys, CHANNEL)
+            mark = server.mark()
+            self.double_click(x, y)
+            self.assertEqual(self.sent(server, "JOIN", mark), "JOIN #chan")
+
+            for _ in range(6):
+                self.assertEqual(v.cmd("/echo %s %s" % (CHANNEL, CHANNEL)), 1)
+            mark = server.mark()
+            self.double_click(x, y)
+            self.assertEqual(self.sent(server, "NOTICE", mark), "NOTICE nobody :channel click")
+
+            # A channel name from another user holding an identifier or a variable is joined
+            # as it stands: nothing in it is evaluated. The word is long enough to fill the
+            # last rows of the window; the name ends at its comma.
+            left, top, right, bottom = keys.child_rect(CHANNEL)
+            for word in ("#$me", "#%x"):
+                server.send_line(":Other!o@h PRIVMSG %s :%s,%s" % (CHANNEL, word, "x" * 400))
+                if not varn_e2e.wait_until(
+                        lambda: "x" * 20 in self.value(v, "$line(%s,$line(%s,0))"
+                                                       % (CHANNEL, CHANNEL)), 15):
+                    self.fail("the message did not arrive")
+                mark = server.mark()
+                self.double_click((left + right) // 2 - 40, bottom - 60)
+                self.assertEqual(self.sent(server, "JOIN", mark), "JOIN " + word)
+
+            # A nick of the nick list: its line without the operator's "@" opens the query.
+            self.double_click(right - 40, top + 30)
+            if not varn_e2e.wait_until(lambda: "Other" in self.children(v), 15):
+                v.screenshot("nicklist")
+                self.fail("the nick list double-click opened no query: %r" % self.children(v))
+            self.assertEqual(v.close(), 0)
+
+    def test_url_catcher_and_browser(self):
+        with irc_peers.ScriptedServer() as server:
+            # The browser is a recorder writing its parameters to args.txt.
+            name = self.id().split(".")[-1]
+            folder = os.path.join(varn_e2e.OUT, name)
+            recorder = os.path.join(folder, "browser.exe")
+            record = os.path.join(folder, "args.txt")
+            v = varn_e2e.Varn(name, {"options": {"n7": "0"},
+                                     "files": {"browser": windows_path(recorder)}})
+            self.addCleanup(v.kill)
+            shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                        recorder)
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+
+            # One address twice in a line is caught once; the later form without the
+            # scheme is known already.
+            server.send_line(":Other!o@h PRIVMSG VarnTest :look at http://www.example.com/a "
+                             "and http://www.example.com/a")
+            server.send_line(":Other!o@h PRIVMSG VarnTest :again www.example.com/a")
+            server.send_line(":Other!o@h PRIVMSG VarnTest :and (https://other.example/b)")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$url(0)") == "2", 20):
+                self.fail("caught %s addresses" % self.value(v, "$url(0)"))
+            self.assertEqual(self.value(v, "$url(1)"), "http://www.example.com/a")
+            self.assertEqual(self.value(v, "$url(2)"), "https://other.example/b")
+
+            # /url hands an address to the browser as one parameter, whatever it holds.
+            self.assertEqual(v.cmd('/url http://example.com/a"b c'), 1)
+            if not varn_e2e.wait_until(lambda: os.path.exists(record), 20):
+                self.fail("the browser was not started")
+            time.sleep(1)
+            with open(record, encoding="latin-1") as f:
+                self.assertEqual(f.read().split("\n"), ["http://example.com/a%22b%20c", ""])
+            self.assertEqual(v.cmd("/url off"), 1)
+            self.assertEqual(self.value(v, "$url(0)"), "2")
+
+            # Adding and removing by hand, and the URL List window.
+            self.assertEqual(v.cmd("/url -a http://added.example/"), 1)
+            self.assertEqual(self.value(v, "$url(3)"), "http://added.example/")
+            self.assertEqual(v.cmd("/url show"), 1)
+            if not varn_e2e.wait_until(
+                    lambda: any(t.startswith("URL List") for t in self.children(v)), 15):
+                self.fail("no URL List window among %r" % self.children(v))
+            self.assertEqual(v.cmd("/url -r http://added.example/"), 1)
+            self.assertEqual(self.value(v, "$url(0)"), "2")
+            self.assertEqual(v.cmd("/url -r"), 0)
+            self.assertEqual(v.close(), 0)
+
+        # The list is kept in urls.ini, numbered from 0.
+        urls = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(dict(urls.items("urls")),
+                         {"n0": "?:URL:http://www.example.com/a",
+                          "n1": "?:URL:https://other.example/b"})
+
+    def test_splay_device_strings(self):
+        out = os.path.join(varn_e2e.OUT, "mouse-mci.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        os.environ["VARN_MCI_TRACE"] = windows_path(out)
+        try:
+            v = varn_e2e.Varn(self.id().split(".")[-1])
+            self.addCleanup(v.kill)
+            wave_file(os.path.join(v.folder, "sounds", "bell.wav"))
+            with open(os.path.join(v.folder, "sounds", "song.mp3"), "wb") as f:
+                f.write(b"\xff\xfb\x90\x00" + b"\x00" * 400)
+            v.start()
+        finally:
+            del os.environ["VARN_MCI_TRACE"]
+        sounds = windows_path(os.path.join(v.folder, "sounds")) + "\\"
+        self.assertEqual(v.cmd("/splay bell.wav"), 1)
+        self.assertEqual(v.cmd("/splay -p song"), 1)
+        self.assertEqual(v.cmd("/splay missing.wav"), 0)
+        self.assertEqual(v.cmd("/splay stop"), 1)
+        self.assertEqual(v.close(), 0)
+
+        with open(out, encoding="latin-1") as f:
+            trace = [line.rstrip("\r\n").split("\t") for line in f if line.strip()]
+        commands = [t[0] for t in trace]
+        results = [int(t[1]) for t in trace]
+
+        # The wave: open, then either its timing and play, or closed again after a refusal.
+        wave_open = 'open "%sbell.wav" type waveaudio alias varnwav' % sounds
+        i = commands.index(wave_open)
+        if results[i] == 0:
+            self.assertEqual(commands[i + 1:i + 3],
+                             ["set varnwav time format milliseconds", "play varnwav notify"])
+        else:
+            self.assertEqual(commands[i + 1], "close varnwav")
+
+        # The MP3: the plain open, then the two mpegvideo types, until one opens.
+        opens = ['open "%ssong.mp3" alias varnmp3' % sounds,
+                 'open "%ssong.mp3" type mpegvideo alias varnmp3' % sounds,
+                 'open "%ssong.mp3" type mpegvideo2 alias varnmp3' % sounds]
+        j = commands.index(opens[0])
+        for k, expected in enumerate(opens):
+            self.assertEqual(commands[j + k], expected)
+            if results[j + k] == 0:
+                self.assertEqual(commands[j + k + 1], "set varnmp3 time format milliseconds")
+                break
+        else:
+            self.assertEqual(commands[j + 3], "close varnmp3")
+        # "stop" closes the three devices.
+        self.assertEqual(commands[-3:], ["close varnwav", "close varnmid", "close varnmp3"])
+
+    def test_find_text_scrolls_to_the_line(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            self.join(v, server)
+            keys = input_keys.InputKeys(v)
+            for _ in range(5):
+                self.assertEqual(v.cmd("/echo %s #Found, once" % CHANNEL), 1)
+            for i in range(80):
+                self.assertEqual(v.cmd("/echo %s filler line %d" % (CHANNEL, i)), 1)
+            keys.focus_editbox(CHANNEL)
+            keys.key("ctrl+f")
+            dialog = varn_e2e.wait_until(
+                lambda: input_keys.xdotool("search", "--name", "Varn Find Text"), 15)
+            if not dialog:
+                v.screenshot("find")
+                self.fail("Ctrl+F opened no Find Text dialog")
+            # Capitals find the line: "Find Prev" is the dialog's default button.
+            keys.type("FOUND")
+            keys.key("Return")
+            time.sleep(1)
+            keys.key("Escape")
+            time.sleep(1)
+            # The line found is now at the bottom of the window: a double-click there joins.
+            x, y = self.text_rows(keys, CHANNEL)
+            mark = server.mark()
+            self.double_click(x, y)
+            self.assertEqual(self.sent(server, "JOIN", mark), "JOIN #Found")
+            self.assertEqual(v.close(), 0)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini.get("findtext2", "n0"), "FOUND")
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
