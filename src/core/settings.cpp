@@ -47,7 +47,7 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [19] its position, [20] row height, [21] width, its event, message and highlight
     // colours [22] to [24]; the tray icon: [25] always, [26] at start-up, [27] when
     // minimised, [28] animated
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 6, 5, 13, 0, 0, 0,
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 2, 5, 4, 0, 0, 0,
      0},
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,

@@ -396,7 +396,7 @@ int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, 
 // PAINT_INTERVAL_MS fires or, while lines keep coming and the queue is never idle enough for
 // timers, by the first print after that time. A flood of lines is painted at that rate
 // instead of once per line. `invalid` is set once the area was invalidated for WM_PAINT.
-constexpr int PENDING_SLOTS = 16;
+constexpr int PENDING_SLOTS = 64;
 constexpr DWORD PAINT_INTERVAL_MS = 40;
 constexpr UINT_PTR PAINT_TIMER_ID = 0x5650;
 struct pending_entry {

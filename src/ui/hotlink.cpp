@@ -450,11 +450,12 @@ int hotlink_menu_command(HWND window, int kind, int id) {
 // ---------------------------------------------------------------- activity
 
 int activity_frame_colour(int level) {
-  // The Display page's colours of the levels ("&Message:", "&Highlight:", "E&vent:"), at
-  // their defaults until the switchbar brings their settings: 1 to 16 is palette colour k-1.
-  static const int settings[4] = {0, 5, 4, 2};
+  // The Display page's colours of the levels ("&Message:", "&Highlight:", "E&vent:"), shared
+  // with the switchbar's labels: 1 to 16 is palette colour k-1.
+  static const int settings[4] = {0, OPT_SWITCHBAR_MESSAGE_COLOUR, OPT_SWITCHBAR_HIGHLIGHT_COLOUR,
+                                  OPT_SWITCHBAR_EVENT_COLOUR};
   if (level < 1 || level > 3) return -1;
-  int k = settings[level];
+  int k = option_get(settings[level]);
   return k >= 1 && k <= PALETTE_COLOURS ? k - 1 : -1;
 }
 

@@ -37,8 +37,10 @@ class SwitchbarTest(varn_e2e.VarnTest):
         chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, index)))
 
     def connected(self, server, peer, channels, ini=None):
-        # No exit confirmation while channels are open.
-        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0"})
+        # No exit confirmation while channels are open; events in maroon (palette colour 5)
+        # so that an event's label differs from a plain one, messages red, highlights green.
+        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0",
+                                       "n5": "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"})
         peer.register("Peer")
         for channel in channels:
             peer.send("JOIN " + channel)

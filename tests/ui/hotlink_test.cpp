@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "core/window_fixture.h"
@@ -149,12 +150,24 @@ TEST(HotlinkNickForms, FormsInOrderLowerCasedWithoutRepeats) {
   EXPECT_EQ(strlen(forms[0]), 90u);
 }
 
+// The levels take the Display page's colours (message, highlight, event), defaults 5, 4, 2.
 TEST(HotlinkActivity, FrameColourOfEachLevel) {
+  const int fields[3] = {OPT_SWITCHBAR_MESSAGE_COLOUR, OPT_SWITCHBAR_HIGHLIGHT_COLOUR,
+                         OPT_SWITCHBAR_EVENT_COLOUR};
+  int saved[3];
+  for (int i = 0; i < 3; i++) saved[i] = option_get(fields[i]);
+  for (int i = 0; i < 3; i++) option_set(fields[i], option_defaults[fields[i] / 100][fields[i] % 100]);
   EXPECT_EQ(activity_frame_colour(0), -1);
   EXPECT_EQ(activity_frame_colour(1), 4);
   EXPECT_EQ(activity_frame_colour(2), 3);
   EXPECT_EQ(activity_frame_colour(3), 1);
   EXPECT_EQ(activity_frame_colour(4), -1);
+  // A setting of 0 or past 16 draws no frame.
+  option_set(OPT_SWITCHBAR_EVENT_COLOUR, 0);
+  option_set(OPT_SWITCHBAR_MESSAGE_COLOUR, 17);
+  EXPECT_EQ(activity_frame_colour(3), -1);
+  EXPECT_EQ(activity_frame_colour(1), -1);
+  for (int i = 0; i < 3; i++) option_set(fields[i], saved[i]);
 }
 
 class HotlinkActivityWindow : public MdiFixture {};
