@@ -623,7 +623,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               int kind = first && stamp > 0 ? LINE_KIND_TIMESTAMP : LINE_KIND_PLAIN;
               if (window_line_add(rec, piece, area.right, colour, kind) && kind == LINE_KIND_TIMESTAMP)
                 rec->lines->prev->w9 = stamp;
-              if (first && rec->log_name[0]) log_write_line(rec, line);
+              if (first && rec->log_name[0]) log_write_line(rec, body);
               if (next_line_flag < 0) line_id_advance();
               if (in_read_loop) server_read_lines++;
             });
