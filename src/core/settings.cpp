@@ -32,7 +32,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
     // and [25] minimised
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    // n3: [0] window buffer size in lines, [1] Esc minimises; logging: [20] automatic,
+    // n3: [0] window buffer size in lines, [1] Esc minimises, [19] mode prefixes shown in
+    // message lines; logging: [20] automatic,
     // [21] strip codes, [22] lock files, [23] trim and [24] its kb, [25] timestamps,
     // [26] network in names, [27] dated names, [28] by day/week/month, [29] except status;
     // [30] highlighting on, [31] Ctrl+K colour popup, [32] alternate font template

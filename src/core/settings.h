@@ -63,7 +63,9 @@ enum option_field {
   OPT_DCC_SEND_MINIMISE = 2 * 100 + 25,   // an accepted send opens minimised
   OPT_BUFFER_SIZE = 3 * 100 + 0,
   OPT_ESC_MINIMISES = 3 * 100 + 1,
-  // n3 [20..32]: logging, highlight, the colour-index popup and the font chooser
+  // n3 [19..32]: mode prefixes in messages, logging, highlight, the colour-index popup and
+  // the font chooser
+  OPT_SHOW_MODE_PREFIX = 3 * 100 + 19,    // message lines show the nick's mode prefix
   OPT_LOG_AUTO = 3 * 100 + 20,            // automatic logging: 0 none, 1 channels, 2 chats, 3 both
   OPT_LOG_STRIP = 3 * 100 + 21,           // strip control codes from logged lines
   OPT_LOG_LOCK = 3 * 100 + 22,            // keep log files open while logging

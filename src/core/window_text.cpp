@@ -280,7 +280,7 @@ int highlight_apply(HWND window, const char* text, int* colour) {
   print_activity = saved[6];
   line_from_message = saved[7];
   if (!entry) return 0;
-  if (entry->flash) msgflash_start(window, 0);
+  if (entry->flash) highlight_flash(window, entry);
   if (entry->sound_kind == 1) sound_beep(1);
   if (entry->sound_kind == 2) play_sound_file(entry->sound, 0);
   if (entry->colour > 0 && entry->colour <= PALETTE_COLOURS) *colour = entry->colour - 1;

@@ -285,3 +285,45 @@ void colours_save() {
 
 // Not yet available: the Colors dialog comes with the options dialogs.
 void colours_dialog_open() { not_yet_available("Colors"); }
+
+// ---------------------------------------------------------------- colour lists
+
+void colour_swatch_fill(HWND dialog, int control) {
+  char name[32] = "";
+  GetClassNameA(GetDlgItem(dialog, control), name, sizeof name);
+  bool combo = _stricmp(name, "combobox") == 0;
+  for (int i = 0; i <= PALETTE_COLOURS; i++) {
+    char label[16];
+    snprintf(label, sizeof label, "color %d", i);
+    SendDlgItemMessageA(dialog, control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(label));
+  }
+}
+
+void colour_swatch_draw(const DRAWITEMSTRUCT* item) {
+  if (!item) return;
+  RECT rect = item->rcItem;
+  int index = static_cast<int>(item->itemID);
+  if (index >= 0 && index <= PALETTE_COLOURS &&
+      (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) {
+    HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(item->hDC, &item->rcItem, window);
+    InflateRect(&rect, -2, -1);
+    FrameRect(item->hDC, &rect, window);
+    DeleteObject(window);
+    InflateRect(&rect, -1, -1);
+    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    FrameRect(item->hDC, &rect, shadow);
+    DeleteObject(shadow);
+    InflateRect(&rect, -1, -1);
+    HBRUSH fill = index == 0 ? CreateHatchBrush(HS_FDIAGONAL, GetSysColor(COLOR_BTNSHADOW))
+                             : CreateSolidBrush(colour_palette[index - 1]);
+    if (index == 0) SetBkColor(item->hDC, GetSysColor(COLOR_WINDOW));
+    FillRect(item->hDC, &rect, fill);
+    DeleteObject(fill);
+  }
+  if (item->itemState & ODS_FOCUS) {
+    RECT focus = item->rcItem;
+    DrawFocusRect(item->hDC, &focus);
+  }
+}

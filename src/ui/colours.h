@@ -130,3 +130,9 @@ void colours_save();
 
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
+
+// Draws one item of an owner-drawn colour list: item 0 a hatched swatch (no colour), item k
+// a swatch of palette colour k-1; the focused item gets the focus rectangle.
+void colour_swatch_draw(const DRAWITEMSTRUCT* item);
+// Fills an owner-drawn colour list with the 17 items "color 0" to "color 16".
+void colour_swatch_fill(HWND dialog, int control);
