@@ -10,6 +10,8 @@
 #include "core/window.h"
 #include "script/command.h"
 #include "script/id_window.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
 #include "ui/logging.h"
 
 namespace {
@@ -23,8 +25,90 @@ window_rec* named_window(char* const* argv, const char* name) {
 
 }  // namespace
 
-int cmd_font(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_colour(char** argv, char*) { return cmd_not_available(nullptr, argv); }
+// /font [-aslunkgmbd] [window] [size] [name]: without a size or name the font dialog.
+int cmd_font(HWND window, char** argv, char* a, int) {
+  int index = 1;
+  const char* switches = "";
+  if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
+  static const struct {
+    char letter;
+    const char* name;
+  } letters[] = {{'s', STATUS_WINDOW_NAME}, {'l', "Channels List"}, {'u', "URL List"},
+                 {'n', "Notify List"},     {'k', "Links List"},    {'g', "Finger Window"},
+                 {'m', MESSAGE_WINDOW_NAME}};
+  window_rec* rec = nullptr;
+  bool chosen = false;
+  if (argv_switch_has(switches, 'a')) {
+    rec = window_find_by_hwnd(active_window);
+    chosen = true;
+  }
+  for (const auto& letter : letters)
+    if (!chosen && argv_switch_has(switches, letter.letter)) {
+      rec = window_find_by_name(letter.name);
+      chosen = true;
+    }
+  if (!chosen && argv[index] && !is_integer(argv_word(argv[index]))) {
+    rec = id_window_named(argv_word(argv[index++]));
+    chosen = true;
+  }
+  if (!chosen) rec = window_find_by_hwnd(window);
+  if (!rec || !rec->hwnd) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+  if (!argv[index]) {
+    font_dialog_for_window(rec->hwnd);
+    return 1;
+  }
+  const char* size = argv_word(argv[index++]);
+  long points = is_integer(size) ? strtol(size, nullptr, 10) : 0;
+  if (points < 1 || points > 99) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  font_setting font = {};
+  str_copy(font.face, rec->font_name[0] ? rec->font_name : "FixedSys", sizeof font.face);
+  a[0] = 0;
+  if (argv[index]) {
+    argv_join(index, a, argv, COMMAND_BUFFER_CLEARED);
+    str_unquote(a);
+    const char* face = argv_word(a);
+    if (*face) str_copy(font.face, face, sizeof font.face);
+  }
+  str_trim_right(font.face);
+  font.size = static_cast<int>(points);
+  font.weight = argv_switch_has(switches, 'b') ? FW_BOLD : FW_NORMAL;
+  font.charset = rec->font_charset > 0 ? rec->font_charset : DEFAULT_CHARSET;
+  window_fonts_save(rec, &font, argv_switch_has(switches, 'd'));
+  return 1;
+}
+
+// /colour name index|rgb: an item by its name to a palette index, or to the index nearest to
+// a colour value ("r,g,b", or a number above 15 as $rgb gives it).
+int cmd_colour(char** argv, char* b) {
+  int last = 1;
+  while (argv[last] && argv[last + 1]) last++;
+  if (last < 2) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  b[0] = 0;
+  char* value = argv[last];
+  argv[last] = nullptr;
+  argv_join(1, b, argv, COMMAND_BUFFER_CLEARED);
+  argv[last] = value;
+  int slot = colour_item_position(argv_word(b));
+  if (slot < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  const char* word = argv_word(value);
+  int index;
+  if (is_integer(word) && strtol(word, nullptr, 10) >= 0 && strtol(word, nullptr, 10) < PALETTE_COLOURS) {
+    index = static_cast<int>(strtol(word, nullptr, 10));
+  } else if (is_integer(word) && strtol(word, nullptr, 10) >= PALETTE_COLOURS) {
+    index = colour_nearest_index(static_cast<COLORREF>(strtoul(word, nullptr, 10) & 0xFFFFFF));
+  } else {
+    int red = 0, green = 0, blue = 0;
+    char extra = 0;
+    if (sscanf(word, "%d,%d,%d%c", &red, &green, &blue, &extra) != 3 || red < 0 || red > 255 ||
+        green < 0 || green > 255 || blue < 0 || blue > 255)
+      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    index = colour_nearest_index(RGB(red, green, blue));
+  }
+  colour_item_table[slot].index = index;
+  colours_changed();
+  colours_save();
+  return 1;
+}
 
 // /log on|off [window] [-f file]; /log [window] tells whether the window logs.
 int cmd_log(HWND window, char** argv, char* l, char*, char* b) {

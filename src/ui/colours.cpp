@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app.h"
 #include "core/settings.h"
+#include "core/window.h"
 #include "core/util.h"
 
 namespace {
@@ -326,4 +328,35 @@ void colour_swatch_draw(const DRAWITEMSTRUCT* item) {
     RECT focus = item->rcItem;
     DrawFocusRect(item->hDC, &focus);
   }
+}
+
+// ---------------------------------------------------------------- changes
+
+int colour_nearest_index(COLORREF colour) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < PALETTE_COLOURS; i++) {
+    long dr = static_cast<long>(GetRValue(colour)) - GetRValue(colour_palette[i]);
+    long dg = static_cast<long>(GetGValue(colour)) - GetGValue(colour_palette[i]);
+    long db = static_cast<long>(GetBValue(colour)) - GetBValue(colour_palette[i]);
+    long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+void colours_changed() {
+  colour_globals_refresh();
+  colour_brushes_create();
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (!rec->hwnd) continue;
+    window_editbox_colours(rec);
+    InvalidateRect(rec->hwnd, nullptr, TRUE);
+    if (rec->editbox) InvalidateRect(rec->editbox, nullptr, TRUE);
+    if (rec->listbox) InvalidateRect(rec->listbox, nullptr, TRUE);
+  }
+  if (main_window) InvalidateRect(main_window, nullptr, TRUE);
 }

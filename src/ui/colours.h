@@ -128,6 +128,12 @@ void colours_load();
 // Writes [colours] "n0": the item indices in table order, "%d" joined by ",".
 void colours_save();
 
+// After a change of colours: the cached indices and brushes are remade and every window is
+// painted again with its editbox and nick list.
+void colours_changed();
+// The palette index nearest to a colour.
+int colour_nearest_index(COLORREF colour);
+
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
 
