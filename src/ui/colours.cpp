@@ -285,8 +285,6 @@ void colours_save() {
   ini_write("colours", "n0", text, ini_path);
 }
 
-// Not yet available: the Colors dialog comes with the options dialogs.
-void colours_dialog_open() { not_yet_available("Colors"); }
 
 // ---------------------------------------------------------------- colour lists
 

@@ -136,6 +136,8 @@ int colour_nearest_index(COLORREF colour);
 
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
+// The hook of the system colour chooser that the Colors dialog opens.
+UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Draws one item of an owner-drawn colour list: item 0 a hatched swatch (no colour), item k
 // a swatch of palette colour k-1; the focused item gets the focus rectangle.
