@@ -39,8 +39,6 @@ constexpr int ITEM_INDEX_MAX = 16;
 // Number of values of the older [colours] layout, which had no "Whois text".
 constexpr int OLD_LAYOUT_VALUES = 24;
 
-bool palette_ready = false;
-
 int fold(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 bool same_name(const char* a, const char* b) {
@@ -95,12 +93,12 @@ void palette_init() {
   for (int i = PALETTE_COLOURS; i < PALETTE_SLOTS; i++) colour_palette[i] = colour_palette[0];
   colour_palette_size = PALETTE_COLOURS;
   if (screen) ReleaseDC(nullptr, screen);
-  palette_ready = true;
 }
 
 void palette_load(HDC dc) {
-  HDC screen = dc ? nullptr : GetDC(nullptr);
-  HDC map = dc ? dc : screen;
+  // The screen is asked for only when a stored colour has to be mapped: reading settings
+  // with no [rgb] section needs no display at all.
+  HDC screen = nullptr;
   for (int i = 0; i < PALETTE_COLOURS; i++) {
     char key[8];
     snprintf(key, sizeof key, "n%d", i);
@@ -108,7 +106,8 @@ void palette_load(HDC dc) {
     GetPrivateProfileStringA("rgb", key, "", value, sizeof value, ini_path);
     if (!value[0]) continue;
     COLORREF colour = static_cast<COLORREF>(strtoul(value, nullptr, 10));
-    colour_palette[i] = nearest(map, colour);
+    if (!dc && !screen) screen = GetDC(nullptr);
+    colour_palette[i] = nearest(dc ? dc : screen, colour);
   }
   if (screen) ReleaseDC(nullptr, screen);
 }
@@ -248,7 +247,6 @@ void colours_sync_system() {
 // ---------------------------------------------------------------- settings
 
 void colours_load() {
-  if (!palette_ready) palette_init();
   palette_load(nullptr);
 
   colour_items_defaults();

@@ -121,7 +121,7 @@ extern COLORREF colour_rgb_dark;          // COLOR_3DDKSHADOW (21)
 void colours_sync_system();
 
 // ---- settings
-// The settings loader's colour step: the palette is set up (once) and read from [rgb],
+// The settings loader's colour step (after palette_init): the palette is read from [rgb],
 // then the item indices from [colours] "n0" (the older 24-value layout without
 // "Whois text" is moved into place), then the cached indices and the brushes.
 void colours_load();

@@ -298,6 +298,11 @@ int cnick_listbox_colour(HWND window, int row) {
   return cnick_colour_for(window, nicklist_nick_of(node), CNICK_PLACE_LIST);
 }
 
+int cnick_nicklist_colour(HWND window, const char* nick) {
+  int colour = cnick_list && nick ? cnick_colour_for(window, nick, CNICK_PLACE_LIST) : -1;
+  return colour >= 0 ? colour : colour_listbox_text;
+}
+
 void cnick_recolour_all() {
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL) listbox_invalidate(rec);

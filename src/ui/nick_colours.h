@@ -54,6 +54,8 @@ int cnick_colour_for(HWND window, const char* nick, int place);
 int cnick_position_for(HWND window, const char* nick);
 // The colour a channel's nick list row is drawn in, or -1 for the list's own colour.
 int cnick_listbox_colour(HWND window, int row);
+// The colour index a channel's nick list shows a nick in: its rule's, else "Listbox text".
+int cnick_nicklist_colour(HWND window, const char* nick);
 
 // Gives every nick of every channel's nick list the colour its rules now give.
 void cnick_recolour_all();

@@ -10,6 +10,7 @@
 #include "core/nicklist.h"
 #include "irc/ial.h"
 #include "script/autoop.h"
+#include "ui/colours.h"
 #include "ui/nick_colours.h"
 
 namespace {
@@ -156,6 +157,8 @@ TEST_F(NickColoursTest, MatchingByModeAddressListAndMethod) {
   EXPECT_EQ(cnick_listbox_colour(channel->hwnd, nicklist_index_of(channel, op)), 7);
   line_list* plain = channel_nick_find(channel, "plain");
   EXPECT_EQ(cnick_listbox_colour(channel->hwnd, nicklist_index_of(channel, plain)), -1);
+  // $nick().color reads the same colour; a nick without a rule shows in "Listbox text".
+  EXPECT_EQ(eval("$nick(#c,1).color $nick(#c,3).colour"), "7 " + std::to_string(colour_listbox_text));
 }
 
 TEST_F(NickColoursTest, AnEmptyMaskWithTheOpBitColoursTheAutoOpList) {
