@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../commands/talk_fixture.h"
+#include "core/app.h"
+#include "core/msgflash.h"
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
@@ -151,4 +154,40 @@ TEST_F(HighlightTest, TheOlderSettingMovesIntoTheList) {
   EXPECT_EQ(highlight_entries->flash_sound_times, 30);
   EXPECT_STREQ(highlight_entries->flash_message, "");
   EXPECT_EQ(matched("the beta test", nullptr), 1);
+}
+
+namespace {
+
+class HighlightFlashTest : public TalkFixture {
+ protected:
+  void TearDown() override {
+    msgflash_remove_all();
+    highlight_clear();
+    TalkFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+// A match in a window the user is not looking at starts its flash with the entry's message
+// and flash sound count; an entry without a count flashes silently.
+TEST_F(HighlightFlashTest, TheFlashTakesTheEntrysMessageAndSoundCount) {
+  window_rec* channel = open_channel("#c", {"bob"});
+  ASSERT_NE(channel, nullptr);
+  active_window = status;
+  highlight_add("0,1,0,3,,Alarm \x02in\x02 #c,alarm");
+  highlight_add("0,1,0,0,,,quiet");
+  highlight_entry* loud = highlight_match(channel->hwnd, "the alarm rings", 1);
+  ASSERT_NE(loud, nullptr);
+  highlight_flash(channel->hwnd, loud);
+  msgflash_rec* rec = msgflash_find(channel->hwnd);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_STREQ(rec->title, "Alarm in #c");
+  EXPECT_EQ(rec->repeat, 4);
+  EXPECT_NE(rec->sound_mode, 0);
+  msgflash_remove_all();
+  highlight_flash(channel->hwnd, highlight_match(channel->hwnd, "quiet now", 1));
+  rec = msgflash_find(channel->hwnd);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->sound_mode, 0);
 }
