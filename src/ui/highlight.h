@@ -59,5 +59,20 @@ extern const char* highlight_nick;
 // tab and "colour,flash,match,times,sound,message"; on OK it holds the new item and 1 is
 // returned.
 int highlight_dialog_run(HWND owner, char* item, size_t size);
+// What the dialog's controls hold, for the item text it gives back.
+struct highlight_fields {
+  const char* words;         // as typed, separated by commas
+  int colour;                // selection of the colour list, 0-16
+  int flash;                 // the "Flash message" check
+  int match_on;              // selection of "Match on", 0-2
+  const char* flash_times;   // the text of "Play flash sound" ("--" or a number)
+  const char* sound_shown;   // the sound button's text: "No Sound", "Beep" or a file name
+  const char* sound_folder;  // the folder of the file name
+  const char* message;       // the flash message
+};
+// The item text of the dialog's fields: the words lower-cased, a tab, and
+// "colour,flash,match,times,sound,message" (times 0-30000; the sound and the message cut at
+// their first comma).
+void highlight_item_build(const highlight_fields* fields, char* out, size_t size);
 // The item text of an entry for the Options page and the dialog.
 void highlight_item_text(const highlight_entry* entry, char* out, size_t size);

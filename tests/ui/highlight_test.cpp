@@ -191,3 +191,24 @@ TEST_F(HighlightFlashTest, TheFlashTakesTheEntrysMessageAndSoundCount) {
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->sound_mode, 0);
 }
+
+// What the Add/Edit Highlight dialog gives back for its fields.
+TEST(HighlightItemBuild, FieldsToTheItemText) {
+  struct Case {
+    highlight_fields fields;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {{"Bob,B*B", 5, 1, 1, "5", "Beep", "c:\\sounds\\", "new mail"},
+       "bob,b*b\t5,1,1,5,beep,new mail"},
+      {{"alarm", 0, 0, 0, "--", "No Sound", "", "a, b"}, "alarm\t0,0,0,0,,a"},
+      {{"alarm", 17, 0, 3, "40000", "ding.wav", "c:\\sounds\\", ""},
+       "alarm\t0,0,0,30000,c:\\sounds\\ding.wav,"},
+      {{"alarm", 16, 1, 2, "-3", "odd,name.wav", "d:\\", "x"}, "alarm\t16,1,2,0,d:\\odd,x"},
+  };
+  for (const Case& c : cases) {
+    char out[1000];
+    highlight_item_build(&c.fields, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.expected;
+  }
+}
