@@ -127,6 +127,52 @@ class ColoursTest(varn_e2e.VarnTest):
         self.assertRegex(text, "^" + expected + "$")
         self.assertEqual(v.close(), 0)
 
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def test_the_colors_dialog(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        # "Normal text" takes palette square 4 (squares 14.75 dialog units wide from x 7).
+        v.ctl("post", 115)
+        self.dialog(v, "Varn Colors", "select", 146, 11)
+        self.dialog(v, "Varn Colors", "at", 250, 206, 73, 174)
+        time.sleep(1)
+        v.screenshot("colors-dialog")
+        self.dialog(v, "Varn Colors", "click", 1)
+        self.dialog(v, "Varn Colors", "gone")
+        self.assertEqual(self.value(v, "$colour(Normal text)"), "4")
+        # Cancel puts back what a click changed.
+        v.ctl("post", 115)
+        self.dialog(v, "Varn Colors", "select", 146, 7)
+        self.dialog(v, "Varn Colors", "at", 250, 206, 147, 174)
+        self.dialog(v, "Varn Colors", "click", 2)
+        self.dialog(v, "Varn Colors", "gone")
+        self.assertEqual(self.value(v, "$colour(Join text)"), "3")
+        self.assertEqual(v.close(), 0)
+        stored = varn_e2e.read_ini(v.ini)["colours"]["n0"].split(",")
+        self.assertEqual(len(stored), 26)
+        self.assertEqual((stored[11], stored[7]), ("4", "3"))
+
+    def test_the_font_chooser_for_the_status_window(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        v.ctl("post", 114)
+        self.dialog(v, "Varn Font", "wait")
+        # The Status window has no "Set as default".
+        self.assertEqual(self.dialog(v, "Varn Font", "visible", 102), "0")
+        self.dialog(v, "Varn Font", "select", 1136, 0)
+        time.sleep(0.5)
+        face = self.dialog(v, "Varn Font", "gettext", 1136)
+        self.assertTrue(face)
+        self.dialog(v, "Varn Font", "settext", 1138, "11")
+        self.dialog(v, "Varn Font", "click", 1)
+        self.dialog(v, "Varn Font", "gone")
+        self.assertEqual(self.value(v, "$window(Status Window).font"), face)
+        self.assertEqual(self.value(v, "$window(Status Window).fontsize"), "11")
+        self.assertEqual(v.close(), 0)
+        self.assertRegex(varn_e2e.read_ini(v.ini)["fonts"]["fstatus"], "^%s,411,\\d+$" % face)
+
     def test_ctrl_k_opens_the_colour_index_popup(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         keys = input_keys.InputKeys(v)
