@@ -89,3 +89,7 @@ int log_files_merge(const char* target, const line_list* files, int remove);
 
 // The log viewer (dialog 611).
 void log_viewer_open(HWND owner);
+// The log files ("*.log") of a folder whose names match the viewer's match text ("" every
+// file; a text without "*" or "?" matches the names that begin with it), sorted by the
+// viewer's choice: 0-5 by the parts of the names, 6 last modified (newest first), 7 name.
+line_list* log_viewer_list(const char* folder, const char* match, int sort);

@@ -289,3 +289,36 @@ TEST_F(LoggingTest, MergeNeverAppendsTheTargetToItselfNorDeletesIt) {
   EXPECT_EQ(read_file(target), "first\r\nfrom a\r\nfrom b\r\nagain\r\n");
   line_list_free(list);
 }
+
+// The viewer's list: the match text and every sort order, and the folders below.
+TEST_F(LoggingTest, ViewerListsMatchesAndSorts) {
+  // name.network.date.log, written oldest first.
+  const char* names[] = {"#b.net2.20011225.log", "#a.net1.20011226.log", "#a.net2.20011224.log",
+                         "status.log"};
+  FILETIME when = {0, 0x01C00000};
+  for (const char* n : names) {
+    write_file(folder + n, "x\n");
+    HANDLE file = CreateFileA((folder + n).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFileTime(file, nullptr, nullptr, &when);
+    CloseHandle(file);
+    when.dwHighDateTime += 0x100;
+  }
+  write_file(folder + "notes.txt", "not a log\n");
+  auto list = [&](const char* match, int sort) {
+    std::vector<std::string> out;
+    line_list* files = log_viewer_list(folder.c_str(), match, sort);
+    for (const line_list* node = files; node; node = node->next) out.push_back(node->text);
+    line_list_free(files);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(list("", 0), (V{"#a.net1.20011226.log", "#a.net2.20011224.log", "#b.net2.20011225.log", "status.log"}));
+  EXPECT_EQ(list("", 1), (V{"#a.net2.20011224.log", "#a.net1.20011226.log", "#b.net2.20011225.log", "status.log"}));
+  EXPECT_EQ(list("", 4).front(), "status.log");   // no date part sorts first
+  EXPECT_EQ(list("", 6), (V{"status.log", "#a.net2.20011224.log", "#a.net1.20011226.log", "#b.net2.20011225.log"}));
+  EXPECT_EQ(list("#a", 0), (V{"#a.net1.20011226.log", "#a.net2.20011224.log"}));
+  EXPECT_EQ(list("*net2*", 0), (V{"#a.net2.20011224.log", "#b.net2.20011225.log"}));
+  EXPECT_EQ(list("nothing", 0), V{});
+  EXPECT_EQ(log_viewer_list((folder + "missing\\").c_str(), "", 0), nullptr);
+}
