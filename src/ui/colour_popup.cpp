@@ -49,15 +49,7 @@ void paint(HWND dialog) {
       RECT cell = {area.left + (i % COLUMNS) * width, area.top + (i / COLUMNS) * height, 0, 0};
       cell.right = cell.left + width - 1;
       cell.bottom = cell.top + height - 1;
-      HBRUSH brush = CreateSolidBrush(colour_palette[i]);
-      FillRect(dc, &cell, brush);
-      DeleteObject(brush);
-      FrameRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-      COLORREF c = colour_palette[i];
-      SetTextColor(dc, GetRValue(c) + GetGValue(c) + GetBValue(c) > 384 ? RGB(0, 0, 0) : RGB(255, 255, 255));
-      char number[4];
-      snprintf(number, sizeof number, "%d", i);
-      DrawTextA(dc, number, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      colour_square_draw(dc, &cell, i, colour_palette[i], static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     }
     SelectObject(dc, old);
   }

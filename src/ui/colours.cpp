@@ -326,6 +326,33 @@ void colour_swatch_draw(const DRAWITEMSTRUCT* item) {
   }
 }
 
+BOOL colour_swatch_message(UINT message, WPARAM wparam, LPARAM lparam, int control) {
+  if (message == WM_MEASUREITEM) {
+    MEASUREITEMSTRUCT* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+    if (!item || static_cast<int>(item->CtlID) != control) return FALSE;
+    item->itemHeight = 14;
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && static_cast<int>(wparam) == control) {
+    colour_swatch_draw(reinterpret_cast<DRAWITEMSTRUCT*>(lparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void colour_square_draw(HDC dc, const RECT* rect, int number, COLORREF colour, HBRUSH frame) {
+  RECT cell = *rect;
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &cell, brush);
+  DeleteObject(brush);
+  FrameRect(dc, &cell, frame);
+  int light = GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+  SetTextColor(dc, light > 384 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  char text[16];
+  snprintf(text, sizeof text, "%d", number);
+  DrawTextA(dc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
 // ---------------------------------------------------------------- changes
 
 int colour_nearest_index(COLORREF colour) {

@@ -144,3 +144,9 @@ UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 void colour_swatch_draw(const DRAWITEMSTRUCT* item);
 // Fills an owner-drawn colour list with the 17 items "color 0" to "color 16".
 void colour_swatch_fill(HWND dialog, int control);
+// The item height and drawing of a dialog's owner-drawn colour list `control`: TRUE when the
+// message (WM_MEASUREITEM or WM_DRAWITEM) was for it.
+BOOL colour_swatch_message(UINT message, WPARAM wparam, LPARAM lparam, int control);
+// One numbered palette square: filled with the colour, framed with the brush, the number in
+// black or white, whichever stands out.
+void colour_square_draw(HDC dc, const RECT* rect, int number, COLORREF colour, HBRUSH frame);

@@ -109,14 +109,8 @@ void paint(HWND dialog) {
   }
   int chosen = t[selected_slot(dialog)].index % PALETTE_COLOURS;
   for (int i = 0; i < PALETTE_COLOURS; i++) {
-    RECT r = state.squares[i];
-    fill(dc, r, colour_palette_work[i]);
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(i == chosen ? BLACK_BRUSH : GRAY_BRUSH)));
-    COLORREF c = colour_palette_work[i];
-    SetTextColor(dc, GetRValue(c) + GetGValue(c) + GetBValue(c) > 384 ? RGB(0, 0, 0) : RGB(255, 255, 255));
-    char number[8];
-    snprintf(number, sizeof number, "%d", i);
-    DrawTextA(dc, number, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    colour_square_draw(dc, &state.squares[i], i, colour_palette_work[i],
+                       static_cast<HBRUSH>(GetStockObject(i == chosen ? BLACK_BRUSH : GRAY_BRUSH)));
   }
   SelectObject(dc, old_font);
   EndPaint(dialog, &ps);

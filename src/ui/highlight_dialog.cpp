@@ -174,17 +174,9 @@ INT_PTR CALLBACK highlight_dialog_proc(HWND dialog, UINT message, WPARAM wparam,
       dialog_place(dialog, 30);
       return TRUE;
     }
-    case WM_MEASUREITEM: {
-      MEASUREITEMSTRUCT* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-      if (item->CtlID == ID_COLOUR) item->itemHeight = 14;
-      return TRUE;
-    }
+    case WM_MEASUREITEM:
     case WM_DRAWITEM:
-      if (wparam == ID_COLOUR) {
-        colour_swatch_draw(reinterpret_cast<DRAWITEMSTRUCT*>(lparam));
-        return TRUE;
-      }
-      return FALSE;
+      return colour_swatch_message(message, wparam, lparam, ID_COLOUR);
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case ID_SOUND: next_sound(dialog, data_of(dialog)); return TRUE;

@@ -95,17 +95,9 @@ INT_PTR CALLBACK add_nick_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       dialog_place(dialog, 30);
       return TRUE;
     }
-    case WM_MEASUREITEM: {
-      MEASUREITEMSTRUCT* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-      if (item->CtlID == ID_COLOUR) item->itemHeight = 14;
-      return TRUE;
-    }
+    case WM_MEASUREITEM:
     case WM_DRAWITEM:
-      if (wparam == ID_COLOUR) {
-        colour_swatch_draw(reinterpret_cast<DRAWITEMSTRUCT*>(lparam));
-        return TRUE;
-      }
-      return FALSE;
+      return colour_swatch_message(message, wparam, lparam, ID_COLOUR);
     case WM_COMMAND: {
       int id = LOWORD(wparam);
       if (id == ID_ANY_MODE && checked(dialog, ID_ANY_MODE)) check(dialog, ID_NO_MODE, false);
