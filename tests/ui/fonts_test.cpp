@@ -143,3 +143,21 @@ TEST_F(FontCommandTest, FontsStoredAndShown) {
     EXPECT_EQ(last_line(status), e.error) << e.line;
   }
 }
+
+// The default face stays a fixed font even where no font of that name is installed.
+TEST(FontCreate, TheDefaultFaceIsFixedPitch) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  int height = 0;
+  HFONT font = font_create(dc, "FixedSys", 12, FW_NORMAL, DEFAULT_CHARSET, &height);
+  ASSERT_NE(font, nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE narrow = {}, wide = {};
+  GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+  GetTextExtentPoint32A(dc, "mmmm", 4, &wide);
+  EXPECT_EQ(narrow.cx, wide.cx);
+  EXPECT_GT(height, 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
