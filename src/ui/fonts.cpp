@@ -142,13 +142,14 @@ void font_value_for(const window_rec* rec, char* out, size_t size) {
 HFONT font_create(HDC dc, const char* face, int size, int weight, int charset, int* height) {
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : screen_dpi();
   int lf_height = size < 0 ? -MulDiv(-size, dpi, 72) : -size;
-  // The default face is a fixed font: where the system has no font of that name, the
-  // nearest fixed-pitch font stands in for it rather than a proportional one.
+  // The default face is the system's fixed font itself (a raster font of one size), so a
+  // system without a font of that name does not swap in a proportional one.
   bool fixed = face && _stricmp(face, "FixedSys") == 0;
-  HFONT font = CreateFontA(lf_height, 0, 0, 0, weight, FALSE, FALSE, FALSE,
-                           static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, fixed ? FIXED_PITCH | FF_MODERN : DEFAULT_PITCH | FF_DONTCARE,
-                           face ? face : "");
+  HFONT font = fixed ? static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT))
+                     : CreateFontA(lf_height, 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                                   static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                   face ? face : "");
   if (font && height && dc) {
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICA metrics = {};
