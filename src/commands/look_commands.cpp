@@ -1,10 +1,155 @@
 // How text looks and is kept: /font, /colour and /log.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "commands/handlers.h"
 #include "commands/window_commands.h"
+#include "core/app.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "script/command.h"
+#include "script/id_window.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/logging.h"
 
-// Not yet available: each reports itself through script_error and fails.
-int cmd_font(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
-int cmd_colour(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_log(HWND window, char** argv, char*, char*, char*) {
-  return cmd_not_available(window, argv);
+namespace {
+
+// A window given by name; NULL with the error set when there is none.
+window_rec* named_window(char* const* argv, const char* name) {
+  window_rec* rec = id_window_named(name);
+  if (!rec || !rec->hwnd) script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+  return rec && rec->hwnd ? rec : nullptr;
+}
+
+}  // namespace
+
+// /font [-aslunkgmbd] [window] [size] [name]: without a size or name the font dialog.
+int cmd_font(HWND window, char** argv, char* a, int) {
+  int index = 1;
+  const char* switches = "";
+  if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
+  static const struct {
+    char letter;
+    const char* name;
+  } letters[] = {{'s', STATUS_WINDOW_NAME}, {'l', "Channels List"}, {'u', "URL List"},
+                 {'n', "Notify List"},     {'k', "Links List"},    {'g', "Finger Window"},
+                 {'m', MESSAGE_WINDOW_NAME}};
+  window_rec* rec = nullptr;
+  bool chosen = false;
+  if (argv_switch_has(switches, 'a')) {
+    rec = window_find_by_hwnd(active_window);
+    chosen = true;
+  }
+  for (const auto& letter : letters)
+    if (!chosen && argv_switch_has(switches, letter.letter)) {
+      rec = window_find_by_name(letter.name);
+      chosen = true;
+    }
+  if (!chosen && argv[index] && !is_integer(argv_word(argv[index]))) {
+    rec = id_window_named(argv_word(argv[index++]));
+    chosen = true;
+  }
+  if (!chosen) rec = window_find_by_hwnd(window);
+  if (!rec || !rec->hwnd) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+  if (!argv[index]) {
+    font_dialog_for_window(rec->hwnd);
+    return 1;
+  }
+  const char* size = argv_word(argv[index++]);
+  long points = is_integer(size) ? strtol(size, nullptr, 10) : 0;
+  if (points < 1 || points > 99) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  font_setting font = {};
+  str_copy(font.face, rec->font_name[0] ? rec->font_name : "FixedSys", sizeof font.face);
+  a[0] = 0;
+  if (argv[index]) {
+    argv_join(index, a, argv, COMMAND_BUFFER_CLEARED);
+    str_unquote(a);
+    const char* face = argv_word(a);
+    if (*face) str_copy(font.face, face, sizeof font.face);
+  }
+  str_trim_right(font.face);
+  font.size = static_cast<int>(points);
+  font.weight = argv_switch_has(switches, 'b') ? FW_BOLD : FW_NORMAL;
+  font.charset = rec->font_charset > 0 ? rec->font_charset : DEFAULT_CHARSET;
+  window_fonts_save(rec, &font, argv_switch_has(switches, 'd'));
+  return 1;
+}
+
+// /colour name index|rgb: an item by its name to a palette index, or to the index nearest to
+// a colour value ("r,g,b", or a number above 15 as $rgb gives it).
+int cmd_colour(char** argv, char* b) {
+  int last = 1;
+  while (argv[last] && argv[last + 1]) last++;
+  if (last < 2) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  b[0] = 0;
+  char* value = argv[last];
+  argv[last] = nullptr;
+  argv_join(1, b, argv, COMMAND_BUFFER_CLEARED);
+  argv[last] = value;
+  int slot = colour_item_position(argv_word(b));
+  if (slot < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  const char* word = argv_word(value);
+  int index;
+  if (is_integer(word) && strtol(word, nullptr, 10) >= 0 && strtol(word, nullptr, 10) < PALETTE_COLOURS) {
+    index = static_cast<int>(strtol(word, nullptr, 10));
+  } else if (is_integer(word) && strtol(word, nullptr, 10) >= PALETTE_COLOURS) {
+    index = colour_nearest_index(static_cast<COLORREF>(strtoul(word, nullptr, 10) & 0xFFFFFF));
+  } else {
+    int red = 0, green = 0, blue = 0;
+    char extra = 0;
+    if (sscanf(word, "%d,%d,%d%c", &red, &green, &blue, &extra) != 3 || red < 0 || red > 255 ||
+        green < 0 || green > 255 || blue < 0 || blue > 255)
+      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    index = colour_nearest_index(RGB(red, green, blue));
+  }
+  colour_item_table[slot].index = index;
+  colours_changed();
+  colours_save();
+  return 1;
+}
+
+// /log on|off [window] [-f file]; /log [window] tells whether the window logs.
+int cmd_log(HWND window, char** argv, char* l, char*, char* b) {
+  int index = 1;
+  int setting = -1;
+  if (argv[index] && (word_is_on(argv_word(argv[index])) || word_is_off(argv_word(argv[index]))))
+    setting = word_is_on(argv_word(argv[index++])) ? 1 : 0;
+  window_rec* rec = nullptr;
+  b[0] = 0;
+  for (; argv[index]; index++) {
+    const char* word = argv_word(argv[index]);
+    if (argv_is_switch(word) && argv_switch_has(word, 'f')) {
+      index = argv_quoted_token(argv, index + 1, b, COMMAND_BUFFER_CLEARED, 0);
+      if (index < 0 || !b[0]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+      continue;
+    }
+    if (rec) continue;
+    rec = named_window(argv, word);
+    if (!rec) return 0;
+  }
+  if (!rec) rec = window_find_by_hwnd(window);
+  if (!rec) rec = window_find_by_hwnd(status_window);
+  if (!rec || !rec->hwnd) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+
+  char format[TEXT_MAX];
+  if (setting == 0) {
+    log_window_set(rec->hwnd, 0);
+    return 1;
+  }
+  if (setting == 1) {
+    if (!b[0]) {
+      log_window_set(rec->hwnd, 1);
+      return 1;
+    }
+    // A file of its own: a window that logs elsewhere moves to it.
+    if (rec->log_name[0]) log_window_set(rec->hwnd, 0);
+    log_window_start(rec, b, 1);
+    return 1;
+  }
+  snprintf(l, COMMAND_BUFFER_CLEARED,
+           string_table_get(rec->log_name[0] ? STR_LOG_IS_ON : STR_LOG_IS_OFF, format), rec->name);
+  command_info_print(rec->hwnd, l);
+  return 1;
 }

@@ -31,6 +31,7 @@
 #include "ui/background.h"
 #include "ui/clicks.h"
 #include "ui/colour_popup.h"
+#include "ui/nick_colours.h"
 #include "ui/colours.h"
 #include "ui/find_text.h"
 #include "ui/hotlink.h"
@@ -296,6 +297,8 @@ LRESULT draw_item(HWND window, DRAWITEMSTRUCT* item) {
   RECT rect = item->rcItem;
   COLORREF foreground = colour_rgb(colour_listbox_text);
   COLORREF background = colour_rgb(colour_listbox);
+  int nick_colour = cnick_listbox_colour(window, static_cast<int>(item->itemID));
+  if (nick_colour >= 0) foreground = colour_rgb(nick_colour);
   if (item->itemState & ODS_SELECTED) std::swap(foreground, background);
   if (item->itemID != static_cast<UINT>(-1)) {
     HBRUSH brush = CreateSolidBrush(background);

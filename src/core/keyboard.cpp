@@ -14,6 +14,7 @@
 #include "remote/editor.h"
 #include "remote/events.h"
 #include "script/alias.h"
+#include "ui/colour_popup.h"
 #include "ui/switchbar.h"
 
 int hook_last_key;
@@ -425,6 +426,11 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
   }
   hook_same_key = vk == hook_last_key ? 1 : 0;
   hook_last_key = vk;
+
+  if (colour_popup && !colour_popup_keeps_key(vk, down(VK_CONTROL))) {
+    colour_popup_close();
+    if (vk == VK_ESCAPE) return SWALLOW;
+  }
 
   find_target();
   window_rec* rec = target_record();

@@ -32,8 +32,13 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
     // and [25] minimised
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    // n3: [0] window buffer size in lines
-    {5000},
+    // n3: [0] window buffer size in lines, [1] Esc minimises, [19] mode prefixes shown in
+    // message lines; logging: [20] automatic,
+    // [21] strip codes, [22] lock files, [23] trim and [24] its kb, [25] timestamps,
+    // [26] network in names, [27] dated names, [28] by day/week/month, [29] except status;
+    // [30] highlighting on, [31] Ctrl+K colour popup, [32] alternate font template
+    {5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 1, 1, 0},
     // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker,
     // [4] event beeps, [10] "!nick file" get requests, [11] hotlinks without Shift,
     // [12] right-click selects in list boxes, the URL catcher: [13] addresses, [14] mail

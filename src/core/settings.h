@@ -64,6 +64,22 @@ enum option_field {
   OPT_DCC_SEND_MINIMISE = 2 * 100 + 25,   // an accepted send opens minimised
   OPT_BUFFER_SIZE = 3 * 100 + 0,
   OPT_ESC_MINIMISES = 3 * 100 + 1,
+  // n3 [19..32]: mode prefixes in messages, logging, highlight, the colour-index popup and
+  // the font chooser
+  OPT_SHOW_MODE_PREFIX = 3 * 100 + 19,    // message lines show the nick's mode prefix
+  OPT_LOG_AUTO = 3 * 100 + 20,            // automatic logging: 0 none, 1 channels, 2 chats, 3 both
+  OPT_LOG_STRIP = 3 * 100 + 21,           // strip control codes from logged lines
+  OPT_LOG_LOCK = 3 * 100 + 22,            // keep log files open while logging
+  OPT_LOG_TRIM = 3 * 100 + 23,            // trim log files ...
+  OPT_LOG_TRIM_KB = 3 * 100 + 24,         // ... to this many kb
+  OPT_LOG_TIMESTAMP = 3 * 100 + 25,       // logged lines and banners carry the time
+  OPT_LOG_NETWORK = 3 * 100 + 26,         // the network name in channel and query log names
+  OPT_LOG_DATED = 3 * 100 + 27,           // date file names ...
+  OPT_LOG_DATE_MODE = 3 * 100 + 28,       // ... 0 by day, 1 by week, 2 by month
+  OPT_LOG_EXCEPT_STATUS = 3 * 100 + 29,   // ... except for the Status window
+  OPT_HIGHLIGHT_ON = 3 * 100 + 30,        // highlighting enabled
+  OPT_COLOUR_POPUP = 3 * 100 + 31,        // Ctrl+K pops up the colour index
+  OPT_FONT_ALT_TEMPLATE = 3 * 100 + 32,   // the font chooser uses its alternate template
   OPT_BEEP_COUNT = 4 * 100 + 0,
   OPT_BEEP_INTERVAL = 4 * 100 + 1,
   OPT_BEEP_SOUND = 4 * 100 + 2,

@@ -285,6 +285,7 @@ void settings_load() {
   popup_menu_settings_load();
   dragdrop_load();
   dcc_folder_rules_load();
+  palette_init();
   colours_load();
   dcc_server_settings_load();
   highlight_load();

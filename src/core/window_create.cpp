@@ -209,7 +209,7 @@ void window_setup_common(window_rec* rec) {
   read_switches(rec);
   window_system_menu(rec);
   window_ontop_load(rec);
-  if (rec->type == WINDOW_CHANNEL || (rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE))
+  if (rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY)
     log_settings_read(rec);
 }
 

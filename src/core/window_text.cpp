@@ -279,7 +279,7 @@ int highlight_apply(HWND window, const char* text, int* colour) {
   print_activity = saved[6];
   line_from_message = saved[7];
   if (!entry) return 0;
-  if (entry->flash) msgflash_start(window, 0);
+  if (entry->flash) highlight_flash(window, entry);
   if (entry->sound_kind == 1) sound_beep(1);
   if (entry->sound_kind == 2) play_sound_file(entry->sound, 0);
   if (entry->colour > 0 && entry->colour <= PALETTE_COLOURS) *colour = entry->colour - 1;
@@ -624,7 +624,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               int kind = first && stamp > 0 ? LINE_KIND_TIMESTAMP : LINE_KIND_PLAIN;
               if (window_line_add(rec, piece, area.right, colour, kind) && kind == LINE_KIND_TIMESTAMP)
                 rec->lines->prev->w9 = stamp;
-              if (first && rec->log_name[0]) log_write_line(rec, line);
+              if (first && rec->log_name[0]) log_write_line(rec, body);
               if (next_line_flag < 0) line_id_advance();
               if (in_read_loop) server_read_lines++;
             });

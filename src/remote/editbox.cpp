@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "remote/events.h"
 #include "script/command.h"
+#include "ui/colour_popup.h"
 
 int editbox_enter_noted;
 int editbox_key_typed;
@@ -186,6 +187,7 @@ int editbox_key(int code) {
   }
   if (GetWindowLongA(field, GWL_STYLE) & ES_READONLY) return 0;
   if (!is_own_text_field(field)) return 0;
+  if (code == CODE_COLOUR && option_get(OPT_COLOUR_POPUP)) colour_popup_open(field);
   char one[2] = {static_cast<char>(code), 0};
   DWORD start = 0, end = 0;
   SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));

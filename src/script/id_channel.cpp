@@ -19,6 +19,7 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
+#include "ui/nick_colours.h"
 
 namespace {
 
@@ -194,8 +195,10 @@ int id_nick(ID_HANDLER_ARGS) {
     if (*modes && !(held & wanted)) continue;
     if (held & refused) continue;
     if (++counted != n) continue;
-    if (id_property_is(word, "color") || id_property_is(word, "colour"))
-      return identifier_not_available(word);  // nick colours are not built yet
+    if (id_property_is(word, "color") || id_property_is(word, "colour")) {
+      id_result_long(result, cnick_nicklist_colour(rec->hwnd, nicklist_nick_of(node)));
+      return id_finish(first, word, 2);
+    }
     const char* text = id_property_is(word, "pnick") ? node->text : nicklist_nick_of(node);
     return id_finish(first, word, id_result_cut(result, text));
   }

@@ -492,7 +492,7 @@ static const identifier_entry chain_g[] = {
 static const identifier_entry chain_h[] = {
     H("hash(", id_hash), H("hfind(", id_hfind), H("hmatch(", id_hfind), H("hregex(", id_hfind),
     H("hget(", id_hget), H("height(", id_width), NA("hfile"), NA("hfile="),
-    H("highlight(", id_highlight), NA("highlight"), H("hnick(", id_nick), E("host", I_HOST),
+    H("highlight(", id_highlight), H("highlight", id_highlight), H("hnick(", id_nick), E("host", I_HOST),
 };
 static const identifier_entry chain_i[] = {
     H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl),

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app.h"
 #include "core/settings.h"
+#include "core/window.h"
 #include "core/util.h"
 
 namespace {
@@ -36,8 +38,6 @@ constexpr item_default ITEM_DEFAULTS[COLOUR_ITEM_COUNT] = {
 constexpr int ITEM_INDEX_MAX = 16;
 // Number of values of the older [colours] layout, which had no "Whois text".
 constexpr int OLD_LAYOUT_VALUES = 24;
-
-bool palette_ready = false;
 
 int fold(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
@@ -93,12 +93,12 @@ void palette_init() {
   for (int i = PALETTE_COLOURS; i < PALETTE_SLOTS; i++) colour_palette[i] = colour_palette[0];
   colour_palette_size = PALETTE_COLOURS;
   if (screen) ReleaseDC(nullptr, screen);
-  palette_ready = true;
 }
 
 void palette_load(HDC dc) {
-  HDC screen = dc ? nullptr : GetDC(nullptr);
-  HDC map = dc ? dc : screen;
+  // The screen is asked for only when a stored colour has to be mapped: reading settings
+  // with no [rgb] section needs no display at all.
+  HDC screen = nullptr;
   for (int i = 0; i < PALETTE_COLOURS; i++) {
     char key[8];
     snprintf(key, sizeof key, "n%d", i);
@@ -106,7 +106,8 @@ void palette_load(HDC dc) {
     GetPrivateProfileStringA("rgb", key, "", value, sizeof value, ini_path);
     if (!value[0]) continue;
     COLORREF colour = static_cast<COLORREF>(strtoul(value, nullptr, 10));
-    colour_palette[i] = nearest(map, colour);
+    if (!dc && !screen) screen = GetDC(nullptr);
+    colour_palette[i] = nearest(dc ? dc : screen, colour);
   }
   if (screen) ReleaseDC(nullptr, screen);
 }
@@ -246,7 +247,6 @@ void colours_sync_system() {
 // ---------------------------------------------------------------- settings
 
 void colours_load() {
-  if (!palette_ready) palette_init();
   palette_load(nullptr);
 
   colour_items_defaults();
@@ -283,5 +283,103 @@ void colours_save() {
   ini_write("colours", "n0", text, ini_path);
 }
 
-// Not yet available: the Colors dialog comes with the options dialogs.
-void colours_dialog_open() { not_yet_available("Colors"); }
+
+// ---------------------------------------------------------------- colour lists
+
+void colour_swatch_fill(HWND dialog, int control) {
+  char name[32] = "";
+  GetClassNameA(GetDlgItem(dialog, control), name, sizeof name);
+  bool combo = _stricmp(name, "combobox") == 0;
+  for (int i = 0; i <= PALETTE_COLOURS; i++) {
+    char label[16];
+    snprintf(label, sizeof label, "color %d", i);
+    SendDlgItemMessageA(dialog, control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(label));
+  }
+}
+
+void colour_swatch_draw(const DRAWITEMSTRUCT* item) {
+  if (!item) return;
+  RECT rect = item->rcItem;
+  int index = static_cast<int>(item->itemID);
+  if (index >= 0 && index <= PALETTE_COLOURS &&
+      (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) {
+    HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(item->hDC, &item->rcItem, window);
+    InflateRect(&rect, -2, -1);
+    FrameRect(item->hDC, &rect, window);
+    DeleteObject(window);
+    InflateRect(&rect, -1, -1);
+    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    FrameRect(item->hDC, &rect, shadow);
+    DeleteObject(shadow);
+    InflateRect(&rect, -1, -1);
+    HBRUSH fill = index == 0 ? CreateHatchBrush(HS_FDIAGONAL, GetSysColor(COLOR_BTNSHADOW))
+                             : CreateSolidBrush(colour_palette[index - 1]);
+    if (index == 0) SetBkColor(item->hDC, GetSysColor(COLOR_WINDOW));
+    FillRect(item->hDC, &rect, fill);
+    DeleteObject(fill);
+  }
+  if (item->itemState & ODS_FOCUS) {
+    RECT focus = item->rcItem;
+    DrawFocusRect(item->hDC, &focus);
+  }
+}
+
+BOOL colour_swatch_message(UINT message, WPARAM wparam, LPARAM lparam, int control) {
+  if (message == WM_MEASUREITEM) {
+    MEASUREITEMSTRUCT* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+    if (!item || static_cast<int>(item->CtlID) != control) return FALSE;
+    item->itemHeight = 14;
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && static_cast<int>(wparam) == control) {
+    colour_swatch_draw(reinterpret_cast<DRAWITEMSTRUCT*>(lparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void colour_square_draw(HDC dc, const RECT* rect, int number, COLORREF colour, HBRUSH frame) {
+  RECT cell = *rect;
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &cell, brush);
+  DeleteObject(brush);
+  FrameRect(dc, &cell, frame);
+  int light = GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+  SetTextColor(dc, light > 384 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  char text[16];
+  snprintf(text, sizeof text, "%d", number);
+  DrawTextA(dc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+// ---------------------------------------------------------------- changes
+
+int colour_nearest_index(COLORREF colour) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < PALETTE_COLOURS; i++) {
+    long dr = static_cast<long>(GetRValue(colour)) - GetRValue(colour_palette[i]);
+    long dg = static_cast<long>(GetGValue(colour)) - GetGValue(colour_palette[i]);
+    long db = static_cast<long>(GetBValue(colour)) - GetBValue(colour_palette[i]);
+    long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+void colours_changed() {
+  colour_globals_refresh();
+  colour_brushes_create();
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    if (!rec->hwnd) continue;
+    window_editbox_colours(rec);
+    InvalidateRect(rec->hwnd, nullptr, TRUE);
+    if (rec->editbox) InvalidateRect(rec->editbox, nullptr, TRUE);
+    if (rec->listbox) InvalidateRect(rec->listbox, nullptr, TRUE);
+  }
+  if (main_window) InvalidateRect(main_window, nullptr, TRUE);
+}

@@ -121,12 +121,32 @@ extern COLORREF colour_rgb_dark;          // COLOR_3DDKSHADOW (21)
 void colours_sync_system();
 
 // ---- settings
-// The settings loader's colour step: the palette is set up (once) and read from [rgb],
+// The settings loader's colour step (after palette_init): the palette is read from [rgb],
 // then the item indices from [colours] "n0" (the older 24-value layout without
 // "Whois text" is moved into place), then the cached indices and the brushes.
 void colours_load();
 // Writes [colours] "n0": the item indices in table order, "%d" joined by ",".
 void colours_save();
 
+// After a change of colours: the cached indices and brushes are remade and every window is
+// painted again with its editbox and nick list.
+void colours_changed();
+// The palette index nearest to a colour.
+int colour_nearest_index(COLORREF colour);
+
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
+// The hook of the system colour chooser that the Colors dialog opens.
+UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Draws one item of an owner-drawn colour list: item 0 a hatched swatch (no colour), item k
+// a swatch of palette colour k-1; the focused item gets the focus rectangle.
+void colour_swatch_draw(const DRAWITEMSTRUCT* item);
+// Fills an owner-drawn colour list with the 17 items "color 0" to "color 16".
+void colour_swatch_fill(HWND dialog, int control);
+// The item height and drawing of a dialog's owner-drawn colour list `control`: TRUE when the
+// message (WM_MEASUREITEM or WM_DRAWITEM) was for it.
+BOOL colour_swatch_message(UINT message, WPARAM wparam, LPARAM lparam, int control);
+// One numbered palette square: filled with the colour, framed with the brush, the number in
+// black or white, whichever stands out.
+void colour_square_draw(HDC dc, const RECT* rect, int number, COLORREF colour, HBRUSH frame);

@@ -13,6 +13,14 @@
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
 //   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
 //                                     exists; prints the count and the longest round trip
+//   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it):
+//       wait | gone                   until it is shown | until it is closed
+//       click ID                      click a button or check box
+//       select ID N                   choose item N of a combo box (as the user would)
+//       selectstring ID TEXT          choose the combo box item that begins with TEXT
+//       settext ID TEXT | gettext ID  set or print a control's text
+//       visible ID                    print 1 when the control is shown, else 0
+//       at W H X Y                    left click at X,Y of a dialog W by H dialog units
 //
 // The result of a request is printed as "result N" on the first line.
 #include <windows.h>
@@ -98,8 +106,97 @@ int info() {
   return 0;
 }
 
+HWND wait_dialog(const char* title, bool gone, double seconds) {
+  DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  for (;;) {
+    HWND dialog = FindWindowA("#32770", title);
+    bool shown = dialog && IsWindowVisible(dialog);
+    // Waiting for it to go: NULL once it is no longer shown, else the dialog at the end.
+    if (shown != gone) return gone ? nullptr : dialog;
+    if (static_cast<LONG>(GetTickCount() - until) >= 0) return gone ? dialog : nullptr;
+    Sleep(100);
+  }
+}
+
+int drive_dialog(int argc, char** argv) {
+  const char* title = argv[2];
+  std::string action = argv[3];
+  if (action == "gone") {
+    if (wait_dialog(title, true, 15)) {
+      std::fprintf(stderr, "varnctl: the dialog '%s' is still open\n", title);
+      return 1;
+    }
+    return 0;
+  }
+  HWND dialog = wait_dialog(title, false, 15);
+  if (!dialog) {
+    std::fprintf(stderr, "varnctl: no dialog '%s'\n", title);
+    return 1;
+  }
+  DWORD_PTR result = 0;
+  auto send = [&](HWND to, UINT msg, WPARAM w, LPARAM l) {
+    return SendMessageTimeoutA(to, msg, w, l, SMTO_NORMAL, 10000, &result) != 0;
+  };
+  int id = argc > 4 ? std::atoi(argv[4]) : 0;
+  HWND control = GetDlgItem(dialog, id);
+  if (action == "wait") return 0;
+  if (action == "at" && argc >= 8) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    int x = std::atoi(argv[6]) * client.right / std::atoi(argv[4]);
+    int y = std::atoi(argv[7]) * client.bottom / std::atoi(argv[5]);
+    PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    return 0;
+  }
+  if (!control) {
+    std::fprintf(stderr, "varnctl: no control %d in '%s'\n", id, title);
+    return 1;
+  }
+  if (action == "click") {
+    // A check box changes state first; then the dialog hears the click as from the user.
+    LONG style = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+    if (style == BS_AUTOCHECKBOX || style == BS_AUTORADIOBUTTON) {
+      send(control, BM_GETCHECK, 0, 0);
+      send(control, BM_SETCHECK, result == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if ((action == "select" || action == "selectstring") && argc >= 6) {
+    bool ok = action == "select"
+                  ? send(control, CB_SETCURSEL, std::strtoul(argv[5], nullptr, 0), 0)
+                  : send(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(argv[5]));
+    if (!ok || static_cast<LONG_PTR>(result) == CB_ERR) {
+      std::fprintf(stderr, "varnctl: no item '%s' in control %d\n", argv[5], id);
+      return 1;
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if (action == "settext" && argc >= 6) {
+    send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[5]));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if (action == "visible") {
+    std::printf("%d\n", IsWindowVisible(control) ? 1 : 0);
+    return 0;
+  }
+  if (action == "gettext") {
+    // WM_GETTEXT itself: GetWindowText does not ask a window of another process.
+    char text[1024] = "";
+    send(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    std::printf("%s\n", text);
+    return 0;
+  }
+  std::fprintf(stderr, "varnctl: unknown dialog action '%s'\n", action.c_str());
+  return 2;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info|ping ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info|ping|dialog ...\n");
   return 2;
 }
 
@@ -173,5 +270,6 @@ int main(int argc, char** argv) {
   }
   if (verb == "info") return info();
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
+  if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
   return usage();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../commands/talk_fixture.h"
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "ui/colours.h"
@@ -166,4 +167,59 @@ TEST_F(ColoursTest, PaletteRoundTripKeepsOnlyChangedSlots) {
   palette_save();
   EXPECT_EQ(ini_get("rgb", "n2"), "");
   EXPECT_EQ(ini_get("rgb", "n4"), "0");
+}
+
+namespace {
+
+class ColourCommandTest : public TalkFixture {
+ protected:
+  void TearDown() override {
+    colour_items_defaults();
+    colour_globals_refresh();
+    TalkFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ColourCommandTest, ItemsByNameToAnIndexOrTheNearestColour) {
+  struct Case {
+    const char* line;
+    const char* item;
+    int index;
+  };
+  const std::vector<Case> cases = {
+      {"/colour Normal text 4", "Normal text", 4},
+      {"/color listbox 12", "Listbox", 12},
+      {"/colour Editbox 255", "Editbox", 4},             // a colour value: red
+      {"/colour Info text 0,0,127", "Info text", 2},      // r,g,b: navy
+      {"/colour Whois text 250,250,250", "Whois text", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.line), 1) << c.line;
+    EXPECT_EQ(colour_item_index(c.item), c.index) << c.line;
+  }
+  EXPECT_EQ(colour_misc_b, 4);   // the cached "Normal text"
+  EXPECT_EQ(colour_listbox, 12);
+  std::vector<int> stored = DEFAULT_INDICES;
+  stored[COLOUR_ITEM_NORMAL] = 4;
+  stored[COLOUR_ITEM_LISTBOX] = 12;
+  stored[COLOUR_ITEM_EDITBOX] = 4;
+  stored[COLOUR_ITEM_INFO] = 2;
+  stored[COLOUR_ITEM_WHOIS] = 0;
+  std::string text;
+  for (int v : stored) text += (text.empty() ? "" : ",") + std::to_string(v);
+  EXPECT_EQ(ini_get("colours", "n0"), text);
+  const std::vector<std::pair<const char*, const char*>> errors = {
+      {"/colour Normal 4", "* /colour: invalid parameters"},
+      {"/colour Normal text 300,0,0", "* /colour: invalid parameters"},
+      {"/colour Normal text red", "* /colour: invalid parameters"},
+      {"/colour 4", "* /colour: insufficient parameters"},
+  };
+  for (const auto& e : errors) {
+    window_clear(status, 0, 0);
+    run(e.first);
+    EXPECT_EQ(last_line(status), e.second) << e.first;
+  }
+  EXPECT_EQ(colour_item_index("Normal text"), 4);
 }

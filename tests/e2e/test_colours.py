@@ -1,0 +1,204 @@
+"""How text looks and is kept, end to end: nick colours and a highlight in a channel on ngircd
+(in the lines, in the nick list and on the screen), /font read back from the window and the
+settings, /log with the exact session lines of its file, and the Ctrl+K colour-index popup
+with real key presses."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+CHANNEL = "#varn"
+NO_EXIT_QUESTION = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
+RED = (255, 0, 0)      # palette colour 4
+BLUE = (0, 0, 252)     # palette colour 12
+
+
+def screen_pixels(v, label):
+    """Counts of the exact colours of a screenshot of the whole display (as a PPM file)."""
+    time.sleep(1)
+    path = os.path.join(varn_e2e.OUT, "%s-%s.ppm" % (v.name, label))
+    subprocess.run(["import", "-window", "root", "-depth", "8", path], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30, check=True)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b"P6" and fields[3] == b"255", fields[:4]
+    pixels = fields[4]
+    counts = {}
+    for colour in (RED, BLUE):
+        counts[colour] = pixels.count(bytes(colour))
+    return counts
+
+
+class ColoursTest(varn_e2e.VarnTest):
+    def lines(self, v, window):
+        n, text = v.eval("$line(%s,0)" % window)
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(%s,%d)" % (window, i))[1] for i in range(1, count + 1)]
+
+    def wait_line(self, v, window, text, timeout=15):
+        found = varn_e2e.wait_until(
+            lambda: [l for l in self.lines(v, window) if text in l], timeout)
+        if not found:
+            self.fail("no line with %r in %s; it holds:\n%r" % (text, window, self.lines(v, window)))
+        return found[-1]
+
+    def value(self, v, expression):
+        return v.eval(expression)[1]
+
+    def test_nick_and_highlight_colours_in_a_channel(self):
+        ini = dict(NO_EXIT_QUESTION)
+        ini["cnicks"] = {"n0": "Peer,12,,,0,0,0,0"}
+        # Colour 5 is palette colour 4; flash with its message; message only; the word alarm.
+        ini["highlight"] = {"n0": "5,1,0,0,,Alarm in the channel,alarm"}
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer")
+            peer.send("JOIN " + CHANNEL)
+            peer.wait_for_line(lambda l: " 366 " in l)
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 30)
+            self.wait_line(v, CHANNEL, "Now talking in")
+
+            # The nick in a message line carries its colour; the nick list shows it too.
+            peer.send("PRIVMSG %s :hello channel" % CHANNEL)
+            line = self.wait_line(v, CHANNEL, "hello channel")
+            self.assertIn("\x0312Peer\x0f", line)
+            nicks = int(self.value(v, "$nick(%s,0)" % CHANNEL))
+            colours = {self.value(v, "$nick(%s,%d)" % (CHANNEL, i)):
+                       self.value(v, "$nick(%s,%d).color" % (CHANNEL, i))
+                       for i in range(1, nicks + 1)}
+            self.assertEqual(colours["Peer"], "12")
+            self.assertEqual(colours["VarnTest"], self.value(v, "$colour(Listbox text)"))
+
+            # A highlighted line arrives while another window is active.
+            self.assertEqual(v.cmd("/query bob"), 1)
+            peer.send("PRIVMSG %s :the alarm rings" % CHANNEL)
+            self.wait_line(v, CHANNEL, "the alarm rings")
+            self.assertEqual(self.value(v, "$highlight(the alarm rings).color"), "5")
+
+            # On the screen: the line in palette colour 4, the nick in 12.
+            self.assertEqual(v.cmd("/join " + CHANNEL), 1)
+            counts = screen_pixels(v, "channel")
+            v.screenshot("coloured-channel")
+            self.assertGreater(counts[RED], 20, "no highlighted line on the screen")
+            self.assertGreater(counts[BLUE], 20, "no coloured nick on the screen")
+            self.assertEqual(v.close(), 0)
+
+    def test_font_of_a_window_and_of_the_status_window(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        self.assertEqual(v.cmd("/query bob"), 1)
+        varn_e2e.wait_until(lambda: self.value(v, "$window(bob)") == "bob", 10)
+        self.assertEqual(v.cmd("/font bob 10 Courier New"), 1)
+        self.assertEqual(self.value(v, "$window(bob).font"), "Courier New")
+        self.assertEqual(self.value(v, "$window(bob).fontsize"), "10")
+        self.assertEqual(v.cmd("/font -sb 14 Arial"), 1)
+        self.assertEqual(self.value(v, "$window(Status Window).font"), "Arial")
+        self.assertEqual(self.value(v, "$window(Status Window).fontbold"), "$true")
+        v.screenshot("fonts")
+        self.assertEqual(v.close(), 0)
+        fonts = varn_e2e.read_ini(v.ini)["fonts"]
+        self.assertEqual(fonts["fbob"], "Courier New,410,1")
+        self.assertEqual(fonts["fstatus"], "Arial,714,1")
+
+    def test_log_on_lines_off(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        self.assertEqual(v.cmd("/query bob"), 1)
+        varn_e2e.wait_until(lambda: self.value(v, "$window(bob)") == "bob", 10)
+        self.assertEqual(v.cmd("/log on bob"), 1)
+        self.wait_line(v, "bob", "* Logging bob to '")
+        self.assertEqual(v.cmd("/echo bob first \x02line"), 1)
+        self.assertEqual(v.cmd("/echo bob second line"), 1)
+        self.assertEqual(v.cmd("/log off bob"), 1)
+        self.wait_line(v, "bob", "* Logging for bob halted")
+        self.assertEqual(v.cmd("/echo bob not logged"), 1)
+        with open(os.path.join(v.folder, "logs", "bob.log"), "rb") as f:
+            text = f.read().decode("latin-1")
+        # Without the time stamp option the banners carry no time and the lines no stamp.
+        expected = ("\r\nSession Start\r\n"
+                    + r"\* Logging bob to '[^\r\n]*\\logs\\bob\.log'\r\n"
+                    + "first \x02line\r\nsecond line\r\n"
+                    + "Session Close\r\n\r\n")
+        self.assertRegex(text, "^" + expected + "$")
+        self.assertEqual(v.close(), 0)
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def test_the_colors_dialog(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        # "Normal text" takes palette square 4 (squares 14.75 dialog units wide from x 7).
+        v.ctl("post", 115)
+        self.dialog(v, "Varn Colors", "select", 146, 11)
+        self.dialog(v, "Varn Colors", "at", 250, 206, 73, 174)
+        time.sleep(1)
+        v.screenshot("colors-dialog")
+        self.dialog(v, "Varn Colors", "click", 1)
+        self.dialog(v, "Varn Colors", "gone")
+        self.assertEqual(self.value(v, "$colour(Normal text)"), "4")
+        # Cancel puts back what a click changed.
+        v.ctl("post", 115)
+        self.dialog(v, "Varn Colors", "select", 146, 7)
+        self.dialog(v, "Varn Colors", "at", 250, 206, 147, 174)
+        self.dialog(v, "Varn Colors", "click", 2)
+        self.dialog(v, "Varn Colors", "gone")
+        self.assertEqual(self.value(v, "$colour(Join text)"), "3")
+        self.assertEqual(v.close(), 0)
+        stored = varn_e2e.read_ini(v.ini)["colours"]["n0"].split(",")
+        self.assertEqual(len(stored), 26)
+        self.assertEqual((stored[11], stored[7]), ("4", "3"))
+
+    def test_the_font_chooser_for_the_status_window(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        v.ctl("post", 114)
+        self.dialog(v, "Varn Font", "wait")
+        # The Status window has no "Set as default".
+        self.assertEqual(self.dialog(v, "Varn Font", "visible", 102), "0")
+        self.dialog(v, "Varn Font", "select", 1136, 0)
+        time.sleep(0.5)
+        face = self.dialog(v, "Varn Font", "gettext", 1136)
+        self.assertTrue(face)
+        self.dialog(v, "Varn Font", "settext", 1138, "11")
+        self.dialog(v, "Varn Font", "click", 1)
+        self.dialog(v, "Varn Font", "gone")
+        self.assertEqual(self.value(v, "$window(Status Window).font"), face)
+        self.assertEqual(self.value(v, "$window(Status Window).fontsize"), "11")
+        self.assertEqual(v.close(), 0)
+        self.assertRegex(varn_e2e.read_ini(v.ini)["fonts"]["fstatus"], "^%s,411,\\d+$" % face)
+
+    def test_ctrl_k_opens_the_colour_index_popup(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+
+        def popups():
+            out = input_keys.xdotool("search", "--onlyvisible", "--name", "Varn Color index")
+            return [w for w in out.split() if w.strip()]
+
+        keys.key("ctrl+k")
+        self.assertTrue(varn_e2e.wait_until(popups, 10), "no colour-index popup")
+        # Digits and the comma reach the editbox and keep the popup open.
+        keys.type("4,1")
+        editbox = "$editbox(Status Window)"
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.value(v, editbox) == "\x034,1", 10), repr(self.value(v, editbox)))
+        self.assertEqual(len(popups()), 1)
+        v.screenshot("colour-popup")
+        # A second Ctrl+K leaves exactly one popup; a letter closes it.
+        keys.key("ctrl+k")
+        time.sleep(1)
+        self.assertEqual(len(popups()), 1)
+        keys.type("x")
+        self.assertTrue(varn_e2e.wait_until(lambda: not popups(), 10), "the popup stayed open")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
