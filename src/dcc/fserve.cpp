@@ -250,7 +250,11 @@ int fserve_list_dir(dcc_chat_rec* rec, const char* mask_text) {
       else
         dcc_size_short(e.size, size_text_buffer, sizeof size_text_buffer);
     }
-    snprintf(line, sizeof line, "%-23s%s\n", shown.c_str(), size_text_buffer);
+    // A folder has no size: its line carries no padding either.
+    if (e.folder)
+      snprintf(line, sizeof line, "%s\n", shown.c_str());
+    else
+      snprintf(line, sizeof line, "%-23s%s\n", shown.c_str(), size_text_buffer);
     rec->list_queue = line_list_insert(rec->list_queue, line, LINE_APPEND, 0);
   }
   if (!row.empty()) {
@@ -357,7 +361,7 @@ void fserve_output(dcc_chat_rec* rec) {
         break;
       case STAGE_FILE:
         if (rec->read_fp) fclose(rec->read_fp);
-        rec->read_fp = fopen(rec->welcome, "r");
+        rec->read_fp = fopen(rec->welcome, "rb");
         if (!rec->read_fp) {
           snprintf(line, sizeof line, "[error opening file %s]", rec->welcome);
           if (rec->window) window_print(rec->window, line, colour_info);
