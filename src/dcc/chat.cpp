@@ -55,7 +55,9 @@ int open_window(dcc_chat_rec* rec, int minimised) {
     dcc_chat_rec* other = nullptr;
     for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
       if (r != rec && r->window == existing->hwnd) other = r;
-    if (other) return 0;
+    // A chat that ended hands its window to the new one; a live one keeps it.
+    if (other && other->state != DCC_CHAT_CLOSED) return 0;
+    if (other) dcc_chat_free(other);
     rec->window = existing->hwnd;
     char line[TEXT_MAX];
     window_print(rec->window, "", colour_info);

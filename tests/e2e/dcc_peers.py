@@ -95,6 +95,13 @@ def dcc_ini(dcc_fields=None, extensions=None):
     return ini
 
 
+def window_lines(v, window):
+    """The lines of one of the program's windows, without colour codes."""
+    n, text = v.eval("$line(%s,0)" % window)
+    count = int(text) if n == 1 and text.isdigit() else 0
+    return [plain(v.eval("$line(%s,%d)" % (window, i))[1]) for i in range(1, count + 1)]
+
+
 def launch_dcc(name, port, dcc_fields=None, extensions=None):
     """The program in a folder of its own with dcc_ini and the events of SCRIPT, started on
     the server at port."""
@@ -123,9 +130,7 @@ class DccTest(varn_e2e.VarnTest):
             self.cmd(v, command)
 
     def lines(self, v, window):
-        n, text = v.eval("$line(%s,0)" % window)
-        count = int(text) if n == 1 and text.isdigit() else 0
-        return [plain(v.eval("$line(%s,%d)" % (window, i))[1]) for i in range(1, count + 1)]
+        return window_lines(v, window)
 
     def shown(self, v, window, text):
         return any(text in line for line in self.lines(v, window))
@@ -386,9 +391,10 @@ class IrssiPeer:
         self.home = os.path.join(folder, "irssi")
         self.download = os.path.join(folder, "irssi-download")
         shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.download, ignore_errors=True)
         os.makedirs(self.home)
         os.makedirs(self.download, exist_ok=True)
-        self.socket_name = "varn-dcc-%d-%d" % (os.getpid(), port)
+        self.socket_name = "varn-dcc-%d-%d-%s" % (os.getpid(), port, nick)
         settings = {
             "dcc_autoget": "yes", "dcc_autoget_masks": '""', "dcc_autoresume": "yes",
             "dcc_autorename": "no", "dcc_autochat_masks": '"%s"' % chat_masks,
@@ -408,7 +414,7 @@ class IrssiPeer:
             f.write("  };\n};\n")
         command = "irssi --home=%s -c 127.0.0.1 -p %d -n %s" % (self.home, port, nick)
         self._tmux("new-session", "-d", "-s", "peer", "-x", "220", "-y", "60",
-                   "env TERM=xterm " + command)
+                   "env TERM=screen " + command)
 
     def _tmux(self, *args):
         return self._subprocess.run(["tmux", "-L", self.socket_name] + list(args),
