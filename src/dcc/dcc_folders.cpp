@@ -42,36 +42,23 @@ std::string folder_absolute(const char* folder) {
   return path;
 }
 
-// The rule text with its folder made absolute.
-std::string rule_absolute(const char* rule) {
+// The rule text with its folder made absolute, or (absolute 0) written relative to the
+// program folder when it lies inside it.
+std::string rule_folder_converted(const char* rule, int absolute) {
   char dir[TEXT_MAX];
   dcc_folder_rule_part(rule, "EXTDIR:", dir, sizeof dir);
   if (!dir[0]) return rule;
   const char* at = strstr(rule, "EXTDIR:");
   std::string out(rule, static_cast<size_t>(at - rule));
   out += "EXTDIR:";
-  out += folder_absolute(dir);
-  const char* after = at + 7 + strlen(dir);
-  out += after;
-  return out;
-}
-
-// The rule text with a folder inside the program folder written relative to it.
-std::string rule_relative(const char* rule) {
-  char dir[TEXT_MAX];
-  dcc_folder_rule_part(rule, "EXTDIR:", dir, sizeof dir);
-  if (!dir[0]) return rule;
-  const char* at = strstr(rule, "EXTDIR:");
-  std::string out(rule, static_cast<size_t>(at - rule));
-  out += "EXTDIR:";
-  out += path_strip_program_dir(dir);
+  out += absolute ? folder_absolute(dir) : std::string(path_strip_program_dir(dir));
   out += at + 7 + strlen(dir);
   return out;
 }
 
 void rules_add(const std::string& rule) {
   if (rule.empty()) return;
-  std::string absolute = rule_absolute(rule.c_str());
+  std::string absolute = rule_folder_converted(rule.c_str(), 1);
   dcc_folder_rules = line_list_insert(dcc_folder_rules, absolute.c_str(), LINE_APPEND, 0);
 }
 
@@ -177,7 +164,7 @@ void dcc_folder_rules_save() {
     if (!node->text) continue;
     char key[16];
     snprintf(key, sizeof key, "n%d", i++);
-    ini_write("extensions", key, rule_relative(node->text).c_str(), ini_path);
+    ini_write("extensions", key, rule_folder_converted(node->text, 0).c_str(), ini_path);
   }
 }
 
