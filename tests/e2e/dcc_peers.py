@@ -163,6 +163,30 @@ class DccTest(varn_e2e.VarnTest):
             return f.read()
 
 
+def ctcp(text):
+    return "\x01" + text + "\x01"
+
+
+class ScriptedDccTest(DccTest):
+    """DccTest on a scripted server: offers are written as the server's lines and the CTCP
+    lines the program sends are read back from it."""
+
+    def start(self, server, dcc_fields=None, extensions=None):
+        v = self.launch_dcc(server.port, dcc_fields, extensions)
+        server.wait_for_connection(30)
+        server.register("VarnTest")
+        self.ready(v)
+        return v
+
+    def offer(self, server, nick, text):
+        server.send_line(":%s!user@127.0.0.1 PRIVMSG VarnTest :%s" % (nick, ctcp(text)))
+
+    def sent_ctcp(self, server, start, timeout=30):
+        """The next CTCP line the program sends that begins with `start`."""
+        line = server.wait_for_line(lambda l: "\x01" + start in l, timeout)
+        return line.text if hasattr(line, "text") else line
+
+
 class _Peer:
     def __init__(self):
         self.error = None

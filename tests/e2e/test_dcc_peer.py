@@ -1,8 +1,8 @@
 """DCC end to end against a scripted server and scripted DCC peers: gets (data past the
 offered size, hostile names, passive offers, refused addresses), sends (acknowledgements in
-pieces, a peer that closes early), resume both ways (a wrong ACCEPT position), chats (a line
-without a line end) and the file server's answers. Every received file is compared byte for
-byte and every CTCP line the program sends is checked as it stands."""
+pieces, a peer that closes early) and resume both ways (a wrong ACCEPT position). Every
+received file is compared byte for byte and every CTCP line the program sends is checked as
+it stands. Chats and the file server: test_dcc_peer_chat.py."""
 import os
 import re
 import sys
@@ -18,26 +18,10 @@ wine_path = dcc_peers.wine_path
 data_of = dcc_peers.data_of
 
 
-def ctcp(text):
-    return "\x01" + text + "\x01"
+ctcp = dcc_peers.ctcp
 
 
-class DccPeerTest(dcc_peers.DccTest):
-    def start(self, server, dcc_fields=None, extensions=None):
-        v = self.launch_dcc(server.port, dcc_fields, extensions)
-        server.wait_for_connection(30)
-        server.register("VarnTest")
-        self.ready(v)
-        return v
-
-    def offer(self, server, nick, text):
-        server.send_line(":%s!user@127.0.0.1 PRIVMSG VarnTest :%s" % (nick, ctcp(text)))
-
-    def sent_ctcp(self, server, start, timeout=30):
-        """The next CTCP line the program sends that begins with `start`."""
-        line = server.wait_for_line(lambda l: "\x01" + start in l, timeout)
-        return line.text if hasattr(line, "text") else line
-
+class DccPeerTest(dcc_peers.ScriptedDccTest):
     # ---- gets
 
     def test_gets_from_scripted_senders(self):
@@ -192,99 +176,6 @@ class DccPeerTest(dcc_peers.DccTest):
             # A RESUME for a port no send waits on is refused.
             self.offer(server, "bob", "DCC RESUME x.bin 1 10")
             self.wait_shown(v, STATUS, "DCC Resume from bob rejected (invalid parameters)")
-            self.assertEqual(0, v.close())
-
-    # ---- chats and the file server
-
-    def test_chats_both_ways(self):
-        with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server)
-            peer = dcc_peers.ChatPeer(listen=True)
-            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
-            self.assertTrue(peer.connected(30))
-            self.var(v, "%chatopen", "bob 127.0.0.1")
-            peer.send("hello varn\r\n")
-            self.var(v, "%chat", "bob =bob hello varn")
-            mark = peer.mark()
-            self.cmd(v, "/msg =bob hi there")
-            self.assertEqual(["hi there"], peer.wait_lines(mark, lambda l: l == "hi there", 20))
-            # A line without a line end is cut at 899 characters.
-            peer.send("y" * 1000 + "\n")
-            self.assertTrue(varn_e2e.wait_until(lambda: any(
-                l.endswith("<bob> " + "y" * 101) for l in self.lines(v, "=bob")), 20))
-            self.assertTrue(any(l.endswith("<bob> " + "y" * 899) for l in self.lines(v, "=bob")))
-            self.var(v, "%chat", "bob =bob " + "y" * 101)
-
-            # The program offers a chat and the peer connects to it.
-            self.cmd(v, "/dcc chat carol")
-            line = self.sent_ctcp(server, "DCC CHAT")
-            m = re.search(r"PRIVMSG carol :\x01DCC CHAT chat 2130706433 (\d+)\x01$", line)
-            self.assertTrue(m, line)
-            carol = dcc_peers.ChatPeer()
-            carol.connect(int(m.group(1)))
-            self.wait_shown(v, "=carol", "DCC Chat connection established")
-            mark = carol.mark()
-            self.cmd(v, "/msg =carol over here")
-            carol.wait_lines(mark, lambda l: l == "over here", 20)
-            peer.close()
-            carol.close()
-            self.assertEqual(0, v.close())
-
-    def test_file_server_answers(self):
-        with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server)
-            home = os.path.join(v.folder, "served")
-            os.makedirs(os.path.join(home, "sub"))
-            with open(os.path.join(home, "a.txt"), "w") as f:
-                f.write("".join("line %d\n" % i for i in range(1, 8)))
-            with open(os.path.join(home, "sub", "b.txt"), "w") as f:
-                f.write("bee\n")
-            self.cmd(v, "/fserve bob 1 %s" % wine_path(home))
-            line = self.sent_ctcp(server, "DCC CHAT")
-            port = int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1))
-            peer = dcc_peers.ChatPeer()
-            peer.connect(port)
-            first = peer.wait_lines(0, lambda l: l == "[\\]", 20)
-            self.assertEqual(["Use: cd dir ls get read help exit", "[\\]"], first)
-            rows = [
-                # what the peer types, the answer up to and including its last line
-                ("help", ["Use: cd dir ls get read help exit", "[\\]"]),
-                ("dir", ["[\\]", "[sub]", "a.txt                  49B", "End of list."]),
-                ("dir -b", ["[\\]", "[sub]", "a.txt                  49b", "End of list."]),
-                ("ls", ["[\\]", "[sub]          a.txt          ", "End of list."]),
-                ("cd sub", ["[\\sub]"]),
-                ("dir", ["[\\sub]", "b.txt                  4b", "End of list."]),
-                ("cd ..", ["[\\]"]),
-                ("cd ..", ["[\\]"]),
-                ("cd sub", ["[\\sub]"]),
-                ("cd \\", ["[\\]"]),
-                ("cd ..\\..", ["Invalid format."]),
-                ("cd c:", ["Invalid format."]),
-                ("cd nothere", ["Invalid folder."]),
-                ("dir ..\\*", ["Invalid format."]),
-                ("dir c:*", ["Invalid format."]),
-                ("frob", ["Invalid command."]),
-                ("get", ["No filename specified."]),
-                ("get missing.txt", ["Invalid filename."]),
-                ("read -5 a.txt", ["line 1", "line 2", "line 3", "line 4", "line 5",
-                                   "[71% read, 'C' for more, 'S' to stop]"]),
-                ("c", ["line 6", "line 7", "[\\]"]),
-                ("read", ["No filename specified."]),
-                ("get ..\\a.txt", ["[\\]"]),
-                ("get a.txt", ["Max. number of gets in progress."]),
-            ]
-            for typed, answer in rows:
-                mark = peer.mark()
-                peer.send(typed + "\n")
-                got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20)
-                self.assertEqual(answer, got, typed)
-            # The get started a send of the file in the current folder.
-            line = self.sent_ctcp(server, "DCC SEND a.txt")
-            self.assertRegex(line, r"PRIVMSG bob :\x01DCC SEND a.txt 2130706433 \d+ 49\x01$")
-            mark = peer.mark()
-            peer.send("exit\n")
-            varn_e2e.wait_until(lambda: peer.closed, 20)
-            self.assertTrue(peer.closed)
             self.assertEqual(0, v.close())
 
 
