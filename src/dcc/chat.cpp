@@ -470,7 +470,7 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
   return 1;
 }
 
-void dcc_chat_pick() { not_yet_available("DCC Chat dialog"); }
+void dcc_chat_pick() { not_yet_available("DCC Chat"); }
 
 int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port) {
   char line[TEXT_MAX];

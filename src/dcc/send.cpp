@@ -380,7 +380,8 @@ void dcc_send_kick() {
     send_listen(rec);
 }
 
-void dcc_send_pick() { dcc_send_start("", "", 0, 0, 0); }
+// The menu asks for a nick first, in a dialog still to come.
+void dcc_send_pick() { not_yet_available("DCC Send"); }
 
 namespace {
 
