@@ -12,6 +12,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"
+#include "dcc/dcc_common.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "irc/ignore.h"
@@ -190,11 +191,7 @@ void file_name_only(const char* path, char* out, size_t size) {
   if (!strcmp(out, ".") || !strcmp(out, "..")) out[0] = 0;
 }
 
-int file_type_ignored(const char* file) {
-  for (line_list* node = ignored_files; node; node = node->next)
-    if (node->text && node->text[0] && wildcard_match(node->text, file, 0)) return 1;
-  return 0;
-}
+int file_type_ignored(const char* file) { return dcc_file_type_ignored(file); }
 
 // "\x01DCC SEND file address port size [token]\x01" (and TSEND).
 void dcc_send_request(irc_message* m, const char* nick, const char* text, size_t skip) {

@@ -1,9 +1,182 @@
 // DCC commands: /dcc and /fserve.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "commands/handlers.h"
 #include "commands/script_commands.h"
+#include "commands/window_commands.h"
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "dcc/chat.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_strings.h"
+#include "dcc/send.h"
+#include "irc/server.h"
+#include "script/command.h"
 
-// Not yet available: each reports itself through script_error and fails.
-int cmd_dcc(HWND window, char** argv, char*, char*, int, int, event_frame_rec*) {
-  return cmd_not_available(window, argv);
+namespace {
+
+void info(HWND window, int show, const char* text) {
+  if (show) command_info_print(window, text);
 }
-int cmd_fserve(char** argv, char*, char*, int, int) { return cmd_not_available(nullptr, argv); }
+
+// /dcc ignore [on|off|except|only|reject] [masks]
+int dcc_ignore(HWND window, char** argv, int show) {
+  for (int i = 2; argv[i]; i++) {
+    const char* word = argv_word(argv[i]);
+    if (word_is_on(word)) dcc_settings.ignore_on = 1;
+    else if (word_is_off(word)) dcc_settings.ignore_on = 0;
+    else if (!_stricmp(word, "except")) dcc_settings.ignore_mode = 1;
+    else if (!_stricmp(word, "only") || !_stricmp(word, "reject")) dcc_settings.ignore_mode = 2;
+    else {
+      // The file masks, separated by commas: they replace the list.
+      line_list_free(ignored_files);
+      ignored_files = nullptr;
+      std::string masks = word;
+      size_t at = 0;
+      while (at <= masks.size()) {
+        size_t comma = masks.find(',', at);
+        std::string mask = masks.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? masks.size() + 1 : comma + 1;
+        if (!mask.empty()) ignored_files = line_list_insert(ignored_files, mask.c_str(), LINE_APPEND, 0);
+      }
+      char joined[TEXT_MAX] = "";
+      for (line_list* node = ignored_files; node; node = node->next) {
+        if (joined[0]) strncat(joined, ",", sizeof joined - strlen(joined) - 1);
+        strncat(joined, node->text, sizeof joined - strlen(joined) - 1);
+      }
+      ini_write("text", "ignore", joined, ini_path);
+    }
+  }
+  dcc_settings_save();
+  info(window, show, string_table_get(dcc_settings.ignore_on ? STR_DCC_IGNORE_ON : STR_DCC_IGNORE_OFF));
+  return 1;
+}
+
+int dcc_number(HWND window, char** argv, int show, int* field, int low, int high, int id) {
+  if (argv[2] && is_integer(argv_word(argv[2]))) {
+    long value = atol(argv_word(argv[2]));
+    *field = static_cast<int>(value < low ? low : value > high ? high : value);
+    dcc_settings_save();
+  }
+  char text[TEXT_MAX];
+  snprintf(text, sizeof text, string_table_get(id), *field);
+  info(window, show, text);
+  return 1;
+}
+
+// /dcc send [-cl] nick file [file ...]
+int dcc_send_command(HWND window, char** argv, int from_event) {
+  int at = 2;
+  int close_when_done = 0, paced = 0;
+  if (argv[at] && argv_is_switch(argv[at])) {
+    close_when_done = argv_switch_has(argv[at], 'c');
+    paced = argv_switch_has(argv[at], 'l');
+    at++;
+  }
+  if (!argv[at]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string nick = argv_word(argv[at++]);
+  std::string files;
+  while (argv[at]) {
+    char name[MAX_PATH];
+    int last = argv_quoted_token(argv, at, name, sizeof name, 0);
+    if (last < 0) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (!files.empty()) files += '\t';
+    files += name;
+    at = last + 1;
+  }
+  // A send started by a script event answers someone's request: it counts as remotely
+  // requested, and is refused while those are at their maximum.
+  if (from_event && dcc_send_limit_reached()) {
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_DCC_FILE_REQUEST_BUSY), nick.c_str());
+    dcc_status_print(text);
+    snprintf(text, sizeof text, "NOTICE %s :System is currently busy, try again later.\n", nick.c_str());
+    server_send_line(text, 1);
+    return 1;
+  }
+  dcc_send_start(nick.c_str(), files.c_str(), from_event ? -1 : 0, paced, close_when_done);
+  return 1;
+}
+
+}  // namespace
+
+int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_rec* frame) {
+  if (!argv[1]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  const char* what = argv_word(argv[1]);
+  if (!_stricmp(what, "ignore")) return dcc_ignore(window, argv, show);
+  if (!_stricmp(what, "packetsize"))
+    return dcc_number(window, argv, show, &dcc_settings.packet_size, 512, 8192, STR_DCC_PACKET_SIZE);
+  if (!_stricmp(what, "maxcps")) {
+    if (argv[2] && is_integer(argv_word(argv[2]))) {
+      long value = atol(argv_word(argv[2]));
+      dcc_settings.max_cps = static_cast<int>(value < 0 ? 0 : value > 100000000 ? 100000000 : value);
+      dcc_settings_save();
+    }
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_DCC_MAX_CPS), static_cast<long>(dcc_settings.max_cps));
+    info(window, show, text);
+    return 1;
+  }
+  if (!_stricmp(what, "send")) return dcc_send_command(window, argv, frame != nullptr);
+  if (!_stricmp(what, "chat")) {
+    if (!argv[2]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    dcc_chat_open(argv_word(argv[2]), 0, nullptr, 0, nullptr);
+    return 1;
+  }
+  if (!_stricmp(what, "get")) return cmd_not_available(window, argv);
+  return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+}
+
+int cmd_fserve(char** argv, char*, char*, int, int show) {
+  if (!argv[1] || !argv[2] || !argv[3])
+    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string nick = argv_word(argv[1]);
+  int max_gets = atoi(argv_word(argv[2]));
+  char home[MAX_PATH], welcome[MAX_PATH] = "";
+  int last = argv_quoted_token(argv, 3, home, sizeof home, 0);
+  if (last < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (argv[last + 1] && argv_quoted_token(argv, last + 1, welcome, sizeof welcome, 0) < 0)
+    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  char text[TEXT_MAX];
+  int sessions = 0;
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next) {
+    if (!r->serving || r->state == DCC_CHAT_CLOSED) continue;
+    sessions++;
+    if (!_stricmp(r->nick, nick.c_str())) {
+      snprintf(text, sizeof text, string_table_get(STR_DCC_FSERVE_EXISTING), nick.c_str());
+      dcc_status_print(text);
+      return 1;
+    }
+  }
+  if (sessions >= dcc_settings.max_fileservers) {
+    snprintf(text, sizeof text, string_table_get(STR_DCC_FSERVE_BUSY), nick.c_str());
+    dcc_status_print(text);
+    snprintf(text, sizeof text, "NOTICE %s :FileServer is busy, try later.\n", nick.c_str());
+    server_send_line(text, 1);
+    return 1;
+  }
+  // The home folder, made absolute, must be an existing folder.
+  char full[MAX_PATH];
+  if (!GetFullPathNameA(path_absolute(home), sizeof full, full, nullptr) ||
+      !file_exists(full, FILE_FOLDER)) {
+    dcc_status_print(string_table_get(STR_DCC_FSERVE_INVALID_FOLDER));
+    return 1;
+  }
+  char welcome_full[MAX_PATH] = "";
+  if (welcome[0]) str_copy(welcome_full, path_absolute(welcome), sizeof welcome_full);
+  if (warn_fserve) {
+    snprintf(text, sizeof text,
+             "%s is about to get access to the folder %s and every folder below it.\n\nStart the file server?",
+             nick.c_str(), full);
+    if (!dcc_ask(text, "Varn FileServer Warning")) {
+      if (show) dcc_status_print(string_table_get(STR_DCC_FSERVE_CANCELLED));
+      return 1;
+    }
+  }
+  dcc_chat_open(nick.c_str(), 1, full, max_gets, welcome_full);
+  return 1;
+}

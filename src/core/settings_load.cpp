@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
@@ -284,6 +285,7 @@ void settings_load() {
   firewall_load_settings();
   popup_menu_settings_load();
   dragdrop_load();
+  dcc_settings_load();
   dcc_folder_rules_load();
   palette_init();
   colours_load();

@@ -247,7 +247,7 @@ int window_close(HWND window) {
       chanmodes_close_for(window);
       break;
     case WINDOW_QUERY:
-      if (rec->subtype == QUERY_CHAT) {
+      if (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV) {
         dcc_chat_rec* chat = dcc_chat_find(rec->name);
         int still_there = 1;
         if (!rec->closing) {
@@ -256,7 +256,7 @@ int window_close(HWND window) {
         }
         if (chat && dcc_chat_is_valid(chat)) dcc_chat_free(chat);
         if (!still_there) return 0;
-      } else if (rec->subtype != QUERY_FSERV && !rec->closing) {
+      } else if (!rec->closing) {
         rec->closing = 1;
         if (remote_enabled() && !window_close_event(window, nullptr)) return 0;
       }

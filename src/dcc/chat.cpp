@@ -1,35 +1,712 @@
 #include "dcc/chat.h"
-#include "core/util.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/connection.h"
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_strings.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
+#include "irc/ignore.h"
+#include "irc/parser.h"
+#include "irc/ports.h"
+#include "irc/proxy.h"
+#include "irc/server.h"
+#include "irc/text_convert.h"
+#include "remote/events.h"
+#include "ui/colours.h"
+
+dcc_chat_rec* dcc_chat_list;
 dcc_chat_rec* dcc_chat_current;
 
-// Not yet available: DCC chats come with the DCC subsystem, so no chat record exists.
-dcc_chat_rec* dcc_chat_find(const char*) { return nullptr; }
-int dcc_chat_is_valid(const dcc_chat_rec*) { return 0; }
-int dcc_chat_connected(const dcc_chat_rec*) { return 0; }
-int dcc_chat_send_line(dcc_chat_rec*, const char*) { return 0; }
-void dcc_chat_free(dcc_chat_rec*) {}
+namespace {
 
-dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR) { return nullptr; }
-void dcc_chat_on_connect(dcc_chat_rec*, LPARAM) {}
-void dcc_chat_on_read(dcc_chat_rec*, LPARAM) {}
-void dcc_chat_on_accept(dcc_chat_rec*, LPARAM) {}
-void dcc_chat_on_socket_closed(dcc_chat_rec*, LPARAM) {}
-void fserve_output(dcc_chat_rec*) {}
-void dcc_chat_process_pending() {}
-void dcc_chat_pick() { not_yet_available("DCC Chat"); }
-int dcc_chat_in_progress() { return 0; }
-void dcc_chat_close_all() {}
+int pending_depth;
+int owner_counter;
 
-void fserve_idle_tick() {}
+const char* text_of(int id) { return string_table_get(id); }
 
-int dcc_chat_port_in_use(int) { return 0; }
+void say(dcc_chat_rec* rec, const char* text, int colour = -1) {
+  if (rec->window && IsWindow(rec->window))
+    window_print(rec->window, text, colour < 0 ? colour_info : colour);
+}
 
-// Not yet available: DCC chats come with the DCC subsystem; the offer is reported.
-#include "core/app.h"
-#include "core/window_text.h"
-#include "ui/colours.h"
-int dcc_chat_offer(const char*, const char*, unsigned long, unsigned) {
-  if (status_window) window_print(status_window, "* DCC Chat: not yet available", colour_info);
+void say_id(dcc_chat_rec* rec, int id) { say(rec, text_of(id)); }
+
+int firewall_for_dcc() { return firewall_enabled && firewall_settings.dccs; }
+
+void window_name_of(const dcc_chat_rec* rec, char* out, size_t size) {
+  snprintf(out, size, rec->serve ? "Serve %s" : "Chat %s", rec->nick);
+}
+
+// Opens (or reuses) the window of a chat.
+int open_window(dcc_chat_rec* rec, int minimised) {
+  char name[TEXT_MAX];
+  window_name_of(rec, name, sizeof name);
+  window_rec* existing = window_find_by_name(name);
+  if (existing && existing->hwnd && existing->type == WINDOW_QUERY) {
+    dcc_chat_rec* other = nullptr;
+    for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+      if (r != rec && r->window == existing->hwnd) other = r;
+    // A chat that ended hands its window to the new one; a live one keeps it.
+    if (other && other->state != DCC_CHAT_CLOSED) return 0;
+    if (other) dcc_chat_free(other);
+    rec->window = existing->hwnd;
+    char line[TEXT_MAX];
+    window_print(rec->window, "", colour_info);
+    snprintf(line, sizeof line, "Start of %s buffer", name);
+    window_print(rec->window, line, colour_info);
+    window_print(rec->window, "", colour_info);
+    return 1;
+  }
+  rec->window = window_create(name, WINDOW_QUERY, rec->serve ? QUERY_FSERV : QUERY_CHAT, 0);
+  if (!rec->window) return 0;
+  if (minimised) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  return 1;
+}
+
+void set_title(dcc_chat_rec* rec, int with_address) {
+  if (!rec->window) return;
+  char title[TEXT_MAX];
+  window_name_of(rec, title, sizeof title);
+  if (with_address) {
+    size_t length = strlen(title);
+    snprintf(title + length, sizeof title - length, " (%s)", rec->address);
+  }
+  SetWindowTextA(rec->window, title);
+}
+
+// Raises OPEN for the chat's window (CHATOPEN, SERVOPEN).
+void raise_open(dcc_chat_rec* rec) {
+  if (!remote_enabled()) return;
+  HWND saved_window = event_window;
+  dcc_chat_rec* saved = dcc_chat_current;
+  event_window = rec->window;
+  dcc_chat_current = rec;
+  event_trigger(nullptr, "OPEN", EVENT_CODE_OPEN, 0);
+  event_window = saved_window;
+  dcc_chat_current = dcc_chat_is_valid(saved) ? saved : nullptr;
+}
+
+void established(dcc_chat_rec* rec) {
+  rec->state = DCC_CHAT_CONNECTED;
+  rec->last_activity = time(nullptr);
+  dcc_socket_select(rec->socket, 29, FD_READ | FD_WRITE | FD_CLOSE);
+  set_title(rec, 0);
+  say_id(rec, rec->serving ? STR_DCC_FSERVE_ESTABLISHED : STR_DCC_CHAT_ESTABLISHED);
+  raise_open(rec);
+  if (!dcc_chat_is_valid(rec)) return;
+  if (rec->serving) {
+    rec->out_stage = 1;
+    fserve_output(rec);
+  }
+}
+
+int listen_for(dcc_chat_rec* rec) {
+  unsigned short port = 0;
+  UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port,
+                                PORT_KIND_LISTEN, PORT_MODE_RANGE);
+  if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) return 0;
+  rec->socket = s;
+  rec->port = port;
+  dcc_socket_select(s, 30, FD_ACCEPT);
+  return 1;
+}
+
+int connect_to(dcc_chat_rec* rec, unsigned long ip, unsigned port) {
+  UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, nullptr,
+                                PORT_KIND_CONNECT, PORT_MODE_RANGE);
+  if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) return 0;
+  rec->socket = s;
+  BOOL keep = TRUE;
+  setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep),
+             sizeof keep);
+  dcc_socket_select(s, 28, FD_CONNECT);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<unsigned short>(port));
+  to.sin_addr.s_addr = htonl(ip);
+  if (connect(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK)
+    return 0;
+  rec->state = DCC_CHAT_CONNECTING;
+  return 1;
+}
+
+// The event of a received line: CHAT, SERV or ACTION, with the line as the event's text.
+int raise_line_event(dcc_chat_rec* rec, const char* text, const char* name, int code) {
+  if (!remote_enabled()) return 1;
+  char line[TEXT_MAX + 300];
+  snprintf(line, sizeof line, ":%s PRIVMSG =%s :%s", rec->nick, rec->nick, text);
+  char* tokens[400];
+  irc_message message = {};
+  message.tokens = tokens;
+  message.capacity = 400;
+  irc_message_tokenize(&message, line);
+  HWND saved_window = event_window;
+  dcc_chat_rec* saved = dcc_chat_current;
+  event_window = rec->window;
+  dcc_chat_current = rec;
+  int result = event_trigger(&message, name, code, 0);
+  event_window = saved_window;
+  dcc_chat_current = dcc_chat_is_valid(saved) ? saved : nullptr;
+  return result;
+}
+
+// One received line. 0 when the record is gone.
+int on_line(dcc_chat_rec* rec, const char* received) {
+  rec->last_activity = time(nullptr);
+  rec->idle_warned = 0;
+  if (rec->server_request) {
+    int code = atoi(received);
+    if (code == 101 || code == 111) {
+      const char* blank = strchr(received, ' ');
+      if (blank && blank[1]) {
+        char nick[100];
+        str_copy(nick, blank + 1, sizeof nick);
+        nick[strcspn(nick, " ")] = 0;
+        str_copy(rec->nick, nick, sizeof rec->nick);
+      }
+      rec->server_request = 0;
+      established(rec);
+      return dcc_chat_is_valid(rec);
+    }
+    rec->close_reason = code == 150 ? 150 : code == 151 ? 151 : 1;
+    dcc_chat_close(rec);
+    return 0;
+  }
+  char text[TEXT_MAX];
+  str_copy(text, received, sizeof text);
+  if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(text, sizeof text);
+  if (rec->serving) {
+    fserve_command(rec, text);
+    if (!dcc_chat_is_valid(rec)) return 0;
+  }
+  int is_action = !_strnicmp(text, "\x01" "ACTION ", 8);
+  int is_sound = !_strnicmp(text, "\x01" "SOUND ", 7);
+  if (is_action) {
+    raise_line_event(rec, text, "ACTION", EVENT_CODE_ACTION);
+  } else if (rec->serve) {
+    raise_line_event(rec, text, "SERV", EVENT_CODE_SERV);
+  } else {
+    raise_line_event(rec, text, "CHAT", EVENT_CODE_CHAT);
+  }
+  if (!dcc_chat_is_valid(rec) || !rec->window) return dcc_chat_is_valid(rec);
+  char line[TEXT_MAX + 120];
+  int colour = colour_misc_b;
+  if (is_action || is_sound) {
+    char body[TEXT_MAX];
+    str_copy(body, text + (is_action ? 8 : 7), sizeof body);
+    size_t length = strlen(body);
+    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    snprintf(line, sizeof line, is_action ? "* %s %s" : "* %s [SOUND] %s", rec->nick, body);
+    colour = colour_action;
+  } else {
+    snprintf(line, sizeof line, "<%s> %s", rec->nick, text);
+  }
+  print_timestamp = 1;
+  print_flash = 1;
+  print_beep = 1;
+  line_from_message = 1;
+  window_print(rec->window, line, colour);
+  line_from_message = 0;
+  return dcc_chat_is_valid(rec);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+dcc_chat_rec* dcc_chat_new() {
+  dcc_chat_rec* rec = static_cast<dcc_chat_rec*>(calloc(1, sizeof(dcc_chat_rec)));
+  if (!rec) return nullptr;
+  rec->socket = DCC_NO_SOCKET;
+  rec->page_lines = 20;
+  rec->columns = 4;
+  rec->owner_id = ++owner_counter;
+  rec->last_activity = time(nullptr);
+  dcc_chat_rec** tail = &dcc_chat_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = rec;
+  return rec;
+}
+
+int dcc_chat_is_valid(const dcc_chat_rec* rec) {
+  if (!rec) return 0;
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+    if (r == rec) return 1;
   return 0;
+}
+
+dcc_chat_rec* dcc_chat_find(const char* name) {
+  if (!name) return nullptr;
+  int serve = -1;
+  if (name[0] == '=') {
+    name++;
+  } else if (!_strnicmp(name, "Chat ", 5)) {
+    name += 5;
+    serve = 0;
+  } else if (!_strnicmp(name, "Serve ", 6)) {
+    name += 6;
+    serve = 1;
+  }
+  dcc_chat_rec* found = nullptr;
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next) {
+    if (_stricmp(r->nick, name)) continue;
+    if (serve >= 0 && r->serve != serve) continue;
+    if (r->state == DCC_CHAT_OFFERED || r->state == DCC_CHAT_ASKING) continue;
+    // A chat window's own record before any other of the nick.
+    if (!found || (serve < 0 && found->serve && !r->serve)) found = r;
+  }
+  return found;
+}
+
+dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR socket) {
+  if (socket == DCC_NO_SOCKET) return nullptr;
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+    if (r->socket == socket) return r;
+  return nullptr;
+}
+
+int dcc_chat_connected(const dcc_chat_rec* rec) {
+  return dcc_chat_is_valid(rec) && rec->state == DCC_CHAT_CONNECTED && !rec->server_request;
+}
+
+int dcc_chat_in_progress() {
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+    if (r->state == DCC_CHAT_CONNECTED) return 1;
+  return 0;
+}
+
+int dcc_chat_port_in_use(int port) {
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+    if (r->state == DCC_CHAT_LISTENING && r->port == port) return 1;
+  return 0;
+}
+
+namespace {
+
+void queue_clear(dcc_chat_rec* rec) {
+  line_list_free(rec->out_queue);
+  rec->out_queue = nullptr;
+  rec->out_offset = 0;
+  line_list_free(rec->list_queue);
+  rec->list_queue = nullptr;
+}
+
+void connection_end(dcc_chat_rec* rec) {
+  dcc_socket_close(&rec->socket);
+  if (rec->read_fp) fclose(rec->read_fp);
+  rec->read_fp = nullptr;
+  queue_clear(rec);
+  rec->out_stage = 0;
+  rec->partial_length = 0;
+}
+
+}  // namespace
+
+void dcc_chat_free(dcc_chat_rec* rec) {
+  if (!dcc_chat_is_valid(rec)) return;
+  if (rec->state == DCC_CHAT_CONNECTED && status_window) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
+             rec->nick, text_of(STR_DCC_SESSION_CLOSED));
+    window_print(status_window, line, colour_info);
+  }
+  connection_end(rec);
+  for (dcc_chat_rec** p = &dcc_chat_list; *p; p = &(*p)->next) {
+    if (*p == rec) {
+      *p = rec->next;
+      break;
+    }
+  }
+  if (dcc_chat_current == rec) dcc_chat_current = nullptr;
+  free(rec);
+}
+
+void dcc_chat_close(dcc_chat_rec* rec) {
+  if (!dcc_chat_is_valid(rec)) return;
+  int was = rec->state;
+  connection_end(rec);
+  rec->state = DCC_CHAT_CLOSED;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, rec->serve ? text_of(STR_DCC_FSERVE_CLOSED) : text_of(STR_DCC_CHAT_CLOSED),
+           rec->nick);
+  say(rec, line);
+  const char* reason = nullptr;
+  const char* suffix = "";
+  if (rec->close_reason == 150) {
+    reason = text_of(STR_DCC_SERVICE_UNAVAILABLE_CHAT);
+    suffix = " (service unavailable)";
+  } else if (rec->close_reason == 151) {
+    reason = text_of(STR_DCC_CONNECTION_REJECTED_CHAT);
+    suffix = " (connection rejected)";
+  } else if (rec->close_reason == 1 || was != DCC_CHAT_CONNECTED) {
+    reason = text_of(STR_DCC_UNABLE_TO_CONNECT);
+    suffix = " (unable to connect)";
+  }
+  if (reason && rec->close_reason) say(rec, reason);
+  if (status_window) {
+    char report[TEXT_MAX];
+    snprintf(report, sizeof report, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
+             rec->nick, "closed");
+    size_t length = strlen(report);
+    if (*suffix) snprintf(report + length, sizeof report - length, "%s", suffix);
+    window_print(status_window, report, colour_info);
+  }
+  if (rec->window) set_title(rec, 0);
+}
+
+void dcc_chat_close_all() {
+  while (dcc_chat_list) {
+    dcc_chat_rec* rec = dcc_chat_list;
+    connection_end(rec);
+    dcc_chat_list = rec->next;
+    free(rec);
+  }
+  dcc_chat_current = nullptr;
+}
+
+// ---------------------------------------------------------------- offering
+
+int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_gets,
+                  const char* welcome) {
+  char nick[100];
+  str_copy(nick, nick_text ? nick_text : "", sizeof nick);
+  if (!nick[0]) return 0;
+  dcc_chat_rec* rec = nullptr;
+  if (strchr(nick, '.')) {
+    // A DCC Server at host[:port].
+    char host[100];
+    str_copy(host, nick, sizeof host);
+    unsigned port = 59;
+    char* colon = strchr(host, ':');
+    if (colon) {
+      *colon = 0;
+      int given = atoi(colon + 1);
+      if (given > 0 && given < 65536) port = static_cast<unsigned>(given);
+    }
+    unsigned long ip = dcc_ip_number(host);
+    rec = dcc_chat_new();
+    if (!rec) return 0;
+    str_copy(rec->nick, host, sizeof rec->nick);
+    str_copy(rec->address, host, sizeof rec->address);
+    rec->serve = serve;
+    rec->server_request = serve ? 110 : 100;
+    rec->port = static_cast<unsigned short>(port);
+    if (!open_window(rec, 0)) {
+      dcc_chat_free(rec);
+      return 0;
+    }
+    set_title(rec, 1);
+    if (!ip) {
+      say_id(rec, STR_DCC_INVALID_IP_CHAT);
+      rec->state = DCC_CHAT_CLOSED;
+      return 0;
+    }
+    if (firewall_for_dcc()) {
+      say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
+      return 0;
+    }
+    say_id(rec, STR_DCC_ACKNOWLEDGING);
+    if (!connect_to(rec, ip, port)) {
+      say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
+      rec->state = DCC_CHAT_CLOSED;
+      return 0;
+    }
+    return 1;
+  }
+  if (!server_is_connected(1)) return 0;
+  if (!local_address_number) {
+    dcc_status_print(text_of(STR_DCC_NO_LOCAL_HOST_CHAT));
+    return 0;
+  }
+  rec = dcc_chat_new();
+  if (!rec) return 0;
+  str_copy(rec->nick, nick, sizeof rec->nick);
+  rec->serve = serve;
+  rec->serving = serve;
+  rec->max_gets = max_gets < 1 ? 1 : max_gets > 20 ? 20 : max_gets;
+  if (serve) {
+    str_copy(rec->home, home ? home : "", sizeof rec->home);
+    size_t length = strlen(rec->home);
+    if (length && rec->home[length - 1] != '\\' && length + 1 < sizeof rec->home) {
+      rec->home[length] = '\\';
+      rec->home[length + 1] = 0;
+    }
+    str_copy(rec->current, rec->home, sizeof rec->current);
+    str_copy(rec->welcome, welcome ? welcome : "", sizeof rec->welcome);
+  }
+  if (!open_window(rec, 0)) {
+    dcc_chat_free(rec);
+    return 0;
+  }
+  if (firewall_for_dcc()) {
+    say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
+    return 0;
+  }
+  if (!listen_for(rec)) {
+    say_id(rec, STR_DCC_UNABLE_CREATE_SOCKET);
+    return 0;
+  }
+  rec->state = DCC_CHAT_LISTENING;
+  say_id(rec, STR_DCC_WAITING_ACK);
+  char address[32];
+  dcc_ip_text(local_address_number, address, sizeof address);
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, serve ? "NOTICE %s :DCC Fserve (%s)\n" : "NOTICE %s :DCC Chat (%s)\n",
+           nick, address);
+  server_send_line(line, 0);
+  snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC CHAT chat %lu %u\x01\n", nick,
+           local_address_number, rec->port);
+  server_send_line(line, 0);
+  return 1;
+}
+
+void dcc_chat_pick() { not_yet_available("DCC Chat"); }
+
+int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port) {
+  char line[TEXT_MAX];
+  int policy = option_get(OPT_DCC_CHAT_REQUEST);
+  if (policy == 2) {
+    snprintf(line, sizeof line, text_of(STR_DCC_IGNORED_CHAT), nick);
+    dcc_status_print(line);
+    return 0;
+  }
+  if (strlen(nick) >= 100 || (policy == 1 && !dcc_endpoint_allowed(ip, port))) {
+    snprintf(line, sizeof line, text_of(STR_DCC_CHAT_REJECTED), nick);
+    dcc_status_print(line);
+    return 0;
+  }
+  dcc_chat_rec* rec = dcc_chat_new();
+  if (!rec) return 0;
+  str_copy(rec->nick, nick, sizeof rec->nick);
+  const char* at = address ? strchr(address, '@') : nullptr;
+  str_copy(rec->host, at ? at + 1 : "", sizeof rec->host);
+  rec->ip = ip;
+  rec->port = static_cast<unsigned short>(port);
+  dcc_ip_text(ip, rec->address, sizeof rec->address);
+  rec->state = DCC_CHAT_OFFERED;
+  PostMessageA(main_window, WM_USER + 32, 0, 0);
+  return 1;
+}
+
+void dcc_chat_process_pending() {
+  if (pending_depth++) return;
+  for (int rounds = 0; rounds < 1000; rounds++) {
+    pending_depth = 1;
+    dcc_chat_rec* rec = dcc_chat_list;
+    while (rec && rec->state != DCC_CHAT_OFFERED) rec = rec->next;
+    if (!rec) break;
+    int policy = option_get(OPT_DCC_CHAT_REQUEST);
+    if (policy == 2) {
+      dcc_chat_free(rec);
+      continue;
+    }
+    rec->state = DCC_CHAT_ASKING;
+    int accept = policy == 1;
+    if (!accept) {
+      char question[TEXT_MAX];
+      snprintf(question, sizeof question, text_of(STR_DCC_CHAT_ASK), rec->nick, rec->address);
+      accept = dcc_ask(question, "Varn DCC Chat");
+      if (!dcc_chat_is_valid(rec)) continue;
+    }
+    if (accept) dcc_chat_connect(rec);
+    else dcc_chat_free(rec);
+  }
+  pending_depth = 0;
+}
+
+void dcc_chat_connect(dcc_chat_rec* rec) {
+  if (!dcc_chat_is_valid(rec)) return;
+  rec->state = DCC_CHAT_CONNECTING;
+  if (!open_window(rec, option_get(OPT_DCC_CHAT_MINIMISE))) {
+    dcc_chat_free(rec);
+    return;
+  }
+  set_title(rec, 1);
+  say_id(rec, STR_DCC_ACKNOWLEDGING);
+  if (!rec->ip || rec->ip == 0xFFFFFFFFul) {
+    say_id(rec, STR_DCC_INVALID_IP_CHAT);
+    rec->state = DCC_CHAT_CLOSED;
+    return;
+  }
+  if (firewall_for_dcc()) {
+    say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
+    rec->state = DCC_CHAT_CLOSED;
+    return;
+  }
+  if (!connect_to(rec, rec->ip, rec->port)) {
+    dcc_socket_close(&rec->socket);
+    say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
+    rec->state = DCC_CHAT_CLOSED;
+  }
+}
+
+// ---------------------------------------------------------------- the connection
+
+void dcc_chat_on_accept(dcc_chat_rec* rec, LPARAM lParam) {
+  if (!dcc_chat_is_valid(rec) || rec->state != DCC_CHAT_LISTENING) return;
+  if (WSAGETSELECTERROR(lParam)) {
+    say_id(rec, STR_DCC_UNABLE_ACCEPT);
+    dcc_chat_close(rec);
+    return;
+  }
+  sockaddr_in from = {};
+  int length = sizeof from;
+  SOCKET data = accept(static_cast<SOCKET>(rec->socket), reinterpret_cast<sockaddr*>(&from), &length);
+  if (data == INVALID_SOCKET) {
+    if (WSAGetLastError() == WSAEWOULDBLOCK) return;
+    say_id(rec, STR_DCC_UNABLE_ACCEPT);
+    dcc_chat_close(rec);
+    return;
+  }
+  dcc_socket_close(&rec->socket);
+  rec->socket = data;
+  dcc_ip_text(ntohl(from.sin_addr.s_addr), rec->address, sizeof rec->address);
+  established(rec);
+}
+
+void dcc_chat_on_connect(dcc_chat_rec* rec, LPARAM lParam) {
+  if (!dcc_chat_is_valid(rec) || rec->state != DCC_CHAT_CONNECTING) return;
+  if (WSAGETSELECTERROR(lParam)) {
+    say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
+    rec->close_reason = 1;
+    dcc_chat_close(rec);
+    return;
+  }
+  if (rec->server_request) {
+    rec->state = DCC_CHAT_CONNECTED;
+    dcc_socket_select(rec->socket, 29, FD_READ | FD_WRITE | FD_CLOSE);
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "%d %s\n", rec->server_request, server_own_nick());
+    send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+    return;
+  }
+  established(rec);
+}
+
+int dcc_chat_split(dcc_chat_rec* rec, const char* data, int length,
+                   int (*line)(dcc_chat_rec* rec, const char* text)) {
+  for (int i = 0; i < length; i++) {
+    char c = data[i];
+    if (c == '\r') continue;
+    if (c != '\n') {
+      rec->partial[rec->partial_length++] = c;
+      if (rec->partial_length < DCC_CHAT_LINE_MAX) continue;
+    }
+    rec->partial[rec->partial_length] = 0;
+    rec->partial_length = 0;
+    char text[DCC_CHAT_LINE_MAX + 1];
+    memcpy(text, rec->partial, sizeof text);
+    if (!line(rec, text)) return 0;
+  }
+  return 1;
+}
+
+void dcc_chat_on_read(dcc_chat_rec* rec, LPARAM) {
+  if (!dcc_chat_is_valid(rec) || rec->socket == DCC_NO_SOCKET) return;
+  char buffer[4096];
+  // A bounded number of reads per notification: the sockets layer notifies again while data
+  // waits, so a fast peer cannot hold the interface.
+  for (int reads = 0; reads < 16; reads++) {
+    int got = recv(static_cast<SOCKET>(rec->socket), buffer, sizeof buffer, 0);
+    if (got == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK) return;
+      say_id(rec, STR_DCC_ERROR_RECEIVING);
+      dcc_chat_close(rec);
+      return;
+    }
+    if (got == 0) {
+      dcc_chat_close(rec);
+      return;
+    }
+    if (!dcc_chat_split(rec, buffer, got, on_line)) return;
+    if (!dcc_chat_is_valid(rec) || rec->socket == DCC_NO_SOCKET) return;
+  }
+}
+
+void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam) {
+  if (!dcc_chat_is_valid(rec)) return;
+  // Lines that arrived just before the close are shown first.
+  if (WSAGETSELECTEVENT(lParam) == FD_CLOSE && rec->socket != DCC_NO_SOCKET) {
+    char buffer[4096];
+    int got;
+    while ((got = recv(static_cast<SOCKET>(rec->socket), buffer, sizeof buffer, 0)) > 0) {
+      if (!dcc_chat_split(rec, buffer, got, on_line)) return;
+      if (!dcc_chat_is_valid(rec) || rec->socket == DCC_NO_SOCKET) return;
+    }
+  }
+  if (WSAGETSELECTERROR(lParam) && rec->state == DCC_CHAT_CONNECTING) rec->close_reason = 1;
+  dcc_chat_close(rec);
+}
+
+// ---------------------------------------------------------------- sending
+
+int dcc_chat_flush(dcc_chat_rec* rec) {
+  while (dcc_chat_is_valid(rec) && rec->out_queue) {
+    if (rec->socket == DCC_NO_SOCKET) return 0;
+    line_list* head = rec->out_queue;
+    const char* data = head->text + rec->out_offset;
+    int length = static_cast<int>(strlen(data));
+    int out = length ? send(static_cast<SOCKET>(rec->socket), data, length, 0) : 0;
+    if (out == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK) return 0;
+      say_id(rec, STR_DCC_ERROR_SENDING);
+      dcc_chat_close(rec);
+      return 0;
+    }
+    if (out < length) {
+      rec->out_offset += out;
+      return 0;
+    }
+    rec->out_queue = line_list_drop_first(rec->out_queue);
+    rec->out_offset = 0;
+  }
+  return dcc_chat_is_valid(rec);
+}
+
+int fserve_send_line(dcc_chat_rec* rec, const char* text) {
+  if (!dcc_chat_is_valid(rec) || rec->socket == DCC_NO_SOCKET) return 0;
+  if (!dcc_chat_flush(rec)) return 0;
+  int length = static_cast<int>(strlen(text));
+  int out = send(static_cast<SOCKET>(rec->socket), text, length, 0);
+  if (out == SOCKET_ERROR) {
+    if (WSAGetLastError() == WSAEWOULDBLOCK) return 0;
+    say_id(rec, STR_DCC_ERROR_SENDING);
+    dcc_chat_close(rec);
+    return 0;
+  }
+  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, text + out, LINE_APPEND, 0);
+  rec->last_activity = time(nullptr);
+  return 1;
+}
+
+int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
+  if (!dcc_chat_connected(rec)) return 0;
+  char line[TEXT_MAX + 2];
+  snprintf(line, sizeof line, "%s\n", text ? text : "");
+  if (rec->out_queue) {
+    rec->out_queue = line_list_insert(rec->out_queue, line, LINE_APPEND, 0);
+    return 1;
+  }
+  int length = static_cast<int>(strlen(line));
+  int out = send(static_cast<SOCKET>(rec->socket), line, length, 0);
+  if (out == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+      say_id(rec, STR_DCC_ERROR_SENDING);
+      return 0;
+    }
+    out = 0;
+  }
+  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, line + out, LINE_APPEND, 0);
+  rec->last_activity = time(nullptr);
+  return 1;
 }

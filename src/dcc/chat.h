@@ -1,11 +1,70 @@
 // DCC chat and file-server sessions.
 #pragma once
 #include <windows.h>
+#include <cstdio>
+#include <ctime>
 
-struct dcc_chat_rec;
+#include "core/line_list.h"
 
+constexpr int DCC_CHAT_LINE_MAX = 899;   // a received line without a line end is cut here
+
+struct dcc_chat_rec {
+  HWND window;                  // the chat window
+  char address[100];            // the peer's address as dotted text
+  char nick[100];               // the peer's nick
+  char host[100];               // the peer's host (for ignore masks)
+  unsigned short port;          // listening port offered, or the peer's port
+  unsigned long ip;             // the peer's address (host order) of an incoming offer
+  unsigned long token;          // offer token; 0 when none
+  int state;                    // DCC_CHAT_*
+  int serve;                    // 1 for a file-server session, 0 for a chat
+  int serving;                  // 1 when this side serves the files of the session
+  int owner_id;                 // the session as the requester of its file-server sends
+  char home[260];               // root folder of a served session, ending in a backslash
+  char current[260];            // current folder, always inside `home`
+  char welcome[260];            // welcome file, then the text of a pending one-line reply
+  FILE* read_fp;                // file being paged by `read`
+  int page_lines;               // lines per page of `read` (5 to 50)
+  int lines_out;                // lines sent in the current page
+  long read_size;               // size of the file being read
+  int out_stage;                // stage of the output machine
+  int columns;                  // names per line of a wide listing (1 to 9)
+  int max_gets;                 // gets the peer may run at once
+  int wide;                     // 1 while the listing being built is a wide one
+  int sizes_in_bytes;           // 1 after "-b", 0 after "-k"
+  line_list* out_queue;         // bytes waiting to be sent (the head may be part sent)
+  int out_offset;               // bytes of the head already sent
+  line_list* list_queue;        // listing lines waiting for the output machine
+  char line_pending[256];       // a line of `read` that could not be sent yet
+  time_t last_activity;
+  int idle_warned;
+  int server_request;           // a DCC Server request awaiting its reply: 100 or 110
+  int close_reason;             // 150 unavailable, 151 rejected, 1 unable to connect
+  char partial[DCC_CHAT_LINE_MAX + 1];   // the received line so far
+  int partial_length;
+  UINT_PTR socket;
+  dcc_chat_rec* next;
+};
+
+enum {
+  DCC_CHAT_CLOSED = 0,
+  DCC_CHAT_LISTENING = 1,       // waiting for the peer to connect to our offer
+  DCC_CHAT_CONNECTING = 2,
+  DCC_CHAT_CONNECTED = 3,
+  DCC_CHAT_OFFERED = 4,         // an incoming offer waiting for acceptance
+  DCC_CHAT_ASKING = 5,          // an incoming offer being asked about
+};
+
+extern dcc_chat_rec* dcc_chat_list;
 // The current DCC chat of the event or command being run (context value).
 extern dcc_chat_rec* dcc_chat_current;
+
+// Offers a chat (serve 0) or a file-server session (serve 1) to a nick, or reaches a DCC
+// Server at a dotted address. 1 when started.
+int dcc_chat_open(const char* nick, int serve, const char* home, int max_gets,
+                  const char* welcome);
+dcc_chat_rec* dcc_chat_new();
+// The chat of a name: "=nick", "Chat nick", "Serve nick" or the nick.
 dcc_chat_rec* dcc_chat_find(const char* name);
 int dcc_chat_is_valid(const dcc_chat_rec* rec);
 // 1 when the chat's connection is established.
@@ -13,6 +72,9 @@ int dcc_chat_connected(const dcc_chat_rec* rec);
 // Sends one line of text over the chat (a line feed is added): 1 sent, 0 failed.
 int dcc_chat_send_line(dcc_chat_rec* rec, const char* text);
 void dcc_chat_free(dcc_chat_rec* rec);
+void dcc_chat_connect(dcc_chat_rec* rec);
+// Ends the connection of a chat (the window and the record stay).
+void dcc_chat_close(dcc_chat_rec* rec);
 
 // The chat whose socket this is, or NULL.
 dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR socket);
@@ -22,20 +84,19 @@ void dcc_chat_on_read(dcc_chat_rec* rec, LPARAM lParam);
 void dcc_chat_on_accept(dcc_chat_rec* rec, LPARAM lParam);
 // Any other notification: the chat is closed.
 void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam);
-// Continues the file-server output.
-void fserve_output(dcc_chat_rec* rec);
+// Splits received bytes into lines (the partial line is kept in the record); calls `line`
+// for each whole line. A line without a line end is cut at DCC_CHAT_LINE_MAX characters.
+// Returns 0 when `line` reported that the record is gone.
+int dcc_chat_split(dcc_chat_rec* rec, const char* data, int length,
+                   int (*line)(dcc_chat_rec* rec, const char* text));
 // WM_USER+32: the incoming offers.
 void dcc_chat_process_pending();
 // Frame command 118.
 void dcc_chat_pick();
-// 1 when a chat is in state 3 (exit confirmation).
+// 1 when a chat is connected (exit confirmation).
 int dcc_chat_in_progress();
 // Closes every chat (shut-down).
 void dcc_chat_close_all();
-
-// One second of the file-server sessions: the idle warning and the idle close (each
-// session's action comes from fserve_idle_action, core/tick.h).
-void fserve_idle_tick();
 
 // 1 when a chat record in use holds this local port.
 int dcc_chat_port_in_use(int port);
@@ -43,3 +104,21 @@ int dcc_chat_port_in_use(int port);
 // A DCC Chat offer from nick (user@host address) to connect to ip (host order) and port;
 // the chat policy decides. 1 when taken.
 int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port);
+
+// ---- the file server (fserve.cpp)
+// One line from the peer of a served session.
+void fserve_command(dcc_chat_rec* rec, const char* line);
+// Runs the output machine (after each command and on every FD_WRITE); for a chat it sends
+// what waits in the queue.
+void fserve_output(dcc_chat_rec* rec);
+// Sends a text to the peer: 1 when it was handed over whole, 0 when it must be tried again.
+int fserve_send_line(dcc_chat_rec* rec, const char* text);
+// Builds the listing of the current folder into list_queue; 0 for a bad mask.
+int fserve_list_dir(dcc_chat_rec* rec, const char* mask);
+// The path of the current folder below home: "\" at the top, else "\sub\folder".
+void fserve_relative(const dcc_chat_rec* rec, char* out, size_t size);
+// One second of the file-server sessions: the idle warning and the idle close.
+void fserve_idle_tick();
+// Sends what waits in the queue; 1 when the queue is empty afterwards, 0 when it is not or
+// the chat was closed.
+int dcc_chat_flush(dcc_chat_rec* rec);

@@ -1,27 +1,752 @@
 #include "dcc/get.h"
 
-dcc_get_rec* dcc_get_find_by_socket(UINT_PTR) { return nullptr; }
-void dcc_get_on_connect(dcc_get_rec*, LPARAM) {}
-void dcc_get_on_accept(dcc_get_rec*, LPARAM) {}
-void dcc_get_on_read(dcc_get_rec*, LPARAM) {}
-void dcc_get_on_write(dcc_get_rec*, LPARAM) {}
-void dcc_get_finish(dcc_get_rec*, LPARAM) {}
-void dcc_get_process_pending() {}
-int dcc_get_in_progress() { return 0; }
-void dcc_get_close_all() {}
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 
-void dcc_get_timeout_tick() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int dcc_get_port_in_use(int) { return 0; }
-
-// Not yet available: DCC gets come with the DCC subsystem; the offer is reported.
 #include "core/app.h"
-#include "core/window_text.h"
-#include "ui/colours.h"
-int dcc_get_offer(const char*, const char*, const char*, unsigned long, unsigned, unsigned long,
-                  long) {
-  if (status_window) window_print(status_window, "* DCC Get: not yet available", colour_info);
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_folders.h"
+#include "dcc/dcc_strings.h"
+#include "dcc/send.h"
+#include "dcc/transfer_window.h"
+#include "irc/ignore.h"
+#include "irc/ports.h"
+#include "irc/proxy.h"
+#include "irc/server.h"
+#include "remote/event_sounds.h"
+#include "remote/events.h"
+#include "remote/script_files.h"
+#include "script/alias.h"
+#include "script/command.h"
+#include "remote/popup_files.h"
+
+dcc_get_rec* dcc_get_list;
+dcc_get_rec* dcc_get_current;
+
+namespace {
+
+int pending_depth;   // re-entry counter of the pending-offer walk
+char receive_buffer[8192];
+
+const char* text_of(int id) { return string_table_get(id); }
+
+void status(dcc_get_rec* rec, const char* text) {
+  if (rec->window) dcc_window_status(rec->window, text);
+}
+
+void refresh(dcc_get_rec* rec) {
+  if (rec->window) dcc_window_refresh(rec->window);
+}
+
+void close_file(dcc_get_rec* rec) {
+  if (rec->fd >= 0) _close(rec->fd);
+  rec->fd = -1;
+}
+
+int firewall_for_dcc() { return firewall_enabled && firewall_settings.dccs; }
+
+void raise_event(dcc_get_rec* rec, const char* name, int code) {
+  if (!remote_enabled()) return;
+  dcc_get_rec* saved = dcc_get_current;
+  HWND saved_window = event_window;
+  dcc_get_current = rec;
+  event_window = rec->window;
+  event_trigger(nullptr, name, code, 0);
+  event_window = saved_window;
+  dcc_get_current = dcc_get_is_valid(saved) ? saved : nullptr;
+}
+
+void update_title(dcc_get_rec* rec) {
+  if (!rec->window) return;
+  unsigned long percent =
+      rec->size ? static_cast<unsigned long>(static_cast<unsigned long long>(rec->received) * 100 / rec->size)
+                : rec->received;
+  if (percent == rec->received_percent && !rec->finished) return;
+  rec->received_percent = percent;
+  dcc_window_title(rec->window);
+  dcc_window_refresh(rec->window);
+}
+
+// Creates a folder and the folders above it.
+void folder_create(const char* folder) {
+  char path[MAX_PATH];
+  str_copy(path, folder, sizeof path);
+  for (char* p = path; *p; p++) {
+    if ((*p == '\\' || *p == '/') && p > path && p[-1] != ':') {
+      char keep = *p;
+      *p = 0;
+      CreateDirectoryA(path, nullptr);
+      *p = keep;
+    }
+  }
+  CreateDirectoryA(path, nullptr);
+}
+
+int same_folder(const char* a, const char* b) {
+  char full_a[MAX_PATH], full_b[MAX_PATH];
+  if (!GetFullPathNameA(a, sizeof full_a, full_a, nullptr)) return 0;
+  if (!GetFullPathNameA(b, sizeof full_b, full_b, nullptr)) return 0;
+  return _stricmp(full_a, full_b) == 0;
+}
+
+// 1 when the path is one of the loaded script files or the settings file.
+int file_in_use(const char* path) {
+  if (file_is_same(path, ini_path)) return 1;
+  script_file_rec* lists[] = {alias_files, popup_files, remote_files};
+  for (script_file_rec* list : lists)
+    for (script_file_rec* f = list; f; f = f->next)
+      if (file_is_same(path, f->path)) return 1;
   return 0;
 }
-// No get record exists yet, so none asked for a resume.
-int dcc_get_accept(const char*, const char*, unsigned, unsigned long, long) { return 0; }
+
+long long file_size_of(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// A free name "stem(N).ext" in the folder for a renamed get.
+void rename_free(dcc_get_rec* rec) {
+  char stem[_MAX_FNAME], extension[_MAX_EXT];
+  _splitpath(rec->file, nullptr, nullptr, stem, extension);
+  for (int n = 1; n < 1000; n++) {
+    char name[MAX_PATH], path[MAX_PATH * 2];
+    snprintf(name, sizeof name, "%s(%d)%s", stem, n, extension);
+    snprintf(path, sizeof path, "%s%s", rec->folder, name);
+    if (file_size_of(path) < 0 && !file_exists(path, FILE_ANY)) {
+      str_copy(rec->file, name, sizeof rec->file);
+      return;
+    }
+  }
+}
+
+// Where a get starts: 1 with *position set, 0 when the get is refused.
+int check_filename(dcc_get_rec* rec, unsigned long* position) {
+  *position = 0;
+  char line[TEXT_MAX];
+  if (same_folder(rec->folder, program_folder) && dcc_file_refused_in_program_folder(rec->file)) {
+    snprintf(line, sizeof line, text_of(STR_DCC_PROGRAM_FOLDER_REFUSED), rec->folder, rec->file);
+    dcc_status_print(line);
+    return 0;
+  }
+  for (int round = 0; round < 3; round++) {
+    char path[MAX_PATH * 2];
+    snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
+    long long existing = file_size_of(path);
+    if (existing < 0) {
+      if (file_exists(path, FILE_FOLDER)) {
+        rename_free(rec);
+        continue;
+      }
+      return 1;
+    }
+    int choice;   // 1 resume, 2 overwrite, 3 rename
+    int resumable = rec->size && existing <= static_cast<long long>(rec->size) && existing > 0;
+    if (dcc_settings.exists_action == 2) choice = 2;
+    else if (dcc_settings.exists_action == 1 && resumable) choice = 1;
+    else {
+      char size_text_buffer[40];
+      dcc_size_short(static_cast<unsigned long long>(existing), size_text_buffer,
+                     sizeof size_text_buffer);
+      snprintf(line, sizeof line,
+               text_of(resumable ? STR_DCC_FILE_EXISTS_ASK : STR_DCC_FILE_EXISTS_ASK_NO_RESUME),
+               rec->nick, rec->address, rec->file, size_text_buffer);
+      int answer = MessageBoxA(main_window, line, "Varn DCC Get",
+                               (resumable ? MB_YESNOCANCEL : MB_OKCANCEL) | MB_ICONQUESTION |
+                                   MB_TASKMODAL);
+      if (!dcc_get_is_valid(rec)) return 0;
+      if (resumable) choice = answer == IDYES ? 1 : answer == IDNO ? 2 : 3;
+      else choice = answer == IDOK ? 2 : 3;
+    }
+    if (choice == 3) {
+      rename_free(rec);
+      continue;
+    }
+    if (file_in_use(path)) {
+      snprintf(line, sizeof line, text_of(STR_DCC_FILE_IN_USE), rec->folder, rec->file);
+      dcc_status_print(line);
+      return 0;
+    }
+    *position = choice == 1 ? static_cast<unsigned long>(existing) : 0;
+    return 1;
+  }
+  return 0;
+}
+
+// Opens the get's file for receiving: appended to at a resume position, else created new.
+int open_target(dcc_get_rec* rec) {
+  char path[MAX_PATH * 2];
+  snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+  if (rec->resume_at)
+    rec->fd = _open(path, _O_WRONLY | _O_APPEND | _O_BINARY);
+  else
+    rec->fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  SetErrorMode(old);
+  if (rec->fd >= 0 && rec->resume_at) {
+    // Whatever the file holds past the resume position is not kept.
+    _chsize(rec->fd, static_cast<long>(rec->resume_at));
+    _lseek(rec->fd, 0, SEEK_END);
+  }
+  return rec->fd >= 0;
+}
+
+void start_receiving(dcc_get_rec* rec) {
+  rec->state = DCC_GET_RECEIVING;
+  rec->received = rec->start_pos = rec->resume_at;
+  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  rec->start_tick = GetTickCount();
+  if (!rec->folder[0]) dcc_folder_for_file(rec->file, rec->folder, 0, nullptr);
+  folder_create(rec->folder);
+  close_file(rec);
+  if (!open_target(rec)) {
+    dcc_get_fail(rec, text_of(STR_DCC_UNABLE_OPEN));
+    return;
+  }
+  status(rec, text_of(STR_DCC_CONNECTED));
+  status(rec, text_of(STR_DCC_RECEIVING_FILE));
+  int buffer = 512 * 1024;
+  setsockopt(static_cast<SOCKET>(rec->socket), SOL_SOCKET, SO_RCVBUF,
+             reinterpret_cast<const char*>(&buffer), sizeof buffer);
+  dcc_socket_select(rec->socket, 18, FD_READ | FD_WRITE | FD_CLOSE);
+  refresh(rec);
+  update_title(rec);
+  // An offer of nothing but what is here already is complete at once.
+  if (rec->size && rec->received >= rec->size) dcc_get_finish(rec, 0);
+}
+
+void close_window_later(dcc_get_rec* rec) {
+  if (rec->window && IsWindow(rec->window)) PostMessageA(rec->window, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+dcc_get_rec* dcc_get_new() {
+  dcc_get_rec* rec = static_cast<dcc_get_rec*>(calloc(1, sizeof(dcc_get_rec)));
+  if (!rec) return nullptr;
+  rec->fd = -1;
+  rec->socket = DCC_NO_SOCKET;
+  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  dcc_get_rec** tail = &dcc_get_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = rec;
+  return rec;
+}
+
+int dcc_get_is_valid(const dcc_get_rec* rec) {
+  if (!rec) return 0;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (r == rec) return 1;
+  return 0;
+}
+
+void dcc_get_free(dcc_get_rec* rec, int keep) {
+  if (!dcc_get_is_valid(rec)) return;
+  close_file(rec);
+  dcc_socket_close(&rec->socket);
+  rec->state = 0;
+  if (keep == 1) return;
+  for (dcc_get_rec** p = &dcc_get_list; *p; p = &(*p)->next) {
+    if (*p == rec) {
+      *p = rec->next;
+      break;
+    }
+  }
+  if (dcc_get_current == rec) dcc_get_current = nullptr;
+  free(rec);
+}
+
+dcc_get_rec* dcc_get_find_by_window(HWND window) {
+  if (!window) return nullptr;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (r->window == window) return r;
+  return nullptr;
+}
+
+dcc_get_rec* dcc_get_find_by_socket(UINT_PTR socket) {
+  if (socket == DCC_NO_SOCKET) return nullptr;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (r->socket == socket) return r;
+  return nullptr;
+}
+
+int dcc_get_in_progress() {
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (r->state == DCC_GET_RESUMING || r->state == DCC_GET_RECEIVING) return 1;
+  return 0;
+}
+
+void dcc_get_close_all() {
+  while (dcc_get_list) dcc_get_free(dcc_get_list, 0);
+}
+
+int dcc_get_port_in_use(int port) {
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (r->port == 0 && r->state >= DCC_GET_ACCEPTED && r->state <= DCC_GET_RECEIVING &&
+        r->socket != DCC_NO_SOCKET) {
+      sockaddr_in local = {};
+      int length = sizeof local;
+      if (!getsockname(static_cast<SOCKET>(r->socket), reinterpret_cast<sockaddr*>(&local), &length) &&
+          ntohs(local.sin_port) == port)
+        return 1;
+    }
+  return 0;
+}
+
+void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size) {
+  snprintf(out, size, "%s!*@%s", nick, host && host[0] ? host : "*");
+}
+
+void dcc_get_ignore_sender(dcc_get_rec* rec) {
+  char mask[TEXT_MAX];
+  dcc_ignore_mask(rec->nick, rec->host, mask, sizeof mask);
+  ignore_command(status_window, 0, mask, "dcc", 0);
+  dcc_get_rec* r = dcc_get_list;
+  while (r) {
+    dcc_get_rec* next = r->next;
+    if (r != rec && r->state == DCC_GET_OFFERED) {
+      char address[TEXT_MAX];
+      snprintf(address, sizeof address, "%s!*@%s", r->nick, r->host[0] ? r->host : "*");
+      if (ignore_check(address, "dcc")) dcc_get_free(r, 0);
+    }
+    r = next;
+  }
+}
+
+unsigned long dcc_get_writable(unsigned long received, unsigned long size, unsigned long got) {
+  if (!size) return got;
+  if (received >= size) return 0;
+  return got < size - received ? got : size - received;
+}
+
+// ---------------------------------------------------------------- offers
+
+int dcc_get_offer(const char* nick, const char* address, const char* file, unsigned long ip,
+                  unsigned port, unsigned long size, long token) {
+  char line[TEXT_MAX];
+  int policy = option_get(OPT_DCC_SEND_REQUEST);
+  if (policy == 2) {
+    snprintf(line, sizeof line, text_of(STR_DCC_IGNORED_SEND), nick);
+    dcc_status_print(line);
+    return 0;
+  }
+  char name[MAX_PATH];
+  if (!dcc_file_name_clean(file, name, sizeof name) || strlen(nick) >= 100) {
+    snprintf(line, sizeof line, text_of(STR_DCC_SEND_REJECTED_INVALID), nick);
+    dcc_status_print(line);
+    return 0;
+  }
+  // An automatic get never connects to a reserved port or a broadcast or empty address.
+  if (policy == 1 && port && !dcc_endpoint_allowed(ip, port)) {
+    snprintf(line, sizeof line, text_of(STR_DCC_SEND_REJECTED), nick);
+    dcc_status_print(line);
+    return 0;
+  }
+  dcc_get_rec* rec = dcc_get_new();
+  if (!rec) {
+    script_error(status_window, nullptr, "DCC Get", SCRIPT_ERROR_ALLOCATION);
+    return 0;
+  }
+  str_copy(rec->nick, nick, sizeof rec->nick);
+  const char* at = address ? strchr(address, '@') : nullptr;
+  str_copy(rec->host, at ? at + 1 : "", sizeof rec->host);
+  rec->ip = ip;
+  dcc_ip_text(ip, rec->address, sizeof rec->address);
+  rec->port = static_cast<unsigned short>(port);
+  rec->size = size;
+  str_copy(rec->file, name, sizeof rec->file);
+  rec->token = static_cast<unsigned long>(token);
+  rec->via_ctcp = 1;
+  rec->state = DCC_GET_OFFERED;
+  event_alarm(EVENT_SOUND_ID_SEND);
+  if (!dcc_get_is_valid(rec)) return 0;
+  PostMessageA(main_window, WM_USER + 16, 0, 0);
+  return 1;
+}
+
+void dcc_get_process_pending() {
+  if (pending_depth++) return;
+  int rounds = 0;
+  do {
+    pending_depth = 1;
+    for (dcc_get_rec* rec = dcc_get_list; rec;) {
+      if (rec->state != DCC_GET_OFFERED) {
+        rec = rec->next;
+        continue;
+      }
+      int policy = option_get(OPT_DCC_SEND_REQUEST);
+      if (policy == 2) {
+        dcc_get_rec* next = rec->next;
+        dcc_get_free(rec, 0);
+        rec = next;
+        continue;
+      }
+      rec->state = DCC_GET_ACCEPTED;   // taken by this walk
+      int accept = policy == 1;
+      if (!accept) {
+        char size_text_buffer[40];
+        if (rec->size)
+          dcc_size_short(rec->size, size_text_buffer, sizeof size_text_buffer);
+        else
+          str_copy(size_text_buffer, text_of(STR_DCC_NA), sizeof size_text_buffer);
+        char question[TEXT_MAX * 2];
+        snprintf(question, sizeof question, text_of(STR_DCC_GET_ASK), rec->nick, rec->address,
+                 rec->file, size_text_buffer);
+        if (warn_dcc) {
+          size_t length = strlen(question);
+          snprintf(question + length, sizeof question - length, "\n\n%s",
+                   text_of(STR_DCC_FILE_WARNING));
+        }
+        accept = dcc_ask(question, "Varn DCC Get");
+        if (!dcc_get_is_valid(rec)) break;   // closed while the box was open: walk again
+      }
+      if (accept) {
+        dcc_get_accept(rec);
+      } else {
+        dcc_get_free(rec, 0);
+      }
+      break;   // the list may have changed: walk again from the head
+    }
+    int more = 0;
+    for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+      if (r->state == DCC_GET_OFFERED) more = 1;
+    if (!more) break;
+  } while (++rounds < 1000);
+  pending_depth = 0;
+}
+
+void dcc_get_accept(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec)) return;
+  int option = 0;
+  dcc_folder_for_file(rec->file, rec->folder, 0, &option);
+  if (option == 1) {
+    rec->nick_folder = 1;
+    char nick_folder[100];
+    dcc_nick_folder_clean(rec->nick, nick_folder, sizeof nick_folder);
+    size_t length = strlen(rec->folder);
+    snprintf(rec->folder + length, sizeof rec->folder - length, "%s\\", nick_folder);
+  }
+  folder_create(rec->folder);
+  unsigned long position = 0;
+  if (!check_filename(rec, &position)) {
+    dcc_get_free(rec, 0);
+    return;
+  }
+  rec->state = DCC_GET_ACCEPTED;
+  rec->last_activity = time(nullptr);
+  char title[TEXT_MAX];
+  snprintf(title, sizeof title, "Get %s %s", rec->nick, rec->file);
+  if (!rec->window) {
+    window_rec* existing = window_find_by_name(title);
+    if (existing && existing->hwnd && !dcc_get_find_by_window(existing->hwnd) &&
+        !dcc_send_find_by_window(existing->hwnd)) {
+      rec->window = existing->hwnd;
+    } else {
+      rec->window = window_create(title, WINDOW_DCC, DCC_GET, 0);
+    }
+  }
+  if (!rec->window) {
+    dcc_get_free(rec, 0);
+    return;
+  }
+  if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  refresh(rec);
+  if (position > 0) {
+    rec->state = DCC_GET_RESUMING;
+    rec->resume_at = position;
+    status(rec, text_of(STR_DCC_REQUESTING_RESUME));
+    char line[TEXT_MAX];
+    if (rec->port)
+      snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC RESUME file.ext %u %lu\x01\n", rec->nick,
+               rec->port, position);
+    else
+      snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC RESUME file.ext %u %lu %lu\x01\n",
+               rec->nick, rec->port, position, rec->token);
+    server_send_line(line, 0);
+    return;
+  }
+  status(rec, text_of(STR_DCC_ACCEPTING_SEND));
+  dcc_get_connect(rec);
+}
+
+int dcc_get_accept(const char* nick, const char*, unsigned port, unsigned long position,
+                   long token) {
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
+    if (r->state != DCC_GET_RESUMING || _stricmp(r->nick, nick) || r->port != port) continue;
+    if (token && r->token != static_cast<unsigned long>(token)) continue;
+    if (position != r->resume_at) {
+      dcc_get_fail(r, text_of(STR_DCC_RESUME_POSITION_WRONG));
+      return 0;
+    }
+    dcc_get_connect(r);
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- the connection
+
+void dcc_get_connect(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec)) return;
+  rec->state = DCC_GET_ACCEPTED;
+  rec->last_activity = time(nullptr);
+  if (firewall_for_dcc()) {
+    dcc_get_fail(rec, text_of(STR_DCC_FIREWALL_NOT_AVAILABLE));
+    return;
+  }
+  if (!rec->port) {
+    // A passive offer: this side listens and offers its own address back.
+    unsigned short port = 0;
+    UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port, PORT_KIND_LISTEN,
+                                  PORT_MODE_RANGE);
+    if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) {
+      dcc_get_fail(rec, text_of(STR_DCC_SOCKET_FAILED));
+      return;
+    }
+    if (!local_address_number) {
+      closesocket(static_cast<SOCKET>(s));
+      dcc_get_fail(rec, text_of(STR_DCC_SOCKET_FAILED));
+      return;
+    }
+    rec->socket = s;
+    dcc_socket_select(s, 17, FD_ACCEPT);
+    dcc_send_offer_ctcp(rec->nick, rec->file, local_address_number, port, rec->size, rec->token);
+    return;
+  }
+  if (!rec->ip || rec->ip == 0xFFFFFFFFul) {
+    dcc_get_fail(rec, text_of(STR_DCC_INVALID_IP));
+    return;
+  }
+  UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, nullptr, PORT_KIND_CONNECT,
+                                PORT_MODE_RANGE);
+  if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) {
+    dcc_get_fail(rec, text_of(STR_DCC_SOCKET_FAILED));
+    return;
+  }
+  rec->socket = s;
+  BOOL keep = TRUE;
+  setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep),
+             sizeof keep);
+  int buffer = 512 * 1024;
+  setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
+             sizeof buffer);
+  dcc_socket_select(s, 15, FD_CONNECT);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(rec->port);
+  to.sin_addr.s_addr = htonl(rec->ip);
+  if (connect(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK)
+    dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+}
+
+void dcc_get_on_accept(dcc_get_rec* rec, LPARAM lParam) {
+  if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_ACCEPTED) return;
+  if (WSAGETSELECTERROR(lParam)) {
+    dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+    return;
+  }
+  sockaddr_in from = {};
+  int length = sizeof from;
+  SOCKET data = accept(static_cast<SOCKET>(rec->socket), reinterpret_cast<sockaddr*>(&from), &length);
+  if (data == INVALID_SOCKET) {
+    if (WSAGetLastError() == WSAEWOULDBLOCK) return;
+    dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+    return;
+  }
+  dcc_socket_close(&rec->socket);
+  rec->socket = data;
+  dcc_ip_text(ntohl(from.sin_addr.s_addr), rec->address, sizeof rec->address);
+  BOOL keep = TRUE;
+  setsockopt(data, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep), sizeof keep);
+  start_receiving(rec);
+}
+
+void dcc_get_on_connect(dcc_get_rec* rec, LPARAM lParam) {
+  if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_ACCEPTED) return;
+  if (WSAGETSELECTERROR(lParam)) {
+    dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+    return;
+  }
+  if (WSAGETSELECTEVENT(lParam) != FD_CONNECT) return;
+  start_receiving(rec);
+}
+
+// ---------------------------------------------------------------- data
+
+void dcc_get_on_write(dcc_get_rec* rec, LPARAM) {
+  if (!dcc_get_is_valid(rec) || !rec->ack_pending || rec->socket == DCC_NO_SOCKET) return;
+  unsigned long value = rec->ack_pending;
+  int out = send(static_cast<SOCKET>(rec->socket), reinterpret_cast<const char*>(&value), 4, 0);
+  if (out == 4) {
+    rec->ack_pending = 0;
+    return;
+  }
+  if (out == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  // A part of the total went out: the peer's reader waits for the rest, which a 4-byte
+  // total never leaves behind on a connection that accepted the first byte.
+  if (out > 0) {
+    send(static_cast<SOCKET>(rec->socket), reinterpret_cast<const char*>(&value) + out, 4 - out, 0);
+    rec->ack_pending = 0;
+    return;
+  }
+  dcc_get_fail(rec, text_of(STR_DCC_TRANSFER_INCOMPLETE));
+}
+
+void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
+  if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_RECEIVING) return;
+  for (;;) {
+    rec->last_activity = time(nullptr);
+    int got = recv(static_cast<SOCKET>(rec->socket), receive_buffer, sizeof receive_buffer, 0);
+    if (got == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK) break;
+      dcc_get_fail(rec, text_of(STR_DCC_TRANSFER_INCOMPLETE));
+      return;
+    }
+    if (got == 0) {
+      dcc_get_finish(rec, 0);
+      return;
+    }
+    unsigned long keep = dcc_get_writable(rec->received, rec->size, static_cast<unsigned long>(got));
+    if (keep && _write(rec->fd, receive_buffer, static_cast<unsigned>(keep)) != static_cast<int>(keep)) {
+      dcc_get_fail(rec, text_of(STR_DCC_ERROR_WRITING));
+      return;
+    }
+    rec->received += keep;
+    rec->ack_pending = htonl(rec->received);
+    dcc_get_on_write(rec, 0);
+    if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_RECEIVING) return;
+    if (rec->size && rec->received >= rec->size) {
+      rec->received = rec->size;
+      dcc_get_finish(rec, 0);
+      return;
+    }
+  }
+  update_title(rec);
+}
+
+// ---------------------------------------------------------------- the end
+
+void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
+  if (!dcc_get_is_valid(rec) || rec->finished) return;
+  int started_data = rec->state == DCC_GET_RECEIVING;
+  if (started_data && rec->socket != DCC_NO_SOCKET && rec->ack_pending) dcc_get_on_write(rec, 0);
+  rec->finished = 1;
+  rec->ended = time(nullptr);
+  close_file(rec);
+  dcc_socket_close(&rec->socket);
+  if (started_data && (!rec->size || rec->received >= rec->size)) {
+    rec->state = DCC_GET_DONE;
+    rec->complete = 1;
+  }
+  update_title(rec);
+  refresh(rec);
+  if (!rec->complete) {
+    rec->finished = 0;
+    dcc_get_fail(rec, text_of(started_data ? STR_DCC_TRANSFER_INCOMPLETE : STR_DCC_CONNECTION_FAILED));
+    if (dcc_get_is_valid(rec)) rec->finished = 1;
+    return;
+  }
+  time_t seconds = rec->ended - rec->started;
+  unsigned long moved = rec->received >= rec->resume_at ? rec->received - rec->resume_at : rec->received;
+  rec->cps = moved / static_cast<unsigned long>(seconds < 1 ? 1 : seconds);
+  raise_event(rec, "FILERCVD", EVENT_CODE_FILERCVD);
+  if (!dcc_get_is_valid(rec)) return;
+  char path[MAX_PATH * 2];
+  snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
+  char action[TEXT_MAX];
+  dcc_folder_for_file(rec->file, action, 1, nullptr);
+  if (action[0] == '/') {
+    command_run_line(status_window, action, path, 1, nullptr, nullptr);
+    if (!dcc_get_is_valid(rec)) return;
+  } else if (action[0]) {
+    char quoted[MAX_PATH * 2 + 2];
+    snprintf(quoted, sizeof quoted, "\"%s\"", path);
+    UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+    HINSTANCE result = ShellExecuteA(main_window, nullptr, action, quoted, program_folder, SW_SHOWNORMAL);
+    SetErrorMode(old);
+    if (reinterpret_cast<INT_PTR>(result) < 32) {
+      char line[TEXT_MAX];
+      snprintf(line, sizeof line, text_of(STR_DCC_UNABLE_TO_RUN), action);
+      dcc_status_print(line);
+    }
+  }
+  if (dcc_settings.close_get) {
+    if (dcc_settings.beep_get) sound_beep(0);
+    char cps[40];
+    snprintf(cps, sizeof cps, "%lucps", rec->cps);
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, text_of(STR_DCC_GET_COMPLETE), rec->file, rec->nick,
+             duration_text(static_cast<long double>(seconds)), cps);
+    dcc_status_print(line, 1);
+    close_window_later(rec);
+  } else {
+    status(rec, text_of(STR_DCC_TRANSFER_COMPLETE));
+  }
+  if (rec->window) dcc_window_buttons(rec->window);
+}
+
+void dcc_get_fail(dcc_get_rec* rec, const char* text) {
+  if (!dcc_get_is_valid(rec)) return;
+  close_file(rec);
+  dcc_socket_close(&rec->socket);
+  if (rec->state >= DCC_GET_ACCEPTED && rec->state <= DCC_GET_RECEIVING) rec->state = 0;
+  rec->finished = 1;
+  rec->ended = time(nullptr);
+  if (rec->ended <= rec->started) rec->ended = rec->started + 1;
+  if (!rec->complete && !rec->fail_reported) {
+    rec->fail_reported = 1;
+    event_alarm(EVENT_SOUND_ID_DCCFAIL);
+    raise_event(rec, "GETFAIL", EVENT_CODE_GETFAIL);
+    if (!dcc_get_is_valid(rec)) return;
+  }
+  if (dcc_settings.close_get) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), rec->file, rec->nick, text);
+    dcc_status_print(line, 1);
+    close_window_later(rec);
+  } else {
+    status(rec, text);
+  }
+  if (rec->window) dcc_window_buttons(rec->window);
+  refresh(rec);
+}
+
+void dcc_get_timeout_tick() {
+  time_t now = time(nullptr);
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
+    if (r->state < DCC_GET_ACCEPTED || r->state > DCC_GET_RECEIVING) continue;
+    if (now - r->last_activity <= dcc_settings.transfer_timeout) {
+      if (r->state == DCC_GET_RECEIVING) {
+        r->ended = now;
+        refresh(r);
+      }
+      continue;
+    }
+    r->state = DCC_GET_TIMED_OUT;
+    close_file(r);
+    dcc_socket_close(&r->socket);
+    r->finished = 1;
+    r->ended = now;
+    r->fail_reported = 1;
+    event_alarm(EVENT_SOUND_ID_DCCFAIL);
+    raise_event(r, "GETFAIL", EVENT_CODE_GETFAIL);
+    if (!dcc_get_is_valid(r)) return;
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, text_of(STR_DCC_GET_TIMED_OUT), r->file, r->nick);
+    dcc_status_print(line, 1);
+    close_window_later(r);
+  }
+}

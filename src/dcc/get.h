@@ -1,8 +1,52 @@
-// DCC get.
+// DCC get: one file a peer offers, received over a direct connection.
 #pragma once
 #include <windows.h>
+#include <ctime>
 
-struct dcc_get_rec;
+struct dcc_get_rec {
+  HWND window;                 // the transfer window; 0 until it exists
+  char nick[100];              // the sender's nick
+  char host[100];              // the sender's host (for ignore masks)
+  char address[100];           // the sender's address as dotted text
+  char folder[260];            // target folder, ending in a backslash
+  char file[260];              // target file name
+  int fd;                      // open file handle, -1 when closed
+  int state;                   // DCC_GET_*
+  unsigned long token;         // token of the offer; 0 when none
+  int complete;
+  unsigned short port;         // the sender's port; 0 for a passive offer
+  unsigned long received;      // bytes of the file present
+  unsigned long ack_pending;   // acknowledgement still to be sent (network order); 0 none
+  unsigned long size;          // offered size; 0 when not told
+  unsigned long resume_at;     // resume position; 0 for a new file
+  unsigned long cps;
+  int switchbar_state;
+  int via_ctcp;                // 1 for an offer that came by CTCP
+  int server_stage;
+  int nick_folder;             // 1 when files are sorted into a folder per nick
+  int finished;
+  time_t started, ended;
+  DWORD start_tick;
+  unsigned long start_pos;     // `received` at the start
+  time_t last_activity;
+  UINT_PTR socket;             // listening, connecting or data socket
+  unsigned long ip;            // the sender's address (host order)
+  unsigned long received_percent;
+  int fail_reported;
+  dcc_get_rec* next;
+};
+
+enum { DCC_GET_OFFERED = 1, DCC_GET_ACCEPTED = 2, DCC_GET_RESUMING = 3, DCC_GET_RECEIVING = 4,
+       DCC_GET_TIMED_OUT = 5, DCC_GET_DONE = 9 };
+
+extern dcc_get_rec* dcc_get_list;
+// The get an event or identifier refers to while an event runs.
+extern dcc_get_rec* dcc_get_current;
+
+dcc_get_rec* dcc_get_new();
+void dcc_get_free(dcc_get_rec* rec, int keep);
+int dcc_get_is_valid(const dcc_get_rec* rec);
+dcc_get_rec* dcc_get_find_by_window(HWND window);
 // The get whose socket this is, or NULL.
 dcc_get_rec* dcc_get_find_by_socket(UINT_PTR socket);
 // Socket notifications (lParam as the sockets layer gives it).
@@ -11,6 +55,10 @@ void dcc_get_on_accept(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_read(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_write(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_finish(dcc_get_rec* rec, LPARAM lParam);
+void dcc_get_fail(dcc_get_rec* rec, const char* text);
+// Accepts an offer: folder, file check, window, resume request or connection.
+void dcc_get_accept(dcc_get_rec* rec);
+void dcc_get_connect(dcc_get_rec* rec);
 // WM_USER+16: runs the pending get work.
 void dcc_get_process_pending();
 // 1 when a get is in state 3 or 4 (exit confirmation).
@@ -25,10 +73,16 @@ void dcc_get_timeout_tick();
 int dcc_get_port_in_use(int port);
 
 // A DCC Send offer: file (name and extension only), ip in host order, port (0 with a token:
-// this side connects), size, token (0 for none). 1 when taken.
+// this side listens), size, token (0 for none). 1 when taken.
 int dcc_get_offer(const char* nick, const char* address, const char* file, unsigned long ip,
                   unsigned port, unsigned long size, long token);
 // A DCC ACCEPT answering a resume: the get that asked for it connects from position.
-// 1 when a get matched.
+// 1 when a get matched and the position is the one asked for.
 int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned long position,
                    long token);
+// The ignore mask of an offer's sender: "nick!*@host" ("nick!*@*" without a host).
+void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size);
+// Adds the ignore of type dcc for a sender and drops the sender's other pending gets.
+void dcc_get_ignore_sender(dcc_get_rec* rec);
+// The bytes a get may write of a received block: never past the offered size.
+unsigned long dcc_get_writable(unsigned long received, unsigned long size, unsigned long got);

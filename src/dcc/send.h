@@ -1,16 +1,84 @@
-// DCC send.
+// DCC send: one local file offered to one peer and pushed over a direct connection.
 #pragma once
 #include <windows.h>
+#include <ctime>
 
-struct dcc_send_rec;
+#include "dcc/dcc_common.h"
+
+struct dcc_send_rec {
+  HWND window;                 // the transfer window; 0 until it exists
+  char nick[100];              // the peer's nick
+  char host[100];
+  char address[100];           // the peer's address once known, "n/a" before
+  char folder[260];            // folder of the file, ending in a backslash
+  char file[260];              // file name without folder
+  int fd;                      // open file handle, -1 when closed
+  int state;                   // DCC_SEND_*
+  unsigned long token;         // offer token; 0 when none
+  int complete;                // 1 once every byte was sent and acknowledged
+  unsigned long packet_size;
+  unsigned long acked;         // highest total the peer acknowledged
+  unsigned short port;         // the port offered to the peer
+  unsigned long sent;          // file position handed to the socket
+  unsigned long sent_percent, acked_percent;
+  unsigned long size;
+  unsigned long resume_at;     // the peer's resume position, 0 for none
+  unsigned long cps;
+  int switchbar_state;
+  int remote_owner;            // nonzero when requested remotely (the file server's id)
+  int server_stage;
+  int wait_flag;               // 1 while waiting for the pacing timer
+  time_t started, ended;
+  DWORD start_tick;
+  unsigned long start_pos;     // `sent` at the start (the resume position)
+  time_t last_activity;
+  int start_pending;           // 1 while waiting for the start timer
+  int finished;                // 1 once dcc_send_finish has run
+  int close_when_done;
+  int paced;                   // 1 when the total rate limit applies (file-server sends)
+  unsigned long period_bytes;
+  DWORD period_tick;
+  UINT_PTR socket;             // listening, then data socket; DCC_NO_SOCKET when none
+  dcc_ack_reader ack;          // the acknowledgement being read
+  int fail_reported;           // the failure was reported (SENDFAIL raised once)
+  dcc_send_rec* next;
+};
+
+enum { DCC_SEND_CREATED = 0, DCC_SEND_WAITING = 1, DCC_SEND_SENDING = 2, DCC_SEND_TIMED_OUT = 5,
+       DCC_SEND_DONE = 9 };
+
+extern dcc_send_rec* dcc_send_list;
+// The send an event or identifier refers to while an event runs.
+extern dcc_send_rec* dcc_send_current;
+
+// Starts sends of one or more files (names separated by tabs) to a nick. 1 started.
+int dcc_send_start(const char* nick, const char* files, int remote_owner, int paced,
+                   int close_when_done);
+dcc_send_rec* dcc_send_new();
+void dcc_send_close(dcc_send_rec* rec, int keep);
+int dcc_send_is_valid(const dcc_send_rec* rec);
+dcc_send_rec* dcc_send_find_by_window(HWND window);
 // The send whose socket this is, or NULL.
 dcc_send_rec* dcc_send_find_by_socket(UINT_PTR socket);
+// 1 when the remotely requested sends in state 1 or 2 reached their maximum.
+int dcc_send_limit_reached();
+// Number of running sends of a remote owner.
+int dcc_send_count_owner(int owner);
 // Socket notifications (lParam as the sockets layer gives it).
 void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam);
 void dcc_send_on_accept(dcc_send_rec* rec, LPARAM lParam);
 void dcc_send_read_ack(dcc_send_rec* rec, LPARAM lParam);
 void dcc_send_write(dcc_send_rec* rec, LPARAM lParam);
 void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam);
+void dcc_send_fail(dcc_send_rec* rec, const char* text);
+void dcc_send_resend(dcc_send_rec* rec);
+// Sends the offer line.
+void dcc_send_offer_ctcp(const char* nick, const char* file, unsigned long ip, unsigned port,
+                         unsigned long size, unsigned long token);
+// The offer line itself (without sending it).
+void dcc_send_offer_text(char* out, size_t size, const char* nick, const char* file,
+                         unsigned long ip, unsigned port, unsigned long size_of_file,
+                         unsigned long token, int fill_spaces);
 // Timer 128: writes again every send that waits.
 void dcc_send_pace_timer();
 // Timer 133: starts the next waiting send.
@@ -34,3 +102,6 @@ int dcc_send_port_in_use(int port);
 // A DCC RESUME: the send waiting for its connection with that nick, port and token (0 for
 // none) takes the resume position. 1 when one matched.
 int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long position);
+
+// The amount a paced send may write now (the rate limit); 0 to wait.
+unsigned long dcc_send_pace(dcc_send_rec* rec, DWORD now_tick);

@@ -1,7 +1,340 @@
 #include "dcc/transfer_window.h"
 
-// Not yet available: transfer windows come with the DCC subsystem.
-void dcc_window_create(HWND, void*, int) {}
-void dcc_window_close(HWND) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-void dcc_window_command(HWND, int) {}
+#include "core/app.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_strings.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
+
+namespace {
+
+constexpr int ID_HEADING = 100;
+constexpr int ID_LABEL_FIRST = 101;   // 101..108: four labels and four fields
+constexpr int ID_STATUS_LABEL = 117;
+constexpr int ID_STATUS = 118;
+constexpr int ID_FIRST_BUTTON = 119;
+constexpr int ID_SECOND_BUTTON = 120;
+constexpr int ID_THIRD_BUTTON = 121;
+const char* const VIEW_PROPERTY = "VarnDccView";
+
+struct dcc_view {
+  WNDPROC old_proc;
+  int is_send;
+  DWORD sample_tick;
+  unsigned long sample_bytes;
+  unsigned long rate;
+  RECT progress;
+};
+
+dcc_view* view_of(HWND window) { return static_cast<dcc_view*>(GetPropA(window, VIEW_PROPERTY)); }
+
+// What the window shows, read from its record.
+struct transfer_values {
+  int is_send;
+  int running;
+  int finished;
+  int complete;
+  unsigned long done;
+  unsigned long size;
+  unsigned long start;
+  time_t started, ended;
+  const char* nick;
+  const char* address;
+  const char* folder;
+  const char* file;
+};
+
+int values_of(HWND window, transfer_values* v) {
+  if (dcc_send_rec* s = dcc_send_find_by_window(window)) {
+    *v = {1, s->state == DCC_SEND_WAITING || s->state == DCC_SEND_SENDING, s->finished, s->complete,
+          s->acked, s->size, s->start_pos, s->started, s->ended, s->nick, s->address, s->folder,
+          s->file};
+    return 1;
+  }
+  if (dcc_get_rec* g = dcc_get_find_by_window(window)) {
+    *v = {0, g->state >= DCC_GET_OFFERED && g->state <= DCC_GET_RECEIVING, g->finished,
+          g->complete, g->received, g->size, g->start_pos, g->started, g->ended, g->nick,
+          g->address, g->folder, g->file};
+    return 1;
+  }
+  return 0;
+}
+
+void layout(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  int width = client.right - client.left;
+  int height = client.bottom - client.top;
+  int margin = 8, line = 20, label = 70, button_width = 90, button_height = 24;
+  int y = margin;
+  MoveWindow(GetDlgItem(window, ID_HEADING), margin, y, width - 2 * margin, line, TRUE);
+  y += line + 4;
+  for (int i = 0; i < 4; i++) {
+    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i), margin, y + 2, label, line, TRUE);
+    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i + 1), margin + label, y,
+               width - 2 * margin - label, line, TRUE);
+    y += line + 2;
+  }
+  dcc_view* view = view_of(window);
+  if (view) {
+    view->progress = {margin, y + 4, width - margin, y + 4 + 3 * line + 18};
+  }
+  y += 3 * line + 26;
+  MoveWindow(GetDlgItem(window, ID_STATUS_LABEL), margin, y, label, line, TRUE);
+  int status_height = height - y - line - button_height - 2 * margin;
+  if (status_height < line) status_height = line;
+  MoveWindow(GetDlgItem(window, ID_STATUS), margin, y + line, width - 2 * margin, status_height, TRUE);
+  int by = height - margin - button_height;
+  int bx = width - margin - button_width;
+  for (int id = ID_THIRD_BUTTON; id >= ID_FIRST_BUTTON; id--) {
+    HWND button = GetDlgItem(window, id);
+    if (!IsWindowVisible(button)) continue;
+    MoveWindow(button, bx, by, button_width, button_height, TRUE);
+    bx -= button_width + margin;
+  }
+}
+
+void paint_progress(HWND window, HDC dc) {
+  dcc_view* view = view_of(window);
+  transfer_values v;
+  if (!view || !values_of(window, &v)) return;
+  RECT r = view->progress;
+  SetBkMode(dc, TRANSPARENT);
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old_font = SelectObject(dc, font);
+  DWORD now = GetTickCount();
+  if (v.running && (now - view->sample_tick >= 2000 || view->sample_tick == 0)) {
+    if (view->sample_tick && v.done >= view->sample_bytes)
+      view->rate = static_cast<unsigned long>(
+          (v.done - view->sample_bytes) * 1000ull / (now - view->sample_tick ? now - view->sample_tick : 1));
+    view->sample_tick = now;
+    view->sample_bytes = v.done;
+  }
+  char done_text[40], size_text_buffer[40], line[TEXT_MAX];
+  dcc_size_short(v.done, done_text, sizeof done_text);
+  unsigned long percent = v.size ? static_cast<unsigned long>(v.done * 100ull / v.size) : 0;
+  if (v.finished && v.complete) {
+    dcc_size_short(v.size, size_text_buffer, sizeof size_text_buffer);
+    snprintf(line, sizeof line, "%s %s in %s", v.is_send ? "Sent:" : "Rcvd:", size_text_buffer,
+             duration_text(static_cast<long double>(v.ended > v.started ? v.ended - v.started : 1)));
+  } else {
+    snprintf(line, sizeof line, "%s %s (%lu%%)", v.is_send ? "Sent:" : "Rcvd:", done_text, percent);
+  }
+  RECT text = {r.left, r.top, r.right, r.top + 18};
+  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE, &text, line, static_cast<UINT>(strlen(line)), nullptr);
+  char rate[40];
+  if (view->rate) {
+    dcc_size_short(view->rate, rate, sizeof rate);
+    strcat(rate, "/Sec");
+  } else {
+    str_copy(rate, string_table_get(STR_DCC_NA), sizeof rate);
+  }
+  char left[60];
+  if (view->rate && v.size > v.done && v.running)
+    str_copy(left, duration_text(static_cast<long double>((v.size - v.done) / view->rate)), sizeof left);
+  else
+    str_copy(left, string_table_get(STR_DCC_NA), sizeof left);
+  snprintf(line, sizeof line, "Time left: %s    Rate: %s", left, rate);
+  text = {r.left, r.top + 20, r.right, r.top + 38};
+  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE, &text, line, static_cast<UINT>(strlen(line)), nullptr);
+  RECT bar = {r.left, r.top + 44, r.right, r.bottom};
+  FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  InflateRect(&bar, -1, -1);
+  RECT filled = bar;
+  filled.right = bar.left + static_cast<LONG>((bar.right - bar.left) * (v.size ? v.done * 1.0 / v.size : 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 160));
+  FillRect(dc, &filled, blue);
+  DeleteObject(blue);
+  RECT empty = bar;
+  empty.left = filled.right;
+  FillRect(dc, &empty, GetSysColorBrush(COLOR_WINDOW));
+  SelectObject(dc, old_font);
+}
+
+LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  dcc_view* view = view_of(window);
+  WNDPROC old = view ? view->old_proc : DefMDIChildProcA;
+  switch (message) {
+    case WM_SIZE: {
+      LRESULT result = CallWindowProcA(old, window, message, wparam, lparam);
+      layout(window);
+      InvalidateRect(window, nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      paint_progress(window, dc);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_NCDESTROY: {
+      RemovePropA(window, VIEW_PROPERTY);
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+      free(view);
+      return CallWindowProcA(old, window, message, wparam, lparam);
+    }
+  }
+  return CallWindowProcA(old, window, message, wparam, lparam);
+}
+
+HWND make(HWND parent, const char* cls, const char* text, DWORD style, int id) {
+  HWND control = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), app_instance, nullptr);
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  return control;
+}
+
+void set_field(HWND window, int index, const char* text) {
+  SetDlgItemTextA(window, ID_LABEL_FIRST + 2 * index + 1, text);
+}
+
+}  // namespace
+
+void dcc_window_title_text(char* out, size_t size, const char* kind, const char* nick,
+                           const char* file, int running, unsigned long done,
+                           unsigned long total) {
+  if (!running)
+    snprintf(out, size, "%s %s %s", kind, nick, file);
+  else if (total)
+    snprintf(out, size, "%lu%% %s %s %s",
+             static_cast<unsigned long>(static_cast<unsigned long long>(done) * 100 / total), kind,
+             nick, file);
+  else
+    snprintf(out, size, "%lu %s %s %s", done, kind, nick, file);
+}
+
+void dcc_window_create(HWND window, void*, int is_send) {
+  if (!window || view_of(window)) return;
+  dcc_view* view = static_cast<dcc_view*>(calloc(1, sizeof(dcc_view)));
+  if (!view) return;
+  view->is_send = is_send;
+  make(window, "STATIC", is_send ? "Sending File" : "Receiving File", SS_LEFT, ID_HEADING);
+  const char* labels[] = {"File:", "Size:", is_send ? "To:" : "From:", "Folder:"};
+  for (int i = 0; i < 4; i++) {
+    make(window, "STATIC", labels[i], SS_LEFT, ID_LABEL_FIRST + 2 * i);
+    make(window, "EDIT", "", ES_READONLY | ES_AUTOHSCROLL, ID_LABEL_FIRST + 2 * i + 1);
+  }
+  make(window, "STATIC", "Status:", SS_LEFT, ID_STATUS_LABEL);
+  make(window, "EDIT", "", ES_READONLY | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER,
+       ID_STATUS);
+  make(window, "BUTTON", is_send ? "Resend" : "Open", BS_PUSHBUTTON, ID_FIRST_BUTTON);
+  make(window, "BUTTON", "Open Folder", BS_PUSHBUTTON, ID_SECOND_BUTTON);
+  make(window, "BUTTON", "Cancel", BS_PUSHBUTTON, ID_THIRD_BUTTON);
+  ShowWindow(GetDlgItem(window, ID_FIRST_BUTTON), SW_HIDE);
+  ShowWindow(GetDlgItem(window, ID_SECOND_BUTTON), SW_HIDE);
+  view->old_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+  SetPropA(window, VIEW_PROPERTY, view);
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(view_proc));
+  layout(window);
+}
+
+void dcc_window_status(HWND window, const char* text) {
+  HWND edit = GetDlgItem(window, ID_STATUS);
+  if (!edit || !text) return;
+  int length = GetWindowTextLengthA(edit);
+  SendMessageA(edit, EM_SETSEL, 60000, 60000);
+  SendMessageA(edit, EM_SETSEL, length, length);
+  if (length) SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void dcc_window_title(HWND window) {
+  transfer_values v;
+  if (!values_of(window, &v)) return;
+  char title[TEXT_MAX];
+  unsigned long done = v.done;
+  dcc_window_title_text(title, sizeof title, v.is_send ? "Send" : "Get", v.nick, v.file,
+                        v.running && !v.finished, done, v.size);
+  SetWindowTextA(window, title);
+}
+
+void dcc_window_refresh(HWND window) {
+  transfer_values v;
+  if (!values_of(window, &v)) return;
+  set_field(window, 0, v.file);
+  char text[TEXT_MAX];
+  if (v.size)
+    dcc_size_short(v.size, text, sizeof text);
+  else
+    str_copy(text, string_table_get(STR_DCC_NA), sizeof text);
+  set_field(window, 1, text);
+  snprintf(text, sizeof text, "%s (%s)", v.nick, v.address);
+  set_field(window, 2, text);
+  set_field(window, 3, v.folder);
+  dcc_view* view = view_of(window);
+  if (view) InvalidateRect(window, &view->progress, FALSE);
+  dcc_window_buttons(window);
+}
+
+void dcc_window_buttons(HWND window) {
+  transfer_values v;
+  if (!values_of(window, &v)) return;
+  int ended = v.finished || !v.running;
+  SetDlgItemTextA(window, ID_THIRD_BUTTON, ended ? "Close" : "Cancel");
+  int first = ended && (v.is_send ? !v.complete : v.complete);
+  int second = ended && !v.is_send && v.complete;
+  ShowWindow(GetDlgItem(window, ID_FIRST_BUTTON), first ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(window, ID_SECOND_BUTTON), second ? SW_SHOW : SW_HIDE);
+  layout(window);
+}
+
+void dcc_window_close(HWND window) {
+  if (dcc_send_rec* s = dcc_send_find_by_window(window)) {
+    if (!s->finished && (s->state == DCC_SEND_WAITING || s->state == DCC_SEND_SENDING)) {
+      s->window = nullptr;
+      dcc_send_finish(s, 0);
+    }
+    if (dcc_send_is_valid(s)) dcc_send_close(s, 0);
+    return;
+  }
+  if (dcc_get_rec* g = dcc_get_find_by_window(window)) {
+    if (!g->finished && g->state >= DCC_GET_ACCEPTED && g->state <= DCC_GET_RECEIVING) {
+      g->window = nullptr;
+      dcc_get_finish(g, 0);
+    }
+    if (dcc_get_is_valid(g)) dcc_get_free(g, 0);
+  }
+}
+
+void dcc_window_command(HWND window, int id) {
+  dcc_send_rec* s = dcc_send_find_by_window(window);
+  dcc_get_rec* g = s ? nullptr : dcc_get_find_by_window(window);
+  if (id == ID_THIRD_BUTTON) {
+    if (s && !s->finished && (s->state == DCC_SEND_WAITING || s->state == DCC_SEND_SENDING)) {
+      dcc_send_finish(s, 0);
+    } else if (g && !g->finished && g->state >= DCC_GET_ACCEPTED && g->state <= DCC_GET_RECEIVING) {
+      dcc_get_finish(g, 0);
+    } else {
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+    return;
+  }
+  if (id == ID_FIRST_BUTTON && s) {
+    dcc_send_resend(s);
+    return;
+  }
+  if (!g || !g->complete) return;
+  char path[MAX_PATH * 2];
+  snprintf(path, sizeof path, "%s%s", g->folder, g->file);
+  if (id == ID_FIRST_BUTTON) {
+    if (dcc_file_is_risky(g->file)) {
+      char question[TEXT_MAX];
+      snprintf(question, sizeof question, string_table_get(STR_DCC_OPEN_WARNING), path);
+      if (MessageBoxA(window, question, "Varn", MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    }
+    if (reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", path, nullptr, g->folder, SW_SHOWNORMAL)) < 32)
+      sound_beep(0);
+    return;
+  }
+  if (id == ID_SECOND_BUTTON &&
+      reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", g->folder, nullptr, nullptr, SW_SHOWNORMAL)) < 32)
+    sound_beep(0);
+}

@@ -1,12 +1,25 @@
-// DCC transfer windows: the progress bar, fields and buttons of a send or get window.
+// DCC transfer windows: the fields, progress, status history and buttons of a send or get.
 #pragma once
 #include <windows.h>
 
 // Builds the controls of a transfer window; transfer is the send or get record (NULL while
 // the transfer code has not attached it yet).
 void dcc_window_create(HWND window, void* transfer, int is_send);
-// The transfer window is being closed: end the transfer it shows.
+// The transfer window is being closed: end the transfer it shows and free its record.
 void dcc_window_close(HWND window);
-
 // The buttons of a transfer window (ids 119 to 121).
 void dcc_window_command(HWND window, int id);
+
+// Appends a status text to the window's status history.
+void dcc_window_status(HWND window, const char* text);
+// Refreshes the fields and the progress from the record.
+void dcc_window_refresh(HWND window);
+// Sets the title from the record ("%lu%% Send %s %s" while running).
+void dcc_window_title(HWND window);
+// Sets the buttons by the record's state.
+void dcc_window_buttons(HWND window);
+// The title of a transfer: kind "Send" or "Get", with the percentage (or, without a size,
+// the byte count) while running.
+void dcc_window_title_text(char* out, size_t size, const char* kind, const char* nick,
+                           const char* file, int running, unsigned long done,
+                           unsigned long total);

@@ -6,10 +6,13 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
 #include "irc/dns.h"
 #include "remote/events.h"
 #include "remote/shell.h"
 #include "remote/sockets.h"
+#include "script/id_state.h"
 #include "script/identifier.h"
 
 namespace {
@@ -65,7 +68,16 @@ const window_rec* frame_window(const event_frame_rec* frame) {
 }
 
 int target_of(event_frame_rec* frame, char* out) {
-  if (frame_chat(frame)) return not_available("$target");
+  if (const dcc_chat_rec* chat = frame_chat(frame)) {
+    // The chat's window name as scripts write it.
+    const window_rec* rec = chat->window ? window_find_by_hwnd(chat->window) : nullptr;
+    char text[TEXT_MAX];
+    if (rec)
+      id_window_script_name(rec, text, sizeof text);
+    else
+      snprintf(text, sizeof text, "=%s", chat->nick);
+    return value(out, text);
+  }
   if (!frame->message) {
     const window_rec* rec = frame_window(frame);
     if (!rec) return ID_NONE;
@@ -100,7 +112,12 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
   switch (tolower((unsigned char)n[0])) {
     case 'a':
       if (is("address")) {
-        if (frame->dcc_send || frame_chat(frame) || frame->dcc_get) return not_available(name);
+        // The peer of the event's DCC send, chat or get, each while it still exists.
+        if (frame->dcc_send && dcc_send_is_valid(frame->dcc_send))
+          return value(out, frame->dcc_send->address);
+        if (const dcc_chat_rec* chat = frame_chat(frame)) return value(out, chat->address);
+        if (frame->dcc_get && dcc_get_is_valid(frame->dcc_get))
+          return value(out, frame->dcc_get->address);
         if (const dns_request_rec* r = frame_lookup(frame)) return value(out, lookup_part(r, 1));
         return value(out, uh);
       }
@@ -121,7 +138,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       break;
     case 'c':
       if (is("chan")) return chan_of(frame, out);
-      if (!_strnicmp(n, "cd", 2)) return frame_chat(frame) ? not_available(name) : ID_NONE;
+      if (!_strnicmp(n, "cd", 2)) {
+        const dcc_chat_rec* chat = frame_chat(frame);
+        return chat && chat->serving ? value(out, chat->current) : ID_NONE;
+      }
       if (is("clevel")) return value(out, frame->clevel);
       break;
     case 'd':

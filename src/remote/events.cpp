@@ -12,6 +12,8 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
 #include "irc/channel.h"
 #include "irc/dns.h"
 #include "irc/mode.h"
@@ -238,6 +240,8 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   frame->message = m;
   frame->dcc_chat = dcc_chat_is_valid(dcc_chat_current) ? dcc_chat_current : nullptr;
   frame->socket = sock_exists(sock_current) ? sock_current : nullptr;
+  frame->dcc_send = dcc_send_is_valid(dcc_send_current) ? dcc_send_current : nullptr;
+  frame->dcc_get = dcc_get_is_valid(dcc_get_current) ? dcc_get_current : nullptr;
   if (m && m->user_host) {
     str_copy(frame->user_host, m->user_host, sizeof frame->user_host);
     frame->user_host_pointer = frame->user_host;
@@ -252,6 +256,15 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
       break;
     case EVENT_CODE_PLAYEND:
       str_copy(frame->filename, play_finished_file, sizeof frame->filename);
+      break;
+    default:
+      // A DCC transfer's event: the folder and name of its file.
+      if (frame->dcc_send)
+        snprintf(frame->filename, sizeof frame->filename, "%s%s", frame->dcc_send->folder,
+                 frame->dcc_send->file);
+      else if (frame->dcc_get)
+        snprintf(frame->filename, sizeof frame->filename, "%s%s", frame->dcc_get->folder,
+                 frame->dcc_get->file);
       break;
   }
 
@@ -271,6 +284,12 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
     str_copy(frame->nick, server_connection.server_name, sizeof frame->nick);
   } else if (m && m->last >= 0 && m->tokens[0]) {
     str_copy(frame->nick, m->tokens[0], sizeof frame->nick);
+  } else if (frame->dcc_send || frame->dcc_get || frame->dcc_chat) {
+    // DCC events take the nick of their transfer or chat.
+    const char* nick = frame->dcc_send  ? frame->dcc_send->nick
+                       : frame->dcc_get ? frame->dcc_get->nick
+                                        : frame->dcc_chat->nick;
+    str_copy(frame->nick, nick, sizeof frame->nick);
   } else if (code == EVENT_CODE_OPEN || code == EVENT_CODE_CLOSE) {
     window_rec* rec = window_find_by_hwnd(frame->window);
     if (rec) str_copy(frame->nick, rec->name, sizeof frame->nick);
@@ -380,6 +399,8 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
   }
   HWND saved_window = event_window;
   dcc_chat_rec* saved_chat = dcc_chat_current;
+  dcc_send_rec* saved_send = dcc_send_current;
+  dcc_get_rec* saved_get = dcc_get_current;
   frame_context_fill(frame, context, code);
 
   event_depth++;
@@ -391,6 +412,8 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
 
   event_window = saved_window && !IsWindow(saved_window) ? nullptr : saved_window;
   dcc_chat_current = dcc_chat_is_valid(saved_chat) ? saved_chat : nullptr;
+  dcc_send_current = dcc_send_is_valid(saved_send) ? saved_send : nullptr;
+  dcc_get_current = dcc_get_is_valid(saved_get) ? saved_get : nullptr;
   int result = frame->result;
   if (frame->is_static)
     static_frame_busy = 0;

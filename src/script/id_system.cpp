@@ -19,7 +19,6 @@
 
 ID_HANDLER_STUB(id_abook)
 ID_HANDLER_STUB(id_dde)
-ID_HANDLER_STUB(id_getdir)
 ID_HANDLER_STUB(id_getdot)
 ID_HANDLER_STUB(id_width)
 ID_HANDLER_STUB(id_inwave)

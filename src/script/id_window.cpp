@@ -20,10 +20,7 @@
 #include "script/id_text.h"
 #include "script/wildcard.h"
 
-ID_HANDLER_STUB(id_chat)
 ID_HANDLER_STUB(id_click)
-ID_HANDLER_STUB(id_dccignore)
-ID_HANDLER_STUB(id_get)
 ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
 ID_HANDLER_STUB(id_snotify)

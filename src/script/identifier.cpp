@@ -23,6 +23,7 @@
 #include "script/variables.h"
 #include "ui/colours.h"
 // Owners of identifiers answered outside the script interpreter's own modules.
+#include "dcc/chat.h"
 #include "dcc/mp3.h"
 #include "irc/ial.h"
 #include "remote/agent.h"
@@ -709,8 +710,10 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
         if (r != 2) break;
       }
       window_rec* rec = window_find_by_hwnd(run->window);
-      if (rec && rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV))
-        return identifier_not_available(word);
+      if (rec && rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV)) {
+        dcc_chat_rec* chat = dcc_chat_find(rec->name);
+        if (chat) str_copy(out, chat->nick, size);
+      }
       break;
     }
     case I_NICKMODE: str_copy(out, server_features.prefix_letters, size); break;

@@ -15,6 +15,9 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "dcc/chat.h"
+#include "dcc/dcc_common.h"
+#include "dcc/get.h"
 #include "irc/ignore.h"
 #include "irc/messages.h"
 #include "irc/parser.h"
@@ -227,6 +230,8 @@ TEST_F(Ctcp, Actions) {
 
 TEST_F(Ctcp, DccHandOffs) {
   ignored_files = line_list_insert(nullptr, "*.exe", LINE_APPEND, 0);
+  dcc_settings.ignore_on = 1;     // /dcc ignore on: only the listed types are refused
+  dcc_settings.ignore_mode = 2;
   struct dcc_case {
     std::string text;
     const char* target;
@@ -243,10 +248,10 @@ TEST_F(Ctcp, DccHandOffs) {
       {"DCC SEND \"unclosed 1 2 3\x01", "me", "DCC Send from a rejected (invalid parameters)"},
       {"DCC SEND ..\\..\\evil.exe 3232235777 5000 100\x01", "me",
        "DCC Send from a rejected (evil.exe, file type ignored)"},
-      {"DCC SEND ok.txt 3232235777 5000 100\x01", "me", "* DCC Get: not yet available"},
+      {"DCC SEND ok.txt 3232235777 5000 100\x01", "me", ""},   // waits for its turn
       {"DCC CHAT chat 3232235777\x01", "me", "DCC Chat from a rejected (invalid parameters)"},
       {"DCC CHAT chat 99999999999 5000\x01", "me", "DCC Chat from a rejected (invalid parameters)"},
-      {"DCC CHAT chat 3232235777 5000\x01", "me", "* DCC Chat: not yet available"},
+      {"DCC CHAT chat 3232235777 5000\x01", "me", ""},   // waits for its turn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -255,6 +260,14 @@ TEST_F(Ctcp, DccHandOffs) {
     EXPECT_EQ(c.shown, last_line(STATUS_WINDOW_NAME));
     EXPECT_EQ("", sent());   // no ACCEPT without a waiting send
   }
+  // The two offers that passed wait as records of their own.
+  ASSERT_NE(nullptr, dcc_get_list);
+  EXPECT_STREQ("ok.txt", dcc_get_list->file);
+  ASSERT_NE(nullptr, dcc_chat_list);
+  EXPECT_STREQ("a", dcc_chat_list->nick);
+  while (dcc_get_list) dcc_get_free(dcc_get_list, 0);
+  while (dcc_chat_list) dcc_chat_free(dcc_chat_list);
+  dcc_settings.ignore_on = 0;
   // The ignore list (dcc) as the DCC code checks it itself.
   ASSERT_NE(nullptr, ignore_add("a!*@*", "dcc"));
   window_clear(status, 0, 0);

@@ -1,0 +1,183 @@
+"""DCC end to end against a scripted server and scripted DCC peers: gets (data past the
+offered size, hostile names, passive offers, refused addresses), sends (acknowledgements in
+pieces, a peer that closes early) and resume both ways (a wrong ACCEPT position). Every
+received file is compared byte for byte and every CTCP line the program sends is checked as
+it stands. Chats and the file server: test_dcc_peer_chat.py."""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+LOOPBACK = dcc_peers.LOOPBACK
+wine_path = dcc_peers.wine_path
+data_of = dcc_peers.data_of
+
+
+ctcp = dcc_peers.ctcp
+
+
+class DccPeerTest(dcc_peers.ScriptedDccTest):
+    # ---- gets
+
+    def test_gets_from_scripted_senders(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Inside the program's folder, which every run starts afresh.
+            byname = wine_path(os.path.join(varn_e2e.OUT, self.id().split(".")[-1], "bynick"))
+            v = self.start(server, extensions={"n0": "*.nick" + "EXTDIR:" + byname + "\\EXTOPT:1",
+                                               "n1": "defaultEXTDIR:download\\"})
+            rows = [
+                # nick, offered name, size, bytes sent past the size, where it lands
+                ("bob", "plain.bin", 20000, b"", "download/plain.bin"),
+                ("bob", "past.bin", 5000, b"X" * 300, "download/past.bin"),
+                ("bob", "../../up.txt", 3000, b"", "download/up.txt"),
+                ("bob", '"with blank.txt"', 2500, b"", "download/with blank.txt"),
+                ("a..b", "sorted.nick", 1200, b"", "bynick/ab/sorted.nick"),
+            ]
+            for nick, name, size, extra, where in rows:
+                data = data_of(size, len(name))
+                peer = dcc_peers.SenderPeer(data, extra=extra)
+                self.offer(server, nick, "DCC SEND %s %d %d %d" % (name, LOOPBACK, peer.port, size))
+                self.peer_done(v, peer, where)
+                path = os.path.join(v.folder, where)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: os.path.exists(path) and os.path.getsize(path) == size, 30), where)
+                self.assertEqual(data, self.file_bytes(path), where)
+                self.assertEqual(size, peer.acks[-1], where)
+                self.assertEqual(sorted(set(peer.acks)), peer.acks, "acks only grow")
+                self.var(v, "%rcvd", "%s %s 127.0.0.1" % (nick, os.path.basename(where)))
+
+            # A passive offer: the program listens and answers with its own offer.
+            data = data_of(7000)
+            self.offer(server, "bob", "DCC SEND passive.bin %d 0 7000 77" % LOOPBACK)
+            line = self.sent_ctcp(server, "DCC SEND passive.bin")
+            m = re.search(r"PRIVMSG bob :\x01DCC SEND passive.bin 2130706433 (\d+) 7000 77\x01$",
+                          line)
+            self.assertTrue(m, line)
+            peer = dcc_peers.SenderPeer(data, listen=False)
+            peer.connect(int(m.group(1)))
+            peer.wait(60)
+            self.assertEqual(data, self.file_bytes(os.path.join(self.download, "passive.bin")))
+
+            # Refused offers: a name that is no file name, an address or port that an automatic
+            # get never connects to.
+            refused = [
+                ("CON", "DCC Send from bob rejected (invalid parameters)"),
+                ("nul.txt", "DCC Send from bob rejected (invalid parameters)"),
+                ("trailing.", "DCC Send from bob rejected (invalid parameters)"),
+                ("..", "DCC Send from bob rejected (invalid parameters)"),
+            ]
+            for name, text in refused:
+                self.offer(server, "bob", "DCC SEND %s %d 4000 10" % (name, LOOPBACK))
+                self.wait_shown(v, STATUS, text)
+            self.offer(server, "eve", "DCC SEND low.bin %d 80 10" % LOOPBACK)
+            self.wait_shown(v, STATUS, "DCC Send from eve rejected")
+            self.offer(server, "mal", "DCC SEND zero.bin 0 4000 10")
+            self.wait_shown(v, STATUS, "DCC Send from mal rejected")
+            self.offer(server, "bc", "DCC SEND bc.bin 4294967295 4000 10")
+            self.wait_shown(v, STATUS, "DCC Send from bc rejected")
+            for name in ("low.bin", "zero.bin", "bc.bin", "CON", "nul.txt"):
+                self.assertFalse(os.path.exists(os.path.join(self.download, name)), name)
+            self.assertEqual(0, v.close())
+
+    # ---- sends
+
+    def test_sends_to_scripted_receivers(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            rows = [
+                # file name, size, acknowledgement pieces
+                ("whole.bin", 30000, (4,)),
+                ("ones.bin", 9000, (1, 1, 1, 1)),
+                ("threes.bin", 7000, (3, 1)),
+                ("two blanks.bin", 5000, (2, 2)),
+            ]
+            for name, size, pieces in rows:
+                data = data_of(size, size)
+                path = os.path.join(v.folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.cmd(v, '/dcc send bob "%s"' % wine_path(path))
+                quoted = '"%s"' % name if " " in name else name
+                line = self.sent_ctcp(server, "DCC SEND " + quoted)
+                m = re.search(r"PRIVMSG bob :\x01DCC SEND %s 2130706433 (\d+) %d\x01$"
+                              % (re.escape(quoted), size), line)
+                self.assertTrue(m, line)
+                peer = dcc_peers.ReceiverPeer(int(m.group(1)), size, pieces=pieces)
+                peer.wait(60)
+                self.assertEqual(data, bytes(peer.received), name)
+                self.var(v, "%sent", "bob %s 127.0.0.1" % name)
+
+            # A peer that closes early: the send failed and FILESENT does not run.
+            self.cmd(v, "/set %sent none")
+            data = data_of(50000)
+            path = os.path.join(v.folder, "early.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            self.cmd(v, "/dcc send bob %s" % wine_path(path))
+            line = self.sent_ctcp(server, "DCC SEND early.bin")
+            port = int(re.search(r"2130706433 (\d+) 50000", line).group(1))
+            dcc_peers.ReceiverPeer(port, 50000, close_at=8192).wait(60)
+            self.var(v, "%sendfail", "bob early.bin")
+            self.assertEqual("none", v.eval("%sent")[1])
+            self.assertEqual(0, v.close())
+
+    # ---- resume
+
+    def test_resume_both_ways(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={15: 1})   # an existing file is resumed
+            os.makedirs(self.download, exist_ok=True)
+            data = data_of(9000)
+            with open(os.path.join(self.download, "part.bin"), "wb") as f:
+                f.write(data[:3000])
+            peer = dcc_peers.SenderPeer(data, start=3000)
+            self.offer(server, "bob", "DCC SEND part.bin %d %d 9000" % (LOOPBACK, peer.port))
+            line = self.sent_ctcp(server, "DCC RESUME")
+            self.assertEqual("PRIVMSG bob :" + ctcp("DCC RESUME file.ext %d 3000" % peer.port), line)
+            self.offer(server, "bob", "DCC ACCEPT file.ext %d 3000" % peer.port)
+            peer.wait(60)
+            self.var(v, "%rcvd", "bob part.bin 127.0.0.1")
+            self.assertEqual(data, self.file_bytes(os.path.join(self.download, "part.bin")))
+
+            # An ACCEPT at another position than the one asked for fails the get.
+            with open(os.path.join(self.download, "wrong.bin"), "wb") as f:
+                f.write(data[:1000])
+            peer = dcc_peers.SenderPeer(data[:4000], start=500)
+            self.offer(server, "bob", "DCC SEND wrong.bin %d %d 4000" % (LOOPBACK, peer.port))
+            self.sent_ctcp(server, "DCC RESUME file.ext %d 1000" % peer.port)
+            self.offer(server, "bob", "DCC ACCEPT file.ext %d 500" % peer.port)
+            self.var(v, "%getfail", "bob wrong.bin")
+            self.wait_shown(v, STATUS, "DCC Accept from bob rejected (invalid parameters)")
+            with open(os.path.join(self.download, "wrong.bin"), "rb") as f:
+                self.assertEqual(data[:1000], f.read())
+
+            # The send side: the peer asks to resume, the program accepts at that position
+            # and sends the rest.
+            data = data_of(10000, 3)
+            path = os.path.join(v.folder, "resend.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            self.cmd(v, "/dcc send bob %s" % wine_path(path))
+            line = self.sent_ctcp(server, "DCC SEND resend.bin")
+            port = int(re.search(r"2130706433 (\d+) 10000", line).group(1))
+            self.offer(server, "bob", "DCC RESUME resend.bin %d 4000" % port)
+            line = self.sent_ctcp(server, "DCC ACCEPT")
+            self.assertEqual("PRIVMSG bob :" + ctcp("DCC ACCEPT file.ext %d 4000" % port), line)
+            peer = dcc_peers.ReceiverPeer(port, 10000, start=4000)
+            peer.wait(60)
+            self.assertEqual(data[4000:], bytes(peer.received))
+            self.var(v, "%sent", "bob resend.bin 127.0.0.1")
+
+            # A RESUME for a port no send waits on is refused.
+            self.offer(server, "bob", "DCC RESUME x.bin 1 10")
+            self.wait_shown(v, STATUS, "DCC Resume from bob rejected (invalid parameters)")
+            self.assertEqual(0, v.close())
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

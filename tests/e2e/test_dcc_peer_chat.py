@@ -1,0 +1,117 @@
+"""DCC chats end to end against a scripted server and scripted chat peers: chats both ways
+(a line without a line end) and the file server's answers to every command."""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+LOOPBACK = dcc_peers.LOOPBACK
+wine_path = dcc_peers.wine_path
+data_of = dcc_peers.data_of
+
+
+ctcp = dcc_peers.ctcp
+
+
+class DccPeerChatTest(dcc_peers.ScriptedDccTest):
+    # ---- chats and the file server
+
+    def test_chats_both_ways(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            peer.send("hello varn\r\n")
+            self.var(v, "%chat", "bob =bob hello varn")
+            mark = peer.mark()
+            self.cmd(v, "/msg =bob hi there")
+            self.assertEqual(["hi there"], peer.wait_lines(mark, lambda l: l == "hi there", 20))
+            # A line without a line end is cut at 899 characters.
+            peer.send("y" * 1000 + "\n")
+            self.assertTrue(varn_e2e.wait_until(lambda: any(
+                l.endswith("<bob> " + "y" * 101) for l in self.lines(v, "=bob")), 20))
+            self.assertTrue(any(l.endswith("<bob> " + "y" * 899) for l in self.lines(v, "=bob")))
+            self.var(v, "%chat", "bob =bob " + "y" * 101)
+
+            # The program offers a chat and the peer connects to it.
+            self.cmd(v, "/dcc chat carol")
+            line = self.sent_ctcp(server, "DCC CHAT")
+            m = re.search(r"PRIVMSG carol :\x01DCC CHAT chat 2130706433 (\d+)\x01$", line)
+            self.assertTrue(m, line)
+            carol = dcc_peers.ChatPeer()
+            carol.connect(int(m.group(1)))
+            self.wait_shown(v, "=carol", "DCC Chat connection established")
+            mark = carol.mark()
+            self.cmd(v, "/msg =carol over here")
+            carol.wait_lines(mark, lambda l: l == "over here", 20)
+            peer.close()
+            carol.close()
+            self.assertEqual(0, v.close())
+
+    def test_file_server_answers(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            home = os.path.join(v.folder, "served")
+            os.makedirs(os.path.join(home, "sub"))
+            with open(os.path.join(home, "a.txt"), "w") as f:
+                f.write("".join("line %d\n" % i for i in range(1, 8)))
+            with open(os.path.join(home, "sub", "b.txt"), "w") as f:
+                f.write("bee\n")
+            self.cmd(v, "/fserve bob 1 %s" % wine_path(home))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            port = int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1))
+            peer = dcc_peers.ChatPeer()
+            peer.connect(port)
+            first = peer.wait_lines(0, lambda l: l == "[\\]", 20)
+            self.assertEqual(["Use: cd dir ls get read help exit", "[\\]"], first)
+            rows = [
+                # what the peer types, the answer up to and including its last line
+                ("help", ["Use: cd dir ls get read help exit", "[\\]"]),
+                ("dir", ["[\\]", "[sub]", "a.txt                  49B", "End of list."]),
+                ("dir -b", ["[\\]", "[sub]", "a.txt                  49b", "End of list."]),
+                ("ls", ["[\\]", "[sub]          a.txt          ", "End of list."]),
+                ("cd sub", ["[\\sub]"]),
+                ("dir", ["[\\sub]", "b.txt                  4b", "End of list."]),
+                ("cd ..", ["[\\]"]),
+                ("cd ..", ["[\\]"]),
+                ("cd sub", ["[\\sub]"]),
+                ("cd \\", ["[\\]"]),
+                ("cd ..\\..", ["Invalid format."]),
+                ("cd c:", ["Invalid format."]),
+                ("cd nothere", ["Invalid folder."]),
+                ("dir ..\\*", ["Invalid format."]),
+                ("dir c:*", ["Invalid format."]),
+                ("frob", ["Invalid command."]),
+                ("get", ["No filename specified."]),
+                ("get missing.txt", ["Invalid filename."]),
+                ("read -5 a.txt", ["line 1", "line 2", "line 3", "line 4", "line 5",
+                                   "[71% read, 'C' for more, 'S' to stop]"]),
+                ("c", ["line 6", "line 7", "[\\]"]),
+                ("read", ["No filename specified."]),
+                ("get ..\\a.txt", ["[\\]"]),
+                ("get a.txt", ["Max. number of gets in progress."]),
+            ]
+            for typed, answer in rows:
+                mark = peer.mark()
+                peer.send(typed + "\n")
+                got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20)
+                self.assertEqual(answer, got, typed)
+            # The get started a send of the file in the current folder.
+            line = self.sent_ctcp(server, "DCC SEND a.txt")
+            self.assertRegex(line, r"PRIVMSG bob :\x01DCC SEND a.txt 2130706433 \d+ 49\x01$")
+            mark = peer.mark()
+            peer.send("exit\n")
+            varn_e2e.wait_until(lambda: peer.closed, 20)
+            self.assertTrue(peer.closed)
+            self.assertEqual(0, v.close())
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
