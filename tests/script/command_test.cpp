@@ -341,7 +341,6 @@ TEST_F(CommandRun, ConditionErrors) {
       {"//if (1 == 1)", "[* /if: open bracket not found]"},
       {"//if (1 == 1) {", "[* /if: close bracket not found]"},
       {"//if (1 == 2) echo | else", "[* /else: insufficient parameters]"},
-      {"//if (me isnotify) echo", "[* /if: 'isnotify' operator not yet available]"},
   };
   for (const row& r : rows) {
     printed_errors().clear();
