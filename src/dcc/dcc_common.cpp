@@ -10,8 +10,10 @@
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/send.h"
+#include "dcc/transfer_window.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/switchbar.h"
 
 dcc_settings_rec dcc_settings;
 
@@ -78,6 +80,8 @@ void dcc_settings_format(const dcc_settings_rec* settings, char* out, size_t siz
 }
 
 void dcc_settings_load() {
+  // The switchbar shows the progress of transfer windows.
+  switchbar_transfer_progress = dcc_window_progress;
   char text[TEXT_MAX];
   GetPrivateProfileStringA("dcc", "n0", "", text, sizeof text, ini_path);
   dcc_settings_parse(text, &dcc_settings);

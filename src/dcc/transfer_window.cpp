@@ -11,6 +11,7 @@
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
+#include "ui/switchbar.h"
 
 namespace {
 
@@ -337,4 +338,25 @@ void dcc_window_command(HWND window, int id) {
   if (id == ID_SECOND_BUTTON &&
       reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", g->folder, nullptr, nullptr, SW_SHOWNORMAL)) < 32)
     sound_beep(0);
+}
+
+int dcc_window_progress(HWND window, switchbar_transfer* out) {
+  if (!window || !out) return 0;
+  if (dcc_send_rec* send = dcc_send_find_by_window(window)) {
+    out->is_send = 1;
+    str_copy(out->nick, send->nick, sizeof out->nick);
+    str_copy(out->file, send->file, sizeof out->file);
+    out->done = send->acked;
+    out->size = send->size;
+    return 1;
+  }
+  if (dcc_get_rec* get = dcc_get_find_by_window(window)) {
+    out->is_send = 0;
+    str_copy(out->nick, get->nick, sizeof out->nick);
+    str_copy(out->file, get->file, sizeof out->file);
+    out->done = get->received;
+    out->size = get->size;
+    return 1;
+  }
+  return 0;
 }

@@ -23,3 +23,7 @@ void dcc_window_buttons(HWND window);
 void dcc_window_title_text(char* out, size_t size, const char* kind, const char* nick,
                            const char* file, int running, unsigned long done,
                            unsigned long total);
+// The switchbar's view of a transfer window: the peer, the file and the bytes done of its
+// send (acknowledged) or get (received). 0 for a window that holds no transfer.
+struct switchbar_transfer;
+int dcc_window_progress(HWND window, switchbar_transfer* out);

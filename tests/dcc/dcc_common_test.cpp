@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/util.h"
 #include "dcc/dcc_common.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
+#include "dcc/transfer_window.h"
+#include "ui/switchbar.h"
 
 TEST(DccFileNameClean, OfferedNames) {
   struct name_case {
@@ -226,4 +231,40 @@ TEST(DccSettings, ParseKeepsDefaultsAndLimits) {
   char text2[200];
   dcc_settings_format(&again, text2, sizeof text2);
   EXPECT_STREQ(text, text2);
+}
+
+// A transfer window's switchbar button reads the progress of its send or get.
+TEST(DccWindowProgress, SendsAndGetsByWindow) {
+  dcc_settings_load();
+  ASSERT_EQ(switchbar_transfer_progress, dcc_window_progress);
+  dcc_send_rec* send = dcc_send_new();
+  dcc_get_rec* get = dcc_get_new();
+  ASSERT_TRUE(send && get);
+  HWND send_window = reinterpret_cast<HWND>(0x1230), get_window = reinterpret_cast<HWND>(0x4560);
+  send->window = send_window;
+  str_copy(send->nick, "bob", sizeof send->nick);
+  str_copy(send->file, "a.txt", sizeof send->file);
+  send->acked = 50;
+  send->sent = 80;
+  send->size = 200;
+  get->window = get_window;
+  str_copy(get->nick, "ann", sizeof get->nick);
+  str_copy(get->file, "b.zip", sizeof get->file);
+  get->received = 7;
+  get->size = 70;
+  switchbar_transfer t = {};
+  ASSERT_EQ(1, switchbar_transfer_progress(send_window, &t));
+  EXPECT_EQ(1, t.is_send);
+  EXPECT_STREQ("bob", t.nick);
+  EXPECT_STREQ("a.txt", t.file);
+  EXPECT_EQ(50ul, t.done);   // acknowledged bytes, not those handed to the socket
+  EXPECT_EQ(200ul, t.size);
+  ASSERT_EQ(1, switchbar_transfer_progress(get_window, &t));
+  EXPECT_EQ(0, t.is_send);
+  EXPECT_STREQ("ann", t.nick);
+  EXPECT_EQ(7ul, t.done);
+  EXPECT_EQ(70ul, t.size);
+  EXPECT_EQ(0, switchbar_transfer_progress(reinterpret_cast<HWND>(0x7890), &t));
+  dcc_send_close(send, 0);
+  dcc_get_free(get, 0);
 }
