@@ -21,6 +21,7 @@
 #include "script/command.h"
 #include "script/identifier.h"
 #include "script/wildcard.h"
+#include "ui/background.h"
 #include "ui/colours.h"
 
 HMENU popup_menu_bar;
@@ -33,6 +34,12 @@ namespace {
 constexpr int STR_COMMANDS_MENU = 3804;
 constexpr int STR_POPUP_UNABLE_TO_OPEN = 3850;  // "* Unable to open '%s'"
 constexpr int MENU_BAR_POSITION = 3;   // before the Window menu
+// The main-area menu: "&Select...", "&None", the five styles from "&Center", "Options...".
+constexpr int STR_MAIN_AREA_SELECT = 3837;
+constexpr int STR_MAIN_AREA_NONE = 3838;
+constexpr int STR_MAIN_AREA_CENTER = 3839;
+constexpr int STR_MAIN_AREA_OPTIONS = 3881;
+constexpr int FRAME_COMMAND_OPTIONS = 103;
 
 // The lines the shown menu and the "Commands" menu were built from: their ids lead back to
 // these copies, which stay until the menu is destroyed whatever happens to the files.
@@ -471,9 +478,48 @@ void popup_menu_destroy() {
   popup_menu_window = nullptr;
 }
 
-// The main-area menu is the picture menu of the frame's background, which comes with the
-// window backgrounds.
-void popup_menu_main_area(LPARAM) {}
+HMENU popup_menu_main_area_build() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return nullptr;
+  char text[TEXT_MAX];
+  AppendMenuA(menu, MF_STRING, MAIN_AREA_SELECT, string_table_get(STR_MAIN_AREA_SELECT, text));
+  AppendMenuA(menu, MF_STRING, MAIN_AREA_NONE, string_table_get(STR_MAIN_AREA_NONE, text));
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  int shown = background_main_is_set() ? background_main_style() : -1;
+  for (int style = BACKGROUND_CENTER; style <= BACKGROUND_TILE; style++)
+    AppendMenuA(menu, MF_STRING | (style == shown ? MF_CHECKED : MF_UNCHECKED),
+                MAIN_AREA_STYLE_FIRST + style,
+                string_table_get(STR_MAIN_AREA_CENTER + style - BACKGROUND_CENTER, text));
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, MAIN_AREA_OPTIONS, string_table_get(STR_MAIN_AREA_OPTIONS, text));
+  return menu;
+}
+
+void popup_menu_main_area_choose(int item) {
+  if (item == MAIN_AREA_SELECT) {
+    background_main_select();
+  } else if (item == MAIN_AREA_NONE) {
+    background_main_clear();
+  } else if (item >= MAIN_AREA_STYLE_FIRST + BACKGROUND_CENTER &&
+             item <= MAIN_AREA_STYLE_FIRST + BACKGROUND_TILE) {
+    background_main_apply(nullptr, item - MAIN_AREA_STYLE_FIRST);
+  } else if (item == MAIN_AREA_OPTIONS && main_window) {
+    PostMessageA(main_window, WM_COMMAND, FRAME_COMMAND_OPTIONS, 0);
+  }
+}
+
+void popup_menu_main_area(LPARAM) {
+  HMENU menu = popup_menu_main_area_build();
+  if (!menu) return;
+  if (main_window && GetForegroundWindow() != main_window) SetForegroundWindow(main_window);
+  POINT point;
+  GetCursorPos(&point);
+  int item = static_cast<int>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
+                                                       TPM_RETURNCMD | TPM_NONOTIFY,
+                                             point.x, point.y, 0, main_window, nullptr));
+  DestroyMenu(menu);
+  if (item) popup_menu_main_area_choose(item);
+}
 
 namespace {
 

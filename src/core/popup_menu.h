@@ -37,8 +37,19 @@ HMENU popup_menu_build_for(HWND window, int kind);
 void popup_menu_track(HWND window, HMENU menu);
 // Destroys every built menu and the lines they were built from.
 void popup_menu_destroy();
-// WM_USER+68: the main-area popup menu at a point of the frame.
+// WM_USER+68: the main-area popup menu at a point of the frame: the picture of the frame's
+// background ("&Select...", "&None"), its style ("&Center" to "&Tile", the one in use
+// ticked) and "Options...".
 void popup_menu_main_area(LPARAM point);
+enum {
+  MAIN_AREA_SELECT = 1,
+  MAIN_AREA_NONE = 2,
+  MAIN_AREA_OPTIONS = 3,
+  MAIN_AREA_STYLE_FIRST = 10,   // + the style, Center (0) to Tile (4)
+};
+// The menu as it would be shown, and what choosing one of its items does.
+HMENU popup_menu_main_area_build();
+void popup_menu_main_area_choose(int item);
 // Refreshes the items of the fourth or fifth drop-down menu of the frame: the open windows
 // ("&%d %s") of the Window menu, the help files of the program folder in the Help menu.
 void popup_menu_refresh_items(HMENU menu);

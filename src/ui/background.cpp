@@ -587,6 +587,16 @@ int background_main_apply(const char* file, int style) {
   return 1;
 }
 
+int background_main_style() { return main_slot.style; }
+
+void background_main_select() {
+  char title[TEXT_MAX], initial[MAX_PATH];
+  string_table_get(STRING_SELECT_BACKGROUND, title);
+  snprintf(initial, sizeof initial, "%s*.bmp", program_folder);
+  if (!file_dialog_open(main_window, FILE_DIALOG_PICTURE, title, 0, initial)) return;
+  if (!background_main_apply(file_dialog_path, -1)) sound_beep(0);
+}
+
 void background_main_clear() {
   slot_clear(&main_slot);
   main_save();

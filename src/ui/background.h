@@ -104,6 +104,9 @@ void background_main_palette_realise();
 // and repaints. 1 on success.
 int background_main_apply(const char* file, int style);
 void background_main_clear();
+// The style of the MDI client's picture; the file dialog choosing that picture.
+int background_main_style();
+void background_main_select();
 
 // ---- the bars
 enum { BAR_TOOLBAR = 0, BAR_TOOLBUTTONS = 1, BAR_SWITCHBAR = 2, BAR_COUNT = 3 };

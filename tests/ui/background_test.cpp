@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/popup_menu.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_fixture.h"
@@ -254,4 +255,34 @@ TEST_F(BackgroundWindowTest, MainAreaTakesStylesUpToTile) {
   EXPECT_EQ(background_main_is_set(), 1);
   background_main_free();
   EXPECT_EQ(background_main_is_set(), 0);
+}
+
+// The main-area popup: its items, the style in use ticked, and what a choice does.
+TEST_F(BackgroundWindowTest, MainAreaMenuChoosesThePictureStyle) {
+  auto labels_and_checks = [] {
+    HMENU menu = popup_menu_main_area_build();
+    std::string out;
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+      char text[64] = "";
+      GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      out += (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) ? "*" : "";
+      out += text[0] ? text : "-";
+      out += "|";
+    }
+    DestroyMenu(menu);
+    return out;
+  };
+  EXPECT_EQ(labels_and_checks(),
+            "&Select...|&None|-|&Center|&Fill|N&ormal|St&retch|&Tile|-|Options...|");
+  ASSERT_EQ(background_main_apply(red.c_str(), BACKGROUND_NORMAL), 1);
+  EXPECT_EQ(labels_and_checks(),
+            "&Select...|&None|-|&Center|&Fill|*N&ormal|St&retch|&Tile|-|Options...|");
+  popup_menu_main_area_choose(MAIN_AREA_STYLE_FIRST + BACKGROUND_TILE);
+  EXPECT_EQ(ini_get("background", "@mdi"), red + ",4");
+  // Photo is not offered for the main area: a stray item changes nothing.
+  popup_menu_main_area_choose(MAIN_AREA_STYLE_FIRST + BACKGROUND_PHOTO);
+  EXPECT_EQ(ini_get("background", "@mdi"), red + ",4");
+  popup_menu_main_area_choose(MAIN_AREA_NONE);
+  EXPECT_EQ(background_main_is_set(), 0);
+  EXPECT_EQ(ini_get("background", "@mdi"), "");
 }
