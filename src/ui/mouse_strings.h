@@ -29,6 +29,5 @@ enum {
   STR_URL_CATCHER_OFF = 24002,          // "*** URL Catcher is OFF"
   STR_URL_DELETE_QUESTION = 24003,      // "Delete the selected addresses?"
   // sounds
-  STR_SOUND_GET_NOT_AVAILABLE = 24004,  // "* Sending '%s' to %s: DCC send not yet available"
   STR_SOUND_UNABLE_TO_PLAY = 24005,     // "* /%s: unable to play '%s'"
 };

@@ -9,6 +9,7 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "dcc/send.h"
 #include "core/window_text.h"
 #include "irc/server.h"
 #include "script/command.h"
@@ -368,7 +369,13 @@ void sound_request_get(const char* text, const char* nick, const char*) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, "[%s GET] %s%s", nick, folder, file);
   window_print(status_window, line, colour_info);
-  // The offer itself is a DCC send, which is not built yet.
-  snprintf(line, sizeof line, string_table_get(STR_SOUND_GET_NOT_AVAILABLE), file, nick);
-  window_print(status_window, line, colour_info);
+  // The file is offered with a DCC send, unless the send limit is reached or the nick is
+  // already getting that file.
+  if (dcc_send_limit_reached()) return;
+  for (const dcc_send_rec* send = dcc_send_list; send; send = send->next) {
+    char sending[2 * MAX_PATH];
+    snprintf(sending, sizeof sending, "%s%s", send->folder, send->file);
+    if (_stricmp(send->nick, nick) == 0 && _stricmp(sending, path) == 0) return;
+  }
+  dcc_send_start(nick, path, 0, 0, 0);
 }

@@ -76,8 +76,9 @@ def free_ports(count):
     raise RuntimeError("no free port range")
 
 
-def dcc_ini(dcc_fields=None, extensions=None):
-    """Settings for DCC on 127.0.0.1: its own address, a free port range, no questions."""
+def dcc_ini(dcc_fields=None, extensions=None, extra=None):
+    """Settings for DCC on 127.0.0.1: its own address, a free port range, no questions; the
+    sections of `extra` are added over them."""
     first, last = free_ports(40)
     fields = ["4096", "0", "0", "8192", "0", "20", "120", "60", "120", "0", "0", "0", "0",
               "0", "0", "0", "0", "2", "5", "2", str(first), str(last)]
@@ -92,6 +93,8 @@ def dcc_ini(dcc_fields=None, extensions=None):
            "warn": {"script": "off", "dcc": "off", "fserve": "off"}}
     if extensions:
         ini["extensions"] = extensions
+    for section, values in (extra or {}).items():
+        ini.setdefault(section, {}).update(values)
     return ini
 
 
@@ -102,10 +105,10 @@ def window_lines(v, window):
     return [plain(v.eval("$line(%s,%d)" % (window, i))[1]) for i in range(1, count + 1)]
 
 
-def launch_dcc(name, port, dcc_fields=None, extensions=None):
+def launch_dcc(name, port, dcc_fields=None, extensions=None, extra=None):
     """The program in a folder of its own with dcc_ini and the events of SCRIPT, started on
     the server at port."""
-    v = varn_e2e.Varn(name, dcc_ini(dcc_fields, extensions))
+    v = varn_e2e.Varn(name, dcc_ini(dcc_fields, extensions, extra))
     with open(os.path.join(v.folder, "dcc.vrn"), "w", newline="\r\n") as f:
         f.write("\n".join(SCRIPT) + "\n")
     v.start(["-s", "127.0.0.1:%d" % port])
@@ -116,8 +119,8 @@ class DccTest(varn_e2e.VarnTest):
     """The program set up for DCC on 127.0.0.1 (its own address, a free port range, the
     events of SCRIPT), with the helpers that read its windows and variables."""
 
-    def launch_dcc(self, port, dcc_fields=None, extensions=None):
-        v = launch_dcc(self.id().split(".")[-1], port, dcc_fields, extensions)
+    def launch_dcc(self, port, dcc_fields=None, extensions=None, extra=None):
+        v = launch_dcc(self.id().split(".")[-1], port, dcc_fields, extensions, extra)
         self.addCleanup(v.kill)
         self.download = os.path.join(v.folder, "download")
         return v
@@ -171,8 +174,8 @@ class ScriptedDccTest(DccTest):
     """DccTest on a scripted server: offers are written as the server's lines and the CTCP
     lines the program sends are read back from it."""
 
-    def start(self, server, dcc_fields=None, extensions=None):
-        v = self.launch_dcc(server.port, dcc_fields, extensions)
+    def start(self, server, dcc_fields=None, extensions=None, extra=None):
+        v = self.launch_dcc(server.port, dcc_fields, extensions, extra)
         server.wait_for_connection(30)
         server.register("VarnTest")
         self.ready(v)

@@ -86,6 +86,30 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
 
     # ---- sends
 
+    def test_a_sound_get_request_offers_the_file(self):
+        # "!ownnick file" asks for a file of the sound folders: it is offered with a DCC send.
+        # A request to another nick is ignored.
+        sounds = os.path.join(varn_e2e.OUT, "sound_get_request_sounds")
+        os.makedirs(sounds, exist_ok=True)
+        data = data_of(3000, 3)
+        with open(os.path.join(sounds, "ding.wav"), "wb") as f:
+            f.write(data)
+        with open(os.path.join(sounds, "other.wav"), "wb") as f:
+            f.write(b"x")
+        get_requests_on = "1,1000,0,0,1,0,0,0,0,0,1,1,1,1,0,0,1,0,0,1,0"
+        extra = {"options": {"n4": get_requests_on}, "dirs": {"waves": wine_path(sounds) + "\\"}}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra=extra)
+            server.send_line(":eve!user@127.0.0.1 PRIVMSG VarnTest :!Someone other.wav")
+            server.send_line(":bob!user@127.0.0.1 PRIVMSG VarnTest :!VarnTest ding.wav")
+            line = self.sent_ctcp(server, "DCC SEND")
+            m = re.search(r"PRIVMSG bob :\x01DCC SEND ding.wav 2130706433 (\d+) 3000\x01$", line)
+            self.assertTrue(m, line)
+            self.wait_shown(v, STATUS, "[bob GET] ")
+            peer = dcc_peers.ReceiverPeer(int(m.group(1)), len(data))
+            peer.wait(60)
+            self.assertEqual(data, bytes(peer.received))
+
     def test_sends_to_scripted_receivers(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
