@@ -3,14 +3,18 @@
 // folder; a file that cannot be read gives an empty result.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "commands/text_mark.h"
 #include "core/util.h"
+#include "core/window.h"
+#include "irc/server_features.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
+#include "ui/logging.h"
 
 namespace {
 
@@ -272,4 +276,28 @@ int id_mkfn(ID_HANDLER_ARGS) {
 
 int id_mknickfn(ID_HANDLER_ARGS) {
   return id_mkfn(window, first, word, result, work_a, work_b, run);
+}
+
+// $mklogfn(window): the path of the log file the logging settings give a window today; a
+// window that is not open is taken as a channel or query of that name ("Status Window" as
+// the Status window). "" for a name that gives no safe file name.
+int id_mklogfn(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  const char* name = identifier_param_text(word, 1);
+  const window_rec* rec = window_find_by_name(name);
+  window_rec named = {};
+  if (!rec) {
+    str_copy(named.name, name, sizeof named.name);
+    named.type = _stricmp(name, STATUS_WINDOW_NAME) == 0 ? WINDOW_STATUS
+                 : is_channel_name(name)             ? WINDOW_CHANNEL
+                                                     : WINDOW_QUERY;
+    rec = &named;
+  }
+  time_t now = time(nullptr);
+  const struct tm* today = localtime(&now);
+  char path[MAX_PATH];
+  log_file_name(rec, today, path, sizeof path);
+  return id_finish(first, word, id_result_cut(result, path));
 }

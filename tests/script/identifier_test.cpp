@@ -124,9 +124,9 @@ TEST_F(IdentifierTest, Errors) {
   } cases[] = {
       {"echo $com(a,b)", "* Identifier not yet available: $com"},
       {"echo $var(%x", "* Evaluation error: $var"},
-      {"echo $chat(a).ip", "* Identifier not yet available: $chat"},
+      {"echo $dll(a,b,c)", "* Identifier not yet available: $dll"},
       {"echo $pnick", "* Identifier not yet available: $pnick"},
-      {"echo $mp3(x)", "* Identifier not yet available: $mp3"},
+      {"echo $vcmdver", "* Identifier not yet available: $vcmdver"},
   };
   for (auto& c : cases) {
     evaluated e = eval(c.line);

@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "irc/server.h"
+#include "script/identifier.h"
 #include "ui/logging.h"
 
 namespace {
@@ -173,6 +174,25 @@ TEST_F(LoggingTest, FileNamesForEveryDateModeAndKind) {
   name("..", WINDOW_QUERY);
   EXPECT_EQ(log_file_name(&rec, &christmas, path, sizeof path), 0);
   EXPECT_STREQ(path, "");
+}
+
+// $mklogfn(window) gives the log file the settings give that window, open or not.
+TEST_F(LoggingTest, MklogfnGivesTheLogFileOfAWindowName) {
+  struct {
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"$mklogfn(#chan)", folder + "#chan.log"},
+      {"$mklogfn(bob)", folder + "bob.log"},
+      {"$mklogfn(a/b)", folder + "a_b.log"},
+      {"$mklogfn(..)", ""},
+  };
+  for (const auto& c : cases) {
+    char text[TEXT_MAX];
+    str_copy(text, c.text, sizeof text);
+    identifier_evaluate_text(nullptr, text, sizeof text, nullptr, nullptr);
+    EXPECT_EQ(std::string(text), c.expected) << c.text;
+  }
 }
 
 TEST_F(LoggingTest, SessionLinesAndOneTimestamp) {
