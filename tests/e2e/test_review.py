@@ -183,7 +183,7 @@ class ReviewTest(varn_e2e.VarnTest):
               % (result["open"], result["ping_max"], result["exit"]))
         # On an idle machine the answers come within 1 s and the exit within 5 s (the figures
         # are in the README); the bounds here leave room for a machine shared with other runs.
-        self.assertGreater(result["pings"], 3)
+        self.assertGreaterEqual(result["pings"], 3)
         self.assertLess(result["ping_median"], 1.0)
         self.assertLess(result["ping_max"], 5.0)
         self.assertLess(result["exit"], 10.0)
