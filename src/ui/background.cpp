@@ -440,13 +440,20 @@ int background_window_apply(window_rec* rec, const char* file, int style, int mo
   return 1;
 }
 
-void background_select(HWND window) {
-  window_rec* rec = window_find_by_hwnd(window);
-  if (!rec) return;
+namespace {
+// The file dialog "Varn Select Background" on the program folder's pictures; 1 when a file
+// was chosen (it is in file_dialog_path).
+int background_file_chosen(HWND owner) {
   char title[TEXT_MAX], initial[MAX_PATH];
   string_table_get(STRING_SELECT_BACKGROUND, title);
   snprintf(initial, sizeof initial, "%s*.bmp", program_folder);
-  if (!file_dialog_open(window, FILE_DIALOG_PICTURE, title, 0, initial)) return;
+  return file_dialog_open(owner, FILE_DIALOG_PICTURE, title, 0, initial);
+}
+}  // namespace
+
+void background_select(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !background_file_chosen(window)) return;
   if (!background_window_apply(rec, file_dialog_path, -1, 0)) sound_beep(0);
 }
 
@@ -590,10 +597,7 @@ int background_main_apply(const char* file, int style) {
 int background_main_style() { return main_slot.style; }
 
 void background_main_select() {
-  char title[TEXT_MAX], initial[MAX_PATH];
-  string_table_get(STRING_SELECT_BACKGROUND, title);
-  snprintf(initial, sizeof initial, "%s*.bmp", program_folder);
-  if (!file_dialog_open(main_window, FILE_DIALOG_PICTURE, title, 0, initial)) return;
+  if (!background_file_chosen(main_window)) return;
   if (!background_main_apply(file_dialog_path, -1)) sound_beep(0);
 }
 

@@ -13,6 +13,7 @@
 #include "core/window_text.h"
 #include "ui/background.h"
 #include "ui/colours.h"
+#include "ui/hotlink.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
@@ -391,15 +392,7 @@ void switchbar_label_fit(HDC dc, const char* label, int width, char* out, size_t
 }
 
 int switchbar_activity_colour(const window_rec* rec) {
-  int field;
-  switch (rec ? rec->activity : 0) {
-    case ACTIVITY_MESSAGE: field = OPT_SWITCHBAR_MESSAGE_COLOUR; break;
-    case ACTIVITY_HIGHLIGHT: field = OPT_SWITCHBAR_HIGHLIGHT_COLOUR; break;
-    case ACTIVITY_EVENT: field = OPT_SWITCHBAR_EVENT_COLOUR; break;
-    default: return -1;
-  }
-  int k = option_get(field);
-  return k >= 1 && k <= 16 ? k - 1 : -1;
+  return rec ? activity_frame_colour(rec->activity) : -1;
 }
 
 int switchbar_compare(const window_rec* a, const window_rec* b) {

@@ -428,7 +428,7 @@ class IrssiPeer:
             "dcc_download_path": '"%s"' % self.download, "dcc_own_ip": '"127.0.0.1"',
             "dcc_port": '"%d %d"' % dcc_ports, "dcc_autoaccept_lowports": "no",
             "dcc_send_replace_space_with_underscore": "no", "dcc_timeout": '"5min"',
-            "dcc_file_create_mode": '"644"', "dcc_mirc_ctcp": "no",
+            "dcc_file_create_mode": '"644"',
         }
         with open(os.path.join(self.home, "config"), "w") as f:
             f.write("settings = {\n  core = { real_name = \"Peer\"; user_name = \"peer\"; "
