@@ -528,7 +528,7 @@ void ctcp_incoming(irc_message* m, HWND window) {
     if (option_get(OPT_CTCP_PROTECTION) && !ctcp_throttle_check(address, CTCP_KIND_TIME)) return;
     if (!ctcp_event_raise(m)) return;
     char now[64];
-    const char* stamp = time_to_ctime(time(nullptr));
+    const char* stamp = time_to_ctime(time_now());
     str_copy(now, stamp ? stamp : "", sizeof now);
     str_remove_chars(now, "\r\n");
     snprintf(line, sizeof line, "NOTICE %s :\x01TIME %s\x01\n", nick, now);

@@ -435,7 +435,7 @@ int cmd_ctcp(HWND window, char** argv, char*, char*, int send, int show) {
   std::string body = command;
   if (command == "PING") {
     char stamp[32];
-    snprintf(stamp, sizeof stamp, " %lld", static_cast<long long>(time(nullptr)));
+    snprintf(stamp, sizeof stamp, " %lld", static_cast<long long>(time_now()));
     body += stamp;
   } else if (argv[3]) {
     body += " " + message_text(argv, 3);

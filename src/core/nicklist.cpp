@@ -349,7 +349,7 @@ line_list* nick_listbox_update(window_rec* rec, const char* nick, const char* ne
                                uint32_t mode) {
   if (!rec || rec->type != WINDOW_CHANNEL || !nick_acceptable(nick)) return nullptr;
   if (new_nick && !nick_acceptable(new_nick)) return nullptr;
-  if (!rec->nick_hash.buckets && !hash_table_init(&rec->nick_hash, 101)) return nullptr;
+  if (!rec->nick_hash.buckets && !hash_index_init(&rec->nick_hash, 101)) return nullptr;
 
   line_list* node = nicklist_find(rec, nick);
   if (!node && !new_nick) return nullptr;

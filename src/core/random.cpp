@@ -45,7 +45,7 @@ void random_seed(int ij, int kl) {
 }
 
 void random_seed_from_time() {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   struct tm* local = localtime(&now);
   if (!local) {
     random_seed(static_cast<int>(now % 31329), static_cast<int>((now / 31329) % 30082));

@@ -137,7 +137,7 @@ void lang_module_version() {
 void app_early_init(const char* command_line) {
   closing = 0;
   random_seed_from_time();
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  std::srand(static_cast<unsigned>(time_now()));
 
   timezone_setup();
   std::signal(SIGFPE, calc_fpe_handler);
@@ -200,7 +200,7 @@ void app_early_init(const char* command_line) {
   regex_free_all(0);
   ial_clear(0);
 
-  title_clock_start = std::time(nullptr);
+  title_clock_start = time_now();
   event_misc_pending = 0;
 
   UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

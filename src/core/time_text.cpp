@@ -36,6 +36,16 @@ void timezone_apply(long bias, int daylight) {
   timezone_daylight = daylight ? 1 : 0;
 }
 
+time_t time_now() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  // 100-nanosecond ticks since 1601; 1970 is 11,644,473,600 seconds later.
+  return static_cast<time_t>(ticks.QuadPart / 10000000ULL) - static_cast<time_t>(11644473600LL);
+}
+
 void timezone_setup() {
   TIME_ZONE_INFORMATION info;
   DWORD kind = GetTimeZoneInformation(&info);
@@ -79,7 +89,7 @@ struct timestamp_cache {
 
 void timestamp_text(char* buffer, size_t size) {
   if (!buffer || size == 0) return;
-  time_t now = time_limit(time(nullptr));
+  time_t now = time_limit(time_now());
   timestamp_cache& cache = last_timestamp;
   if (now != cache.time || timezone_bias != cache.bias || strcmp(cache.format, timestamp_format) != 0) {
     cache.text[0] = 0;
@@ -327,7 +337,7 @@ time_t date_read(const char* text) {
     if (meridiem == 1 && hour == 12) hour = 0;
   }
 
-  time_t now = time(nullptr);
+  time_t now = time_now();
   struct tm* today = localtime(&now);
   long day = 0, year = today ? today->tm_year + 1900 : 2000;
   bool year_given = false;

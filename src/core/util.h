@@ -45,6 +45,10 @@ extern int beep_counter;
 extern int beep_running;
 
 // ---- time
+// The current time in seconds since 1970, as time() gives it, read from the system clock
+// alone: the runtime's time() asks the system for the time zone on every call, which costs
+// file look-ups on every line of a busy channel.
+time_t time_now();
 void timezone_setup();
 // Sets the runtime's zone to `bias` seconds west of GMT with the daylight flag: the
 // environment gets "TZ=GMT+h" or "TZ=GMT-h" (with "DST" when daylight is on), and the exact

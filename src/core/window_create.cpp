@@ -223,7 +223,7 @@ HWND window_create_status(window_rec* rec) {
 HWND window_create_channel(window_rec* rec) {
   join_pending_take(rec->name);
   int state = join_pending_flags & 1 ? 1 : join_pending_flags & 2 ? 2 : 0;
-  hash_table_init(&rec->nick_hash, NICK_HASH_SIZE);
+  hash_index_init(&rec->nick_hash, NICK_HASH_SIZE);
   rec->nicklist_shown = 1;
   rec->nicklist_side = NICKLIST_RIGHT;
   nicklist_load(rec);

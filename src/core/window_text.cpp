@@ -626,9 +626,11 @@ void window_add_text(HWND window, const char* text, int colour) {
                 rec->lines->prev->w9 = stamp;
               if (first && rec->log_name[0]) log_write_line(rec, body);
               if (next_line_flag < 0) line_id_advance();
-              if (in_read_loop) server_read_lines++;
             });
   int added = pieces_added;
+  // The read loop lets other messages through after so many printed lines (a wrapped line
+  // counts once).
+  if (in_read_loop) server_read_lines++;
 
   window_text_scroll_sync(rec, at_end);
   if (at_end && !is_marked(rec)) window_paint_new_pieces(rec, added);
@@ -675,7 +677,7 @@ int window_buffer_write(window_rec* rec, const char* path) {
   char title[WINDOW_NAME_SIZE];
   str_copy(title, rec->name, sizeof title);
   if (rec->hwnd) GetWindowTextA(rec->hwnd, title, sizeof title);
-  const char* date = time_to_ctime(time(nullptr));
+  const char* date = time_to_ctime(time_now());
   if (!date) date = "\n";
   char format[TEXT_MAX];
   if (rec->log_name[0]) fprintf(file, "%s%s\n", string_table_get(IDS_SESSION_IDENT, format), title);

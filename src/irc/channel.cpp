@@ -100,7 +100,7 @@ int channel_nick_mode(window_rec* rec, const char* nick, int symbol, int add) {
 void channel_nick_active(window_rec* rec, const char* nick) {
   line_list* node = channel_nick_find(rec, nick);
   if (!node) return;
-  node->w10 = static_cast<intptr_t>(time(nullptr));
+  node->w10 = static_cast<intptr_t>(time_now());
   if (!rec->listbox) return;
   // Only a row in view is drawn again: in a big channel most speakers are scrolled away.
   int row = nicklist_index_of(rec, node);

@@ -96,6 +96,6 @@ time_t server_time_age(const char* text, int mode) {
   t = mktime(local);
   if (t == static_cast<time_t>(-1)) return 0;
   if (mode == SERVER_TIME_VALUE) return t;
-  time_t now = time(nullptr);
+  time_t now = time_now();
   return now > t ? now - t : 0;
 }

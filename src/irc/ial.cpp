@@ -94,7 +94,7 @@ bool address_valid(const char* nick, const char* address) {
 
 // Adds a new entry; NULL when memory ran out (nothing kept).
 line_list* entry_add(const char* nick, const char* address) {
-  if (!ial_index.buckets && !hash_table_init(&ial_index, IAL_INDEX_FIRST_SIZE)) return nullptr;
+  if (!ial_index.buckets && !hash_index_init(&ial_index, IAL_INDEX_FIRST_SIZE)) return nullptr;
   int bucket = bucket_of_nick(nick);
   line_list* head = line_list_insert(ial_buckets[bucket], address, LINE_APPEND, tag_of_nick(nick));
   if (!head) return nullptr;
@@ -422,7 +422,7 @@ int ibl_add_entry(window_rec* window, const char* setter, const char* setter_add
   }
   std::string who = first_word(setter, IBL_SETTER_MAX);
   std::string address = first_word(setter_address, IBL_SETTER_ADDRESS_MAX);
-  if (!when) when = time(nullptr);
+  if (!when) when = time_now();
   char number[32];
   snprintf(number, sizeof number, "%lld", static_cast<long long>(when));
   std::string text = std::string(mask) + "\t" + who;

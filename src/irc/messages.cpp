@@ -502,7 +502,7 @@ void irc_on_ctcp_reply(irc_message* m) {
     if (*p < '0' || *p > '9') number = false;
   if (!_stricmp(reply, "PING") && number) {
     time_t sent = static_cast<time_t>(_strtoui64(parameters, nullptr, 10));
-    time_t now = time(nullptr);
+    time_t now = time_now();
     long seconds = now > sent ? static_cast<long>(now - sent) : 0;
     if (now - sent > 0x7FFFFFFF) seconds = 0x7FFFFFFF;
     snprintf(line, sizeof line, "[%s PING reply]: %s", nick,

@@ -91,7 +91,7 @@ void seen(notify_entry* e, const char* user_host) {
   e->answered = 1;
   if (e->state == NOTIFY_ON_IRC) return;
   e->state = NOTIFY_ON_IRC;
-  e->seen_time = time(nullptr);
+  e->seen_time = time_now();
   nobody_shown = 0;
   address_refresh(e);
   if (!e->address[0] && user_host && *user_host) str_copy(e->address, user_host, sizeof e->address);

@@ -77,6 +77,45 @@ constexpr int RETRY_DELAY_SAME = 3000;
 constexpr int RETRY_DELAY_WAIT = 30000;
 constexpr int READ_PUMP_AT = 20;
 constexpr int READ_PUMP_AGAIN = 10;
+
+// What the socket gave beyond the current chunk. The socket is read in large blocks (each
+// read is a round trip through the system) and the lines are taken from them in chunks of
+// SERVER_CHUNK_MAX bytes, as they would come from reading the socket chunk by chunk.
+struct read_ahead_rec {
+  UINT_PTR socket = INVALID_SOCKET;   // the socket the bytes came from
+  int start = 0, end = 0;
+  char bytes[32768];
+} read_ahead;
+
+void read_ahead_drop() {
+  read_ahead.socket = INVALID_SOCKET;
+  read_ahead.start = read_ahead.end = 0;
+}
+
+bool read_ahead_holds(UINT_PTR socket) {
+  return read_ahead.socket == socket && read_ahead.start < read_ahead.end;
+}
+
+// The next chunk of at most `size` bytes: from the block read before, or from a new block.
+// As recv: the byte count, 0 when the server closed, SOCKET_ERROR with the code in *error.
+int chunk_receive(UINT_PTR socket, char* out, int size, int* error) {
+  if (!read_ahead_holds(socket)) {
+    read_ahead_drop();
+    int got = recv(socket, read_ahead.bytes, static_cast<int>(sizeof read_ahead.bytes), 0);
+    if (got == SOCKET_ERROR) {
+      *error = WSAGetLastError();
+      return SOCKET_ERROR;
+    }
+    if (got <= 0) return 0;
+    read_ahead.socket = socket;
+    read_ahead.end = got;
+  }
+  int n = read_ahead.end - read_ahead.start;
+  if (n > size) n = size;
+  memcpy(out, read_ahead.bytes + read_ahead.start, static_cast<size_t>(n));
+  read_ahead.start += n;
+  return n;
+}
 constexpr int DISCONNECT_EVENT = 20;
 constexpr int DISCONNECT_SOUND_EVENT = 3;
 
@@ -634,6 +673,7 @@ void server_reset_state() {
   c.data_left = 0;
   c.read_paused = 0;
   c.line_length = 0;
+  read_ahead_drop();
   memset(c.line_buffer, 0, sizeof c.line_buffer);
   c.motd_pending = 1;
   c.nick_prompted = 0;
@@ -642,7 +682,7 @@ void server_reset_state() {
   str_copy(c.user_modes, "[+]", sizeof c.user_modes);
   server_features_reset();
   notify_reset();
-  c.connect_time = time(nullptr);
+  c.connect_time = time_now();
   status_title_set(1);
   c.quitting = 0;
 }
@@ -751,9 +791,9 @@ int server_on_read(LPARAM lParam) {
   UINT_PTR socket = c.socket;
   for (;;) {
     c.data_left = 0;
-    int got = recv(socket, c.receive_chunk, SERVER_CHUNK_MAX, 0);
+    int code = 0;
+    int got = chunk_receive(socket, c.receive_chunk, SERVER_CHUNK_MAX, &code);
     if (got == SOCKET_ERROR) {
-      int code = WSAGetLastError();
       if (code == WSAEWOULDBLOCK) return 0;
       return read_closed(code);
     }
@@ -794,6 +834,9 @@ void server_socket_rearm() {
   if (!c.data_left || c.socket == INVALID_SOCKET || in_read_loop || c.read_paused) return;
   c.data_left = 0;
   WSAAsyncSelect(c.socket, notify_window(), WM_USER + 14, FD_READ | FD_WRITE | FD_CLOSE);
+  // Bytes already taken from the socket raise no notification of their own.
+  if (read_ahead_holds(c.socket))
+    PostMessageA(notify_window(), WM_USER + 14, c.socket, FD_READ);
 }
 
 // ---------------------------------------------------------------- closing
@@ -824,6 +867,7 @@ int server_disconnect(const char* text) {
   c.data_left = 0;
   c.read_paused = 0;
   c.line_length = 0;
+  read_ahead_drop();
   in_read_loop = 0;
   server_read_lines = 0;
   server_features_reset();

@@ -188,7 +188,7 @@ int receive_once(script_socket_rec* rec) {
     return -1;
   }
   rec->rcvd += static_cast<uint32_t>(got);
-  rec->last_read = time(nullptr);
+  rec->last_read = time_now();
   return got;
 }
 
@@ -217,7 +217,7 @@ int send_queued(script_socket_rec* rec) {
     }
     sock_queue_consume(rec->send_queue, &rec->send_len, n);
     rec->sent += static_cast<uint32_t>(n);
-    rec->last_sent = time(nullptr);
+    rec->last_sent = time_now();
   }
   return 0;
 }
@@ -325,7 +325,7 @@ const char* state_name(int state) {
 }
 
 long seconds_since(time_t when) {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   return when && now > when ? static_cast<long>(now - when) : 0;
 }
 
@@ -337,7 +337,7 @@ script_socket_rec* sock_alloc() {
   script_socket_rec* rec = new (std::nothrow) script_socket_rec();
   if (!rec) return nullptr;
   rec->socket = INVALID_SOCKET;
-  rec->opened = rec->last_sent = rec->last_read = time(nullptr);
+  rec->opened = rec->last_sent = rec->last_read = time_now();
   return rec;
 }
 
@@ -469,7 +469,7 @@ void sock_on_connect(UINT_PTR socket, LPARAM lParam) {
     close_handle(rec);
   } else {
     rec->state = SOCK_ACTIVE;
-    rec->opened = rec->last_sent = rec->last_read = time(nullptr);
+    rec->opened = rec->last_sent = rec->last_read = time_now();
     note_peer(rec);
     note_local_port(rec);
     WSAAsyncSelect(socket, service_window(), SOCK_MSG_SELECT, FD_READ | FD_WRITE | FD_CLOSE);
@@ -656,7 +656,7 @@ int cmd_sockaccept(char** argv) {
                      FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR)
     return refuse(argv[0], name, STR_SOCK_SOCKET_ERROR);
   str_copy(rec->name, name, sizeof rec->name);
-  rec->opened = rec->last_sent = rec->last_read = time(nullptr);
+  rec->opened = rec->last_sent = rec->last_read = time_now();
   sock_pending_accept = nullptr;
   link_at_end(rec);
   return 1;

@@ -57,6 +57,20 @@ uint32_t fold_key(const unsigned char* lower, const char* key) {
   return h;
 }
 
+// The mixing fold of an index (FNV-1a over the lower-cased bytes): every byte reaches every
+// bit, so keys that differ in one digit land in different buckets.
+uint32_t mix_key(const unsigned char* lower, const char* key) {
+  uint32_t h = 2166136261u;
+  for (const char* p = key; *p; p++) h = (h ^ static_cast<uint32_t>(fold(lower, *p))) * 16777619u;
+  return h;
+}
+
+uint32_t bucket_in(const hash_header* header, const unsigned char* lower, const char* key,
+                   int size) {
+  uint32_t h = header->mixed ? mix_key(lower, key) : fold_key(lower, key);
+  return h % static_cast<uint32_t>(size);
+}
+
 int odd_size(int size) {
   if (size < 1) return 1;
   if (size % 2 == 0) return size + 1;  // INT_MAX is odd: no overflow
@@ -70,7 +84,7 @@ hash_item** find_link(const char* key, const hash_header* header) {
   if (!key) key = "";
   const unsigned char* lower = lower_table();
   int first = fold(lower, key[0]);
-  hash_item** link = &header->buckets[fold_key(lower, key) % static_cast<uint32_t>(header->size)];
+  hash_item** link = &header->buckets[bucket_in(header, lower, key, header->size)];
   for (; *link; link = &(*link)->next) {
     hash_item* item = *link;
     if (item->first == first && keys_equal(lower, item->key, key)) return link;
@@ -106,13 +120,19 @@ int hash_table_init(hash_header* header, int size) {
   header->buckets = static_cast<hash_item**>(calloc(static_cast<size_t>(size), sizeof(hash_item*)));
   if (!header->buckets) return 0;
   header->size = size;
+  header->mixed = 0;
+  return 1;
+}
+
+int hash_index_init(hash_header* header, int size) {
+  if (!hash_table_init(header, size)) return 0;
+  header->mixed = 1;
   return 1;
 }
 
 int hash_bucket_of(const char* key, const hash_header* header) {
   if (!header || !header->buckets || header->size < 1) return -1;
-  return static_cast<int>(fold_key(lower_table(), key ? key : "") %
-                          static_cast<uint32_t>(header->size));
+  return static_cast<int>(bucket_in(header, lower_table(), key ? key : "", header->size));
 }
 
 void* hash_item_set(const char* key, void* data, int length, hash_header* header) {
@@ -215,7 +235,7 @@ int hash_table_resize(hash_header* header, int size) {
     hash_item* item = header->buckets[i];
     while (item) {
       hash_item* next = item->next;
-      hash_item** head = &buckets[fold_key(lower, item->key) % static_cast<uint32_t>(size)];
+      hash_item** head = &buckets[bucket_in(header, lower, item->key, size)];
       item->next = *head;
       *head = item;
       item = next;

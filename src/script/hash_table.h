@@ -19,10 +19,13 @@ struct hash_item {
 // Data length of text data (its length is its text length).
 constexpr int HASH_TEXT = -1;
 
-// A hash table header: the bucket count and the bucket array.
+// A hash table header: the bucket count, the bucket array, and which fold files the keys:
+// 0 the scripts' fold (h = (h XOR byte) * 2), 1 a mixing fold for the program's own indexes,
+// whose keys (nicks such as "guest123") differ in few bits that the scripts' fold keeps.
 struct hash_header {
   int size;
   hash_item** buckets;
+  int mixed;
 };
 
 // ---- the core
@@ -30,8 +33,12 @@ struct hash_header {
 // below 1 is taken as 1. The header must not hold a bucket array yet. 1 done; 0 when memory
 // ran out (the header is left empty and every operation on it fails or finds nothing).
 int hash_table_init(hash_header* header, int size);
-// The bucket of a key: the key lower-cased and folded (h = (h XOR byte) * 2 in 32 bits),
-// modulo the bucket count. -1 for a header without buckets.
+// As hash_table_init, for an index of the program's own (the nick index of a channel, the
+// address list): keys are filed by the mixing fold, so that similar keys spread over the
+// buckets. Its callers grow it with hash_table_resize as it fills.
+int hash_index_init(hash_header* header, int size);
+// The bucket of a key: the key lower-cased and folded (h = (h XOR byte) * 2 in 32 bits, or
+// the mixing fold of an index), modulo the bucket count. -1 for a header without buckets.
 int hash_bucket_of(const char* key, const hash_header* header);
 // Stores data under the key. A new key: its item goes to the front of its chain and `data`
 // is returned. An existing key: the item's data and length are replaced and the OLD data is

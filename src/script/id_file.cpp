@@ -295,7 +295,7 @@ int id_mklogfn(ID_HANDLER_ARGS) {
                                                      : WINDOW_QUERY;
     rec = &named;
   }
-  time_t now = time(nullptr);
+  time_t now = time_now();
   const struct tm* today = localtime(&now);
   char path[MAX_PATH];
   log_file_name(rec, today, path, sizeof path);

@@ -36,7 +36,7 @@ namespace {
 
 // "%02d/%02d/%04d" of the local date, day first or month first.
 void date_text(char* out, int month_first) {
-  time_t now = time_limit(time(nullptr));
+  time_t now = time_limit(time_now());
   struct tm* t = localtime(&now);
   if (!t) {
     out[0] = 0;
@@ -61,7 +61,7 @@ int id_asctime(ID_HANDLER_ARGS) {
     format = "dd/mm/yy";
   else if (id_name_is(word, "time"))
     format = "HH:nn:ss";
-  time_t t = time(nullptr);
+  time_t t = time_now();
   const char* value = identifier_param_text(word, 1);
   if (*value) t = static_cast<time_t>(id_read_number(value));
   if (word->w2 >= 2 && *identifier_param_text(word, 2)) format = identifier_param_text(word, 2);
@@ -76,7 +76,7 @@ int id_date(ID_HANDLER_ARGS) {
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
   if (id_name_is(word, "fulldate")) {
-    const char* text = time_to_ctime(time(nullptr));
+    const char* text = time_to_ctime(time_now());
     id_result_cut(result, text ? text : "");
     result[strcspn(result, "\n")] = 0;
   } else {
@@ -101,7 +101,7 @@ int id_day(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 0);
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
-  time_t now = time_limit(time(nullptr));
+  time_t now = time_limit(time_now());
   struct tm* t = localtime(&now);
   if (t) strftime(result, IDENTIFIER_VALUE_MAX + 1, "%A", t);
   return 2;
@@ -120,7 +120,7 @@ int id_uptime(ID_HANDLER_ARGS) {
   if (!_stricmp(which, "varn")) {
     ms = static_cast<DWORD>(GetTickCount() - start_ticks);
   } else if (!_stricmp(which, "server")) {
-    time_t since = server_connection.connected ? time(nullptr) - server_connection.connect_time : 0;
+    time_t since = server_connection.connected ? time_now() - server_connection.connect_time : 0;
     ms = since > 0 ? static_cast<unsigned long long>(since) * 1000ULL : 0;
   } else if (!_stricmp(which, "system")) {
     ms = GetTickCount();

@@ -656,7 +656,7 @@ static void user_mode_text(char* out, size_t size) {
 // Answers an identifier the evaluator keeps itself. 1 value in out, 0 failed.
 static int inline_answer(identifier_run* run, line_list* word, int code, char* out, size_t size) {
   out[0] = 0;
-  time_t now = time(nullptr);
+  time_t now = time_now();
   switch (code) {
     case I_NOT_AVAILABLE: return identifier_not_available(word);
     case I_ANICK: str_copy(out, identity_alt_nick, size); break;

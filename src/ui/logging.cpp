@@ -68,7 +68,7 @@ void log_release(window_rec* rec, FILE* file) {
 
 // The current date and time in ctime form (with its line feed).
 const char* now_text() {
-  const char* text = time_to_ctime(time(nullptr));
+  const char* text = time_to_ctime(time_now());
   return text ? text : "\n";
 }
 
@@ -77,7 +77,7 @@ long day_number(const struct tm* day) {
 }
 
 struct tm today() {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   struct tm local = {};
   if (const struct tm* t = localtime(&now)) local = *t;
   return local;

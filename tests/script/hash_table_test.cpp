@@ -179,6 +179,39 @@ TEST_F(HashTableTest, ManyItemsSurviveGrowthAndShrinking) {
   }
 }
 
+// Numbered nicks differ in a few low bits, which the scripts' fold keeps on top of each
+// other: the program's own indexes file them with the mixing fold, through every resize.
+TEST(HashIndex, NumberedNicksSpreadOverTheBuckets) {
+  auto longest_chain = [](const hash_header* h) {
+    size_t longest = 0;
+    for (int i = 0; i < h->size; i++) {
+      size_t length = 0;
+      for (hash_item* item = h->buckets[i]; item; item = item->next) length++;
+      longest = std::max(longest, length);
+    }
+    return longest;
+  };
+  hash_header scripts = {}, index = {};
+  ASSERT_EQ(hash_table_init(&scripts, 20001), 1);
+  ASSERT_EQ(hash_index_init(&index, 101), 1);
+  ASSERT_EQ(hash_table_resize(&index, 20001), 1);
+  EXPECT_EQ(index.mixed, 1);
+  static int values[10000];
+  for (int i = 0; i < 10000; i++) {
+    char nick[16];
+    snprintf(nick, sizeof nick, "n%05d", i);
+    ASSERT_NE(hash_item_set(nick, &values[i], 0, &scripts), nullptr);
+    ASSERT_NE(hash_item_set(nick, &values[i], 0, &index), nullptr);
+  }
+  EXPECT_GT(longest_chain(&scripts), 50u);   // 128 distinct folds for 10,000 keys
+  EXPECT_LT(longest_chain(&index), 10u);
+  EXPECT_EQ(hash_item_get("N04321", nullptr, &index), &values[4321]);
+  // The scripts' fold stays as the tables' users see it in their item order.
+  EXPECT_EQ(hash_bucket_of("ab", &scripts), 320 % 20001);
+  hash_table_clear(&scripts, 1);
+  hash_table_clear(&index, 1);
+}
+
 TEST_F(HashTableTest, NamedTablesAreFoundWithoutRegardToCase) {
   hash_table_rec* a = hash_table_create("Alpha", 100);
   hash_table_rec* b = hash_table_create("beta", 10);
