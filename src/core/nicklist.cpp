@@ -336,13 +336,15 @@ line_list* nicklist_find(const window_rec* rec, const char* nick) {
 }
 
 int nicklist_index_of(const window_rec* rec, const line_list* node) {
-  if (!rec || !node || nicklist_find(rec, nicklist_nick_of(node)) != node) return -1;
+  if (!rec || !node) return -1;
   intptr_t index = size_of(left_of(node));
-  for (const line_list* n = node; parent_of(n); n = parent_of(n)) {
+  const line_list* n = node;
+  for (; parent_of(n); n = parent_of(n)) {
     const line_list* p = parent_of(n);
     if (right_of(p) == n) index += size_of(left_of(p)) + 1;
   }
-  return static_cast<int>(index);
+  // A member of another window's list leads to another root.
+  return n == root_of(rec) ? static_cast<int>(index) : -1;
 }
 
 line_list* nick_listbox_update(window_rec* rec, const char* nick, const char* new_nick,

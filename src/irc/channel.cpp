@@ -98,17 +98,10 @@ int channel_nick_mode(window_rec* rec, const char* nick, int symbol, int add) {
 }
 
 void channel_nick_active(window_rec* rec, const char* nick) {
+  // The row looks the same whoever spoke last: a colour that depends on the address is
+  // redrawn by the address list when the address changes.
   line_list* node = channel_nick_find(rec, nick);
-  if (!node) return;
-  node->w10 = static_cast<intptr_t>(time_now());
-  if (!rec->listbox) return;
-  // Only a row in view is drawn again: in a big channel most speakers are scrolled away.
-  int row = nicklist_index_of(rec, node);
-  RECT item, client, shown;
-  if (row >= 0 && SendMessageA(rec->listbox, LB_GETITEMRECT, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
-      GetClientRect(rec->listbox, &client) && IntersectRect(&shown, &item, &client))
-    InvalidateRect(rec->listbox, &item, FALSE);
+  if (node) node->w10 = static_cast<intptr_t>(time_now());
 }
 
 uint32_t channel_nick_rank(window_rec* rec, const char* nick) {

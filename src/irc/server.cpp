@@ -224,14 +224,16 @@ void read_pump() {
 // One server line is complete.
 void line_complete() {
   server_connection_rec& c = server_connection;
-  c.line_buffer[c.line_length] = 0;
+  size_t length = static_cast<size_t>(c.line_length);
+  c.line_buffer[length] = 0;
   c.line_length = 0;
   if (c.line_buffer[0]) {
+    // The buffer is zero past the line: the line and its end are all there is to copy.
     char line[SERVER_LINE_MAX];
-    memcpy(line, c.line_buffer, sizeof line);
+    memcpy(line, c.line_buffer, length + 1);
     irc_parse_server_line(line);
   }
-  memset(c.line_buffer, 0, sizeof c.line_buffer);
+  memset(c.line_buffer, 0, length + 1);
 }
 
 // The connection ended: from a read error (with its text) or the server's close.
@@ -800,13 +802,25 @@ int server_on_read(LPARAM lParam) {
     if (got == 0) return read_closed(0);
     c.receive_chunk[got] = 0;
     in_read_loop = 1;
-    for (int i = 0; i < got; i++) {
+    for (int i = 0; i < got;) {
       char ch = c.receive_chunk[i];
-      if (ch == '\r') continue;
+      if (ch == '\r') {
+        i++;
+        continue;
+      }
       if (ch == '\n') {
+        i++;
         line_complete();
       } else {
-        c.line_buffer[c.line_length++] = ch;
+        // The bytes up to the next line break (or the cut) go into the line at once.
+        int end = i;
+        int room = SERVER_LINE_CUT - c.line_length;
+        while (end < got && end - i < room && c.receive_chunk[end] != '\r' &&
+               c.receive_chunk[end] != '\n')
+          end++;
+        memcpy(c.line_buffer + c.line_length, c.receive_chunk + i, static_cast<size_t>(end - i));
+        c.line_length += end - i;
+        i = end;
         if (c.line_length >= SERVER_LINE_CUT) line_complete();
       }
       // A handler closed or replaced the socket: the rest of the chunk is not ours.

@@ -387,6 +387,10 @@ int event_code_of(const char* name) {
 int event_trigger(irc_message* context, const char* name, int code, int pass) {
   if (code < 0 || code > EVENT_CODE_LAST) return 1;
   if (event_depth >= COMMAND_DEPTH_MAX) return 1;
+  // No loaded line answers this event: nothing would run (a busy channel raises two events
+  // for every line).
+  bool mode = (code == EVENT_CODE_MODE || code == EVENT_CODE_SERVERMODE) && context;
+  if (!mode && (code >= EVENT_CODE_COUNT || !event_index_table[code])) return 1;
   event_frame_rec* frame;
   if (!static_frame_busy) {
     frame = &static_frame;
@@ -404,7 +408,7 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
   frame_context_fill(frame, context, code);
 
   event_depth++;
-  if ((code == EVENT_CODE_MODE || code == EVENT_CODE_SERVERMODE) && context)
+  if (mode)
     mode_run(frame, name ? name : "", code, pass);
   else
     event_run_lines(frame, name ? name : "", code, pass);

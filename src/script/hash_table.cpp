@@ -145,14 +145,12 @@ void* hash_item_set(const char* key, void* data, int length, hash_header* header
     item->length = length;
     return old;
   }
-  hash_item* item = static_cast<hash_item*>(calloc(1, sizeof(hash_item)));
-  if (!item) return nullptr;
+  // The key's copy lives right behind the item, in one block: a look-up that finds the
+  // item finds its key in the same place in memory.
   size_t key_length = strlen(key);
-  item->key = static_cast<char*>(malloc(key_length + 1));
-  if (!item->key) {
-    free(item);
-    return nullptr;
-  }
+  hash_item* item = static_cast<hash_item*>(calloc(1, sizeof(hash_item) + key_length + 1));
+  if (!item) return nullptr;
+  item->key = reinterpret_cast<char*>(item + 1);
   memcpy(item->key, key, key_length + 1);
   item->first = fold(lower_table(), key[0]);
   item->data = data;
@@ -175,7 +173,6 @@ void* hash_item_delete(const char* key, hash_header* header) {
   hash_item* item = *link;
   *link = item->next;
   void* data = item->data;
-  free(item->key);
   free(item);
   return data;
 }
@@ -187,8 +184,7 @@ void hash_table_clear(hash_header* header, int free_buckets) {
       hash_item* item = header->buckets[i];
       while (item) {
         hash_item* next = item->next;
-        free(item->key);
-        free(item);
+              free(item);
         item = next;
       }
       header->buckets[i] = nullptr;

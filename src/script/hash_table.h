@@ -5,9 +5,10 @@
 #pragma once
 #include <cstddef>
 
-// One item: an owned copy of the key, the key's first character lower-cased (a quick test
-// before comparing keys), the caller's data and its length (HASH_TEXT for text data), and the
-// next item of its bucket's chain. New items go to the front of their chain.
+// One item: an owned copy of the key (in the item's own block, freed with it), the key's first
+// character lower-cased (a quick test before comparing keys), the caller's data and its length
+// (HASH_TEXT for text data), and the next item of its bucket's chain. New items go to the
+// front of their chain.
 struct hash_item {
   char* key;
   int first;

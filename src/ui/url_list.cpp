@@ -474,9 +474,41 @@ void url_parameter_quote(const char* address, char* out, size_t size) {
 
 // ---------------------------------------------------------------- catching
 
+namespace {
+// The first place of `word` in `text`, as strstr finds it, by a scan for its first character:
+// every printed line is searched for each prefix, and most lines hold none.
+char* find_word(char* text, const char* word) {
+  const char first = word[0];
+  const size_t rest = strlen(word + 1);
+  for (char* p = text; *p; p++)
+    if (*p == first && strncmp(p + 1, word + 1, rest) == 0) return p;
+  return nullptr;
+}
+
+// Whether the text holds "://", "www." or "ftp." (in any case) or "@": every address the
+// catcher takes holds one of them, and most printed lines hold none.
+bool may_hold_address(const char* text) {
+  for (const char* p = text; *p; p++) {
+    switch (*p) {
+      case '@': return true;
+      case ':':
+        if (p[1] == '/' && p[2] == '/') return true;
+        break;
+      case '.':
+        if (p - text >= 3 && (_strnicmp(p - 3, "www", 3) == 0 || _strnicmp(p - 3, "ftp", 3) == 0))
+          return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 int catch_urls(const char* text, char* first_out, int mode, int open_flag) {
   if (first_out) first_out[0] = 0;
   if (!text || catching || catch_suspended || url_list_writing) return 0;
+  if (!may_hold_address(text)) return 0;
   char copy[LINE_TEXT_MAX + 1];
   str_copy(copy, text, sizeof copy);
   for (char* p = copy; *p; p++)
@@ -489,7 +521,7 @@ int catch_urls(const char* text, char* first_out, int mode, int open_flag) {
   int found = 0;
   size_t length = strlen(copy);
   for (int prefix = first; prefix <= last; prefix++) {
-    for (char* hit = strstr(copy, prefixes[prefix]); hit; hit = strstr(copy, prefixes[prefix])) {
+    for (char* hit = find_word(copy, prefixes[prefix]); hit; hit = find_word(copy, prefixes[prefix])) {
       size_t start = static_cast<size_t>(hit - copy);
       size_t end;
       bool fits;
