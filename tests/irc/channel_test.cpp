@@ -556,6 +556,22 @@ TEST_F(ChannelWindows, ChannelTextAndModesMarkTheMemberActive) {
   EXPECT_NE(0, bob->w10);
 }
 
+TEST_F(ChannelWindows, AMemberHasNoRowInAnotherChannelsList) {
+  window_rec* one = join("#one");
+  window_rec* two = join("#two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  parse(":bob!b@bob.host JOIN #one");
+  parse(":bob!b@bob.host JOIN #two");
+  line_list* in_one = channel_nick_find(one, "bob");
+  line_list* in_two = channel_nick_find(two, "bob");
+  ASSERT_NE(in_one, nullptr);
+  ASSERT_NE(in_two, nullptr);
+  EXPECT_GE(nicklist_index_of(one, in_one), 0);
+  EXPECT_EQ(-1, nicklist_index_of(two, in_one));
+  EXPECT_EQ(-1, nicklist_index_of(one, in_two));
+}
+
 TEST_F(ChannelWindows, MissingWordsAreDropped) {
   window_rec* rec = join("#m");
   int lines = rec->line_count;

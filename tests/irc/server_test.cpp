@@ -193,6 +193,33 @@ TEST_F(ServerConnection, ReadLoopCutsTheStreamIntoLines) {
   EXPECT_EQ(1, server_connection.connected);
 }
 
+// Streams larger than a read (lines across every kind of boundary) come out whole and in
+// order.
+TEST_F(ServerConnection, ReadLoopKeepsALongStreamWhole) {
+  connect_pair();
+  server_connection.debug_log = 1;
+  std::vector<std::string> sent;
+  for (int round = 0; round < 2; round++) {
+    std::string stream;
+    while (stream.size() < 45000) {
+      int i = static_cast<int>(sent.size());
+      std::string line = ":irc.test FOO " + std::to_string(i) + " " + std::string(i * 37 % 300, 'a' + i % 26);
+      sent.push_back(line);
+      stream += line + (i % 3 ? "\r\n" : "\n");
+    }
+    pair.peer_send(stream);
+    pair.wait_readable();
+    server_on_read(WSAMAKESELECTREPLY(FD_READ, 0));
+  }
+  for (int k = 0; k < 100 && debug_lines().size() < sent.size(); k++) {
+    Sleep(20);
+    server_on_read(WSAMAKESELECTREPLY(FD_READ, 0));
+  }
+  std::vector<std::string> lines = debug_lines();
+  ASSERT_EQ(sent.size(), lines.size());
+  for (size_t i = 0; i < sent.size(); i++) ASSERT_EQ(sent[i], lines[i]) << i;
+}
+
 TEST_F(ServerConnection, PingIsAnsweredInBothForms) {
   connect_pair();
   pair.peer_send("PING :abc\n:irc.test PING :def\nPING\n");
