@@ -179,6 +179,19 @@ void str_copy(char* out, const char* text, size_t size) {
   out[length] = 0;
 }
 
+void str_join(char* out, size_t size, std::initializer_list<const char*> texts) {
+  if (!out || size == 0) return;
+  size_t at = 0;
+  for (const char* text : texts) {
+    if (!text) continue;
+    size_t length = strlen(text);
+    if (length > size - 1 - at) length = size - 1 - at;
+    memcpy(out + at, text, length);
+    at += length;
+  }
+  out[at] = 0;
+}
+
 // ---------------------------------------------------------------- numbers
 
 namespace {

@@ -2,6 +2,7 @@
 // Results returned as const char* live in static or rotating buffers: valid until the
 // next call of the same routine; callers copy what they keep.
 #pragma once
+#include <initializer_list>
 #include <windows.h>
 #include <cstddef>
 #include <ctime>
@@ -125,6 +126,9 @@ char* str_find_nocase(const char* text, const char* needle);
 unsigned int text_hash(const char* text, int bits);
 // Bounded copy: always terminates, never writes past size.
 void str_copy(char* out, const char* text, size_t size);
+// The texts one after another, cut as snprintf would cut "%s%s..." at size (NULL is empty):
+// for the lines made on every message, where the formatter costs more than the copying.
+void str_join(char* out, size_t size, std::initializer_list<const char*> texts);
 
 // ---- titles
 extern char title_text[TEXT_MAX];   // [text] "aptitle" or the /titlebar text

@@ -167,7 +167,7 @@ void message_format_line(HWND window, int form, const char* nick, const char* te
     case MESSAGE_FORM_PRIVATE_SPACED: snprintf(out, size, " *%s* %s", coloured, text); break;
     case MESSAGE_FORM_PRIVATE_ACTION: snprintf(out, size, "* %s %s", coloured, text); break;
     case MESSAGE_FORM_PRIVATE_ACTION_SPACED: snprintf(out, size, " * %s %s", coloured, text); break;
-    default: snprintf(out, size, "<%s> %s", coloured, text); break;
+    default: str_join(out, size, {"<", coloured, "> ", text}); break;
   }
 }
 

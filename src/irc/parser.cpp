@@ -292,7 +292,7 @@ int irc_is_ignored(irc_message* message, const char* type) {
   if (!message || !message->user_host || message->last < 0) return 0;
   if (option_get(OPT_IGNORE_OFF)) return 0;   // ignoring is switched off
   char address[999];
-  snprintf(address, sizeof address, "%s!%s", message->tokens[0], message->user_host);
+  str_join(address, sizeof address, {message->tokens[0], "!", message->user_host});
   return ignore_match(address, type);
 }
 

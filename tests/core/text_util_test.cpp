@@ -1,6 +1,7 @@
 // Control codes, in-place string operations, the text hash and number printing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,6 +180,35 @@ TEST(UtilTextStrings, RemoveCharsAndCopy) {
   EXPECT_STREQ(small, "abcd");
   str_copy(small, nullptr, sizeof small);
   EXPECT_STREQ(small, "");
+}
+
+// str_join cuts where snprintf would cut the same texts joined by "%s%s...".
+TEST(UtilTextStrings, JoinCutsAsTheFormatterWould) {
+  struct join_case {
+    size_t size;
+    std::vector<const char*> parts;
+  };
+  const std::vector<join_case> cases = {
+      {64, {"<", "nick", "> ", "hello"}}, {8, {"<", "nick", "> ", "hello"}},
+      {6, {"<", "nick", ">"}},            {1, {"abc"}},
+      {16, {"a", nullptr, "b"}},          {16, {}},
+      {5, {"", "abcd", ""}},
+  };
+  for (const join_case& c : cases) {
+    char joined[80], formatted[80];
+    memset(joined, 'x', sizeof joined);
+    std::string all;
+    for (const char* p : c.parts) all += p ? p : "";
+    snprintf(formatted, c.size, "%s", all.c_str());
+    switch (c.parts.size()) {
+      case 0: str_join(joined, c.size, {}); break;
+      case 1: str_join(joined, c.size, {c.parts[0]}); break;
+      case 3: str_join(joined, c.size, {c.parts[0], c.parts[1], c.parts[2]}); break;
+      default: str_join(joined, c.size, {c.parts[0], c.parts[1], c.parts[2], c.parts[3]}); break;
+    }
+    EXPECT_STREQ(formatted, joined) << all << " in " << c.size;
+    EXPECT_EQ('x', joined[c.size]) << "wrote past the end";
+  }
 }
 
 TEST(UtilTextStrings, FindNoCase) {
