@@ -12,7 +12,8 @@ For each client it reports:
 and at the end the ratios of the two. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
-Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi]
+Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi] [--runs N]
+With --runs N each client runs N times (taking turns) and every figure is the median.
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
 """
 import argparse
@@ -250,17 +251,35 @@ def main():
     parser.add_argument("--lines", type=int, default=200000)
     parser.add_argument("--nicks", type=int, default=10000)
     parser.add_argument("--only", choices=["varn", "irssi"])
+    parser.add_argument("--runs", type=int, default=1,
+                        help="runs of each client (alternating); each figure is the median")
     args = parser.parse_args()
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
+    runs = {}
+    for _ in range(max(1, args.runs)):
+        if args.only in (None, "varn"):
+            runs.setdefault("Varn", []).append(run_varn(args.nicks, args.lines))
+        if args.only in (None, "irssi"):
+            if shutil.which("irssi"):
+                runs.setdefault("irssi", []).append(run_irssi(args.nicks, args.lines))
+            elif not runs.get("irssi"):
+                print("irssi is not installed: no comparison")
+                runs["irssi"] = []
+
+    def median(values):
+        values = sorted(v for v in values if v is not None)
+        return values[len(values) // 2] if values else None
     results = {}
-    if args.only in (None, "varn"):
-        results["Varn"] = run_varn(args.nicks, args.lines)
-    if args.only in (None, "irssi"):
-        if shutil.which("irssi"):
-            results["irssi"] = run_irssi(args.nicks, args.lines)
-        else:
-            print("irssi is not installed: no comparison")
+    for name, each in runs.items():
+        if each:
+            results[name] = tuple(median([r[k] for r in each]) for k in range(5))
+    if args.runs > 1:
+        for name, each in runs.items():
+            for k, r in enumerate(each):
+                print("run %d %-6s join %.3f fill %.3f lines/s %.0f peak %.1f MB worst %s"
+                      % (k + 1, name, r[0], r[1], r[2], r[3] / 1024.0,
+                         "-" if r[4] is None else "%.1f ms" % r[4]))
     print("load average before the run: %s" % load)
     print("%-8s %10s %22s %18s %11s %20s" % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks,
                                                "lines per second", "peak (MB)", "worst WM_NULL (ms)"))

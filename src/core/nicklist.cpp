@@ -229,7 +229,7 @@ bool node_text_set(line_list* node, const char* nick, uint32_t mode) {
 }
 
 void hash_grow(window_rec* rec) {
-  if (rec->nick_hash.size > 0 && rec->nick_count <= 2 * rec->nick_hash.size) return;
+  if (rec->nick_hash.size > 0 && rec->nick_count <= rec->nick_hash.size) return;
   if (rec->nick_count > 0x3FFFFFFF / 4) return;
   int size = 4 * rec->nick_count + 1;
   if (size < 101) size = 101;

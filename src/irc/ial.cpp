@@ -68,9 +68,9 @@ line_list* index_get(const char* nick) {
   return static_cast<line_list*>(hash_item_get(key, nullptr, &ial_index));
 }
 
-// Grows the index when its chains would average more than two items.
+// Grows the index when its chains would average more than one item.
 void index_grow() {
-  if (ial_count <= 2 * ial_index.size) return;
+  if (ial_count <= ial_index.size) return;
   if (ial_count > 0x3FFFFFFF / 4) return;
   hash_table_resize(&ial_index, 4 * ial_count + 1);  // a failed resize keeps the old table
 }
