@@ -466,3 +466,54 @@ class IrssiPeer:
 
     def close(self):
         self._tmux("kill-server")
+
+
+import service_peers  # noqa: E402  (the proxies of the side services)
+
+
+class DantedForDcc(service_peers.Danted):
+    """danted for DCC through the proxy, loopback only: SOCKS 5 CONNECT and BIND (it listens
+    for a DCC peer on 127.0.0.1 and hands the connection over), logging every connection it
+    passes so that a test can tell that a link went through it."""
+
+    def command(self):
+        conf = os.path.join(self.folder, "danted.conf")
+        with open(conf, "w") as f:
+            f.write(DANTED_DCC_CONF.format(port=self.port))
+        return ["/usr/sbin/danted", "-f", conf, "-p", os.path.join(self.folder, "danted.pid")]
+
+    def connected_to(self, port):
+        """True when the log shows a CONNECT that reached 127.0.0.1 at port
+        ("tcp/connect [: CLIENT PROXY -> PROXY TARGET")."""
+        return any("tcp/connect " in line and line.rstrip().endswith(" 127.0.0.1.%d" % port)
+                   for line in self.output().splitlines())
+
+    def bound(self, port):
+        """True when the log shows a BIND that listened on 127.0.0.1 at port
+        ("tcp/bind [: CLIENT PROXY -> BOUND 0.0.0.0.0")."""
+        return any("tcp/bind " in line and " -> 127.0.0.1.%d " % port in line
+                   for line in self.output().splitlines())
+
+
+DANTED_DCC_CONF = """logoutput: stderr
+internal: 127.0.0.1 port = {port}
+external: 127.0.0.1
+clientmethod: none
+socksmethod: none
+user.privileged: root
+user.unprivileged: root
+client pass {{
+    from: 127.0.0.0/8 to: 127.0.0.0/8
+}}
+socks pass {{
+    from: 127.0.0.0/8 to: 0.0.0.0/0
+    protocol: tcp
+    command: connect bind
+    log: connect
+}}
+socks pass {{
+    from: 127.0.0.0/8 to: 127.0.0.0/8
+    command: bindreply
+    log: connect
+}}
+"""

@@ -1,0 +1,182 @@
+"""DCC through the proxy, end to end: with the firewall on for DCC, gets and accepted chats
+reach their peers through danted's SOCKS 5 CONNECT; sends, chat offers and the answer to a
+passive offer are offered at the address and port where danted listens for the peer (BIND),
+with a token; and the failures (no proxy address, a refused connection, a proxy that cannot
+listen) end the records with their texts. Every file is compared byte for byte, every CTCP
+line as it stands, and danted's own log shows which connections went through it."""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+LOOPBACK = dcc_peers.LOOPBACK
+ctcp = dcc_peers.ctcp
+data_of = dcc_peers.data_of
+wine_path = dcc_peers.wine_path
+
+
+class DccProxyTest(dcc_peers.ScriptedDccTest):
+
+    def firewall_for_dcc(self, v, arguments):
+        """The firewall on for DCC only: the server connection stands already."""
+        self.cmd(v, "/firewall on " + arguments)
+        self.cmd(v, "/firewall -d on")
+
+    def write_file(self, v, name, data):
+        path = os.path.join(v.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_get_and_chat_connect_through_the_proxy(self):
+        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
+            v = self.start(server)
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+
+            data = data_of(60000, 5)
+            peer = dcc_peers.SenderPeer(data)
+            self.offer(server, "bob", "DCC SEND proxied.bin %d %d %d" % (LOOPBACK, peer.port, len(data)))
+            self.peer_done(v, peer, "the get through the proxy")
+            path = os.path.join(self.download, "proxied.bin")
+            self.assertEqual(data, self.file_bytes(path, size=len(data)))
+            self.assertEqual(len(data), peer.acks[-1])
+            self.var(v, "%rcvd", "bob proxied.bin 127.0.0.1")
+            self.assertTrue(socks.connected_to(peer.port), socks.output())
+
+            chat = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "carol", "DCC CHAT chat %d %d" % (LOOPBACK, chat.port))
+            self.assertTrue(chat.connected(30))
+            self.wait_shown(v, "=carol", "DCC Chat connection established")
+            self.assertTrue(self.shown(v, "=carol", "Contacting firewall..."))
+            chat.send("through the proxy\r\n")
+            self.var(v, "%chat", "carol =carol through the proxy")
+            mark = chat.mark()
+            self.cmd(v, "/msg =carol and back")
+            chat.wait_lines(mark, lambda l: l == "and back", 20)
+            self.assertTrue(socks.connected_to(chat.port), socks.output())
+            chat.close()
+            self.assertEqual(0, v.close())
+
+    def test_offers_where_the_proxy_listens(self):
+        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
+            v = self.start(server)
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+
+            # A send: the notice and the offer name danted's listening port, with a token.
+            data = data_of(50000, 9)
+            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "bound.bin", data)))
+            self.assertEqual("NOTICE bob :DCC Send bound.bin (127.0.0.1)",
+                             server.wait_for_line("NOTICE bob :DCC Send", 30))
+            line = self.sent_ctcp(server, "DCC SEND bound.bin")
+            m = re.fullmatch(r"PRIVMSG bob :\x01DCC SEND bound.bin 2130706433 (\d+) 50000 (\d+)\x01",
+                             line)
+            self.assertTrue(m, line)
+            port, send_token = int(m.group(1)), int(m.group(2))
+            self.assertTrue(socks.bound(port), socks.output())
+            self.assertTrue(0 < send_token < 2 ** 31)
+            receiver = dcc_peers.ReceiverPeer(port, len(data))
+            self.peer_done(v, receiver, "the send through the proxy")
+            self.assertEqual(data, bytes(receiver.received))
+            self.var(v, "%sent", "bob bound.bin 127.0.0.1")
+
+            # A resume that carries the offer's token is matched to that send.
+            data = data_of(20000, 4)
+            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "again.bin", data)))
+            line = self.sent_ctcp(server, "DCC SEND again.bin")
+            m = re.fullmatch(r"PRIVMSG bob :\x01DCC SEND again.bin 2130706433 (\d+) 20000 (\d+)\x01",
+                             line)
+            self.assertTrue(m, line)
+            port, token = int(m.group(1)), m.group(2)
+            self.offer(server, "bob", "DCC RESUME again.bin %d 6000 %s" % (port, token))
+            self.assertEqual("PRIVMSG bob :" + ctcp("DCC ACCEPT file.ext %d 6000" % port),
+                             self.sent_ctcp(server, "DCC ACCEPT"))
+            receiver = dcc_peers.ReceiverPeer(port, len(data), start=6000)
+            self.peer_done(v, receiver, "the resumed send through the proxy")
+            self.assertEqual(data[6000:], bytes(receiver.received))
+
+            # A chat offer.
+            self.cmd(v, "/dcc chat carol")
+            self.assertEqual("NOTICE carol :DCC Chat (127.0.0.1)",
+                             server.wait_for_line("NOTICE carol :DCC Chat", 30))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            m = re.fullmatch(r"PRIVMSG carol :\x01DCC CHAT chat 2130706433 (\d+) (\d+)\x01", line)
+            self.assertTrue(m, line)
+            self.assertNotEqual(send_token, int(m.group(2)))
+            self.assertTrue(socks.bound(int(m.group(1))), socks.output())
+            self.assertEqual(["Contacting firewall...", "Waiting for acknowledgement..."],
+                             [l for l in self.lines(v, "=carol") if l.endswith("...")])
+            chat = dcc_peers.ChatPeer()
+            chat.connect(int(m.group(1)))
+            self.wait_shown(v, "=carol", "DCC Chat connection established")
+            mark = chat.mark()
+            self.cmd(v, "/msg =carol over the bound port")
+            chat.wait_lines(mark, lambda l: l == "over the bound port", 20)
+            chat.send("and in again\n")
+            self.var(v, "%chat", "carol =carol and in again")
+            chat.close()
+
+            # A passive offer: the answer names where danted listens, with the offer's token.
+            data = data_of(7000, 2)
+            self.offer(server, "dave", "DCC SEND passive.bin %d 0 7000 77" % LOOPBACK)
+            line = self.sent_ctcp(server, "DCC SEND passive.bin")
+            m = re.fullmatch(r"PRIVMSG dave :\x01DCC SEND passive.bin 2130706433 (\d+) 7000 77\x01",
+                             line)
+            self.assertTrue(m, line)
+            self.assertTrue(socks.bound(int(m.group(1))), socks.output())
+            sender = dcc_peers.SenderPeer(data, listen=False)
+            sender.connect(int(m.group(1)))
+            self.peer_done(v, sender, "the passive get through the proxy")
+            self.assertEqual(data, self.file_bytes(os.path.join(self.download, "passive.bin"),
+                                                   size=len(data)))
+            self.var(v, "%rcvd", "dave passive.bin 127.0.0.1")
+            self.assertEqual(0, v.close())
+
+    def test_failures_end_the_records(self):
+        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
+            # Sends and gets report their end in the Status window.
+            v = self.start(server, dcc_fields={12: 1, 13: 1})
+
+            # The firewall on for DCC without an address.
+            self.firewall_for_dcc(v, "5")
+            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "nowhere.bin", b"x" * 10)))
+            self.wait_shown(v, STATUS, "DCC Send of nowhere.bin to bob: No firewall address")
+            self.var(v, "%sendfail", "bob nowhere.bin")
+            self.cmd(v, "/dcc chat carol")
+            self.wait_shown(v, "=carol", "Unable to find SOCKS address!")
+            self.offer(server, "erin", "DCC CHAT chat %d 4000" % LOOPBACK)
+            self.wait_shown(v, "=erin", "Unable to find SOCKS address!")
+            self.assertTrue(self.shown(v, "=erin", "Contacting firewall..."))
+            self.offer(server, "bob", "DCC SEND lost.bin %d 4000 100" % LOOPBACK)
+            self.wait_shown(v, STATUS, "DCC Get of lost.bin from bob: Connection failed")
+            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Unable to find firewall address"))
+            self.var(v, "%getfail", "bob lost.bin")
+            self.assertEqual([], [l for l in server.lines() if "DCC SEND nowhere" in l or
+                                  "DCC CHAT" in l])
+
+            # danted refuses: nothing listens where the offers point.
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+            closed = irc_peers.free_port()
+            self.offer(server, "bob", "DCC SEND refused.bin %d %d 100" % (LOOPBACK, closed))
+            self.wait_shown(v, STATUS, "DCC Get of refused.bin from bob: Connection failed")
+            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Connection refused"))
+            self.var(v, "%getfail", "bob refused.bin")
+            self.offer(server, "frank", "DCC CHAT chat %d %d" % (LOOPBACK, closed))
+            self.wait_shown(v, "=frank", "Unable to connect to client!")
+            self.wait_shown(v, STATUS, "DCC Chat with frank: closed (unable to connect)")
+
+            # SOCKS 4 cannot listen for a peer: no offer goes out.
+            self.firewall_for_dcc(v, "4 127.0.0.1 %d" % socks.port)
+            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "four.bin", b"y" * 10)))
+            self.wait_shown(v, STATUS, "DCC Send of four.bin to bob: Connection failed")
+            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Must be using SOCKS5"))
+            self.assertEqual([], [l for l in server.lines() if "DCC SEND four" in l])
+            self.assertEqual(0, v.close())
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
