@@ -9,6 +9,10 @@ ReceiverPeer -- takes a file the program sends: connects to the offered port, re
     acknowledges every block with its 4-byte total (optionally in pieces of 1 to 3 bytes)
     and can close early.
 ChatPeer -- one chat connection: connects or listens, sends raw bytes, collects lines.
+DccServerPeer -- a peer's DCC Server: reads the request line, answers it, then takes a file
+    or collects a chat.
+DantedForDcc -- danted with SOCKS 5 CONNECT and BIND for DCC through the proxy, logging the
+    connections it passes.
 """
 import os
 import re
@@ -466,6 +470,56 @@ class IrssiPeer:
 
     def close(self):
         self._tmux("kill-server")
+
+
+
+class DccServerPeer(_Peer):
+    """A peer's DCC Server on self.port: takes one connection, reads the request line into
+    self.request ("120 nick size file" for a send, "100 nick" for a chat) and answers
+    `reply`. Given a size it then takes the file as ReceiverPeer does; otherwise it collects
+    what comes into self.received until `until` arrived or the program closes."""
+
+    def __init__(self, reply, size=0, until=b"", timeout=60):
+        super().__init__()
+        self.reply = reply
+        self.size = size
+        self.until = until
+        self.timeout = timeout
+        self.request = None
+        self.received = bytearray()
+        self.listener = socket.socket()
+        self.listener.bind((HOST, 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self._start(self._serve)
+
+    def _serve(self):
+        self.listener.settimeout(self.timeout)
+        conn, _ = self.listener.accept()
+        self.listener.close()
+        conn.settimeout(self.timeout)
+        buffer = b""
+        while b"\n" not in buffer:
+            got = conn.recv(4096)
+            if not got:
+                raise AssertionError("closed before a request: %r" % buffer)
+            buffer += got
+        line, rest = buffer.split(b"\n", 1)
+        self.request = line.decode("latin-1")
+        self.received += rest
+        conn.sendall(self.reply)
+        while True:
+            if self.size and len(self.received) >= self.size:
+                break
+            if self.until and self.until in self.received:
+                break
+            got = conn.recv(65536)
+            if not got:
+                break
+            self.received += got
+            if self.size:
+                conn.sendall(struct.pack(">I", min(len(self.received), self.size)))
+        conn.close()
 
 
 import service_peers  # noqa: E402  (the proxies of the side services)

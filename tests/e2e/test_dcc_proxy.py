@@ -136,6 +136,34 @@ class DccProxyTest(dcc_peers.ScriptedDccTest):
             self.var(v, "%rcvd", "dave passive.bin 127.0.0.1")
             self.assertEqual(0, v.close())
 
+    def test_dcc_server_reached_through_the_proxy(self):
+        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
+            v = self.start(server)
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+
+            data = data_of(30000, 6)
+            path = self.write_file(v, "served.bin", data)
+            peer = dcc_peers.DccServerPeer(b"121 dave 0\n", size=len(data))
+            self.cmd(v, "/dcc send 127.0.0.1:%d %s" % (peer.port, wine_path(path)))
+            self.peer_done(v, peer, "the send to a DCC Server through the proxy")
+            self.assertEqual("120 VarnTest 30000 served.bin", peer.request)
+            self.assertEqual(data, bytes(peer.received))
+            self.var(v, "%sent", "dave served.bin 127.0.0.1")
+            self.assertTrue(socks.connected_to(peer.port), socks.output())
+
+            peer = dcc_peers.DccServerPeer(b"101 erin\nhi from the server\n", until=b"back\n")
+            self.cmd(v, "/dcc chat 127.0.0.1:%d" % peer.port)
+            # The line is erin's (the window keeps the name it was opened with).
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("%chat")[1].endswith(" hi from the server"), 30))
+            self.assertTrue(v.eval("%chat")[1].startswith("erin "), v.eval("%chat")[1])
+            self.cmd(v, "/msg =erin back")
+            self.peer_done(v, peer, "the chat with a DCC Server through the proxy")
+            self.assertEqual("100 VarnTest", peer.request)
+            self.assertEqual(b"back\n", bytes(peer.received))
+            self.assertTrue(socks.connected_to(peer.port), socks.output())
+            self.assertEqual(0, v.close())
+
     def test_failures_end_the_records(self):
         with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
             # Sends and gets report their end in the Status window.
