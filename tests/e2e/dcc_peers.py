@@ -549,6 +549,47 @@ class DantedForDcc(service_peers.Danted):
                    for line in self.output().splitlines())
 
 
+
+class ProxyDccTest(ScriptedDccTest):
+    """ScriptedDccTest with the firewall turned on for DCC once the program is connected."""
+
+    def var(self, v, name, expected, timeout=30):
+        """As DccTest.var, reading the Status window only to explain a failure."""
+        if not varn_e2e.wait_until(lambda: v.eval(name)[1] == expected, timeout):
+            DccTest.var(self, v, name, expected, 0)
+
+    def status_mark(self, v):
+        """The number of lines in the Status window (a `since` for wait_status)."""
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def wait_status(self, v, since, *texts, timeout=30):
+        """Waits until the Status window has, after its first `since` lines, a line holding
+        each text; only the new lines are read."""
+        def new_lines():
+            count = self.status_mark(v)
+            return [plain(v.eval("$line(%s,%d)" % (STATUS, i))[1])
+                    for i in range(since + 1, count + 1)]
+
+        def missing():
+            lines = new_lines()
+            return [t for t in texts if not any(t in line for line in lines)]
+        if not varn_e2e.wait_until(lambda: not missing(), timeout, interval=0.5):
+            self.fail("not in the Status window: %r; its new lines:\n%s"
+                      % (missing(), "\n".join(new_lines())))
+
+    def firewall_for_dcc(self, v, arguments):
+        """The firewall on for DCC only: the server connection stands already."""
+        self.cmd(v, "/firewall on " + arguments)
+        self.cmd(v, "/firewall -d on")
+
+    def write_file(self, v, name, data):
+        path = os.path.join(v.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
 DANTED_DCC_CONF = """logoutput: stderr
 internal: 127.0.0.1 port = {port}
 external: 127.0.0.1

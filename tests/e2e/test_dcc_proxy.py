@@ -1,9 +1,9 @@
 """DCC through the proxy, end to end: with the firewall on for DCC, gets and accepted chats
 reach their peers through danted's SOCKS 5 CONNECT; sends, chat offers and the answer to a
 passive offer are offered at the address and port where danted listens for the peer (BIND),
-with a token; and the failures (no proxy address, a refused connection, a proxy that cannot
-listen) end the records with their texts. Every file is compared byte for byte, every CTCP
-line as it stands, and danted's own log shows which connections went through it."""
+with a token; a peer's DCC Server is reached through the proxy too. Every file is compared
+byte for byte, every CTCP line as it stands, and danted's own log shows which connections
+went through it. The failures: test_dcc_proxy_failures.py."""
 import os
 import re
 import sys
@@ -13,25 +13,13 @@ import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
-STATUS = dcc_peers.STATUS
 LOOPBACK = dcc_peers.LOOPBACK
 ctcp = dcc_peers.ctcp
 data_of = dcc_peers.data_of
 wine_path = dcc_peers.wine_path
 
 
-class DccProxyTest(dcc_peers.ScriptedDccTest):
-
-    def firewall_for_dcc(self, v, arguments):
-        """The firewall on for DCC only: the server connection stands already."""
-        self.cmd(v, "/firewall on " + arguments)
-        self.cmd(v, "/firewall -d on")
-
-    def write_file(self, v, name, data):
-        path = os.path.join(v.folder, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
+class DccProxyTest(dcc_peers.ProxyDccTest):
 
     def test_get_and_chat_connect_through_the_proxy(self):
         with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
@@ -162,47 +150,6 @@ class DccProxyTest(dcc_peers.ScriptedDccTest):
             self.assertEqual("100 VarnTest", peer.request)
             self.assertEqual(b"back\n", bytes(peer.received))
             self.assertTrue(socks.connected_to(peer.port), socks.output())
-            self.assertEqual(0, v.close())
-
-    def test_failures_end_the_records(self):
-        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
-            # Sends and gets report their end in the Status window.
-            v = self.start(server, dcc_fields={12: 1, 13: 1})
-
-            # The firewall on for DCC without an address.
-            self.firewall_for_dcc(v, "5")
-            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "nowhere.bin", b"x" * 10)))
-            self.wait_shown(v, STATUS, "DCC Send of nowhere.bin to bob: No firewall address")
-            self.var(v, "%sendfail", "bob nowhere.bin")
-            self.cmd(v, "/dcc chat carol")
-            self.wait_shown(v, "=carol", "Unable to find SOCKS address!")
-            self.offer(server, "erin", "DCC CHAT chat %d 4000" % LOOPBACK)
-            self.wait_shown(v, "=erin", "Unable to find SOCKS address!")
-            self.assertTrue(self.shown(v, "=erin", "Contacting firewall..."))
-            self.offer(server, "bob", "DCC SEND lost.bin %d 4000 100" % LOOPBACK)
-            self.wait_shown(v, STATUS, "DCC Get of lost.bin from bob: Connection failed")
-            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Unable to find firewall address"))
-            self.var(v, "%getfail", "bob lost.bin")
-            self.assertEqual([], [l for l in server.lines() if "DCC SEND nowhere" in l or
-                                  "DCC CHAT" in l])
-
-            # danted refuses: nothing listens where the offers point.
-            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
-            closed = irc_peers.free_port()
-            self.offer(server, "bob", "DCC SEND refused.bin %d %d 100" % (LOOPBACK, closed))
-            self.wait_shown(v, STATUS, "DCC Get of refused.bin from bob: Connection failed")
-            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Connection refused"))
-            self.var(v, "%getfail", "bob refused.bin")
-            self.offer(server, "frank", "DCC CHAT chat %d %d" % (LOOPBACK, closed))
-            self.wait_shown(v, "=frank", "Unable to connect to client!")
-            self.wait_shown(v, STATUS, "DCC Chat with frank: closed (unable to connect)")
-
-            # SOCKS 4 cannot listen for a peer: no offer goes out.
-            self.firewall_for_dcc(v, "4 127.0.0.1 %d" % socks.port)
-            self.cmd(v, "/dcc send bob %s" % wine_path(self.write_file(v, "four.bin", b"y" * 10)))
-            self.wait_shown(v, STATUS, "DCC Send of four.bin to bob: Connection failed")
-            self.assertTrue(self.shown(v, STATUS, "*** Firewall: Must be using SOCKS5"))
-            self.assertEqual([], [l for l in server.lines() if "DCC SEND four" in l])
             self.assertEqual(0, v.close())
 
 
