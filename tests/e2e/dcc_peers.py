@@ -522,6 +522,9 @@ class DccServerPeer(_Peer):
         conn.close()
 
 
+import contextlib  # noqa: E402
+
+import irc_peers  # noqa: E402
 import service_peers  # noqa: E402  (the proxies of the side services)
 
 
@@ -531,10 +534,15 @@ class DantedForDcc(service_peers.Danted):
     passes so that a test can tell that a link went through it."""
 
     def command(self):
-        conf = os.path.join(self.folder, "danted.conf")
+        arguments = super().command()
+        conf = arguments[arguments.index("-f") + 1]
+        with open(conf) as f:
+            text = f.read()
+        rules = "    command: connect bind\n    log: connect\n"
+        text = text.replace("    command: connect\n", rules) + DANTED_BINDREPLY
         with open(conf, "w") as f:
-            f.write(DANTED_DCC_CONF.format(port=self.port))
-        return ["/usr/sbin/danted", "-f", conf, "-p", os.path.join(self.folder, "danted.pid")]
+            f.write(text)
+        return arguments
 
     def connected_to(self, port):
         """True when the log shows a CONNECT that reached 127.0.0.1 at port
@@ -549,9 +557,17 @@ class DantedForDcc(service_peers.Danted):
                    for line in self.output().splitlines())
 
 
-
 class ProxyDccTest(ScriptedDccTest):
     """ScriptedDccTest with the firewall turned on for DCC once the program is connected."""
+
+    @contextlib.contextmanager
+    def through_danted(self):
+        """A scripted server, danted for DCC, and the program on that server with the
+        firewall on for DCC through danted (SOCKS 5): yields (server, danted, program)."""
+        with irc_peers.ScriptedServer(pong=True) as server, DantedForDcc() as socks:
+            v = self.start(server)
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+            yield server, socks, v
 
     def var(self, v, name, expected, timeout=30):
         """As DccTest.var, reading the Status window only to explain a failure."""
@@ -590,25 +606,10 @@ class ProxyDccTest(ScriptedDccTest):
         return path
 
 
-DANTED_DCC_CONF = """logoutput: stderr
-internal: 127.0.0.1 port = {port}
-external: 127.0.0.1
-clientmethod: none
-socksmethod: none
-user.privileged: root
-user.unprivileged: root
-client pass {{
-    from: 127.0.0.0/8 to: 127.0.0.0/8
-}}
-socks pass {{
-    from: 127.0.0.0/8 to: 0.0.0.0/0
-    protocol: tcp
-    command: connect bind
-    log: connect
-}}
-socks pass {{
+# The peer's connection to a BIND's port is let through and logged.
+DANTED_BINDREPLY = """socks pass {
     from: 127.0.0.0/8 to: 127.0.0.0/8
     command: bindreply
     log: connect
-}}
+}
 """

@@ -10,7 +10,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
-import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
 LOOPBACK = dcc_peers.LOOPBACK
@@ -22,9 +21,7 @@ wine_path = dcc_peers.wine_path
 class DccProxyTest(dcc_peers.ProxyDccTest):
 
     def test_get_and_chat_connect_through_the_proxy(self):
-        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
-            v = self.start(server)
-            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+        with self.through_danted() as (server, socks, v):
 
             data = data_of(60000, 5)
             peer = dcc_peers.SenderPeer(data)
@@ -51,9 +48,7 @@ class DccProxyTest(dcc_peers.ProxyDccTest):
             self.assertEqual(0, v.close())
 
     def test_offers_where_the_proxy_listens(self):
-        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
-            v = self.start(server)
-            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+        with self.through_danted() as (server, socks, v):
 
             # A send: the notice and the offer name danted's listening port, with a token.
             data = data_of(50000, 9)
@@ -125,9 +120,7 @@ class DccProxyTest(dcc_peers.ProxyDccTest):
             self.assertEqual(0, v.close())
 
     def test_dcc_server_reached_through_the_proxy(self):
-        with irc_peers.ScriptedServer(pong=True) as server, dcc_peers.DantedForDcc() as socks:
-            v = self.start(server)
-            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+        with self.through_danted() as (server, socks, v):
 
             data = data_of(30000, 6)
             path = self.write_file(v, "served.bin", data)
