@@ -109,6 +109,9 @@ void established(dcc_chat_rec* rec) {
   }
 }
 
+int through_firewall(dcc_chat_rec* rec, int request);
+void send_offer(dcc_chat_rec* rec, unsigned long ip);
+
 int listen_for(dcc_chat_rec* rec) {
   unsigned short port = 0;
   UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port,
@@ -302,6 +305,7 @@ void queue_clear(dcc_chat_rec* rec) {
 }
 
 void connection_end(dcc_chat_rec* rec) {
+  firewall_close_record(rec);
   dcc_socket_close(&rec->socket);
   if (rec->read_fp) fclose(rec->read_fp);
   rec->read_fp = nullptr;
@@ -411,11 +415,8 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
       rec->state = DCC_CHAT_CLOSED;
       return 0;
     }
-    if (firewall_for_dcc()) {
-      say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
-      return 0;
-    }
     say_id(rec, STR_DCC_ACKNOWLEDGING);
+    if (firewall_for_dcc()) return through_firewall(rec, FIREWALL_CONNECT);
     if (!connect_to(rec, ip, port)) {
       say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
       rec->state = DCC_CHAT_CLOSED;
@@ -449,8 +450,11 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
     return 0;
   }
   if (firewall_for_dcc()) {
-    say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
-    return 0;
+    // The offer goes out once the proxy tells where it listens.
+    rec->token = dcc_send_new_token();
+    if (!through_firewall(rec, FIREWALL_BIND)) return 0;
+    say_id(rec, STR_DCC_WAITING_ACK);
+    return 1;
   }
   if (!listen_for(rec)) {
     say_id(rec, STR_DCC_UNABLE_CREATE_SOCKET);
@@ -458,15 +462,7 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
   }
   rec->state = DCC_CHAT_LISTENING;
   say_id(rec, STR_DCC_WAITING_ACK);
-  char address[32];
-  dcc_ip_text(local_address_number, address, sizeof address);
-  char line[TEXT_MAX];
-  snprintf(line, sizeof line, serve ? "NOTICE %s :DCC Fserve (%s)\n" : "NOTICE %s :DCC Chat (%s)\n",
-           nick, address);
-  server_send_line(line, 0);
-  snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC CHAT chat %lu %u\x01\n", nick,
-           local_address_number, rec->port);
-  server_send_line(line, 0);
+  send_offer(rec, local_address_number);
   return 1;
 }
 
@@ -539,8 +535,7 @@ void dcc_chat_connect(dcc_chat_rec* rec) {
     return;
   }
   if (firewall_for_dcc()) {
-    say_id(rec, STR_DCC_FIREWALL_NOT_AVAILABLE);
-    rec->state = DCC_CHAT_CLOSED;
+    through_firewall(rec, FIREWALL_CONNECT);
     return;
   }
   if (!connect_to(rec, rec->ip, rec->port)) {
@@ -709,4 +704,71 @@ int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
   if (out < length) rec->out_queue = line_list_insert(rec->out_queue, line + out, LINE_APPEND, 0);
   rec->last_activity = time(nullptr);
   return 1;
+}
+
+// ---------------------------------------------------------------- through the proxy
+
+namespace {
+
+// The notice and the offer of a chat listening at ip (host order) and the chat's port; a
+// chat offered through the proxy carries its token.
+void send_offer(dcc_chat_rec* rec, unsigned long ip) {
+  char address[32];
+  dcc_ip_text(ip, address, sizeof address);
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, rec->serve ? "NOTICE %s :DCC Fserve (%s)\n" : "NOTICE %s :DCC Chat (%s)\n",
+           rec->nick, address);
+  server_send_line(line, 0);
+  if (rec->token)
+    snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC CHAT chat %lu %u %lu\x01\n", rec->nick, ip,
+             rec->port, rec->token);
+  else
+    snprintf(line, sizeof line, "PRIVMSG %s :\x01" "DCC CHAT chat %lu %u\x01\n", rec->nick, ip,
+             rec->port);
+  server_send_line(line, 0);
+}
+
+// Starts the chat's link through the proxy: a BIND for an offer, a CONNECT to an accepted
+// offer or a DCC Server. 0 when it ended at once (the window says why).
+int through_firewall(dcc_chat_rec* rec, int request) {
+  say_id(rec, STR_DCC_CONTACTING_FIREWALL_CHAT);
+  if (!firewall_host()[0]) {
+    say_id(rec, STR_DCC_NO_SOCKS_ADDRESS);
+    rec->state = DCC_CHAT_CLOSED;
+    return 0;
+  }
+  rec->state = request == FIREWALL_BIND ? DCC_CHAT_LISTENING : DCC_CHAT_CONNECTING;
+  firewall_dcc_start(request, rec->address, rec->port, FIREWALL_OWNER_CHAT, rec);
+  return dcc_chat_is_valid(rec) && rec->state != DCC_CHAT_CLOSED;
+}
+
+}  // namespace
+
+void dcc_chat_on_firewall(dcc_chat_rec* rec, const firewall_dcc_report& report) {
+  int waiting = dcc_chat_is_valid(rec) && rec->socket == DCC_NO_SOCKET &&
+                (rec->state == DCC_CHAT_LISTENING || rec->state == DCC_CHAT_CONNECTING);
+  if (!waiting) {
+    if (report.what == FIREWALL_DCC_READY) closesocket(static_cast<SOCKET>(report.socket));
+    return;
+  }
+  if (report.what == FIREWALL_DCC_BOUND) {
+    rec->port = report.port;
+    send_offer(rec, report.ip);
+    return;
+  }
+  if (report.what == FIREWALL_DCC_READY) {
+    rec->socket = report.socket;
+    if (rec->state == DCC_CHAT_CONNECTING) {
+      dcc_chat_on_connect(rec, WSAMAKESELECTREPLY(FD_CONNECT, 0));
+      return;
+    }
+    if (report.ip) dcc_ip_text(report.ip, rec->address, sizeof rec->address);
+    established(rec);
+    return;
+  }
+  say_id(rec, report.code == 1 || report.code == 6 ? STR_DCC_NO_SOCKS_ADDRESS
+              : rec->state == DCC_CHAT_LISTENING   ? STR_DCC_UNABLE_CREATE_SOCKET
+                                                   : STR_DCC_UNABLE_CONNECT_CLIENT);
+  rec->close_reason = 1;
+  dcc_chat_close(rec);
 }

@@ -6,6 +6,8 @@
 
 #include "core/line_list.h"
 
+struct firewall_dcc_report;
+
 constexpr int DCC_CHAT_LINE_MAX = 899;   // a received line without a line end is cut here
 
 struct dcc_chat_rec {
@@ -104,6 +106,10 @@ int dcc_chat_port_in_use(int port);
 // A DCC Chat offer from nick (user@host address) to connect to ip (host order) and port;
 // the chat policy decides. 1 when taken.
 int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port);
+
+// What the chat's attempt through the proxy reports: where the proxy listens for the peer
+// (the offer goes out), the link that stands (the chat opens), or a failure.
+void dcc_chat_on_firewall(dcc_chat_rec* rec, const firewall_dcc_report& report);
 
 // ---- the file server (fserve.cpp)
 // One line from the peer of a served session.

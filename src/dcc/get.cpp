@@ -254,6 +254,7 @@ int dcc_get_is_valid(const dcc_get_rec* rec) {
 
 void dcc_get_free(dcc_get_rec* rec, int keep) {
   if (!dcc_get_is_valid(rec)) return;
+  firewall_close_record(rec);
   close_file(rec);
   dcc_socket_close(&rec->socket);
   rec->state = 0;
@@ -498,12 +499,16 @@ int dcc_get_accept(const char* nick, const char*, unsigned port, unsigned long p
 
 // ---------------------------------------------------------------- the connection
 
+namespace {
+void get_through_firewall(dcc_get_rec* rec);
+}  // namespace
+
 void dcc_get_connect(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
   rec->state = DCC_GET_ACCEPTED;
   rec->last_activity = time(nullptr);
   if (firewall_for_dcc()) {
-    dcc_get_fail(rec, text_of(STR_DCC_FIREWALL_NOT_AVAILABLE));
+    get_through_firewall(rec);
     return;
   }
   if (!rec->port) {
@@ -700,6 +705,7 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
 
 void dcc_get_fail(dcc_get_rec* rec, const char* text) {
   if (!dcc_get_is_valid(rec)) return;
+  firewall_close_record(rec);
   close_file(rec);
   dcc_socket_close(&rec->socket);
   if (rec->state >= DCC_GET_ACCEPTED && rec->state <= DCC_GET_RECEIVING) rec->state = 0;
@@ -736,6 +742,7 @@ void dcc_get_timeout_tick() {
       continue;
     }
     r->state = DCC_GET_TIMED_OUT;
+    firewall_close_record(r);
     close_file(r);
     dcc_socket_close(&r->socket);
     r->finished = 1;
@@ -749,4 +756,44 @@ void dcc_get_timeout_tick() {
     dcc_status_print(line, 1);
     close_window_later(r);
   }
+}
+
+// ---------------------------------------------------------------- through the proxy
+
+namespace {
+
+// A passive offer: the proxy listens for the sender (BIND). An active one: the proxy connects
+// to the sender (CONNECT).
+void get_through_firewall(dcc_get_rec* rec) {
+  if (rec->port && (!rec->ip || rec->ip == 0xFFFFFFFFul)) {
+    dcc_get_fail(rec, text_of(STR_DCC_INVALID_IP));
+    return;
+  }
+  status(rec, text_of(STR_DCC_CONTACTING_FIREWALL));
+  firewall_dcc_start(rec->port ? FIREWALL_CONNECT : FIREWALL_BIND, rec->address, rec->port,
+                     FIREWALL_OWNER_GET, rec);
+}
+
+}  // namespace
+
+void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report) {
+  if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_ACCEPTED || rec->socket != DCC_NO_SOCKET) {
+    if (report.what == FIREWALL_DCC_READY) closesocket(static_cast<SOCKET>(report.socket));
+    return;
+  }
+  rec->last_activity = time(nullptr);
+  if (report.what == FIREWALL_DCC_BOUND) {
+    // The answer to a passive offer names where the proxy listens.
+    dcc_send_offer_ctcp(rec->nick, rec->file, report.ip, report.port, rec->size, rec->token);
+    return;
+  }
+  if (report.what == FIREWALL_DCC_READY) {
+    rec->socket = report.socket;
+    BOOL keep = TRUE;
+    setsockopt(static_cast<SOCKET>(rec->socket), SOL_SOCKET, SO_KEEPALIVE,
+               reinterpret_cast<const char*>(&keep), sizeof keep);
+    start_receiving(rec);
+    return;
+  }
+  dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
 }

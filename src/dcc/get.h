@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <ctime>
 
+struct firewall_dcc_report;
+
 struct dcc_get_rec {
   HWND window;                 // the transfer window; 0 until it exists
   char nick[100];              // the sender's nick
@@ -84,5 +86,9 @@ int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned l
 void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size);
 // Adds the ignore of type dcc for a sender and drops the sender's other pending gets.
 void dcc_get_ignore_sender(dcc_get_rec* rec);
+// What the get's attempt through the proxy reports: where the proxy listens for a passive
+// offer's sender (the answering offer goes out), the link that stands (receiving starts), or
+// a failure.
+void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report);
 // The bytes a get may write of a received block: never past the offered size.
 unsigned long dcc_get_writable(unsigned long received, unsigned long size, unsigned long got);

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "dcc/chat.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/file_dialog.h"
 #include "dcc/transfer_window.h"
@@ -186,6 +187,7 @@ int dcc_send_is_valid(const dcc_send_rec* rec) {
 
 void dcc_send_close(dcc_send_rec* rec, int keep) {
   if (!dcc_send_is_valid(rec)) return;
+  firewall_close_record(rec);
   close_file(rec);
   dcc_socket_close(&rec->socket);
   rec->state = DCC_SEND_CREATED;
@@ -385,11 +387,13 @@ void dcc_send_pick() { not_yet_available("DCC Send"); }
 
 namespace {
 
+void send_through_firewall(dcc_send_rec* rec, int request);
+
 void send_listen(dcc_send_rec* rec) {
   rec->state = DCC_SEND_WAITING;
   rec->last_activity = time(nullptr);
   if (firewall_for_dcc()) {
-    dcc_send_fail(rec, text_of(STR_DCC_FIREWALL_NOT_AVAILABLE));
+    send_through_firewall(rec, FIREWALL_BIND);
     return;
   }
   unsigned short port = 0;
@@ -404,12 +408,7 @@ void send_listen(dcc_send_rec* rec) {
   dcc_socket_select(s, 22, FD_ACCEPT);
   char address[32];
   dcc_ip_text(local_address_number, address, sizeof address);
-  status(rec, STR_DCC_SENDING_REQUEST);
-  char line[TEXT_MAX];
-  snprintf(line, sizeof line, "NOTICE %s :DCC Send %s (%s)\n", rec->nick, rec->file, address);
-  server_send_line(line, 0);
-  dcc_send_offer_ctcp(rec->nick, rec->file, local_address_number, rec->port, rec->size, 0);
-  status(rec, STR_DCC_AWAITING_REPLY);
+  dcc_send_request(rec, address, local_address_number, 3);
   refresh(rec);
 }
 
@@ -422,7 +421,7 @@ void send_connect(dcc_send_rec* rec) {
     return;
   }
   if (firewall_for_dcc()) {
-    dcc_send_fail(rec, text_of(STR_DCC_FIREWALL_NOT_AVAILABLE));
+    send_through_firewall(rec, FIREWALL_CONNECT);
     return;
   }
   UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, nullptr, PORT_KIND_CONNECT,
@@ -793,6 +792,7 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
 
 void dcc_send_fail(dcc_send_rec* rec, const char* text) {
   if (!dcc_send_is_valid(rec)) return;
+  firewall_close_record(rec);
   close_file(rec);
   dcc_socket_close(&rec->socket);
   if (rec->state == DCC_SEND_WAITING || rec->state == DCC_SEND_SENDING) rec->state = DCC_SEND_CREATED;
@@ -853,6 +853,7 @@ void dcc_send_timeout_tick() {
       continue;
     }
     r->state = DCC_SEND_TIMED_OUT;
+    firewall_close_record(r);
     close_file(r);
     dcc_socket_close(&r->socket);
     r->finished = 1;
@@ -871,4 +872,83 @@ void dcc_send_timeout_tick() {
     dcc_status_print(line, 1);
     close_window_later(r);
   }
+}
+
+// ---------------------------------------------------------------- through the proxy
+
+void dcc_send_request(dcc_send_rec* rec, const char* address_text, unsigned long ip, int flags) {
+  if (flags & 1) {
+    status(rec, STR_DCC_SENDING_REQUEST);
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "NOTICE %s :DCC Send %s (%s)\n", rec->nick, rec->file, address_text);
+    server_send_line(line, 0);
+  }
+  if (flags & 2)
+    dcc_send_offer_ctcp(rec->nick, rec->file, ip, rec->port, rec->size, 0);
+  else if (flags & 4)
+    dcc_send_offer_ctcp(rec->nick, rec->file, dcc_ip_number(address_text), rec->port, rec->size,
+                        rec->token);
+  status(rec, STR_DCC_AWAITING_REPLY);
+}
+
+unsigned long dcc_send_new_token() {
+  for (;;) {
+    unsigned long token =
+        static_cast<unsigned long>(static_cast<unsigned long long>(random_next()) % 0x7FFFFFFFull) + 1;
+    int held = 0;
+    for (dcc_send_rec* r = dcc_send_list; r && !held; r = r->next) held = r->token == token;
+    for (dcc_chat_rec* r = dcc_chat_list; r && !held; r = r->next) held = r->token == token;
+    if (!held) return token;
+  }
+}
+
+namespace {
+
+// Through the proxy: a BIND for an offer (the proxy listens for the peer), a CONNECT to a
+// DCC Server.
+void send_through_firewall(dcc_send_rec* rec, int request) {
+  if (!firewall_host()[0]) {
+    dcc_send_fail(rec, text_of(STR_DCC_NO_FIREWALL_ADDRESS));
+    return;
+  }
+  if (!rec->token) rec->token = dcc_send_new_token();
+  status(rec, STR_DCC_CONTACTING_FIREWALL);
+  if (request == FIREWALL_BIND) {
+    str_copy(rec->address, firewall_host(), sizeof rec->address);
+    refresh(rec);
+  }
+  firewall_dcc_start(request, rec->address, rec->port, FIREWALL_OWNER_SEND, rec);
+}
+
+}  // namespace
+
+void dcc_send_on_firewall(dcc_send_rec* rec, const firewall_dcc_report& report) {
+  if (!dcc_send_is_valid(rec) || rec->state != DCC_SEND_WAITING || rec->socket != DCC_NO_SOCKET) {
+    if (report.what == FIREWALL_DCC_READY) closesocket(static_cast<SOCKET>(report.socket));
+    return;
+  }
+  rec->last_activity = time(nullptr);
+  if (report.what == FIREWALL_DCC_BOUND) {
+    // The offer names where the proxy listens, with the token.
+    rec->port = report.port;
+    char address[32];
+    dcc_ip_text(report.ip, address, sizeof address);
+    dcc_send_request(rec, address, report.ip, 5);
+    refresh(rec);
+    return;
+  }
+  if (report.what == FIREWALL_DCC_READY) {
+    rec->socket = report.socket;
+    if (rec->server_stage) {
+      dcc_send_on_connect(rec, WSAMAKESELECTREPLY(FD_CONNECT, 0));
+      return;
+    }
+    rec->state = DCC_SEND_SENDING;
+    start_data(rec);
+    return;
+  }
+  int text = report.code == 1 ? STR_DCC_NO_FIREWALL_ADDRESS
+             : report.code == 6 ? STR_DCC_NO_SOCKS_ADDRESS
+                                : STR_DCC_CONNECTION_FAILED;
+  dcc_send_fail(rec, text_of(text));
 }

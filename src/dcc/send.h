@@ -5,6 +5,8 @@
 
 #include "dcc/dcc_common.h"
 
+struct firewall_dcc_report;
+
 struct dcc_send_rec {
   HWND window;                 // the transfer window; 0 until it exists
   char nick[100];              // the peer's nick
@@ -102,6 +104,15 @@ int dcc_send_port_in_use(int port);
 // A DCC RESUME: the send waiting for its connection with that nick, port and token (0 for
 // none) takes the resume position. 1 when one matched.
 int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long position);
+
+// Announces a send: flags 1 the notice, 2 the offer of ip without a token, else 4 the offer
+// of address_text (a dotted address) with the send's token; then the send awaits its peer.
+void dcc_send_request(dcc_send_rec* rec, const char* address_text, unsigned long ip, int flags);
+// A token no send or chat holds (1 to 2^31 - 1).
+unsigned long dcc_send_new_token();
+// What the send's attempt through the proxy reports: where the proxy listens (the offer goes
+// out), the link that stands (the data starts), or a failure.
+void dcc_send_on_firewall(dcc_send_rec* rec, const firewall_dcc_report& report);
 
 // The amount a paced send may write now (the rate limit); 0 to wait.
 unsigned long dcc_send_pace(dcc_send_rec* rec, DWORD now_tick);

@@ -11,6 +11,9 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
 #include "irc/dns.h"
 #include "irc/ports.h"
 #include "irc/server.h"
@@ -38,7 +41,7 @@ constexpr failure_text FAILURES[] = {
 enum {
   FAIL_NO_ADDRESS = 1, FAIL_SOCKET = 2, FAIL_CONNECT = 3, FAIL_SOCKS4_NAME = 4,
   FAIL_MEMORY = 5, FAIL_RESOLVE = 6, FAIL_TALK = 7, FAIL_CLOSED = 8, FAIL_TIMEOUT = 9,
-  FAIL_REJECTED = 91, FAIL_UNKNOWN_REPLY = 94, FAIL_UNKNOWN_METHOD = 95,
+  FAIL_NOT_SOCKS5 = 10, FAIL_REJECTED = 91, FAIL_UNKNOWN_REPLY = 94, FAIL_UNKNOWN_METHOD = 95,
 };
 
 // The amounts the scrambler adds in turn; the stored format depends on them.
@@ -136,13 +139,66 @@ int send_request(firewall_rec* rec, int step) {
   return 1;
 }
 
+// Tells a DCC record what became of its attempt.
+void dcc_report(int owner, void* record, const firewall_dcc_report& report) {
+  switch (owner) {
+    case FIREWALL_OWNER_SEND:
+      dcc_send_on_firewall(static_cast<dcc_send_rec*>(record), report);
+      break;
+    case FIREWALL_OWNER_GET:
+      dcc_get_on_firewall(static_cast<dcc_get_rec*>(record), report);
+      break;
+    case FIREWALL_OWNER_CHAT:
+      dcc_chat_on_firewall(static_cast<dcc_chat_rec*>(record), report);
+      break;
+    default:
+      if (report.what == FIREWALL_DCC_READY) closesocket(report.socket);
+      break;
+  }
+}
+
+// The address and port a granting reply names (host order; 0 when it names none or a name):
+// where a BIND listens, then the peer that reached it.
+void reply_address(const firewall_rec* rec, unsigned long* ip, unsigned short* port) {
+  const unsigned char* r = rec->reply;
+  *ip = 0;
+  *port = 0;
+  if (rec->method == FIREWALL_SOCKS4 && rec->reply_length >= 8) {
+    *port = static_cast<unsigned short>(r[2] << 8 | r[3]);
+    *ip = static_cast<unsigned long>(r[4]) << 24 | r[5] << 16 | r[6] << 8 | r[7];
+  } else if (rec->method == FIREWALL_SOCKS5 && rec->reply_length >= 10 && r[3] == 1) {
+    *ip = static_cast<unsigned long>(r[4]) << 24 | r[5] << 16 | r[6] << 8 | r[7];
+    *port = static_cast<unsigned short>(r[8] << 8 | r[9]);
+  }
+}
+
+// The first reply to a BIND: the proxy listens. The record offers that address (the proxy's
+// own when the reply names none); the second reply comes when the peer connects.
+void bound(firewall_rec* rec) {
+  firewall_dcc_report report = {FIREWALL_DCC_BOUND, 0, 0, 0, 0};
+  reply_address(rec, &report.ip, &report.port);
+  if (!report.ip) report.ip = ntohl(rec->proxy_address);
+  rec->state = FIREWALL_BOUND;
+  rec->reply_length = 0;
+  rec->seconds_left = FIREWALL_SECONDS;
+  dcc_report(rec->owner, rec->record, report);
+}
+
 // The socket goes to its owner.
 void hand_over(firewall_rec* rec) {
   UINT_PTR s = rec->socket;
   int owner = rec->owner;
+  void* record = rec->record;
+  firewall_dcc_report report = {FIREWALL_DCC_READY, s, 0, 0, 0};
+  reply_address(rec, &report.ip, &report.port);
   rec->socket = INVALID_SOCKET;
   record_free(rec);
   WSAAsyncSelect(s, service_window(), 0, 0);
+  if (owner != FIREWALL_OWNER_SERVER) {
+    // Bytes the peer sent after the proxy's reply stay in the socket for the record's reader.
+    dcc_report(owner, record, report);
+    return;
+  }
   if (owner == 0) {
     server_connection_rec& c = server_connection;
     if (c.socket != INVALID_SOCKET || (!c.connecting && !c.connected)) {
@@ -167,7 +223,7 @@ int reply_needed(const firewall_rec* rec) {
     case FIREWALL_SOCKS4:
       return 8 - have;
     case FIREWALL_SOCKS5:
-      if (rec->state != FIREWALL_REQUEST_SENT) return 2 - have;
+      if (rec->state != FIREWALL_REQUEST_SENT && rec->state != FIREWALL_BOUND) return 2 - have;
       if (have < 2) return 2 - have;
       if (r[1] != 0) return 0;  // a refusal is known from its second byte
       if (have < 5) return 5 - have;
@@ -220,7 +276,10 @@ void reply_complete(firewall_rec* rec) {
     }
     switch (r[1]) {
       case 0:
-        if (r[3] == 1 || r[3] == 3 || r[3] == 4)
+        if ((r[3] == 1 || r[3] == 3 || r[3] == 4) && rec->request == FIREWALL_BIND &&
+            rec->state == FIREWALL_REQUEST_SENT)
+          bound(rec);
+        else if (r[3] == 1 || r[3] == 3 || r[3] == 4)
           hand_over(rec);
         else
           firewall_fail(rec, FAIL_UNKNOWN_REPLY);
@@ -253,6 +312,25 @@ void reply_complete(firewall_rec* rec) {
   } else {
     firewall_fail(rec, FAIL_REJECTED);
   }
+}
+
+// Links a filled attempt and reaches the proxy: at once for a dotted address, else after
+// its lookup.
+void attempt_start(firewall_rec* rec, const char* proxy) {
+  rec->method = firewall_method;
+  rec->socket = INVALID_SOCKET;
+  rec->state = FIREWALL_CONNECTING;
+  rec->seconds_left = FIREWALL_SECONDS;
+  rec->next = firewall_list;
+  firewall_list = rec;
+  unsigned long address;
+  if (server_is_dotted(proxy, &address)) {
+    rec->proxy_address = address;
+    open_socket(rec);
+    return;
+  }
+  if (!dns_request(reinterpret_cast<intptr_t>(rec), "firewall", proxy, 0, DNS_KIND_PROXY))
+    firewall_fail(rec, FAIL_RESOLVE);
 }
 
 }  // namespace
@@ -377,7 +455,7 @@ int firewall_build_request(const firewall_rec* rec, int step, unsigned char* out
     }
     case 4: {
       unsigned long address;
-      if (!byte(5) || !byte(1) || !byte(0)) return -1;
+      if (!byte(5) || !byte(rec->request == FIREWALL_BIND ? 2 : 1) || !byte(0)) return -1;
       if (server_is_dotted(rec->host, &address)) {
         if (!byte(1) || !put(&address, 4)) return -1;
       } else {
@@ -423,17 +501,24 @@ const char* firewall_failure_text(int code) {
   return "";
 }
 
+// A failure's text in the Status window.
+static void print_failure(int code) {
+  if (!status_window) return;
+  char text[TEXT_MAX];
+  str_copy(text, firewall_failure_text(code), sizeof text);
+  if (text[0]) window_print(status_window, text, colour_info);
+}
+
 void firewall_fail(firewall_rec* rec, int code) {
-  if (status_window) {
-    char text[TEXT_MAX];
-    str_copy(text, firewall_failure_text(code), sizeof text);
-    if (text[0]) window_print(status_window, text, colour_info);
-  }
-  int owner = rec ? rec->owner : 0;
+  print_failure(code);
+  int owner = rec ? rec->owner : FIREWALL_OWNER_SERVER;
+  void* record = rec ? rec->record : nullptr;
   if (rec) record_free(rec);
-  if (owner == 0) {
+  if (owner == FIREWALL_OWNER_SERVER) {
     server_retry(0);
     server_disconnect("");
+  } else {
+    dcc_report(owner, record, {FIREWALL_DCC_FAILED, 0, 0, 0, code});
   }
 }
 
@@ -456,20 +541,7 @@ void firewall_connect(const char* host, unsigned short port, int owner) {
   str_copy(rec->host, host ? host : "", sizeof rec->host);
   rec->port = port;
   rec->owner = owner;
-  rec->method = firewall_method;
-  rec->socket = INVALID_SOCKET;
-  rec->state = FIREWALL_CONNECTING;
-  rec->seconds_left = FIREWALL_SECONDS;
-  rec->next = firewall_list;
-  firewall_list = rec;
-  unsigned long address;
-  if (server_is_dotted(proxy, &address)) {
-    rec->proxy_address = address;
-    open_socket(rec);
-    return;
-  }
-  if (!dns_request(reinterpret_cast<intptr_t>(rec), "firewall", proxy, 0, DNS_KIND_PROXY))
-    firewall_fail(rec, FAIL_RESOLVE);
+  attempt_start(rec, proxy);
 }
 
 void firewall_on_lookup(intptr_t owner, const char* result) {
@@ -558,4 +630,46 @@ void firewall_close_owner(int owner) {
 
 void firewall_free_all() {
   while (firewall_list) record_free(firewall_list);
+}
+
+// ---------------------------------------------------------------- DCC through the proxy
+
+const char* firewall_host() { return proxy_host(); }
+
+void firewall_dcc_start(int request, const char* host, unsigned short port, int owner,
+                        void* record) {
+  firewall_close_record(record);
+  firewall_rec* rec = new (std::nothrow) firewall_rec();
+  if (!rec) {
+    print_failure(FAIL_MEMORY);
+    dcc_report(owner, record, {FIREWALL_DCC_FAILED, 0, 0, 0, FAIL_MEMORY});
+    return;
+  }
+  rec->owner = owner;
+  rec->record = record;
+  rec->request = request;
+  // A BIND names no peer: the proxy takes whoever connects first.
+  str_copy(rec->host, request == FIREWALL_BIND ? "0.0.0.0" : host ? host : "", sizeof rec->host);
+  rec->port = request == FIREWALL_BIND ? 0 : port;
+  const char* proxy = proxy_host();
+  int code = !proxy[0] ? FAIL_NO_ADDRESS
+             : request == FIREWALL_BIND && firewall_method != FIREWALL_SOCKS5 ? FAIL_NOT_SOCKS5
+             : firewall_method == FIREWALL_SOCKS4 && !server_is_dotted(rec->host, nullptr)
+                 ? FAIL_SOCKS4_NAME
+                 : 0;
+  if (code) {
+    rec->socket = INVALID_SOCKET;
+    firewall_fail(rec, code);
+    return;
+  }
+  attempt_start(rec, proxy);
+}
+
+void firewall_close_record(const void* record) {
+  if (!record) return;
+  for (firewall_rec* rec = firewall_list; rec;) {
+    firewall_rec* next = rec->next;
+    if (rec->record == record) record_free(rec);
+    rec = next;
+  }
 }

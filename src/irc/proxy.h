@@ -37,7 +37,13 @@ enum {
   FIREWALL_FIRST_SENT = 2,     // the first request is sent
   FIREWALL_AUTH_SENT = 3,      // the authentication is sent
   FIREWALL_REQUEST_SENT = 4,   // the SOCKS 5 connect request is sent
+  FIREWALL_BOUND = 5,          // BIND: the proxy listens; its second reply brings the peer
 };
+// What an attempt asks of the proxy.
+enum { FIREWALL_CONNECT = 0, FIREWALL_BIND = 1 };
+// Who an attempt serves (firewall_rec.owner): the server connection or a DCC record.
+enum { FIREWALL_OWNER_SERVER = 0, FIREWALL_OWNER_SEND = 1, FIREWALL_OWNER_GET = 2,
+       FIREWALL_OWNER_CHAT = 3 };
 constexpr int FIREWALL_SECONDS = 180;
 constexpr int FIREWALL_REPLY_MAX = 999;
 
@@ -46,7 +52,9 @@ struct firewall_rec {
   char host[256];          // the host to reach: a dotted address or a name
   unsigned short port;
   int state;
-  int owner;               // 0: the server connection
+  int owner;               // FIREWALL_OWNER_*; 0: the server connection
+  void* record;            // the DCC record served, NULL for the server
+  int request;             // FIREWALL_CONNECT or FIREWALL_BIND
   int seconds_left;        // the tick fails the attempt at 0
   int method;
   int http_auth;           // the HTTP CONNECT is sent again with the user's credentials
@@ -78,8 +86,31 @@ void firewall_fail(firewall_rec* rec, int code);
 // The failure text of a code ("" for an unknown code).
 const char* firewall_failure_text(int code);
 
+// ---- DCC through the proxy
+// What an attempt tells the DCC record it serves.
+enum { FIREWALL_DCC_BOUND = 1, FIREWALL_DCC_READY = 2, FIREWALL_DCC_FAILED = 3 };
+struct firewall_dcc_report {
+  int what;              // FIREWALL_DCC_*
+  UINT_PTR socket;       // READY: the connected socket, the record's from now on
+  unsigned long ip;      // BOUND: where the proxy listens; READY: the peer (host order, 0 unknown)
+  unsigned short port;   // BOUND: the port the proxy listens on; READY: the peer's
+  int code;              // FAILED: the failure code (its text is in the Status window already)
+};
+// The proxy host as set ("hostname", else SOCKS_HOST); "" when none.
+const char* firewall_host();
+// Starts an attempt for a DCC record (owner FIREWALL_OWNER_SEND, _GET or _CHAT):
+// FIREWALL_CONNECT reaches host:port through the proxy; FIREWALL_BIND asks a SOCKS 5 proxy to
+// listen for the peer (host and port are ignored). Any earlier attempt of the record ends.
+// What follows reaches the record through its module's firewall entry
+// (dcc_send_on_firewall, dcc_get_on_firewall, dcc_chat_on_firewall), failures too, even one
+// found at once.
+void firewall_dcc_start(int request, const char* host, unsigned short port, int owner,
+                        void* record);
+// Ends the attempts of a DCC record quietly (the record closes or goes).
+void firewall_close_record(const void* record);
+
 // Builds request `step` of an attempt into out (size bytes): 0 SOCKS 4 connect, 1 SOCKS 5
-// method selection, 2 HTTP CONNECT, 3 SOCKS 5 user name and password, 4 SOCKS 5 connect,
-// 5 HTTP CONNECT with the proxy authorisation. The byte count, or -1 when the request
-// cannot be built (missing credentials, an over-long name).
+// method selection, 2 HTTP CONNECT, 3 SOCKS 5 user name and password, 4 SOCKS 5 connect (or
+// bind, for a BIND attempt), 5 HTTP CONNECT with the proxy authorisation. The byte count, or
+// -1 when the request cannot be built (missing credentials, an over-long name).
 int firewall_build_request(const firewall_rec* rec, int step, unsigned char* out, size_t size);

@@ -9,6 +9,10 @@ ReceiverPeer -- takes a file the program sends: connects to the offered port, re
     acknowledges every block with its 4-byte total (optionally in pieces of 1 to 3 bytes)
     and can close early.
 ChatPeer -- one chat connection: connects or listens, sends raw bytes, collects lines.
+DccServerPeer -- a peer's DCC Server: reads the request line, answers it, then takes a file
+    or collects a chat.
+DantedForDcc -- danted with SOCKS 5 CONNECT and BIND for DCC through the proxy, logging the
+    connections it passes.
 """
 import os
 import re
@@ -466,3 +470,146 @@ class IrssiPeer:
 
     def close(self):
         self._tmux("kill-server")
+
+
+
+class DccServerPeer(_Peer):
+    """A peer's DCC Server on self.port: takes one connection, reads the request line into
+    self.request ("120 nick size file" for a send, "100 nick" for a chat) and answers
+    `reply`. Given a size it then takes the file as ReceiverPeer does; otherwise it collects
+    what comes into self.received until `until` arrived or the program closes."""
+
+    def __init__(self, reply, size=0, until=b"", timeout=60):
+        super().__init__()
+        self.reply = reply
+        self.size = size
+        self.until = until
+        self.timeout = timeout
+        self.request = None
+        self.received = bytearray()
+        self.listener = socket.socket()
+        self.listener.bind((HOST, 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self._start(self._serve)
+
+    def _serve(self):
+        self.listener.settimeout(self.timeout)
+        conn, _ = self.listener.accept()
+        self.listener.close()
+        conn.settimeout(self.timeout)
+        buffer = b""
+        while b"\n" not in buffer:
+            got = conn.recv(4096)
+            if not got:
+                raise AssertionError("closed before a request: %r" % buffer)
+            buffer += got
+        line, rest = buffer.split(b"\n", 1)
+        self.request = line.decode("latin-1")
+        self.received += rest
+        conn.sendall(self.reply)
+        while True:
+            if self.size and len(self.received) >= self.size:
+                break
+            if self.until and self.until in self.received:
+                break
+            got = conn.recv(65536)
+            if not got:
+                break
+            self.received += got
+            if self.size:
+                conn.sendall(struct.pack(">I", min(len(self.received), self.size)))
+        conn.close()
+
+
+import contextlib  # noqa: E402
+
+import irc_peers  # noqa: E402
+import service_peers  # noqa: E402  (the proxies of the side services)
+
+
+class DantedForDcc(service_peers.Danted):
+    """danted for DCC through the proxy, loopback only: SOCKS 5 CONNECT and BIND (it listens
+    for a DCC peer on 127.0.0.1 and hands the connection over), logging every connection it
+    passes so that a test can tell that a link went through it."""
+
+    def command(self):
+        arguments = super().command()
+        conf = arguments[arguments.index("-f") + 1]
+        with open(conf) as f:
+            text = f.read()
+        rules = "    command: connect bind\n    log: connect\n"
+        text = text.replace("    command: connect\n", rules) + DANTED_BINDREPLY
+        with open(conf, "w") as f:
+            f.write(text)
+        return arguments
+
+    def connected_to(self, port):
+        """True when the log shows a CONNECT that reached 127.0.0.1 at port
+        ("tcp/connect [: CLIENT PROXY -> PROXY TARGET")."""
+        return any("tcp/connect " in line and line.rstrip().endswith(" 127.0.0.1.%d" % port)
+                   for line in self.output().splitlines())
+
+    def bound(self, port):
+        """True when the log shows a BIND that listened on 127.0.0.1 at port
+        ("tcp/bind [: CLIENT PROXY -> BOUND 0.0.0.0.0")."""
+        return any("tcp/bind " in line and " -> 127.0.0.1.%d " % port in line
+                   for line in self.output().splitlines())
+
+
+class ProxyDccTest(ScriptedDccTest):
+    """ScriptedDccTest with the firewall turned on for DCC once the program is connected."""
+
+    @contextlib.contextmanager
+    def through_danted(self):
+        """A scripted server, danted for DCC, and the program on that server with the
+        firewall on for DCC through danted (SOCKS 5): yields (server, danted, program)."""
+        with irc_peers.ScriptedServer(pong=True) as server, DantedForDcc() as socks:
+            v = self.start(server)
+            self.firewall_for_dcc(v, "5 127.0.0.1 %d" % socks.port)
+            yield server, socks, v
+
+    def var(self, v, name, expected, timeout=30):
+        """As DccTest.var, reading the Status window only to explain a failure."""
+        if not varn_e2e.wait_until(lambda: v.eval(name)[1] == expected, timeout):
+            DccTest.var(self, v, name, expected, 0)
+
+    def status_mark(self, v):
+        """The number of lines in the Status window (a `since` for wait_status)."""
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def wait_status(self, v, since, *texts, timeout=30):
+        """Waits until the Status window has, after its first `since` lines, a line holding
+        each text; only the new lines are read."""
+        def new_lines():
+            count = self.status_mark(v)
+            return [plain(v.eval("$line(%s,%d)" % (STATUS, i))[1])
+                    for i in range(since + 1, count + 1)]
+
+        def missing():
+            lines = new_lines()
+            return [t for t in texts if not any(t in line for line in lines)]
+        if not varn_e2e.wait_until(lambda: not missing(), timeout, interval=0.5):
+            self.fail("not in the Status window: %r; its new lines:\n%s"
+                      % (missing(), "\n".join(new_lines())))
+
+    def firewall_for_dcc(self, v, arguments):
+        """The firewall on for DCC only: the server connection stands already."""
+        self.cmd(v, "/firewall on " + arguments)
+        self.cmd(v, "/firewall -d on")
+
+    def write_file(self, v, name, data):
+        path = os.path.join(v.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+# The peer's connection to a BIND's port is let through and logged.
+DANTED_BINDREPLY = """socks pass {
+    from: 127.0.0.0/8 to: 127.0.0.0/8
+    command: bindreply
+    log: connect
+}
+"""
