@@ -97,7 +97,7 @@ void raise_open(dcc_chat_rec* rec) {
 
 void established(dcc_chat_rec* rec) {
   rec->state = DCC_CHAT_CONNECTED;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   dcc_socket_select(rec->socket, 29, FD_READ | FD_WRITE | FD_CLOSE);
   set_title(rec, 0);
   say_id(rec, rec->serving ? STR_DCC_FSERVE_ESTABLISHED : STR_DCC_CHAT_ESTABLISHED);
@@ -165,7 +165,7 @@ int raise_line_event(dcc_chat_rec* rec, const char* text, const char* name, int 
 
 // One received line. 0 when the record is gone.
 int on_line(dcc_chat_rec* rec, const char* received) {
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   rec->idle_warned = 0;
   if (rec->server_request) {
     int code = atoi(received);
@@ -234,7 +234,7 @@ dcc_chat_rec* dcc_chat_new() {
   rec->page_lines = 20;
   rec->columns = 4;
   rec->owner_id = ++owner_counter;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   dcc_chat_rec** tail = &dcc_chat_list;
   while (*tail) tail = &(*tail)->next;
   *tail = rec;
@@ -680,7 +680,7 @@ int fserve_send_line(dcc_chat_rec* rec, const char* text) {
     return 0;
   }
   if (out < length) rec->out_queue = line_list_insert(rec->out_queue, text + out, LINE_APPEND, 0);
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   return 1;
 }
 
@@ -702,7 +702,7 @@ int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
     out = 0;
   }
   if (out < length) rec->out_queue = line_list_insert(rec->out_queue, line + out, LINE_APPEND, 0);
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   return 1;
 }
 

@@ -43,7 +43,7 @@ transfer_view view_get(const dcc_get_rec* g) {
 
 int transfer_property(const transfer_view& v, int is_send, line_list* word, char* result) {
   char text[TEXT_MAX];
-  time_t end = v.active ? time(nullptr) : v.ended;
+  time_t end = v.active ? time_now() : v.ended;
   unsigned long seconds = end > v.started ? static_cast<unsigned long>(end - v.started) : 0;
   unsigned long done = is_send ? v.acked : v.done;
   if (id_property_is(word, "file")) return id_result_cut(result, v.file);

@@ -444,7 +444,7 @@ void fserve_output(dcc_chat_rec* rec) {
 }
 
 void fserve_idle_tick() {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   for (dcc_chat_rec* rec = dcc_chat_list; rec; rec = rec->next) {
     if (!rec->serving || rec->state != DCC_CHAT_CONNECTED) continue;
     long idle = static_cast<long>(now - rec->last_activity);

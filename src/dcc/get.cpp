@@ -204,7 +204,7 @@ int open_target(dcc_get_rec* rec) {
 void start_receiving(dcc_get_rec* rec) {
   rec->state = DCC_GET_RECEIVING;
   rec->received = rec->start_pos = rec->resume_at;
-  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  rec->started = rec->ended = rec->last_activity = time_now();
   rec->start_tick = GetTickCount();
   if (!rec->folder[0]) dcc_folder_for_file(rec->file, rec->folder, 0, nullptr);
   folder_create(rec->folder);
@@ -238,7 +238,7 @@ dcc_get_rec* dcc_get_new() {
   if (!rec) return nullptr;
   rec->fd = -1;
   rec->socket = DCC_NO_SOCKET;
-  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  rec->started = rec->ended = rec->last_activity = time_now();
   dcc_get_rec** tail = &dcc_get_list;
   while (*tail) tail = &(*tail)->next;
   *tail = rec;
@@ -446,7 +446,7 @@ void dcc_get_accept(dcc_get_rec* rec) {
     return;
   }
   rec->state = DCC_GET_ACCEPTED;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   char title[TEXT_MAX];
   snprintf(title, sizeof title, "Get %s %s", rec->nick, rec->file);
   if (!rec->window) {
@@ -506,7 +506,7 @@ void get_through_firewall(dcc_get_rec* rec);
 void dcc_get_connect(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
   rec->state = DCC_GET_ACCEPTED;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   if (firewall_for_dcc()) {
     get_through_firewall(rec);
     return;
@@ -613,7 +613,7 @@ void dcc_get_on_write(dcc_get_rec* rec, LPARAM) {
 void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
   if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_RECEIVING) return;
   for (;;) {
-    rec->last_activity = time(nullptr);
+    rec->last_activity = time_now();
     int got = recv(static_cast<SOCKET>(rec->socket), receive_buffer, sizeof receive_buffer, 0);
     if (got == SOCKET_ERROR) {
       if (WSAGetLastError() == WSAEWOULDBLOCK) break;
@@ -649,7 +649,7 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
   int started_data = rec->state == DCC_GET_RECEIVING;
   if (started_data && rec->socket != DCC_NO_SOCKET && rec->ack_pending) dcc_get_on_write(rec, 0);
   rec->finished = 1;
-  rec->ended = time(nullptr);
+  rec->ended = time_now();
   close_file(rec);
   dcc_socket_close(&rec->socket);
   if (started_data && (!rec->size || rec->received >= rec->size)) {
@@ -710,7 +710,7 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
   dcc_socket_close(&rec->socket);
   if (rec->state >= DCC_GET_ACCEPTED && rec->state <= DCC_GET_RECEIVING) rec->state = 0;
   rec->finished = 1;
-  rec->ended = time(nullptr);
+  rec->ended = time_now();
   if (rec->ended <= rec->started) rec->ended = rec->started + 1;
   if (!rec->complete && !rec->fail_reported) {
     rec->fail_reported = 1;
@@ -731,7 +731,7 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
 }
 
 void dcc_get_timeout_tick() {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
     if (r->state < DCC_GET_ACCEPTED || r->state > DCC_GET_RECEIVING) continue;
     if (now - r->last_activity <= dcc_settings.transfer_timeout) {
@@ -781,7 +781,7 @@ void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report) {
     if (report.what == FIREWALL_DCC_READY) closesocket(static_cast<SOCKET>(report.socket));
     return;
   }
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   if (report.what == FIREWALL_DCC_BOUND) {
     // The answer to a passive offer names where the proxy listens.
     dcc_send_offer_ctcp(rec->nick, rec->file, report.ip, report.port, rec->size, rec->token);

@@ -105,7 +105,7 @@ void start_data(dcc_send_rec* rec) {
   rec->sent_percent = rec->acked_percent = 0;
   rec->wait_flag = 0;
   rec->ack = {};
-  rec->started = rec->ended = time(nullptr);
+  rec->started = rec->ended = time_now();
   rec->start_tick = GetTickCount();
   rec->period_bytes = 0;
   rec->period_tick = 0;
@@ -171,7 +171,7 @@ dcc_send_rec* dcc_send_new() {
   rec->fd = -1;
   rec->socket = DCC_NO_SOCKET;
   str_copy(rec->address, text_of(STR_DCC_NA), sizeof rec->address);
-  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  rec->started = rec->ended = rec->last_activity = time_now();
   dcc_send_rec** tail = &dcc_send_list;
   while (*tail) tail = &(*tail)->next;
   *tail = rec;
@@ -391,7 +391,7 @@ void send_through_firewall(dcc_send_rec* rec, int request);
 
 void send_listen(dcc_send_rec* rec) {
   rec->state = DCC_SEND_WAITING;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   if (firewall_for_dcc()) {
     send_through_firewall(rec, FIREWALL_BIND);
     return;
@@ -414,7 +414,7 @@ void send_listen(dcc_send_rec* rec) {
 
 void send_connect(dcc_send_rec* rec) {
   rec->state = DCC_SEND_WAITING;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   unsigned long ip = dcc_ip_number(rec->address);
   if (!ip) {
     dcc_send_fail(rec, text_of(STR_DCC_INVALID_IP));
@@ -504,7 +504,7 @@ void dcc_send_on_accept(dcc_send_rec* rec, LPARAM lParam) {
     return;
   }
   rec->state = DCC_SEND_SENDING;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   sockaddr_in from = {};
   int length = sizeof from;
   SOCKET data = accept(static_cast<SOCKET>(rec->socket), reinterpret_cast<sockaddr*>(&from), &length);
@@ -559,7 +559,7 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     if (rec->window) dcc_window_title(rec->window);
     rec->wait_flag = 0;
     rec->state = DCC_SEND_SENDING;
-    rec->last_activity = time(nullptr);
+    rec->last_activity = time_now();
     start_data(rec);
     return;
   }
@@ -605,7 +605,7 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
     if (rec->sent >= rec->size) return;   // everything went out: the last ack is awaited
     if (!fast && rec->acked < rec->sent) return;
     if (fast && rec->sent - rec->acked >= window_limit(rec)) return;
-    rec->last_activity = time(nullptr);
+    rec->last_activity = time_now();
     unsigned long amount = rec->packet_size;
     if (rec->paced || dcc_settings.max_cps > 0) {
       amount = dcc_send_pace(rec, GetTickCount());
@@ -691,7 +691,7 @@ int read_acks(dcc_send_rec* rec) {
 
 void dcc_send_read_ack(dcc_send_rec* rec, LPARAM) {
   if (!dcc_send_is_valid(rec) || rec->state != DCC_SEND_SENDING) return;
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   if (!read_acks(rec) || !dcc_send_is_valid(rec)) return;
   if (rec->sent >= rec->size) return;
   int fast = fast_send();
@@ -749,7 +749,7 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
         rec->acked = value > rec->size ? rec->size : value;
   }
   rec->finished = 1;
-  rec->ended = time(nullptr);
+  rec->ended = time_now();
   int started_data = rec->state == DCC_SEND_SENDING;
   close_file(rec);
   dcc_socket_close(&rec->socket);
@@ -797,7 +797,7 @@ void dcc_send_fail(dcc_send_rec* rec, const char* text) {
   dcc_socket_close(&rec->socket);
   if (rec->state == DCC_SEND_WAITING || rec->state == DCC_SEND_SENDING) rec->state = DCC_SEND_CREATED;
   rec->finished = 1;
-  rec->ended = time(nullptr);
+  rec->ended = time_now();
   if (rec->ended <= rec->started) rec->ended = rec->started + 1;
   if (!rec->complete && !rec->fail_reported) {
     rec->fail_reported = 1;
@@ -826,7 +826,7 @@ void dcc_send_resend(dcc_send_rec* rec) {
   rec->complete = rec->finished = rec->wait_flag = rec->fail_reported = 0;
   rec->ack = {};
   if (rec->server_stage) rec->server_stage = 1;
-  rec->started = rec->ended = rec->last_activity = time(nullptr);
+  rec->started = rec->ended = rec->last_activity = time_now();
   rec->start_tick = GetTickCount();
   rec->socket = DCC_NO_SOCKET;
   if (!rec->server_stage) str_copy(rec->address, text_of(STR_DCC_NA), sizeof rec->address);
@@ -841,7 +841,7 @@ void dcc_send_resend(dcc_send_rec* rec) {
 }
 
 void dcc_send_timeout_tick() {
-  time_t now = time(nullptr);
+  time_t now = time_now();
   for (dcc_send_rec* r = dcc_send_list; r; r = r->next) {
     if (r->state != DCC_SEND_WAITING && r->state != DCC_SEND_SENDING) continue;
     if (r->start_pending) continue;
@@ -927,7 +927,7 @@ void dcc_send_on_firewall(dcc_send_rec* rec, const firewall_dcc_report& report) 
     if (report.what == FIREWALL_DCC_READY) closesocket(static_cast<SOCKET>(report.socket));
     return;
   }
-  rec->last_activity = time(nullptr);
+  rec->last_activity = time_now();
   if (report.what == FIREWALL_DCC_BOUND) {
     // The offer names where the proxy listens, with the token.
     rec->port = report.port;

@@ -119,7 +119,9 @@ TEST_F(ProxyDccHandOver, FailuresBeforeAnyRequestEndTheChat) {
     EXPECT_EQ(chat->state, DCC_CHAT_CLOSED);
     EXPECT_TRUE(window_has(chat->window, "Contacting firewall..."));
     EXPECT_TRUE(window_has(chat->window, c.chat_line)) << last_line(chat->window);
-    if (c.status_line[0]) EXPECT_TRUE(window_has(status, c.status_line)) << last_line(status);
+    if (c.status_line[0]) {
+      EXPECT_TRUE(window_has(status, c.status_line)) << last_line(status);
+    }
     EXPECT_EQ(firewall_list, nullptr);
     EXPECT_EQ(sent(), "");
   }
