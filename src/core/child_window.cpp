@@ -240,7 +240,9 @@ void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foregr
                      COLORREF background) {
   draw_fonts fonts = {static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)), nullptr, nullptr,
                       nullptr};
-  HGDIOBJ old_font = SelectObject(dc, fonts.base);
+  // A font is selected only when it changes: selecting one costs the display driver a look
+  // at its settings every time, and most rows are drawn in the font already selected.
+  HFONT selected = fonts.base;
   bool bold = false, underline = false, reverse = false;
   int fg = -1, bg = -1;   // -1: the row's own colour
   int x = rect.left + 2;
@@ -254,7 +256,11 @@ void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foregr
       COLORREF text_colour = fg >= 0 ? colour_rgb(fg) : foreground;
       COLORREF back_colour = bg >= 0 ? colour_rgb(bg) : background;
       if (reverse) std::swap(text_colour, back_colour);
-      SelectObject(dc, font_variant(&fonts, bold, underline));
+      HFONT font = font_variant(&fonts, bold, underline);
+      if (font != selected) {
+        SelectObject(dc, font);
+        selected = font;
+      }
       SetTextColor(dc, text_colour);
       SetBkColor(dc, back_colour);
       SetBkMode(dc, bg >= 0 || reverse ? OPAQUE : TRANSPARENT);
@@ -285,7 +291,7 @@ void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foregr
       }
     }
   }
-  SelectObject(dc, old_font);
+  if (selected != fonts.base) SelectObject(dc, fonts.base);
   if (fonts.bold) DeleteObject(fonts.bold);
   if (fonts.underline) DeleteObject(fonts.underline);
   if (fonts.bold_underline) DeleteObject(fonts.bold_underline);
