@@ -607,7 +607,10 @@ void dcc_get_on_write(dcc_get_rec* rec, LPARAM) {
 
 void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
   if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_RECEIVING) return;
-  for (;;) {
+  // A sender faster than the disk and this loop would keep it running for the whole file:
+  // after a bounded number of reads the window messages come first, and Winsock posts FD_READ
+  // again for what is still waiting.
+  for (int reads = 0; reads < DCC_GET_READS_PER_NOTICE; reads++) {
     rec->last_activity = time(nullptr);
     int got = recv(static_cast<SOCKET>(rec->socket), receive_buffer, sizeof receive_buffer, 0);
     if (got == SOCKET_ERROR) {
@@ -633,6 +636,8 @@ void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
       dcc_get_finish(rec, 0);
       return;
     }
+    // A read that did not fill the buffer took all that waited.
+    if (got < static_cast<int>(sizeof receive_buffer)) break;
   }
   update_title(rec);
 }

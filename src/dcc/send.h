@@ -103,5 +103,11 @@ int dcc_send_port_in_use(int port);
 // none) takes the resume position. 1 when one matched.
 int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long position);
 
+// The bytes a fast send writes at once: the whole packets that fill the window of
+// unacknowledged bytes (`in_flight` of `window`), at most what `capacity` holds (one packet
+// at least); 0 when the window is full.
+unsigned long dcc_send_chunk(unsigned long packet_size, unsigned long in_flight,
+                             unsigned long window, unsigned long capacity);
+
 // The amount a paced send may write now (the rate limit); 0 to wait.
 unsigned long dcc_send_pace(dcc_send_rec* rec, DWORD now_tick);
