@@ -35,7 +35,7 @@ dcc_get_rec* dcc_get_current;
 namespace {
 
 int pending_depth;   // re-entry counter of the pending-offer walk
-char receive_buffer[8192];
+char receive_buffer[65536];   // a fast sender fills more than 8 KB between two reads
 
 const char* text_of(int id) { return string_table_get(id); }
 
@@ -73,7 +73,6 @@ void update_title(dcc_get_rec* rec) {
   if (percent == rec->received_percent && !rec->finished) return;
   rec->received_percent = percent;
   dcc_window_title(rec->window);
-  dcc_window_refresh(rec->window);
 }
 
 // Creates a folder and the folders above it.

@@ -86,5 +86,6 @@ void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size)
 void dcc_get_ignore_sender(dcc_get_rec* rec);
 // The bytes a get may write of a received block: never past the offered size.
 unsigned long dcc_get_writable(unsigned long received, unsigned long size, unsigned long got);
-// The most blocks one read notification takes before window messages come first.
-constexpr int DCC_GET_READS_PER_NOTICE = 32;
+// The most reads (of up to 64 KB) one read notification makes before window messages come
+// first.
+constexpr int DCC_GET_READS_PER_NOTICE = 8;

@@ -653,13 +653,11 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
     if (out < got) _lseek(rec->fd, position + out, SEEK_SET);
     rec->sent += static_cast<unsigned long>(out);
     rec->period_bytes += static_cast<unsigned long>(out);
-    unsigned long percent = rec->size ? static_cast<unsigned long>(
-                                            static_cast<unsigned long long>(rec->sent) * 100 / rec->size)
-                                      : 100;
-    if (percent != rec->sent_percent) {
-      rec->sent_percent = percent;
-      refresh(rec);
-    }
+    // The window shows what the peer acknowledged: the title follows the acknowledgements
+    // and the one-second tick repaints the progress, so a written block costs no painting.
+    rec->sent_percent = rec->size ? static_cast<unsigned long>(
+                                        static_cast<unsigned long long>(rec->sent) * 100 / rec->size)
+                                  : 100;
     if (!fast) return;
   }
 }
