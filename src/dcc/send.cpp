@@ -120,7 +120,7 @@ void start_data(dcc_send_rec* rec) {
   }
   if (rec->resume_at) {
     if (rec->resume_at > rec->size) rec->resume_at = rec->size;
-    _lseek(rec->fd, static_cast<long>(rec->resume_at), SEEK_SET);
+    _lseeki64(rec->fd, rec->resume_at, SEEK_SET);   // past 2 GB a long would turn negative
     rec->sent = rec->start_pos = rec->acked = rec->resume_at;
     status(rec, STR_DCC_RESUMING);
     if (rec->resume_at >= rec->size) {
@@ -634,7 +634,7 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
     if (amount > capacity) amount = capacity;
     if (amount > rec->size - rec->sent) amount = rec->size - rec->sent;
     // The file stands at `sent`: every write that did not take all its bytes seeks back.
-    long position = static_cast<long>(rec->sent);
+    __int64 position = rec->sent;
     int got = _read(rec->fd, buffer, static_cast<unsigned>(amount));
     if (got < 0) {
       dcc_send_fail(rec, text_of(STR_DCC_ERROR_READING));
@@ -644,13 +644,13 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
     int out = send(static_cast<SOCKET>(rec->socket), buffer, got, 0);
     if (out == SOCKET_ERROR) {
       if (WSAGetLastError() == WSAEWOULDBLOCK) {
-        _lseek(rec->fd, position, SEEK_SET);
+        _lseeki64(rec->fd, position, SEEK_SET);
         return;
       }
       dcc_send_fail(rec, text_of(STR_DCC_TRANSFER_INCOMPLETE));
       return;
     }
-    if (out < got) _lseek(rec->fd, position + out, SEEK_SET);
+    if (out < got) _lseeki64(rec->fd, position + out, SEEK_SET);
     rec->sent += static_cast<unsigned long>(out);
     rec->period_bytes += static_cast<unsigned long>(out);
     // The window shows what the peer acknowledged: the title follows the acknowledgements

@@ -8,6 +8,8 @@ SenderPeer -- offers data the way a sending client does: it listens (or, for a p
 ReceiverPeer -- takes a file the program sends: connects to the offered port, reads,
     acknowledges every block with its 4-byte total (optionally in pieces of 1 to 3 bytes)
     and can close early.
+WindowPeer -- takes a file the program sends but holds its acknowledgements back, so that
+    what the program writes between two acknowledgements shows (its packets, its window).
 ChatPeer -- one chat connection: connects or listens, sends raw bytes, collects lines.
 """
 import os
@@ -219,8 +221,10 @@ class SenderPeer(_Peer):
     active offer; otherwise connect(port) is called once the program answered a passive
     offer. `extra` is written after the data, beyond the offered size."""
 
-    def __init__(self, data, chunk=4096, extra=b"", start=0, listen=True, timeout=60):
+    def __init__(self, data, chunk=4096, extra=b"", start=0, listen=True, timeout=60,
+                 half_close=False):
         super().__init__()
+        self.half_close = half_close   # shut the sending side once everything is written
         self.data = data
         self.chunk = chunk
         self.extra = extra
@@ -255,6 +259,8 @@ class SenderPeer(_Peer):
         payload = self.data[self.start:] + self.extra
         for i in range(0, len(payload), self.chunk):
             conn.sendall(payload[i:i + self.chunk])
+        if self.half_close:
+            conn.shutdown(socket.SHUT_WR)
         # Read acknowledgements until the total reaches the size or the program closes.
         buffer = b""
         end = time.time() + self.timeout
@@ -289,6 +295,7 @@ class ReceiverPeer(_Peer):
         self.timeout = timeout
         self.received = bytearray()
         self.closed_by_program = False
+        self.first_at = self.last_at = None   # when the first and the last bytes came
         self._start(self._run)
 
     def _run(self):
@@ -300,6 +307,9 @@ class ReceiverPeer(_Peer):
             if not got:
                 self.closed_by_program = True
                 break
+            self.last_at = time.time()
+            if self.first_at is None:
+                self.first_at = self.last_at
             self.received += got
             if self.close_at is not None and len(self.received) >= self.close_at:
                 conn.close()
@@ -316,6 +326,56 @@ class ReceiverPeer(_Peer):
             while conn.recv(4096):
                 pass
             self.closed_by_program = True
+        except OSError:
+            pass
+        conn.close()
+
+
+class WindowPeer(_Peer):
+    """Connects to the program's offered port and takes the file in rounds: it reads until
+    no byte came for `quiet` seconds, notes the bytes of the round in `rounds` and only then
+    acknowledges, with the total received or, for round i, the total `acks[i]` when that is
+    given (and not None). It ends once the whole file arrived and was acknowledged."""
+
+    def __init__(self, port, size, acks=(), quiet=0.6, timeout=60):
+        super().__init__()
+        self.port = port
+        self.size = size
+        self.acks = list(acks)
+        self.quiet = quiet
+        self.timeout = timeout
+        self.received = bytearray()
+        self.rounds = []
+        self._start(self._run)
+
+    def _run(self):
+        conn = socket.create_connection((HOST, self.port), timeout=self.timeout)
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        while len(self.received) < self.size:
+            conn.settimeout(self.timeout)
+            got = conn.recv(65536)   # the first bytes of a round
+            count = 0
+            conn.settimeout(self.quiet)
+            while got:
+                self.received += got
+                count += len(got)
+                try:
+                    got = conn.recv(65536)
+                except socket.timeout:
+                    break
+            if not count:
+                raise AssertionError("closed by the program after %d bytes, rounds %r"
+                                     % (len(self.received), self.rounds))
+            self.rounds.append(count)
+            index = len(self.rounds) - 1
+            total = len(self.received)
+            if index < len(self.acks) and self.acks[index] is not None:
+                total = self.acks[index]
+            conn.sendall(struct.pack(">I", total))
+        conn.settimeout(self.timeout)
+        try:
+            while conn.recv(4096):
+                pass
         except OSError:
             pass
         conn.close()
