@@ -38,13 +38,33 @@ class DccSpeedTest(dcc_peers.ScriptedDccTest):
         self.assertTrue(m, line)
         return int(m.group(1))
 
+    def status_since(self, v, count):
+        """The Status window's lines after the first `count`, reading only those."""
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        total = int(text) if n == 1 and text.isdigit() else 0
+        return [dcc_peers.plain(v.eval("$line(%s,%d)" % (STATUS, i))[1])
+                for i in range(count + 1, total + 1)]
+
+    def status_count(self, v):
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def wait_printed(self, v, since, text, timeout=20):
+        """Waits for a line holding `text` among those printed after the first `since`."""
+        if not varn_e2e.wait_until(lambda: any(text in line for line in self.status_since(v, since)),
+                                   timeout, interval=0.5):
+            self.fail("no line with %r; printed: %r" % (text, self.status_since(v, since)))
+
     def shows_last(self, v, command, text):
         """Runs a command and checks the line it printed last in the Status window."""
-        before = len(self.lines(v, STATUS))
+        before = self.status_count(v)
         self.cmd(v, command)
-        printed = lambda: [line for line in self.lines(v, STATUS)[before:] if line != "-"]
-        self.assertTrue(varn_e2e.wait_until(lambda: printed() and text in printed()[-1], 10),
-                        "%s: %r" % (command, printed()))
+        printed = []
+
+        def check():
+            printed[:] = [line for line in self.status_since(v, before) if line != "-"]
+            return printed and text in printed[-1]
+        self.assertTrue(varn_e2e.wait_until(check, 10), "%s: %r" % (command, printed))
 
     def test_packet_size_and_window(self):
         rows = [
@@ -126,9 +146,10 @@ class DccSpeedTest(dcc_peers.ScriptedDccTest):
                 for name, refused in offers:
                     data = data_of(3000, len(name))
                     if refused:
+                        since = self.status_count(v)
                         self.offer(server, "bob", "DCC SEND %s %d 4000 3000" % (name, LOOPBACK))
-                        self.wait_shown(v, STATUS, "DCC Send from bob rejected (%s, file type "
-                                        "ignored)" % name)
+                        self.wait_printed(v, since, "DCC Send from bob rejected (%s, file type "
+                                          "ignored)" % name)
                         continue
                     peer = dcc_peers.SenderPeer(data)
                     self.offer(server, "bob", "DCC SEND %s %d %d 3000" % (name, LOOPBACK, peer.port))
@@ -140,13 +161,13 @@ class DccSpeedTest(dcc_peers.ScriptedDccTest):
 
             # A sender on the ignore list for DCC: the offer never reaches the DCC code.
             self.cmd(v, "/ignore -d eve!*@*")
+            since = self.status_count(v)
             self.offer(server, "eve", "DCC SEND quiet.txt %d 4000 3000" % LOOPBACK)
             # Every offer refused by the request policy says so.
             self.shows_last(v, "/sreq ignore", "*** DCC Send requests are ignored")
             self.offer(server, "bob", "DCC SEND policy.txt %d 4000 3000" % LOOPBACK)
-            self.wait_shown(v, STATUS, "*** Ignored DCC Send request from bob")
-            self.assertFalse(self.shown(v, STATUS, "request from eve"))
-            self.assertFalse(self.shown(v, STATUS, "DCC Send from eve"))
+            self.wait_printed(v, since, "*** Ignored DCC Send request from bob")
+            self.assertEqual([], [line for line in self.status_since(v, since) if "eve" in line])
             for name in ("quiet.txt", "policy.txt"):
                 self.assertFalse(os.path.exists(os.path.join(self.download, name)), name)
             self.assertEqual(0, v.close())
