@@ -603,6 +603,7 @@ namespace {
 // Pieces of the sending pump, defined at the end of the file.
 char* pump_buffer(unsigned long* capacity);
 int pump_yield(dcc_send_rec* rec);
+unsigned long unacknowledged(const dcc_send_rec* rec);
 }  // namespace
 
 void dcc_send_write(dcc_send_rec* rec, LPARAM) {
@@ -612,7 +613,7 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
   for (int blocks = 0;; blocks++) {
     if (rec->sent >= rec->size) return;   // everything went out: the last ack is awaited
     if (!fast && rec->acked < rec->sent) return;
-    if (fast && rec->sent - rec->acked >= window_limit(rec)) return;
+    if (fast && unacknowledged(rec) >= window_limit(rec)) return;
     // Between the blocks of a fast send, waiting messages come first.
     if (blocks && pump_yield(rec)) return;
     rec->last_activity = time(nullptr);
@@ -629,7 +630,7 @@ void dcc_send_write(dcc_send_rec* rec, LPARAM) {
     } else if (fast) {
       // The packets that the window still takes go out in one write.
       buffer = pump_buffer(&capacity);
-      amount = dcc_send_chunk(rec->packet_size, rec->sent - rec->acked, window_limit(rec), capacity);
+      amount = dcc_send_chunk(rec->packet_size, unacknowledged(rec), window_limit(rec), capacity);
     }
     if (amount > capacity) amount = capacity;
     if (amount > rec->size - rec->sent) amount = rec->size - rec->sent;
@@ -708,7 +709,7 @@ void dcc_send_read_ack(dcc_send_rec* rec, LPARAM) {
   if (!read_acks(rec) || !dcc_send_is_valid(rec)) return;
   if (rec->sent >= rec->size) return;
   int fast = fast_send();
-  if (rec->acked < rec->sent && (!fast || rec->sent - rec->acked >= window_limit(rec))) return;
+  if (rec->acked < rec->sent && (!fast || unacknowledged(rec) >= window_limit(rec))) return;
   dcc_send_write(rec, 0);
 }
 
@@ -902,6 +903,12 @@ namespace {
 
 // Fast sends write the packets their window takes in one go: room for ten of the largest.
 char pump_block[10 * 8192];
+
+// The bytes sent and not yet acknowledged; none when a peer acknowledged more than it was
+// sent (the difference would wrap round and hold the send until it times out).
+unsigned long unacknowledged(const dcc_send_rec* rec) {
+  return rec->sent > rec->acked ? rec->sent - rec->acked : 0;
+}
 
 char* pump_buffer(unsigned long* capacity) {
   *capacity = sizeof pump_block;

@@ -77,6 +77,8 @@ class DccSpeedTest(dcc_peers.ScriptedDccTest):
             (["/fsend on"], "1000", 25000, (), [10000, 10000, 5000]),
             # ... and an acknowledgement of part of them lets out as many as it freed.
             ([], "1000", 20000, (3000,), [10000, 3000, 7000]),
+            # An acknowledgement of more than was sent leaves nothing in flight.
+            ([], "1000", 20000, (15000,), [10000, 10000]),
             # A pump amount above ten packets widens the window, in whole packets.
             (["/pdcc 15500"], "1000", 25000, (), [16000, 9000]),
         ]
