@@ -27,6 +27,7 @@
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
+#include "ui/switchbar.h"
 #include "remote/popup_files.h"
 
 dcc_get_rec* dcc_get_list;
@@ -72,7 +73,9 @@ void update_title(dcc_get_rec* rec) {
                 : rec->received;
   if (percent == rec->received_percent && !rec->finished) return;
   rec->received_percent = percent;
-  dcc_window_title(rec->window);
+  dcc_window_title(rec->window);  // Its switchbar button shows the same percentage.
+  window_rec* shown = window_find_by_hwnd(rec->window);
+  if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }
 
 // Creates a folder and the folders above it.

@@ -25,6 +25,7 @@
 #include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "script/command.h"
+#include "ui/switchbar.h"
 
 dcc_send_rec* dcc_send_list;
 dcc_send_rec* dcc_send_current;
@@ -81,7 +82,9 @@ void update_title(dcc_send_rec* rec) {
                 : 0;
   if (percent == rec->acked_percent && !rec->finished) return;
   rec->acked_percent = percent;
-  dcc_window_title(rec->window);
+  dcc_window_title(rec->window);  // Its switchbar button shows the same percentage.
+  window_rec* shown = window_find_by_hwnd(rec->window);
+  if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }
 
 void raise_event(dcc_send_rec* rec, const char* name, int code) {
