@@ -4,13 +4,14 @@ the yardstick. Each transfer is timed from the command that offers it to the mom
 receiver holds every byte and, for Varn, its FILESENT or FILERCVD event ran; the received
 files are compared with the sent one.
 
-Varn sends in the mode --send-mode names: "fast" (/fsend on: several packets in flight),
-"ack" (/fsend off: every packet waits for the acknowledgement of the one before) or "both",
-one send in each mode. The packet size is Varn's default (4096) unless --packet says
-otherwise. Every run starts the server, Varn and both irssi afresh; with --runs N the table
+Varn sends once in each mode --send-mode names: "pump" (/fsend on and /pdcc on: up to
+500,000 unacknowledged bytes in flight), "fast" (/fsend on, /pdcc off: up to ten packets in
+flight) and "ack" (/fsend off: every packet waits for the acknowledgement of the one
+before); all three by default. The packet size is Varn's default (4096) unless --packet
+says otherwise. Every run starts the server, Varn and both irssi afresh; with --runs N the table
 gives the median of the N runs and the figures of each.
 
-Usage: python3 bench/dcc_transfer.py [--mb N] [--runs N] [--send-mode fast|ack|both]
+Usage: python3 bench/dcc_transfer.py [--mb N] [--runs N] [--send-mode pump,fast,ack]
                                      [--packet N]
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE); a
 display is started when none is set.
@@ -31,8 +32,15 @@ import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
-MODES = {"fast": ("/fsend on", "Varn to irssi, fast send"),
-         "ack": ("/fsend off", "Varn to irssi, each ack awaited")}
+# Varn's send modes: the commands that set one up, the name of its row, what it means.
+MODES = {
+    "pump": (["/fsend on", "/pdcc on"], "Varn to irssi, fast send + pump",
+             "fast send with the pump amount on (/fsend on, /pdcc on: 500,000 bytes in flight)"),
+    "fast": (["/fsend on", "/pdcc off"], "Varn to irssi, fast send",
+             "fast send (/fsend on, /pdcc off: ten packets in flight)"),
+    "ack": (["/fsend off", "/pdcc off"], "Varn to irssi, each ack awaited",
+            "every packet waiting for the acknowledgement of the one before (/fsend off)"),
+}
 
 
 def wait_for(check, timeout, what, interval=0.02):
@@ -79,8 +87,6 @@ def one_run(args, modes, size, work):
                      30, "Varn's welcome", 0.2)
             for command in dcc_peers.READY:
                 v.cmd(command)
-            if args.pdcc >= 0:
-                v.cmd("/pdcc %d" % args.pdcc)
             a = dcc_peers.IrssiPeer(server.port, "IrssiA", os.path.join(work, "a"),
                                     dcc_peers.free_ports(20))
             peers.append(a)
@@ -96,8 +102,9 @@ def one_run(args, modes, size, work):
             at_irssi = os.path.join(a.download, "bench.bin")
 
             for mode in modes:
-                command, name = MODES[mode]
-                v.cmd(command)
+                commands, name, _ = MODES[mode]
+                for command in commands:
+                    v.cmd(command)
                 v.cmd("/unset %sent")
                 remove(at_irssi)   # else irssi would resume the file it holds
                 start = time.time()
@@ -143,19 +150,22 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--runs", type=int, default=1)
-    parser.add_argument("--send-mode", choices=("fast", "ack", "both"), default="both")
+    parser.add_argument("--send-mode", default="pump,fast,ack",
+                        help="Varn's send modes, in order, separated by commas: "
+                             + "; ".join("%s: %s" % (m, MODES[m][2]) for m in MODES))
     parser.add_argument("--packet", type=int, default=0,
                         help="Varn's packet size (512 to 8192; default: Varn's default, 4096)")
-    parser.add_argument("--pdcc", type=int, default=-1,
-                        help="Varn's send pump amount (/pdcc; default: Varn's default, 0)")
     args = parser.parse_args()
-    modes = ["fast", "ack"] if args.send_mode == "both" else [args.send_mode]
+    modes = [m for m in args.send_mode.split(",") if m]
+    for mode in modes:
+        if mode not in MODES:
+            parser.error("no send mode %r (%s)" % (mode, ", ".join(MODES)))
     size = args.mb * 1024 * 1024
     print("load average before the run: %.2f %.2f %.2f" % os.getloadavg())
-    print("%d MB, %d run(s); Varn's packet size %s; Varn sends with %s"
-          % (args.mb, args.runs, args.packet or "4096 (default)",
-             " and ".join({"fast": "fast send (/fsend on)",
-                           "ack": "every ack awaited (/fsend off)"}[m] for m in modes)))
+    print("%d MB, %d run(s); Varn's packet size %s" % (args.mb, args.runs,
+                                                       args.packet or "4096 (default)"))
+    for mode in modes:
+        print("  %s: %s" % (MODES[mode][1], MODES[mode][2]))
     runs = []
     for _ in range(args.runs):
         work = tempfile.mkdtemp(prefix="varn_bench_dcc_")
