@@ -7,7 +7,7 @@ files are compared with the sent one.
 Varn sends once in each mode --send-mode names: "pump" (/fsend on and /pdcc on: up to
 500,000 unacknowledged bytes in flight), "fast" (/fsend on, /pdcc off: up to ten packets in
 flight) and "ack" (/fsend off: every packet waits for the acknowledgement of the one
-before); all three by default. The packet size is Varn's default (4096) unless --packet
+before); all three by default. The packet size is Varn's default (8192) unless --packet
 says otherwise. Every run starts the server, Varn and both irssi afresh; with --runs N the table
 gives the median of the N runs and the figures of each.
 
@@ -80,8 +80,8 @@ def one_run(args, modes, size, work):
     peers = []
     try:
         with irc_peers.Ngircd() as server:
-            fields = {0: args.packet} if args.packet else None
-            v = dcc_peers.launch_dcc("bench_dcc", server.port, dcc_fields=fields)
+            # An empty packet-size field leaves Varn's own default.
+            v = dcc_peers.launch_dcc("bench_dcc", server.port, dcc_fields={0: args.packet or ""})
             wait_for(lambda: any("End of MOTD" in line
                                  for line in dcc_peers.window_lines(v, dcc_peers.STATUS)),
                      30, "Varn's welcome", 0.2)
@@ -154,7 +154,7 @@ def main():
                         help="Varn's send modes, in order, separated by commas: "
                              + "; ".join("%s: %s" % (m, MODES[m][2]) for m in MODES))
     parser.add_argument("--packet", type=int, default=0,
-                        help="Varn's packet size (512 to 8192; default: Varn's default, 4096)")
+                        help="Varn's packet size (512 to 8192; default: Varn's default, 8192)")
     args = parser.parse_args()
     modes = [m for m in args.send_mode.split(",") if m]
     for mode in modes:
@@ -163,7 +163,7 @@ def main():
     size = args.mb * 1024 * 1024
     print("load average before the run: %.2f %.2f %.2f" % os.getloadavg())
     print("%d MB, %d run(s); Varn's packet size %s" % (args.mb, args.runs,
-                                                       args.packet or "4096 (default)"))
+                                                       args.packet or "8192 (default)"))
     for mode in modes:
         print("  %s: %s" % (MODES[mode][1], MODES[mode][2]))
     runs = []

@@ -73,7 +73,8 @@ void update_title(dcc_get_rec* rec) {
                 : rec->received;
   if (percent == rec->received_percent && !rec->finished) return;
   rec->received_percent = percent;
-  dcc_window_title(rec->window);  // Its switchbar button shows the same percentage.
+  dcc_window_title(rec->window);
+  // Its switchbar button shows the same percentage.
   window_rec* shown = window_find_by_hwnd(rec->window);
   if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }

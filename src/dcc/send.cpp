@@ -82,7 +82,8 @@ void update_title(dcc_send_rec* rec) {
                 : 0;
   if (percent == rec->acked_percent && !rec->finished) return;
   rec->acked_percent = percent;
-  dcc_window_title(rec->window);  // Its switchbar button shows the same percentage.
+  dcc_window_title(rec->window);
+  // Its switchbar button shows the same percentage.
   window_rec* shown = window_find_by_hwnd(rec->window);
   if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }
