@@ -191,6 +191,50 @@ class ScriptedDccTest(DccTest):
         line = server.wait_for_line(lambda l: "\x01" + start in l, timeout)
         return line.text if hasattr(line, "text") else line
 
+    def offer_file(self, v, server, name, data):
+        """Writes the file into the program's folder, sends it to bob and returns the port
+        of the offer."""
+        path = os.path.join(v.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return self.offer_path(v, server, path, len(data))
+
+    def offer_path(self, v, server, path, size):
+        name = os.path.basename(path)
+        self.cmd(v, "/dcc send bob %s" % wine_path(path))
+        line = self.sent_ctcp(server, "DCC SEND %s " % name)
+        m = re.search(r"PRIVMSG bob :\x01DCC SEND %s 2130706433 (\d+) %d\x01$"
+                      % (re.escape(name), size), line)
+        self.assertTrue(m, line)
+        return int(m.group(1))
+
+    def status_count(self, v):
+        """The number of lines in the Status window."""
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def status_since(self, v, count):
+        """The Status window's lines after the first `count`, reading only those."""
+        return [plain(v.eval("$line(%s,%d)" % (STATUS, i))[1])
+                for i in range(count + 1, self.status_count(v) + 1)]
+
+    def wait_printed(self, v, since, text, timeout=20):
+        """Waits for a line holding `text` among those printed after the first `since`."""
+        if not varn_e2e.wait_until(lambda: any(text in line for line in self.status_since(v, since)),
+                                   timeout, interval=0.5):
+            self.fail("no line with %r; printed: %r" % (text, self.status_since(v, since)))
+
+    def shows_last(self, v, command, text):
+        """Runs a command and checks the line it printed last in the Status window."""
+        before = self.status_count(v)
+        self.cmd(v, command)
+        printed = []
+
+        def check():
+            printed[:] = [line for line in self.status_since(v, before) if line != "-"]
+            return printed and text in printed[-1]
+        self.assertTrue(varn_e2e.wait_until(check, 10), "%s: %r" % (command, printed))
+
 
 class _Peer:
     def __init__(self):
