@@ -20,7 +20,7 @@ dcc_settings_rec dcc_settings;
 namespace {
 
 const int settings_defaults[DCC_SETTINGS_FIELDS] = {
-    4096, 0, 0, 8192, 0, 20, 120, 60, 120, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 2, 1024, 5000};
+    8192, 0, 0, 8192, 0, 20, 120, 60, 120, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 2, 1024, 5000};
 
 int* settings_field(dcc_settings_rec* s, int i) {
   int* fields[DCC_SETTINGS_FIELDS] = {

@@ -6,7 +6,7 @@
 
 // ---- settings: [dcc] "n0", comma-separated numbers in this order.
 struct dcc_settings_rec {
-  int packet_size;        // block size of a send (512 to 8192 when used), default 4096
+  int packet_size;        // block size of a send (512 to 8192 when used), default 8192
   int fill_spaces;        // offers write blanks of file names as "_"
   int minimise_send;      // send windows open minimised
   int total_max_cps;      // total rate of file-server sends, 0 off, else at least 128

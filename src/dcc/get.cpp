@@ -27,6 +27,7 @@
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
+#include "ui/switchbar.h"
 #include "remote/popup_files.h"
 
 dcc_get_rec* dcc_get_list;
@@ -35,7 +36,7 @@ dcc_get_rec* dcc_get_current;
 namespace {
 
 int pending_depth;   // re-entry counter of the pending-offer walk
-char receive_buffer[8192];
+char receive_buffer[65536];   // a fast sender fills more than 8 KB between two reads
 
 const char* text_of(int id) { return string_table_get(id); }
 
@@ -73,7 +74,9 @@ void update_title(dcc_get_rec* rec) {
   if (percent == rec->received_percent && !rec->finished) return;
   rec->received_percent = percent;
   dcc_window_title(rec->window);
-  dcc_window_refresh(rec->window);
+  // Its switchbar button shows the same percentage.
+  window_rec* shown = window_find_by_hwnd(rec->window);
+  if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }
 
 // Creates a folder and the folders above it.
@@ -612,7 +615,10 @@ void dcc_get_on_write(dcc_get_rec* rec, LPARAM) {
 
 void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
   if (!dcc_get_is_valid(rec) || rec->state != DCC_GET_RECEIVING) return;
-  for (;;) {
+  // A sender faster than the disk and this loop would keep it running for the whole file:
+  // after a bounded number of reads the window messages come first, and Winsock posts FD_READ
+  // again for what is still waiting.
+  for (int reads = 0; reads < DCC_GET_READS_PER_NOTICE; reads++) {
     rec->last_activity = time_now();
     int got = recv(static_cast<SOCKET>(rec->socket), receive_buffer, sizeof receive_buffer, 0);
     if (got == SOCKET_ERROR) {
@@ -638,6 +644,8 @@ void dcc_get_on_read(dcc_get_rec* rec, LPARAM) {
       dcc_get_finish(rec, 0);
       return;
     }
+    // A read that did not fill the buffer took all that waited.
+    if (got < static_cast<int>(sizeof receive_buffer)) break;
   }
   update_title(rec);
 }

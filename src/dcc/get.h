@@ -92,3 +92,6 @@ void dcc_get_ignore_sender(dcc_get_rec* rec);
 void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report);
 // The bytes a get may write of a received block: never past the offered size.
 unsigned long dcc_get_writable(unsigned long received, unsigned long size, unsigned long got);
+// The most reads (of up to 64 KB) one read notification makes before window messages come
+// first.
+constexpr int DCC_GET_READS_PER_NOTICE = 8;

@@ -26,6 +26,7 @@
 #include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "script/command.h"
+#include "ui/switchbar.h"
 
 dcc_send_rec* dcc_send_list;
 dcc_send_rec* dcc_send_current;
@@ -83,6 +84,9 @@ void update_title(dcc_send_rec* rec) {
   if (percent == rec->acked_percent && !rec->finished) return;
   rec->acked_percent = percent;
   dcc_window_title(rec->window);
+  // Its switchbar button shows the same percentage.
+  window_rec* shown = window_find_by_hwnd(rec->window);
+  if (shown && shown->switchbar_button) switchbar_refresh(rec->window);
 }
 
 void raise_event(dcc_send_rec* rec, const char* name, int code) {
@@ -121,7 +125,7 @@ void start_data(dcc_send_rec* rec) {
   }
   if (rec->resume_at) {
     if (rec->resume_at > rec->size) rec->resume_at = rec->size;
-    _lseek(rec->fd, static_cast<long>(rec->resume_at), SEEK_SET);
+    _lseeki64(rec->fd, rec->resume_at, SEEK_SET);   // past 2 GB a long would turn negative
     rec->sent = rec->start_pos = rec->acked = rec->resume_at;
     status(rec, STR_DCC_RESUMING);
     if (rec->resume_at >= rec->size) {
@@ -598,59 +602,67 @@ unsigned long dcc_send_pace(dcc_send_rec* rec, DWORD now_tick) {
   return share < rec->packet_size ? share : rec->packet_size;
 }
 
+namespace {
+// Pieces of the sending pump, defined at the end of the file.
+char* pump_buffer(unsigned long* capacity);
+int pump_yield(dcc_send_rec* rec);
+unsigned long unacknowledged(const dcc_send_rec* rec);
+}  // namespace
+
 void dcc_send_write(dcc_send_rec* rec, LPARAM) {
   if (!dcc_send_is_valid(rec) || rec->state != DCC_SEND_SENDING || rec->fd < 0) return;
   int fast = fast_send();
-  for (;;) {
+  int limited = rec->paced || dcc_settings.max_cps > 0;
+  for (int blocks = 0;; blocks++) {
     if (rec->sent >= rec->size) return;   // everything went out: the last ack is awaited
     if (!fast && rec->acked < rec->sent) return;
-    if (fast && rec->sent - rec->acked >= window_limit(rec)) return;
+    if (fast && unacknowledged(rec) >= window_limit(rec)) return;
+    // Between the blocks of a fast send, waiting messages come first.
+    if (blocks && pump_yield(rec)) return;
     rec->last_activity = time_now();
+    unsigned long capacity = sizeof block_buffer;
+    char* buffer = block_buffer;
     unsigned long amount = rec->packet_size;
-    if (rec->paced || dcc_settings.max_cps > 0) {
+    if (limited) {
       amount = dcc_send_pace(rec, GetTickCount());
       if (!amount) {
         rec->wait_flag = 1;
         if (!start_pace_timer()) amount = 512;
         else return;
       }
+    } else if (fast) {
+      // The packets that the window still takes go out in one write.
+      buffer = pump_buffer(&capacity);
+      amount = dcc_send_chunk(rec->packet_size, unacknowledged(rec), window_limit(rec), capacity);
     }
-    if (amount > sizeof block_buffer) amount = sizeof block_buffer;
+    if (amount > capacity) amount = capacity;
     if (amount > rec->size - rec->sent) amount = rec->size - rec->sent;
-    long position = static_cast<long>(rec->sent);
-    if (_lseek(rec->fd, position, SEEK_SET) < 0) {
-      dcc_send_fail(rec, text_of(STR_DCC_ERROR_READING));
-      return;
-    }
-    int got = _read(rec->fd, block_buffer, static_cast<unsigned>(amount));
+    // The file stands at `sent`: every write that did not take all its bytes seeks back.
+    __int64 position = rec->sent;
+    int got = _read(rec->fd, buffer, static_cast<unsigned>(amount));
     if (got < 0) {
       dcc_send_fail(rec, text_of(STR_DCC_ERROR_READING));
       return;
     }
     if (got == 0) return;
-    int out = send(static_cast<SOCKET>(rec->socket), block_buffer, got, 0);
+    int out = send(static_cast<SOCKET>(rec->socket), buffer, got, 0);
     if (out == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) return;
+      if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        _lseeki64(rec->fd, position, SEEK_SET);
+        return;
+      }
       dcc_send_fail(rec, text_of(STR_DCC_TRANSFER_INCOMPLETE));
       return;
     }
+    if (out < got) _lseeki64(rec->fd, position + out, SEEK_SET);
     rec->sent += static_cast<unsigned long>(out);
     rec->period_bytes += static_cast<unsigned long>(out);
-    unsigned long percent = rec->size ? static_cast<unsigned long>(
-                                            static_cast<unsigned long long>(rec->sent) * 100 / rec->size)
-                                      : 100;
-    if (percent != rec->sent_percent) {
-      rec->sent_percent = percent;
-      refresh(rec);
-    }
+    // The window shows what the peer acknowledged: the title follows the acknowledgements
+    // and the one-second tick repaints the progress, so a written block costs no painting.
+    rec->sent_percent = rec->size ? static_cast<unsigned long>(
+                                        static_cast<unsigned long long>(rec->sent) * 100 / rec->size)
+                                  : 100;
     if (!fast) return;
-    MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) &&
-        !(message.message == WM_USER + 23 && message.wParam == rec->socket)) {
-      rec->wait_flag = 1;
-      start_pace_timer();
-      return;
-    }
   }
 }
 
@@ -671,7 +683,10 @@ int read_acks(dcc_send_rec* rec) {
       return 0;
     }
     unsigned long value = 0;
-    if (!dcc_ack_feed(&rec->ack, bytes, got, &value)) continue;
+    if (!dcc_ack_feed(&rec->ack, bytes, got, &value)) {
+      if (got < static_cast<int>(sizeof bytes)) return 1;
+      continue;
+    }
     if (value >= rec->size) {
       rec->acked = rec->size;
       update_title(rec);
@@ -684,6 +699,8 @@ int read_acks(dcc_send_rec* rec) {
     }
     rec->acked = value;
     update_title(rec);
+    // A read that did not fill the buffer took all that waited; more brings a new FD_READ.
+    if (got < static_cast<int>(sizeof bytes)) return 1;
   }
 }
 
@@ -695,7 +712,7 @@ void dcc_send_read_ack(dcc_send_rec* rec, LPARAM) {
   if (!read_acks(rec) || !dcc_send_is_valid(rec)) return;
   if (rec->sent >= rec->size) return;
   int fast = fast_send();
-  if (rec->acked < rec->sent && (!fast || rec->sent - rec->acked >= window_limit(rec))) return;
+  if (rec->acked < rec->sent && (!fast || unacknowledged(rec) >= window_limit(rec))) return;
   dcc_send_write(rec, 0);
 }
 
@@ -952,3 +969,45 @@ void dcc_send_on_firewall(dcc_send_rec* rec, const firewall_dcc_report& report) 
                                 : STR_DCC_CONNECTION_FAILED;
   dcc_send_fail(rec, text_of(text));
 }
+
+// ---------------------------------------------------------------- the pump's pieces
+
+unsigned long dcc_send_chunk(unsigned long packet_size, unsigned long in_flight,
+                             unsigned long window, unsigned long capacity) {
+  if (!packet_size || in_flight >= window) return 0;
+  // As many whole packets as writing one packet at a time would send before the window
+  // is full, as long as they fit the buffer.
+  unsigned long packets = (window - in_flight + packet_size - 1) / packet_size;
+  unsigned long fit = capacity / packet_size;
+  if (packets > fit) packets = fit ? fit : 1;
+  return packets * packet_size;
+}
+
+namespace {
+
+// Fast sends write the packets their window takes in one go: room for ten of the largest.
+char pump_block[10 * 8192];
+
+// The bytes sent and not yet acknowledged; none when a peer acknowledged more than it was
+// sent (the difference would wrap round and hold the send until it times out).
+unsigned long unacknowledged(const dcc_send_rec* rec) {
+  return rec->sent > rec->acked ? rec->sent - rec->acked : 0;
+}
+
+char* pump_buffer(unsigned long* capacity) {
+  *capacity = sizeof pump_block;
+  return pump_block;
+}
+
+// 1 when a message other than this send's own socket notification waits: the send then
+// waits for timer 128 (or its next acknowledgement) so that the interface stays responsive.
+int pump_yield(dcc_send_rec* rec) {
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return 0;
+  if (message.message == WM_USER + 23 && message.wParam == rec->socket) return 0;
+  rec->wait_flag = 1;
+  start_pace_timer();
+  return 1;
+}
+
+}  // namespace

@@ -113,6 +113,11 @@ unsigned long dcc_send_new_token();
 // What the send's attempt through the proxy reports: where the proxy listens (the offer goes
 // out), the link that stands (the data starts), or a failure.
 void dcc_send_on_firewall(dcc_send_rec* rec, const firewall_dcc_report& report);
+// The bytes a fast send writes at once: the whole packets that fill the window of
+// unacknowledged bytes (`in_flight` of `window`), at most what `capacity` holds (one packet
+// at least); 0 when the window is full.
+unsigned long dcc_send_chunk(unsigned long packet_size, unsigned long in_flight,
+                             unsigned long window, unsigned long capacity);
 
 // The amount a paced send may write now (the rate limit); 0 to wait.
 unsigned long dcc_send_pace(dcc_send_rec* rec, DWORD now_tick);

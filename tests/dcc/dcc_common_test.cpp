@@ -209,7 +209,7 @@ TEST(DccAckReader, TotalsArriveInPieces) {
 TEST(DccSettings, ParseKeepsDefaultsAndLimits) {
   dcc_settings_rec s;
   dcc_settings_parse("", &s);
-  EXPECT_EQ(4096, s.packet_size);
+  EXPECT_EQ(8192, s.packet_size);
   EXPECT_EQ(120, s.transfer_timeout);
   EXPECT_EQ(1024, s.port_first);
   EXPECT_EQ(5000, s.port_last);

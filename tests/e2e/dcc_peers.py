@@ -8,6 +8,8 @@ SenderPeer -- offers data the way a sending client does: it listens (or, for a p
 ReceiverPeer -- takes a file the program sends: connects to the offered port, reads,
     acknowledges every block with its 4-byte total (optionally in pieces of 1 to 3 bytes)
     and can close early.
+WindowPeer -- takes a file the program sends but holds its acknowledgements back, so that
+    what the program writes between two acknowledgements shows (its packets, its window).
 ChatPeer -- one chat connection: connects or listens, sends raw bytes, collects lines.
 DccServerPeer -- a peer's DCC Server: reads the request line, answers it, then takes a file
     or collects a chat.
@@ -193,6 +195,50 @@ class ScriptedDccTest(DccTest):
         line = server.wait_for_line(lambda l: "\x01" + start in l, timeout)
         return line.text if hasattr(line, "text") else line
 
+    def offer_file(self, v, server, name, data):
+        """Writes the file into the program's folder, sends it to bob and returns the port
+        of the offer."""
+        path = os.path.join(v.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return self.offer_path(v, server, path, len(data))
+
+    def offer_path(self, v, server, path, size):
+        name = os.path.basename(path)
+        self.cmd(v, "/dcc send bob %s" % wine_path(path))
+        line = self.sent_ctcp(server, "DCC SEND %s " % name)
+        m = re.search(r"PRIVMSG bob :\x01DCC SEND %s 2130706433 (\d+) %d\x01$"
+                      % (re.escape(name), size), line)
+        self.assertTrue(m, line)
+        return int(m.group(1))
+
+    def status_count(self, v):
+        """The number of lines in the Status window."""
+        n, text = v.eval("$line(%s,0)" % STATUS)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def status_since(self, v, count):
+        """The Status window's lines after the first `count`, reading only those."""
+        return [plain(v.eval("$line(%s,%d)" % (STATUS, i))[1])
+                for i in range(count + 1, self.status_count(v) + 1)]
+
+    def wait_printed(self, v, since, text, timeout=20):
+        """Waits for a line holding `text` among those printed after the first `since`."""
+        if not varn_e2e.wait_until(lambda: any(text in line for line in self.status_since(v, since)),
+                                   timeout, interval=0.5):
+            self.fail("no line with %r; printed: %r" % (text, self.status_since(v, since)))
+
+    def shows_last(self, v, command, text):
+        """Runs a command and checks the line it printed last in the Status window."""
+        before = self.status_count(v)
+        self.cmd(v, command)
+        printed = []
+
+        def check():
+            printed[:] = [line for line in self.status_since(v, before) if line != "-"]
+            return printed and text in printed[-1]
+        self.assertTrue(varn_e2e.wait_until(check, 10), "%s: %r" % (command, printed))
+
 
 class _Peer:
     def __init__(self):
@@ -223,8 +269,10 @@ class SenderPeer(_Peer):
     active offer; otherwise connect(port) is called once the program answered a passive
     offer. `extra` is written after the data, beyond the offered size."""
 
-    def __init__(self, data, chunk=4096, extra=b"", start=0, listen=True, timeout=60):
+    def __init__(self, data, chunk=4096, extra=b"", start=0, listen=True, timeout=60,
+                 half_close=False):
         super().__init__()
+        self.half_close = half_close   # shut the sending side once everything is written
         self.data = data
         self.chunk = chunk
         self.extra = extra
@@ -259,6 +307,8 @@ class SenderPeer(_Peer):
         payload = self.data[self.start:] + self.extra
         for i in range(0, len(payload), self.chunk):
             conn.sendall(payload[i:i + self.chunk])
+        if self.half_close:
+            conn.shutdown(socket.SHUT_WR)
         # Read acknowledgements until the total reaches the size or the program closes.
         buffer = b""
         end = time.time() + self.timeout
@@ -293,6 +343,7 @@ class ReceiverPeer(_Peer):
         self.timeout = timeout
         self.received = bytearray()
         self.closed_by_program = False
+        self.first_at = self.last_at = None   # when the first and the last bytes came
         self._start(self._run)
 
     def _run(self):
@@ -304,6 +355,9 @@ class ReceiverPeer(_Peer):
             if not got:
                 self.closed_by_program = True
                 break
+            self.last_at = time.time()
+            if self.first_at is None:
+                self.first_at = self.last_at
             self.received += got
             if self.close_at is not None and len(self.received) >= self.close_at:
                 conn.close()
@@ -320,6 +374,56 @@ class ReceiverPeer(_Peer):
             while conn.recv(4096):
                 pass
             self.closed_by_program = True
+        except OSError:
+            pass
+        conn.close()
+
+
+class WindowPeer(_Peer):
+    """Connects to the program's offered port and takes the file in rounds: it reads until
+    no byte came for `quiet` seconds, notes the bytes of the round in `rounds` and only then
+    acknowledges, with the total received or, for round i, the total `acks[i]` when that is
+    given (and not None). It ends once the whole file arrived and was acknowledged."""
+
+    def __init__(self, port, size, acks=(), quiet=0.6, timeout=60):
+        super().__init__()
+        self.port = port
+        self.size = size
+        self.acks = list(acks)
+        self.quiet = quiet
+        self.timeout = timeout
+        self.received = bytearray()
+        self.rounds = []
+        self._start(self._run)
+
+    def _run(self):
+        conn = socket.create_connection((HOST, self.port), timeout=self.timeout)
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        while len(self.received) < self.size:
+            conn.settimeout(self.timeout)
+            got = conn.recv(65536)   # the first bytes of a round
+            count = 0
+            conn.settimeout(self.quiet)
+            while got:
+                self.received += got
+                count += len(got)
+                try:
+                    got = conn.recv(65536)
+                except socket.timeout:
+                    break
+            if not count:
+                raise AssertionError("closed by the program after %d bytes, rounds %r"
+                                     % (len(self.received), self.rounds))
+            self.rounds.append(count)
+            index = len(self.rounds) - 1
+            total = len(self.received)
+            if index < len(self.acks) and self.acks[index] is not None:
+                total = self.acks[index]
+            conn.sendall(struct.pack(">I", total))
+        conn.settimeout(self.timeout)
+        try:
+            while conn.recv(4096):
+                pass
         except OSError:
             pass
         conn.close()
