@@ -228,14 +228,6 @@ bool node_text_set(line_list* node, const char* nick, uint32_t mode) {
   return true;
 }
 
-void hash_grow(window_rec* rec) {
-  if (rec->nick_hash.size > 0 && rec->nick_count <= rec->nick_hash.size) return;
-  if (rec->nick_count > 0x3FFFFFFF / 4) return;
-  int size = 4 * rec->nick_count + 1;
-  if (size < 101) size = 101;
-  hash_table_resize(&rec->nick_hash, size);   // a failed resize keeps the old table
-}
-
 // The list box's view around one change.
 struct listbox_view {
   HWND box;
@@ -404,7 +396,7 @@ line_list* nick_listbox_update(window_rec* rec, const char* nick, const char* ne
     view_restore(&view, old_row, -1);
     return nullptr;
   }
-  hash_grow(rec);
+  hash_index_fit(&rec->nick_hash, rec->nick_count);
   if (view.box) {
     SendMessageA(view.box, LB_INSERTSTRING, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(node->text));

@@ -68,13 +68,6 @@ line_list* index_get(const char* nick) {
   return static_cast<line_list*>(hash_item_get(key, nullptr, &ial_index));
 }
 
-// Grows the index when its chains would average more than one item.
-void index_grow() {
-  if (ial_count <= ial_index.size) return;
-  if (ial_count > 0x3FFFFFFF / 4) return;
-  hash_table_resize(&ial_index, 4 * ial_count + 1);  // a failed resize keeps the old table
-}
-
 // A fresh text block for a node (as the list allocates them), NULL when memory ran out.
 char* text_copy(const char* text) {
   size_t length = strlen(text);
@@ -107,7 +100,7 @@ line_list* entry_add(const char* nick, const char* address) {
   }
   ial_buckets[bucket] = head;
   ial_count++;
-  index_grow();
+  hash_index_fit(&ial_index, ial_count);
   return node;
 }
 

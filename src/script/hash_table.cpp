@@ -243,6 +243,12 @@ int hash_table_resize(hash_header* header, int size) {
   return 1;
 }
 
+void hash_index_fit(hash_header* header, int count) {
+  if (!header || !header->buckets || count <= header->size) return;
+  if (count > 0x3FFFFFFF / 4) return;
+  hash_table_resize(header, 4 * count + 1);
+}
+
 // ---------------------------------------------------------------- named tables
 
 hash_table_rec* hash_table_create(const char* name, int size) {

@@ -60,6 +60,9 @@ void hash_table_clear(hash_header* header, int free_buckets);
 hash_item* hash_table_next(const hash_header* header, int* bucket, hash_item* item);
 // The number of items (a walk over the table).
 int hash_table_count(const hash_header* header);
+// Grows an index that holds `count` items to four buckets an item once its chains would
+// average more than one item (a failed resize keeps the table as it is).
+void hash_index_fit(hash_header* header, int count);
 // Gives the table `size` buckets (made odd as hash_table_init does) and files every item
 // into its new bucket; no item is copied. 1 done; 0 when memory ran out (the table is left as
 // it was).
