@@ -11,7 +11,7 @@
 #include "core/app.h"
 #include "core/completion.h"
 #include "core/dialog.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/layout.h"
 #include "core/nicklist.h"
 #include "core/msgflash.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/tick.h"
+#include "app/tick.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"

@@ -11,7 +11,7 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

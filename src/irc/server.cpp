@@ -12,7 +12,7 @@
 #include "commands/connection.h"
 #include "core/app.h"
 #include "dcc/small_dialogs.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

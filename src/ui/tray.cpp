@@ -8,7 +8,7 @@
 
 #include "chrome_ids.h"
 #include "core/app.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

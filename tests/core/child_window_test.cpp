@@ -10,7 +10,7 @@
 
 #include "core/app.h"
 #include "core/child_window.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"

@@ -7,7 +7,7 @@
 
 #include "core/app.h"
 #include "core/child_window.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/msgflash.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -8,7 +8,7 @@
 
 #include "core/app.h"
 #include "core/settings.h"
-#include "core/tick.h"
+#include "app/tick.h"
 #include "core/util.h"
 #include "irc/server.h"
 

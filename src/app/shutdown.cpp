@@ -8,7 +8,7 @@
 
 #include "commands/ctcp.h"
 #include "core/app.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/line_list.h"
 #include "core/msgflash.h"
 #include "core/popup_menu.h"

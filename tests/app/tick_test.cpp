@@ -9,7 +9,7 @@
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/msgflash.h"
-#include "core/tick.h"
+#include "app/tick.h"
 #include "core/window.h"
 #include "dcc/dcc_server.h"
 #include "irc/channel.h"
@@ -19,7 +19,7 @@
 #include "script/autoop.h"
 #include "ui/online_timer.h"
 #include "ui/switchbar.h"
-#include "window_fixture.h"
+#include "core/window_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ole2.h>
 
 #include "core/app.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/command_line.h"

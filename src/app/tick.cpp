@@ -1,4 +1,4 @@
-#include "core/tick.h"
+#include "app/tick.h"
 
 #include <climits>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "irc/command_line.h"
 
 namespace {

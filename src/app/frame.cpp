@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "core/frame.h"
+#include "app/frame.h"
 #include <mmsystem.h>
 
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "core/msgflash.h"
 #include "core/popup_menu.h"
 #include "core/settings.h"
-#include "core/tick.h"
+#include "app/tick.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "commands/connection.h"
