@@ -182,7 +182,7 @@ class ReviewTest(varn_e2e.VarnTest):
         print("open %.2f s, ping max %.3f s, exit %.2f s"
               % (result["open"], result["ping_max"], result["exit"]))
         # On an idle machine the answers come within 1 s and the exit within 5 s (the figures
-        # are in the README); the bounds here leave room for a machine shared with other runs.
+        # are in bench/README.md); the bounds here leave room for a machine shared with other runs.
         self.assertGreaterEqual(result["pings"], 3)
         self.assertLess(result["ping_median"], 1.0)
         self.assertLess(result["ping_max"], 5.0)
