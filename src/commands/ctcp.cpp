@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -21,7 +22,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/editbox.h"
-#include "remote/events.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
@@ -32,9 +32,6 @@ line_list* ctcp_throttle_list;
 
 namespace {
 
-constexpr int EVENT_CTCP = 1;
-constexpr int EVENT_ACTION = 5;
-constexpr int EVENT_NOSOUND = 40;
 constexpr int STATUS_SIGN_OP = 2;   // scratch[0] of a message to a channel's operators
 
 const char* request_text(irc_message* m) {
@@ -362,7 +359,7 @@ int ctcp_event_raise(irc_message* m) {
   str_copy(name, text, sizeof name);
   size_t length = strlen(name);
   if (length && name[length - 1] == 1) name[length - 1] = 0;
-  return event_trigger(m, name, EVENT_CTCP, 0);
+  return event_trigger(m, name, EVENT_CODE_CTCP, 0);
 }
 
 HWND ctcp_request_format(irc_message* m, const char* word, char* out) {
@@ -392,7 +389,7 @@ void ctcp_action_show(irc_message* m, HWND window) {
     shown = query_open(m, 0, QUERY_WHOIS_THROTTLE);
   char line[TEXT_MAX];
   event_window = shown ? shown : status_window;
-  int show = remote_enabled() ? event_trigger(m, "ACTION", EVENT_ACTION, 1) : 1;
+  int show = event_before(m, "ACTION", EVENT_CODE_ACTION);
   if (show && shown) {
     const char* coloured = nick_coloured_text(shown, nick);
     if (m->scratch[0])
@@ -406,7 +403,7 @@ void ctcp_action_show(irc_message* m, HWND window) {
     message_format_line(other, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
     if (other) action_print(other, line, nick, colour_action);
   }
-  if (remote_enabled()) event_trigger(m, "ACTION", EVENT_ACTION, 0);
+  event_after(m, "ACTION", EVENT_CODE_ACTION);
 }
 
 int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char* text, char* out) {
@@ -444,7 +441,7 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
       }
     } else if (path) {
       event_window = window ? window : status_window;
-      int go_on = remote_ctcps_active() ? event_trigger(m, "NOSOUND", EVENT_NOSOUND, 0) : 1;
+      int go_on = remote_ctcps_active() ? event_trigger(m, "NOSOUND", EVENT_CODE_NOSOUND, 0) : 1;
       if (go_on && option_get(OPT_SOUND_REPORT_MISSING)) {
         char report[TEXT_MAX];
         snprintf(report, sizeof report, "* Sound request: can't find '%s'", file);

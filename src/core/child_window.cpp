@@ -24,7 +24,7 @@
 #include "irc/chanlist.h"
 #include "irc/server_features.h"
 #include "remote/editbox.h"
-#include "remote/events.h"
+#include "core/script_events.h"
 #include "remote/voice.h"
 #include "script/alias.h"
 #include "script/command.h"

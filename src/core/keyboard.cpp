@@ -12,7 +12,7 @@
 #include "core/window.h"
 #include "remote/editbox.h"
 #include "remote/editor.h"
-#include "remote/events.h"
+#include "core/script_events.h"
 #include "script/alias.h"
 #include "ui/colour_popup.h"
 #include "ui/switchbar.h"

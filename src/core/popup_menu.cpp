@@ -15,7 +15,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/server_features.h"
-#include "remote/events.h"
+#include "core/script_events.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "script/command.h"

@@ -21,7 +21,7 @@
 #include "irc/finger.h"
 #include "irc/parser.h"
 #include "irc/server.h"
-#include "remote/events.h"
+#include "core/script_events.h"
 #include "remote/picture.h"
 #include "ui/background.h"
 #include "ui/fonts.h"

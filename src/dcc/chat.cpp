@@ -6,6 +6,7 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -20,7 +21,6 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/text_convert.h"
-#include "remote/events.h"
 #include "ui/colours.h"
 
 dcc_chat_rec* dcc_chat_list;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -23,7 +24,6 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "remote/event_sounds.h"
-#include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"

@@ -12,6 +12,7 @@
 #include "commands/connection.h"
 #include "core/app.h"
 #include "app/frame.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -24,7 +25,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/event_sounds.h"
-#include "remote/events.h"
 #include "script/command.h"
 #include "ui/switchbar.h"
 

@@ -7,13 +7,13 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
-#include "remote/events.h"
 #include "remote/sockets.h"
 #include "ui/colours.h"
 
@@ -26,7 +26,6 @@ constexpr int STR_LOOKING_UP = 4285;
 constexpr int STR_RESOLVED = 4286;
 constexpr int STR_UNRESOLVED = 4287;
 constexpr int STR_NO_SUCH_USER = 4288;
-constexpr int EVENT_DNS = 21;
 
 void status_show(const char* text) {
   if (status_window && text && *text) window_print(status_window, text, colour_info);
@@ -54,7 +53,7 @@ void unlink(dns_request_rec* record) {
 // Kinds 0 and 1: the DNS event's "^" pass, the report, the normal pass.
 void report(dns_request_rec* r) {
   int events = remote_enabled();
-  if (!events || event_trigger(nullptr, "DNS", EVENT_DNS, 1)) {
+  if (event_before(nullptr, "DNS", EVENT_CODE_DNS, events)) {
     if (r->result[0])
       status_format(STR_RESOLVED, r->shown, r->result);
     else if (r->kind == DNS_KIND_USERHOST)
@@ -62,7 +61,7 @@ void report(dns_request_rec* r) {
     else
       status_format(STR_UNRESOLVED, r->shown);
   }
-  if (events) event_trigger(nullptr, "DNS", EVENT_DNS, 0);
+  event_after(nullptr, "DNS", EVENT_CODE_DNS, events);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -13,19 +14,16 @@
 #include "irc/handlers.h"
 #include "irc/mode.h"
 #include "irc/parser.h"
-#include "remote/events.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/nick_colours.h"
 
 namespace {
 
-constexpr int EVENT_RAW = 2;
-
 // The raw event named after the command (or property); 0 when a script halted the display.
 int raw_event(irc_message* m, const char* name) {
   if (!remote_raw_active()) return 1;
-  return event_trigger(m, name, EVENT_RAW, 0);
+  return event_trigger(m, name, EVENT_CODE_RAW, 0);
 }
 
 

@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/completion.h"
 #include "core/nicklist.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -20,7 +21,6 @@
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
 #include "remote/event_sounds.h"
-#include "remote/events.h"
 #include "script/protect.h"
 #include "ui/colours.h"
 #include "ui/lock.h"
@@ -29,25 +29,9 @@
 
 namespace {
 
-constexpr int EVENT_ERROR = 22;
-constexpr int EVENT_PING = 47;
-constexpr int EVENT_PONG = 49;
-
 // Index of the command word: 0 for a line without a prefix (PING, ERROR), else 1.
 int command_index(irc_message* m, const char* command) {
   return (m->last >= 0 && m->tokens[0] && !_stricmp(m->tokens[0], command)) ? 0 : 1;
-}
-
-
-// The "^" pass: 1 when the default display may go on.
-int raise(irc_message* m, const char* name, int code) {
-  if (!remote_enabled()) return 1;
-  return event_trigger(m, name, code, 1);
-}
-
-// The normal pass, after the default display.
-void raise_normal(irc_message* m, const char* name, int code) {
-  if (remote_enabled()) event_trigger(m, name, code, 0);
 }
 
 }  // namespace
@@ -57,7 +41,7 @@ void irc_on_error(irc_message* m) {
   char text[TEXT_MAX];
   irc_words_join(m, first, text, sizeof text);
   if (str_find_nocase(text, "throttled")) server_connection.server_said_wait = 1;
-  if (raise(m, "ERROR", EVENT_ERROR) && status_window) {
+  if (event_before(m, "ERROR", EVENT_CODE_ERROR) && status_window) {
     char line[TEXT_MAX];
     if (!_strnicmp(text, "Closing link", 12))
       str_copy(line, text, sizeof line);
@@ -67,7 +51,7 @@ void irc_on_error(irc_message* m) {
     window_print(status_window, line, colour_info);
     window_pending_line_flush(status_window, colour_info);
   }
-  raise_normal(m, "ERROR", EVENT_ERROR);
+  event_after(m, "ERROR", EVENT_CODE_ERROR);
 }
 
 void irc_on_ping(irc_message* m) {
@@ -76,15 +60,15 @@ void irc_on_ping(irc_message* m) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, "PONG :%s\n", parameter);
   server_send_line(line, 0);
-  if (raise(m, "PING", EVENT_PING) && option_get(OPT_SHOW_PING) && status_window)
+  if (event_before(m, "PING", EVENT_CODE_PING) && option_get(OPT_SHOW_PING) && status_window)
     window_print(status_window, "PING? PONG!", colour_info);
-  raise_normal(m, "PING", EVENT_PING);
+  event_after(m, "PING", EVENT_CODE_PING);
 }
 
 void irc_on_pong(irc_message* m) {
   if (m->user_host || m->last < 1) return;  // only a server answers PING
-  if (!raise(m, "PONG", EVENT_PONG)) {
-    raise_normal(m, "PONG", EVENT_PONG);
+  if (!event_before(m, "PONG", EVENT_CODE_PONG)) {
+    event_after(m, "PONG", EVENT_CODE_PONG);
     return;
   }
   const char* parameter = "";
@@ -98,7 +82,7 @@ void irc_on_pong(irc_message* m) {
   else
     snprintf(line, sizeof line, "*** PONG from %s", m->tokens[0]);
   if (status_window) window_print(status_window, line, colour_info);
-  raise_normal(m, "PONG", EVENT_PONG);
+  event_after(m, "PONG", EVENT_CODE_PONG);
 }
 
 // ---------------------------------------------------------------- membership
@@ -107,13 +91,6 @@ int (*handlers_send_line)(const char* text, int tag) = server_send_line;
 
 namespace {
 
-constexpr int EVENT_INVITE = 30;
-constexpr int EVENT_JOIN = 31;
-constexpr int EVENT_KICK = 34;
-constexpr int EVENT_NICK = 39;
-constexpr int EVENT_PART = 46;
-constexpr int EVENT_QUIT = 50;
-constexpr int EVENT_TOPIC = 64;
 constexpr int EVENT_SOUND_INVITE = 2;
 
 // Kinds of window_rec::event_display.
@@ -132,17 +109,16 @@ int item_colour(int item) { return colour_item_table[item].index; }
 // The client has operator status in the channel.
 bool channel_own_operator(window_rec* rec) { return own_operator_status(rec) != 0; }
 
-// The "^" pass: 1 when the default display may go on.
+// The two passes of an event about `window`: with events on, the window is made the event
+// window before each of them.
 int raise_first(irc_message* m, const char* name, int code, HWND window) {
-  if (!remote_enabled()) return 1;
-  event_window = window;
-  return event_trigger(m, name, code, 1);
+  if (remote_enabled()) event_window = window;
+  return event_before(m, name, code);
 }
 
 void raise_after(irc_message* m, const char* name, int code, HWND window) {
-  if (!remote_enabled()) return;
-  event_window = window;
-  event_trigger(m, name, code, 0);
+  if (remote_enabled()) event_window = window;
+  event_after(m, name, code);
 }
 
 void show(HWND window, const char* text, int colour) {
@@ -234,13 +210,13 @@ void own_join(irc_message* m, const char* nick, const char* channel) {
   rec->closing = 0;
   HWND window = rec->hwnd;
   if (m->user_host) ial_set_address(nick, m->user_host);
-  if (raise_first(m, "JOIN", EVENT_JOIN, window)) {
+  if (raise_first(m, "JOIN", EVENT_CODE_JOIN, window)) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, rejoined ? "*** Rejoined channel %s" : "*** Now talking in %s",
              rec->name);
     show(window, line, item_colour(COLOUR_ITEM_JOIN));
   }
-  raise_after(m, "JOIN", EVENT_JOIN, window);
+  raise_after(m, "JOIN", EVENT_CODE_JOIN, window);
   rec = window_rec_valid(rec) ? rec : channel_find(channel);
   if (!rec) return;
   nick_listbox_update(rec, nick, nick, 0);
@@ -298,13 +274,13 @@ void irc_on_join(irc_message* m) {
   if (!rec) return;
   if (m->user_host) ial_set_address(nick, m->user_host);
   HWND window = rec->hwnd;
-  if (raise_first(m, "JOIN", EVENT_JOIN, window)) {
+  if (raise_first(m, "JOIN", EVENT_CODE_JOIN, window)) {
     HWND target = join_part_target(rec, KIND_JOINS);
     char line[TEXT_MAX];
     membership_line(m, target == window, "Joins", "has joined", rec->name, line, sizeof line);
     show(target, line, item_colour(COLOUR_ITEM_JOIN));
   }
-  raise_after(m, "JOIN", EVENT_JOIN, window);
+  raise_after(m, "JOIN", EVENT_CODE_JOIN, window);
   rec = channel_find(channel);
   if (!rec) return;
   nick_listbox_update(rec, nick, nick, 0);
@@ -322,8 +298,8 @@ void irc_on_part(irc_message* m) {
   char name[WINDOW_NAME_SIZE];
   str_copy(name, rec->name, sizeof name);
   if (is_own(nick)) {
-    raise_first(m, "PART", EVENT_PART, window);
-    raise_after(m, "PART", EVENT_PART, window);
+    raise_first(m, "PART", EVENT_CODE_PART, window);
+    raise_after(m, "PART", EVENT_CODE_PART, window);
     rec = channel_find(name);
     if (!rec) return;
     channel_left(rec);
@@ -336,7 +312,7 @@ void irc_on_part(irc_message* m) {
   }
   char reason[TEXT_MAX];
   text_prepare(m, word(m, 3), reason, sizeof reason);
-  if (raise_first(m, "PART", EVENT_PART, window)) {
+  if (raise_first(m, "PART", EVENT_CODE_PART, window)) {
     HWND target = join_part_target(rec, KIND_PARTS);
     char line[TEXT_MAX];
     membership_line(m, target == window, "Parts", "has left", name, line, sizeof line);
@@ -346,7 +322,7 @@ void irc_on_part(irc_message* m) {
     str_copy(line + n, suffix, sizeof line - n);
     show(target, line, item_colour(COLOUR_ITEM_PART));
   }
-  raise_after(m, "PART", EVENT_PART, window);
+  raise_after(m, "PART", EVENT_CODE_PART, window);
   rec = channel_find(name);
   if (!rec) return;
   member_left(rec, nick);
@@ -373,7 +349,7 @@ void irc_on_kick(irc_message* m) {
   char line[TEXT_MAX];
   if (is_own(kicked)) {
     int rejoin = option_get(OPT_REJOIN_ON_KICK) && !is_own(kicker);
-    if (raise_first(m, "KICK", EVENT_KICK, window)) {
+    if (raise_first(m, "KICK", EVENT_CODE_KICK, window)) {
       HWND target = channel_target(rec, KIND_KICKS);
       if (target == window)
         snprintf(line, sizeof line, "*** You were kicked by %s%s", kicker, suffix);
@@ -381,7 +357,7 @@ void irc_on_kick(irc_message* m) {
         snprintf(line, sizeof line, "*** You were kicked from %s by %s%s", name, kicker, suffix);
       show(target, line, item_colour(COLOUR_ITEM_KICK));
     }
-    raise_after(m, "KICK", EVENT_KICK, window);
+    raise_after(m, "KICK", EVENT_CODE_KICK, window);
     rec = channel_find(name);
     if (!rec) return;
     channel_left(rec);
@@ -398,11 +374,11 @@ void irc_on_kick(irc_message* m) {
     }
     return;
   }
-  if (raise_first(m, "KICK", EVENT_KICK, window)) {
+  if (raise_first(m, "KICK", EVENT_CODE_KICK, window)) {
     snprintf(line, sizeof line, "*** %s was kicked by %s%s", kicked, kicker, suffix);
     show(channel_target(rec, KIND_KICKS), line, item_colour(COLOUR_ITEM_KICK));
   }
-  raise_after(m, "KICK", EVENT_KICK, window);
+  raise_after(m, "KICK", EVENT_CODE_KICK, window);
   rec = channel_find(name);
   if (!rec) return;
   if (!is_own(kicker) && _stricmp(kicker, kicked) != 0 && channel_own_operator(rec) &&
@@ -447,7 +423,7 @@ void irc_on_quit(irc_message* m) {
   msg_history_remove(nullptr, nick);
   char reason[TEXT_MAX];
   text_prepare(m, word(m, 2), reason, sizeof reason);
-  if (raise_first(m, "QUIT", EVENT_QUIT, status_window)) {
+  if (raise_first(m, "QUIT", EVENT_CODE_QUIT, status_window)) {
     bool address = option_get(OPT_SHOW_ADDRESSES) && m->user_host && *m->user_host;
     char line[TEXT_MAX];
     if (option_get(OPT_SHORT_JOINS_PARTS))
@@ -472,7 +448,7 @@ void irc_on_quit(irc_message* m) {
       show(target, line, item_colour(COLOUR_ITEM_QUIT));
     }
   }
-  raise_after(m, "QUIT", EVENT_QUIT, status_window);
+  raise_after(m, "QUIT", EVENT_CODE_QUIT, status_window);
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL && channel_nick_remove(rec, nick)) channel_update_title(rec);
   ial_remove_nick(nullptr, nick);
@@ -488,7 +464,7 @@ void irc_on_nick(irc_message* m) {
   str_copy(new_nick, word2, sizeof new_nick);
   int own = is_own(old_nick);
   notify_nick_seen(new_nick);
-  if (raise_first(m, "NICK", EVENT_NICK, status_window)) {
+  if (raise_first(m, "NICK", EVENT_CODE_NICK, status_window)) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "*** %s is now known as %s", old_nick, new_nick);
     for (window_rec* rec = window_list; rec; rec = rec->next) {
@@ -502,7 +478,7 @@ void irc_on_nick(irc_message* m) {
       show(status_window, line, item_colour(COLOUR_ITEM_NICK));
     }
   }
-  raise_after(m, "NICK", EVENT_NICK, status_window);
+  raise_after(m, "NICK", EVENT_CODE_NICK, status_window);
 
   msg_history_rename(old_nick, new_nick);
   for (window_rec* rec = window_list; rec; rec = rec->next) {
@@ -548,7 +524,7 @@ void irc_on_topic(irc_message* m) {
   char topic[TEXT_MAX];
   text_prepare(m, word(m, 3), topic, sizeof topic);
   HWND window = rec->hwnd;
-  if (raise_first(m, "TOPIC", EVENT_TOPIC, window)) {
+  if (raise_first(m, "TOPIC", EVENT_CODE_TOPIC, window)) {
     char line[TEXT_MAX];
     if (topic[0])
       snprintf(line, sizeof line, "*** %s changes topic to '%s\x0f'", nick, topic);
@@ -556,7 +532,7 @@ void irc_on_topic(irc_message* m) {
       snprintf(line, sizeof line, "*** %s changes topic to ''", nick);
     show(channel_target(rec, KIND_TOPICS), line, item_colour(COLOUR_ITEM_TOPIC));
   }
-  raise_after(m, "TOPIC", EVENT_TOPIC, window);
+  raise_after(m, "TOPIC", EVENT_CODE_TOPIC, window);
   rec = channel_find(name);
   if (rec) channel_topic_set(rec, topic);
 }
@@ -572,7 +548,7 @@ void irc_on_invite(irc_message* m) {
   event_alarm(EVENT_SOUND_INVITE);
   char shown_channel[CHANNEL_NAME_MAX + 1];
   str_copy(shown_channel, channel, sizeof shown_channel);
-  if (raise_first(m, "INVITE", EVENT_INVITE, status_window)) {
+  if (raise_first(m, "INVITE", EVENT_CODE_INVITE, status_window)) {
     HWND target = status_window;
     if (option_get(OPT_INVITE_ACTIVE)) {
       window_rec* active = window_find_by_hwnd(active_window);
@@ -587,7 +563,7 @@ void irc_on_invite(irc_message* m) {
       snprintf(line, sizeof line, "*** %s invites you to join %s", inviter, shown_channel);
     show(target, line, item_colour(COLOUR_ITEM_INVITE));
   }
-  raise_after(m, "INVITE", EVENT_INVITE, status_window);
+  raise_after(m, "INVITE", EVENT_CODE_INVITE, status_window);
   // Only one plain channel token is remembered or joined: a list, a blank or a control
   // byte would join (or with "0" leave) other channels.
   if (!channel_token_safe(shown_channel)) return;

@@ -6,6 +6,7 @@
 
 #include "commands/ctcp.h"
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -20,7 +21,6 @@
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
 #include "remote/event_sounds.h"
-#include "remote/events.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/logging.h"
@@ -34,13 +34,6 @@ time_t (*query_recent_clock)(time_t* out) = time;
 void query_print_opening(HWND) {}
 
 namespace {
-
-constexpr int EVENT_CTCPREPLY = 13;
-constexpr int EVENT_NOTICE = 41;
-constexpr int EVENT_OPEN = 44;
-constexpr int EVENT_SNOTICE = 56;
-constexpr int EVENT_TEXT = 63;
-constexpr int EVENT_WALLOPS = 73;
 
 // Alarms of the sound options (event sound ids).
 constexpr int EVENT_SOUND_QUERY = 0;
@@ -94,15 +87,6 @@ window_rec* channel_window_of(const char* name) {
   if (rec) return rec;
   rec = window_find_by_name(name);
   return rec && rec->type == WINDOW_CHANNEL && rec->hwnd ? rec : nullptr;
-}
-
-int pass_first(irc_message* m, const char* name, int code) {
-  if (!remote_enabled()) return 1;
-  return event_trigger(m, name, code, 1);
-}
-
-void pass_normal(irc_message* m, const char* name, int code) {
-  if (remote_enabled()) event_trigger(m, name, code, 0);
 }
 
 // Prints a message line: timestamped, matched for highlights as a message of `nick`.
@@ -258,8 +242,8 @@ void query_recent_free() {
 
 HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
   const char* nick = m->tokens[0];
-  if (pre_pass && !pass_first(m, "OPEN", EVENT_OPEN)) {
-    pass_normal(m, "OPEN", EVENT_OPEN);
+  if (pre_pass && !event_before(m, "OPEN", EVENT_CODE_OPEN)) {
+    event_after(m, "OPEN", EVENT_CODE_OPEN);
     return nullptr;
   }
   const char* name = nick;
@@ -300,7 +284,7 @@ HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
   event_alarm(EVENT_SOUND_QUERY);
   HWND saved = event_window;
   event_window = window;
-  pass_normal(m, "OPEN", EVENT_OPEN);
+  event_after(m, "OPEN", EVENT_CODE_OPEN);
   event_window = saved;
   return IsWindow(window) ? window : nullptr;
 }
@@ -338,11 +322,11 @@ void irc_on_privmsg(irc_message* m) {
     }
     HWND shown = window ? window : status_window;
     event_window = shown;
-    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+    if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
       channel_line(m, shown, text, line, sizeof line);
       message_print(shown, line, colour_misc_b, nick);
     }
-    pass_normal(m, "TEXT", EVENT_TEXT);
+    event_after(m, "TEXT", EVENT_CODE_TEXT);
     return;
   }
 
@@ -354,11 +338,11 @@ void irc_on_privmsg(irc_message* m) {
       return;
     }
     event_window = status_window;
-    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+    if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
       snprintf(line, sizeof line, "\x03%02d(%s\x0f) %s", colour_notice % 16, nick, text);
       message_print(status_window, line, colour_misc_b, nick);
     }
-    pass_normal(m, "TEXT", EVENT_TEXT);
+    event_after(m, "TEXT", EVENT_CODE_TEXT);
     return;
   }
 
@@ -385,20 +369,20 @@ void irc_on_privmsg(irc_message* m) {
   if (!window && option_get(OPT_QUERY_OPEN)) window = query_open(m, 1, QUERY_WHOIS_RECENT);
   if (window) {
     event_window = window;
-    if (pass_first(m, "TEXT", EVENT_TEXT)) {
+    if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
       message_format_line(window, MESSAGE_FORM_TEXT, nick, text, line, sizeof line);
       message_print(window, line, colour_misc_b, nick);
     }
-    pass_normal(m, "TEXT", EVENT_TEXT);
+    event_after(m, "TEXT", EVENT_CODE_TEXT);
     return;
   }
   HWND shown = private_window();
   event_window = shown;
-  if (pass_first(m, "TEXT", EVENT_TEXT)) {
+  if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
     message_format_line(shown, MESSAGE_FORM_PRIVATE, nick, text, line, sizeof line);
     message_print(shown, line, colour_misc_b, nick);
   }
-  pass_normal(m, "TEXT", EVENT_TEXT);
+  event_after(m, "TEXT", EVENT_CODE_TEXT);
 }
 
 // ---------------------------------------------------------------- NOTICE
@@ -432,7 +416,7 @@ void irc_on_notice(irc_message* m) {
     window_rec* channel = channel_window_of(target);
     HWND shown = channel ? channel->hwnd : status_window;
     event_window = shown;
-    if (pass_first(m, "NOTICE", EVENT_NOTICE)) {
+    if (event_before(m, "NOTICE", EVENT_CODE_NOTICE)) {
       if (m->scratch[0])
         snprintf(line, sizeof line, "-%s:%c%s- %s", nick,
                  m->scratch[0] == STATUS_SIGN_OP ? '@' : '+', target, text);
@@ -441,7 +425,7 @@ void irc_on_notice(irc_message* m) {
       message_print(shown, line, colour_notice, nick);
       event_alarm(EVENT_SOUND_NOTICE);
     }
-    pass_normal(m, "NOTICE", EVENT_NOTICE);
+    event_after(m, "NOTICE", EVENT_CODE_NOTICE);
     return;
   }
 
@@ -456,21 +440,21 @@ void irc_on_notice(irc_message* m) {
     window_rec* query = query_window_of(nick);
     HWND shown = query ? query->hwnd : notice_window();
     event_window = shown;
-    if (pass_first(m, "NOTICE", EVENT_NOTICE)) {
+    if (event_before(m, "NOTICE", EVENT_CODE_NOTICE)) {
       snprintf(line, sizeof line, "-%s- %s", nick, text);
       message_print(shown, line, colour_notice, nick);
     }
-    pass_normal(m, "NOTICE", EVENT_NOTICE);
+    event_after(m, "NOTICE", EVENT_CODE_NOTICE);
     return;
   }
 
   // A notice from a server.
   event_window = status_window;
-  if (pass_first(m, "SNOTICE", EVENT_SNOTICE)) {
+  if (event_before(m, "SNOTICE", EVENT_CODE_SNOTICE)) {
     snprintf(line, sizeof line, "-%s- %s", nick, text);
     if (status_window) window_print(status_window, line, colour_notice);
   }
-  pass_normal(m, "SNOTICE", EVENT_SNOTICE);
+  event_after(m, "SNOTICE", EVENT_CODE_SNOTICE);
 }
 
 // ---------------------------------------------------------------- CTCP replies
@@ -479,7 +463,7 @@ void irc_on_ctcp_reply(irc_message* m) {
   if (m->last < 3 || !m->tokens[3]) return;
   HWND shown = notice_window();
   event_window = shown;
-  pass_normal(m, "CTCPREPLY", EVENT_CTCPREPLY);
+  event_after(m, "CTCPREPLY", EVENT_CODE_CTCPREPLY);
   // The reply without its framing bytes, cut into its word and parameters.
   char reply[TEXT_MAX];
   const char* text = m->tokens[3];
@@ -523,7 +507,7 @@ void irc_on_wallops(irc_message* m) {
   char text[TEXT_MAX];
   text_prepare(m, 2, text, sizeof text);
   event_window = status_window;
-  if (pass_first(m, "WALLOPS", EVENT_WALLOPS) && status_window)
+  if (event_before(m, "WALLOPS", EVENT_CODE_WALLOPS) && status_window)
     window_print(status_window, text, colour_item_table[COLOUR_ITEM_WALLOPS].index);
-  pass_normal(m, "WALLOPS", EVENT_WALLOPS);
+  event_after(m, "WALLOPS", EVENT_CODE_WALLOPS);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -19,7 +20,6 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/events.h"
 #include "script/protect.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
@@ -30,9 +30,6 @@ int (*mode_event_trigger)(irc_message*, const char*, int, int) = event_trigger;
 
 namespace {
 
-constexpr int EVENT_MODE = 37;
-constexpr int EVENT_SERVERMODE = 54;
-constexpr int EVENT_USERMODE = 70;
 constexpr int EVENT_KIND_MODES = 4;   // the modes entry of window_rec::event_display
 constexpr size_t LETTERS_SIZE = 64;
 
@@ -284,9 +281,11 @@ void irc_on_mode(irc_message* m) {
   }
 
   const char* name = user_target ? "USERMODE" : m->user_host ? "MODE" : "SERVERMODE";
-  int code = user_target ? EVENT_USERMODE : m->user_host ? EVENT_MODE : EVENT_SERVERMODE;
+  int code = user_target ? EVENT_CODE_USERMODE
+             : m->user_host ? EVENT_CODE_MODE
+                            : EVENT_CODE_SERVERMODE;
   event_window = channel ? channel->hwnd : status_window;
-  int show = events ? mode_event_trigger(m, name, code, 1) : 1;
+  int show = event_before(m, name, code, events, mode_event_trigger);
   if (show) {
     if (channel) {
       HWND where = channel_display_target(channel);
@@ -297,7 +296,7 @@ void irc_on_mode(irc_message* m) {
       show_mode_line(m, status_window, target);
     }
   }
-  if (events) mode_event_trigger(m, name, code, 0);
+  event_after(m, name, code, events, mode_event_trigger);
   line_list_free(mode_change_list);
   mode_change_list = nullptr;
 }

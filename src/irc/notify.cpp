@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -14,7 +15,6 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/events.h"
 #include "script/command.h"
 #include "ui/colours.h"
 #include "ui/sound.h"
@@ -32,8 +32,6 @@ constexpr int STR_ON_IRC = 4202;
 constexpr int STR_LEFT_IRC = 4203;
 constexpr int STR_NOBODY = 4204;
 constexpr int STR_WINDOW_NOT_AVAILABLE = 4212;
-constexpr int EVENT_NOTIFY = 42;
-constexpr int EVENT_UNOTIFY = 69;
 constexpr int ISON_NICKS_EXTENDED = 25;
 constexpr int POLL_MIN = 30;
 
@@ -99,10 +97,10 @@ void seen(notify_entry* e, const char* user_host) {
   str_copy(nick, e->nick, sizeof nick);
   int flags = e->flags;
   int events = remote_enabled();
-  if (!events || event_trigger(irc_current_message, "NOTIFY", EVENT_NOTIFY, 1)) {
+  if (event_before(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events)) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
-  if (events) event_trigger(irc_current_message, "NOTIFY", EVENT_NOTIFY, 0);
+  event_after(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events);
   toolbar_update_notify_button();
   if (flags & NOTIFY_WHOIS) {
     char line[TEXT_MAX];
@@ -118,10 +116,10 @@ void left(notify_entry* e) {
   char nick[NOTIFY_NICK_MAX + 1];
   str_copy(nick, e->nick, sizeof nick);
   int events = remote_enabled();
-  if (!events || event_trigger(irc_current_message, "UNOTIFY", EVENT_UNOTIFY, 1)) {
+  if (event_before(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events)) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
-  if (events) event_trigger(irc_current_message, "UNOTIFY", EVENT_UNOTIFY, 0);
+  event_after(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events);
   toolbar_update_notify_button();
 }
 

@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "app/frame.h"
 #include "core/nicklist.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -31,7 +32,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
-#include "remote/events.h"
 #include "remote/play.h"
 #include "script/userhost.h"
 #include "ui/address_book.h"
@@ -92,7 +92,7 @@ int common_display(irc_message* m, const char* text = nullptr, int show = 1) {
     int next_line = next_line_flag, highlight = print_highlight;
     char number[16];
     snprintf(number, sizeof number, "%d", m->numeric);
-    if (!event_trigger(m, number, 2, 0)) return 0;
+    if (!event_trigger(m, number, EVENT_CODE_RAW, 0)) return 0;
     event_target_window = target;
     event_colour = colour;
     event_flush_before = flush_before;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
@@ -19,7 +20,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
-#include "remote/events.h"
 #include "ui/colours.h"
 
 HWND event_target_window;
@@ -230,7 +230,7 @@ void dispatch(irc_message* m) {
     return;
   }
   // The raw fallback.
-  if (remote_raw_active() && !event_trigger(m, command, 2, 0)) return;
+  if (remote_raw_active() && !event_trigger(m, command, EVENT_CODE_RAW, 0)) return;
   if (extended && !_stricmp(command, "DATA")) return;
   irc_show_params(m, 0);
 }

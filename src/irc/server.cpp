@@ -11,6 +11,7 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
+#include "core/script_events.h"
 #include "dcc/small_dialogs.h"
 #include "app/frame.h"
 #include "core/settings.h"
@@ -30,7 +31,6 @@
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
 #include "remote/event_sounds.h"
-#include "remote/events.h"
 #include "remote/play.h"
 #include "script/identifier.h"
 #include "script/timer.h"
@@ -116,7 +116,6 @@ int chunk_receive(UINT_PTR socket, char* out, int size, int* error) {
   read_ahead.start += n;
   return n;
 }
-constexpr int DISCONNECT_EVENT = 20;
 constexpr int DISCONNECT_SOUND_EVENT = 3;
 
 char own_address[96];
@@ -911,7 +910,7 @@ int server_disconnect(const char* text) {
   ial_clear(0);
   if (was_connected && remote_enabled()) {
     c.in_disconnect_event = 1;
-    event_trigger(nullptr, "DISCONNECT", DISCONNECT_EVENT, 0);
+    event_trigger(nullptr, "DISCONNECT", EVENT_CODE_DISCONNECT, 0);
     c.in_disconnect_event = 0;
   }
   network_name[0] = 0;

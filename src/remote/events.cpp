@@ -426,6 +426,17 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
   return result;
 }
 
+int event_before(irc_message* context, const char* name, int code, int enabled,
+                 event_raise_fn raise) {
+  if (!enabled) return 1;
+  return raise(context, name, code, 1);
+}
+
+void event_after(irc_message* context, const char* name, int code, int enabled,
+                 event_raise_fn raise) {
+  if (enabled) raise(context, name, code, 0);
+}
+
 // ---------------------------------------------------------------- fields
 
 const char* event_field_split(const char* text, char* field_out, size_t size) {

@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/nicklist.h"
+#include "core/script_events.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/channel.h"
@@ -15,7 +16,6 @@
 #include "irc/mode.h"
 #include "irc/server_features.h"
 #include "irc/server_list.h"
-#include "remote/events.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/id_window.h"

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -13,7 +14,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/editbox.h"
-#include "remote/events.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/id_state.h"

@@ -1,6 +1,7 @@
 // The user-list commands on a users file: adding by address and by nick (through the address
 // list or USERHOST), levels added and removed, /rlevel, /flush, /ulist and /dlevel; the
 // USERHOST queue they share.
+#include "core/script_events.h"
 #include "talk_fixture.h"
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/ial.h"
-#include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/command.h"
 #include "script/identifier.h"

@@ -15,7 +15,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/editbox.h"
-#include "remote/events.h"
+#include "core/script_events.h"
 #include "script/command.h"
 #include "window_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/script_events.h"
 #include "irc/mode.h"
-#include "remote/events.h"
 
 namespace {
 

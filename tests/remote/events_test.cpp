@@ -305,6 +305,57 @@ TEST_F(EventLineMatch, NestedEventsAndFilesUnloadedDuringTheWalk) {
   EXPECT_EQ(nullptr, script_file_find("d.vrn", -1));
 }
 
+// Whoever makes a window the event window for an event of its own gives the old one back:
+// the lines see their window, the code after them the window it had before.
+TEST_F(EventLineMatch, RaisersGiveTheEventWindowBack) {
+  HWND channel = channel_find("#chan")->hwnd;
+  struct raiser_case {
+    const char* label;
+    std::vector<std::string> lines;
+    void (*raise)(HWND status);
+    const char* expected;
+  };
+  const std::vector<raiser_case> cases = {
+      {"closing a query", {"on 1:CLOSE:?:set %log %log close $target"},
+       [](HWND) {
+         HWND query = window_create("peer", WINDOW_QUERY, QUERY_PRIVATE, 0);
+         window_close_event(query, nullptr);
+         window_destroy(query);
+       },
+       "close peer"},
+      {"unloading a script", {"on 1:UNLOAD:set %log %log unload $target"},
+       [](HWND status) {
+         command_run_line(status, "/unload -rs a.vrn", nullptr, COMMAND_MODE_COMMAND, nullptr,
+                          nullptr);
+       },
+       "unload Status Window"},
+  };
+  for (const raiser_case& c : cases) {
+    scripts_clear();
+    script(c.lines);
+    clear_log();
+    event_window = channel;
+    c.raise(status);
+    EXPECT_EQ(c.expected, log()) << c.label;
+    EXPECT_EQ(channel, event_window) << c.label;
+  }
+  event_window = nullptr;
+}
+
+// A server line's event leaves its window as the event window: the raw events of later
+// lines, which name no window of their own, take $chan from it.
+TEST_F(EventLineMatch, LaterRawEventsReadTheWindowAServerLineLeft) {
+  scripts_clear();
+  script({"raw 366:*:set %log %log $chan"});
+  clear_log();
+  line(":me!user@host.example JOIN #other");
+  line(":irc.example.net 366 me #names :End of /NAMES list.");
+  line(std::string(FROM_PEER) + "#chan :hello");
+  line(":irc.example.net 366 me #names :End of /NAMES list.");
+  EXPECT_EQ("#other #chan", log());
+  event_window = nullptr;
+}
+
 // The records an event refers to are checked again when an identifier reads them.
 TEST_F(EventLineMatch, IdentifiersOfAWindowThatWentAway) {
   HWND query = window_create("peer", WINDOW_QUERY, QUERY_PRIVATE, 0);

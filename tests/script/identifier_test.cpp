@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"

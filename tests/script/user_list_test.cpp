@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/script_events.h"
 #include "core/util.h"
-#include "remote/events.h"
 #include "script/user_list.h"
 
 namespace {
