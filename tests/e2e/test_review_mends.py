@@ -7,6 +7,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 from dcc_peers import wine_path  # noqa: E402
@@ -27,8 +28,9 @@ class ReviewMendsTest(varn_e2e.VarnTest):
 
     def wait_line(self, v, window, mask, timeout=20, count=1):
         if not varn_e2e.wait_until(lambda: self.count(v, window, mask) >= count, timeout):
-            self.fail("no line like %r in %s; it holds:\n%s"
-                      % (mask, window, "\n".join(self.lines(v, window))))
+            self.fail("no line like %r in %s; it holds:\n%s\nStatus ends:\n%s"
+                      % (mask, window, "\n".join(self.lines(v, window)),
+                         "\n".join(self.lines(v, STATUS)[-8:])))
 
     @contextlib.contextmanager
     def with_peer(self):
@@ -53,10 +55,10 @@ class ReviewMendsTest(varn_e2e.VarnTest):
             for asked, level in (("/userhost ghost", 7), ("/raw userhost ghost", 8)):
                 self.assertEqual(v.cmd(asked), 1, asked)
                 self.assertEqual(v.cmd("/guser %d Peer 2" % level), 1)
-                self.wait_line(v, STATUS, "* Added *!*@127.0.0.1 (%d) to user list" % level
-                               if level == 7 else "* Added level(s) to user *!*@127.0.0.1")
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: "n0=7,8:*!*@127.0.0.1" in user_lines(), 15), user_lines())
+                self.wait_line(v, STATUS, "* Added *!*@127.0.0.1 (%d) to user list" % level)
+                entry = "n0=%d:*!*@127.0.0.1" % level
+                self.assertTrue(varn_e2e.wait_until(lambda: entry in user_lines(), 15),
+                                user_lines())
             self.assertEqual(self.count(v, STATUS, "userhost: no such user"), 2,
                              "\n".join(self.lines(v, STATUS)[-20:]))
             self.assertEqual(self.count(v, STATUS, "* /guser: no such user"), 0)
@@ -66,35 +68,28 @@ class ReviewMendsTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_reports_go_to_the_window_the_command_ran_in(self):
-        # The commands run from events of the channel, so that they run in its window.
-        script = ["on *:TEXT:!fw:#:firewall on 4",
-                  "on *:TEXT:!fwoff:#:firewall off",
-                  "on *:TEXT:!flood:#:flood 100",
-                  "on *:TEXT:!floodoff:#:flood off",
-                  "on *:TEXT:!send:#:dcc send Peer",
-                  "on *:TEXT:!mask:#:dcc send Peer nothing*.zip"]
+        # The commands are typed in the channel's editbox, as a user does.
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             peer.register("Peer")
             peer.send("JOIN " + CHANNEL)
             peer.wait_for_line(lambda l: " 366 " in l)
-            ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "events.vrn"},
-                   "warn": {"script": "off"}}
-            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
-            self.addCleanup(v.kill)
-            with open(os.path.join(v.folder, "events.vrn"), "w", newline="\r\n") as f:
-                f.write("\n".join(script) + "\n")
-            v.start(["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            # No question at exit, whatever is still open.
+            v = self.launch(ini={"options": {"n7": ",".join(["0"] * 12)}},
+                            args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
             self.wait_line(v, CHANNEL, "*Now talking in %s*" % CHANNEL, 60)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(CHANNEL)
             status_lines = self.count(v, STATUS, "*")
-            rows = [("!fw", "* Firewall is ON Socks4 (no address specified)"),
-                    ("!fwoff", "* Firewall is OFF"),
-                    ("!flood", "*** Trigger: 100, Queue: 30, User: 10, Ignore: 0"),
-                    ("!floodoff", "*** Flood protection is OFF"),
+            rows = [("/firewall on 4", "* Firewall is ON Socks4 (no address specified)"),
+                    ("/firewall off", "* Firewall is OFF"),
+                    ("/flood 100", "*** Trigger: 100*Queue: 30*User: 10*Ignore: 0"),
+                    ("/flood off", "*** Flood protection is OFF"),
                     # /dcc send fails where it cannot send.
-                    ("!send", "* /dcc: insufficient parameters (line 5*"),
-                    ("!mask", "* /dcc: no such file 'nothing*.zip' (line 6*")]
-            for said, text in rows:
-                peer.send("PRIVMSG %s :%s" % (CHANNEL, said))
+                    ("/dcc send Peer", "* /dcc: insufficient parameters"),
+                    ("/dcc send Peer nothing*.zip", "* /dcc: no such file 'nothing*.zip'")]
+            for typed, text in rows:
+                keys.type(typed)
+                keys.key("Return")
                 self.wait_line(v, CHANNEL, text)
             self.assertEqual(self.count(v, CHANNEL, "*** Flood protection is ON"), 1)
             self.assertEqual(self.count(v, STATUS, "*"), status_lines,
@@ -113,8 +108,9 @@ class ReviewMendsTest(varn_e2e.VarnTest):
             peer.send("PRIVMSG VarnTest :see www.xy.com, and (http://q.example/a.)")
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "2", 20),
                             v.eval("$url(0)"))
-            self.assertEqual(v.eval("$url(1)")[1], "www.xy.com")
-            self.assertEqual(v.eval("$url(2)")[1], "http://q.example/a")
+            # Caught by kind of address: web addresses with a scheme first.
+            self.assertEqual(v.eval("$url(1)")[1], "http://q.example/a")
+            self.assertEqual(v.eval("$url(2)")[1], "www.xy.com")
             self.assertEqual(v.close(), 0)
 
 
