@@ -1,9 +1,11 @@
 // DCC commands: /dcc and /fserve.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "commands/connection.h"
 #include "commands/handlers.h"
 #include "commands/script_commands.h"
 #include "commands/window_commands.h"
@@ -56,10 +58,21 @@ int dcc_ignore(HWND window, char** argv, int show) {
   return 1;
 }
 
+// A number of a /dcc setting: limited to low to high; one past what a number holds is
+// refused (0 returned, the error left for the executor).
+int dcc_number_read(char** argv, long low, long high, long* out) {
+  const char* word = argv_word(argv[2]);
+  long long value = 0;
+  if (!number_in_range(word, LONG_MIN, LONG_MAX, 0, &value)) return number_range_error(argv[0], word);
+  *out = static_cast<long>(value < low ? low : value > high ? high : value);
+  return 1;
+}
+
 int dcc_number(HWND window, char** argv, int show, int* field, int low, int high, int id) {
   if (argv[2] && is_integer(argv_word(argv[2]))) {
-    long value = atol(argv_word(argv[2]));
-    *field = static_cast<int>(value < low ? low : value > high ? high : value);
+    long value = 0;
+    if (!dcc_number_read(argv, low, high, &value)) return 0;
+    *field = static_cast<int>(value);
     dcc_settings_save();
   }
   char text[TEXT_MAX];
@@ -68,8 +81,44 @@ int dcc_number(HWND window, char** argv, int show, int* field, int low, int high
   return 1;
 }
 
-// /dcc send [-cl] nick file [file ...]
-int dcc_send_command(HWND window, char** argv, int from_event) {
+// The path a send takes a file name to: a bare name is in the send folder.
+std::string send_path(const char* name) {
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], stem[_MAX_FNAME], extension[_MAX_EXT];
+  _splitpath(name, drive, dir, stem, extension);
+  if (drive[0] || dir[0]) return name;
+  std::string path = send_dir;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path + name;
+}
+
+// Adds the plain files a name stands for to the tab-separated list: the file itself, or every
+// file a mask with "*" or "?" matches. 0 when it stands for none.
+int send_files_add(const char* name, std::string* files) {
+  std::string path = send_path(name);
+  int found = 0;
+  if (!strpbrk(name, "*?")) {
+    found = file_exists(path.c_str(), FILE_PLAIN);
+    if (found) *files += (files->empty() ? "" : "\t") + path;
+    return found;
+  }
+  size_t slash = path.find_last_of("\\/:");
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    *files += (files->empty() ? "" : "\t") + folder + data.cFileName;
+    found = 1;
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return found;
+}
+
+// /dcc send [-cl] nick file [file ...]: a file that is missing or a mask that matches nothing
+// fails the command, and nothing is sent; the error is left for the executor, which shows it
+// in the window the command ran in.
+int dcc_send_command(char** argv, int from_event) {
   int at = 2;
   int close_when_done = 0, paced = 0;
   if (argv[at] && argv_is_switch(argv[at])) {
@@ -77,17 +126,23 @@ int dcc_send_command(HWND window, char** argv, int from_event) {
     paced = argv_switch_has(argv[at], 'l');
     at++;
   }
-  if (!argv[at]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[at] || !argv[at + 1])
+    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   std::string nick = argv_word(argv[at++]);
   std::string files;
   while (argv[at]) {
     char name[MAX_PATH];
     int last = argv_quoted_token(argv, at, name, sizeof name, 0);
-    if (last < 0) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    if (!files.empty()) files += '\t';
-    files += name;
+    if (last < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (name[0] && !send_files_add(name, &files))
+      return script_error(nullptr, argv[0], name, SCRIPT_ERROR_NO_FILE);
     at = last + 1;
   }
+  if (files.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  // A send to a nick goes through the server; one to a DCC Server address (with a ".") does
+  // not.
+  if (nick.find('.') == std::string::npos && !server_is_connected(0))
+    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_NOT_CONNECTED);
   // A send started by a script event answers someone's request: it counts as remotely
   // requested, and is refused while those are at their maximum.
   if (from_event && dcc_send_limit_reached()) {
@@ -98,8 +153,11 @@ int dcc_send_command(HWND window, char** argv, int from_event) {
     server_send_line(text, 1);
     return 1;
   }
-  dcc_send_start(nick.c_str(), files.c_str(), from_event ? -1 : 0, paced, close_when_done);
-  return 1;
+  // The send reports what stops it (no local address, a file it cannot open) in the
+  // transfer's own way; the command fails when nothing was started.
+  return dcc_send_start(nick.c_str(), files.c_str(), from_event ? -1 : 0, paced, close_when_done)
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -112,8 +170,9 @@ int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_r
     return dcc_number(window, argv, show, &dcc_settings.packet_size, 512, 8192, STR_DCC_PACKET_SIZE);
   if (!_stricmp(what, "maxcps")) {
     if (argv[2] && is_integer(argv_word(argv[2]))) {
-      long value = atol(argv_word(argv[2]));
-      dcc_settings.max_cps = static_cast<int>(value < 0 ? 0 : value > 100000000 ? 100000000 : value);
+      long value = 0;
+      if (!dcc_number_read(argv, 0, 100000000, &value)) return 0;
+      dcc_settings.max_cps = static_cast<int>(value);
       dcc_settings_save();
     }
     char text[TEXT_MAX];
@@ -121,7 +180,7 @@ int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_r
     info(window, show, text);
     return 1;
   }
-  if (!_stricmp(what, "send")) return dcc_send_command(window, argv, frame != nullptr);
+  if (!_stricmp(what, "send")) return dcc_send_command(argv, frame != nullptr);
   if (!_stricmp(what, "chat")) {
     if (!argv[2]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
     dcc_chat_open(argv_word(argv[2]), 0, nullptr, 0, nullptr);
@@ -135,6 +194,10 @@ int cmd_fserve(char** argv, char*, char*, int, int show) {
   if (!argv[1] || !argv[2] || !argv[3])
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   std::string nick = argv_word(argv[1]);
+  long long max_gets_number = 0;
+  if (is_integer(argv_word(argv[2])) &&
+      !number_in_range(argv_word(argv[2]), INT_MIN, INT_MAX, 0, &max_gets_number))
+    return number_range_error(argv[0], argv_word(argv[2]));
   int max_gets = atoi(argv_word(argv[2]));
   char home[MAX_PATH], welcome[MAX_PATH] = "";
   int last = argv_quoted_token(argv, 3, home, sizeof home, 0);

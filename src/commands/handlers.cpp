@@ -118,3 +118,28 @@ int cmd_not_available(HWND, char* const* argv) {
   // Left for the executor, which shows it with the line that failed.
   return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
 }
+
+int number_in_range(const char* text, long long low, long long high, int decimals,
+                    long long* out) {
+  if (!text || !(decimals ? is_number(text) : is_integer(text))) return 0;
+  const char* p = text;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  // The digits before any point; a value past what 64 bits hold is past every range.
+  long long magnitude = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > 1000000000000000000LL) return 0;
+  }
+  long long value = negative ? -magnitude : magnitude;
+  if (value < low || value > high) return 0;
+  *out = value;
+  return 1;
+}
+
+int number_range_error(const char* command, const char* text) {
+  char format[TEXT_MAX], message[TEXT_MAX];
+  string_table_get(STR_NUMBER_RANGE, format);
+  std::snprintf(message, sizeof message, format, command ? command : "", text ? text : "");
+  return script_error(nullptr, message, nullptr, SCRIPT_ERROR_TEXT);
+}

@@ -52,3 +52,15 @@ int window_is_printable(HWND window);
 // "* /%s: command not yet available" through script_error (left for the executor to show
 // with its line) and returns 0.
 int cmd_not_available(HWND window, char* const* argv);
+
+// String-table id (res/strings_script.rc).
+enum { STR_NUMBER_RANGE = 1032 };   // "* /%s: number out of range: %s"
+
+// Reads a number given to a command: the integer part of `text` (an integer, or a number with
+// a decimal point when `decimals` is set) into *out when it lies within low to high. 0 for a
+// text that is no such number or a number outside the range, however many digits it has.
+int number_in_range(const char* text, long long low, long long high, int decimals,
+                    long long* out);
+// The script error of a number a command cannot hold: "* /%s: number out of range: %s"
+// (command, the number as given), left for the executor to show; returns 0.
+int number_range_error(const char* command, const char* text);

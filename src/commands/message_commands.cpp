@@ -20,11 +20,13 @@
 #include "dcc/chat.h"
 #include "irc/channel.h"
 #include "irc/messages.h"
+#include "irc/numerics.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/events.h"
 #include "script/command.h"
 #include "script/id_window.h"
+#include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
 #include "ui/sound.h"
@@ -599,6 +601,15 @@ int cmd_raw(HWND window, char** argv, char*, char*, int send, int show) {
   std::string line = message_text(argv, first);
   const char* text = argv_word(line.c_str());
   if (!_stricmp(text, "quit") || !_strnicmp(text, "quit ", 5)) server_connection.quitting = 1;
+  // The requests whose replies are matched to the asker, noted as the pass-through does.
+  size_t command_length = strcspn(text, " ");
+  const char* rest = text + command_length + strspn(text + command_length, " ");
+  if (command_length == 8 && !_strnicmp(text, "userhost", 8)) {
+    userhost_note_asked(rest);
+  } else if (((command_length == 5 && !_strnicmp(text, "whois", 5)) ||
+              (command_length == 6 && !_strnicmp(text, "whowas", 6))) && *rest) {
+    whois_window = window;
+  }
   server_send_line((std::string(text) + "\n").c_str(), send);
   if (show && !quiet && status_window)
     window_print(status_window, format("-> Server: %s", text).c_str(), colour_info);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands/connection.h"
 #include "commands/handlers.h"
@@ -13,6 +14,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"
+#include "script/userhost.h"
 
 namespace {
 
@@ -50,7 +52,13 @@ int cmd_server_passthrough(HWND window, char** argv, char* a, char* b, int send,
     server_connection.away = count > 0;
     status_title_set(1);
   } else if (_stricmp(argv[0], "userhost") == 0) {
-    userhost_show_count++;
+    // The reply is the user's: the request waits in the USERHOST queue in its turn.
+    std::string nicks;
+    for (int i = 1; argv[i]; i++) {
+      if (!nicks.empty()) nicks += ' ';
+      nicks += argv_word(argv[i]);
+    }
+    userhost_note_asked(nicks.c_str());
   } else if (_stricmp(argv[0], "who") == 0) {
     if (count > 0 && is_channel_name(argv_word(argv[1]))) who_pending_add(argv_word(argv[1]));
   } else if (_stricmp(argv[0], "whois") == 0 || _stricmp(argv[0], "whowas") == 0) {

@@ -339,15 +339,14 @@ int cmd_firewall(HWND window, char** argv, char*, int show) {
     snprintf(text + n, sizeof text - n, string_table_get(STR_FIREWALL_ADDRESS, format),
              firewall_settings.hostname, firewall_settings.port);
   else
-    snprintf(text + n, sizeof text - n, "%s", string_table_get(STR_FIREWALL_NO_ADDRESS, format));
+    snprintf(text + n, sizeof text - n, " %s", string_table_get(STR_FIREWALL_NO_ADDRESS, format));
   report(window, text);
   return 1;
 }
 
 // ---------------------------------------------------------------- /flood
 
-int cmd_flood(char** argv, char*, int show) {
-  HWND window = status_window;
+int cmd_flood(HWND window, char** argv, char*, int show) {
   const char* word = argv[1] ? argv_word(argv[1]) : "";
   int ctcp_only = 0;
   if (word_is_on(word)) {

@@ -8,4 +8,4 @@ int cmd_dns(HWND window, char** argv, char* a, int send, int show);
 int cmd_finger(char** argv, int send);
 int cmd_identd(HWND window, char** argv, char* a, int show);
 int cmd_firewall(HWND window, char** argv, char* a, int show);
-int cmd_flood(char** argv, char* a, int show);
+int cmd_flood(HWND window, char** argv, char* a, int show);

@@ -235,9 +235,11 @@ HFONT font_variant(draw_fonts* fonts, bool bold, bool underline) {
 }
 
 // Draws a row's text with its control codes (bold, colour, plain, reverse, underline) from
-// the left of the rectangle; `foreground` and `background` are the row's own colours.
+// the left of the rectangle; `foreground` and `background` are the row's own colours. A tab
+// moves on to the next of the window's tab stops (WINDOW_TAB_STOPS of them, in average
+// character widths; NULL for a stop every 8 characters).
 void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foreground,
-                     COLORREF background) {
+                     COLORREF background, const int* tab_stops) {
   draw_fonts fonts = {static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)), nullptr, nullptr,
                       nullptr};
   // A font is selected only when it changes: selecting one costs the display driver a look
@@ -246,11 +248,14 @@ void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foregr
   bool bold = false, underline = false, reverse = false;
   int fg = -1, bg = -1;   // -1: the row's own colour
   int x = rect.left + 2;
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(dc, &metrics);
+  const int unit = metrics.tmAveCharWidth > 0 ? metrics.tmAveCharWidth : 8;
   const char* p = text;
   while (*p && x < rect.right) {
     const char* run = p;
     while (*p && *p != CODE_BOLD && *p != CODE_COLOUR && *p != CODE_PLAIN &&
-           *p != CODE_REVERSE && *p != CODE_UNDERLINE)
+           *p != CODE_REVERSE && *p != CODE_UNDERLINE && *p != '\t')
       p++;
     if (p > run) {
       COLORREF text_colour = fg >= 0 ? colour_rgb(fg) : foreground;
@@ -273,6 +278,17 @@ void draw_coded_text(HDC dc, const RECT& rect, const char* text, COLORREF foregr
     }
     if (!*p) break;
     switch (*p) {
+      case '\t': {
+        // The first stop right of the text so far; past the last one, every 8 characters.
+        int column = x - (rect.left + 2);
+        int stop = -1;
+        for (int i = 0; tab_stops && i < WINDOW_TAB_STOPS && stop < 0; i++)
+          if (tab_stops[i] * unit > column) stop = tab_stops[i] * unit;
+        if (stop < 0) stop = (column / (8 * unit) + 1) * 8 * unit;
+        x = rect.left + 2 + stop;
+        p++;
+        break;
+      }
       case CODE_BOLD: bold = !bold; p++; break;
       case CODE_UNDERLINE: underline = !underline; p++; break;
       case CODE_REVERSE: reverse = !reverse; p++; break;
@@ -311,7 +327,9 @@ LRESULT draw_item(HWND window, DRAWITEMSTRUCT* item) {
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
     std::string text = listbox_text(item->hwndItem, static_cast<int>(item->itemID));
-    draw_coded_text(dc, rect, text.c_str(), foreground, background);
+    window_rec* rec = window_find_by_hwnd(window);
+    draw_coded_text(dc, rect, text.c_str(), foreground, background,
+                    rec ? rec->tab_stops : nullptr);
   }
   if (item->itemState & ODS_FOCUS) DrawFocusRect(dc, &rect);
   return TRUE;

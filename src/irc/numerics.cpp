@@ -43,7 +43,6 @@
 #include <string>
 #include <vector>
 
-int userhost_show_count;
 line_list* who_pending_list;
 HWND whois_window;
 char ison_single_nick[100];
@@ -311,7 +310,9 @@ void userhost_entry(const char* entry) {
   }
 }
 
-const char* on_userhost(irc_message* m, int trailing, char* text, size_t size) {
+// Returns the text to show ("" entries: "userhost: no such user"), or NULL for the reply
+// itself; *asked is set when the reply answered a USERHOST line of the user's.
+const char* on_userhost(irc_message* m, int trailing, char* text, size_t size, int* asked) {
   const char* reply = m->last >= 3 && m->tokens[3] ? m->tokens[3] : "";
   if (trailing >= 3 && trailing <= m->last) reply = m->tokens[trailing];
   char entry[TEXT_MAX];
@@ -326,10 +327,9 @@ const char* on_userhost(irc_message* m, int trailing, char* text, size_t size) {
     p += strcspn(p, " ");
     count++;
     userhost_entry(entry);
-    userhost_reply(entry);
   }
+  *asked = userhost_reply(count ? reply : "");
   if (count) return nullptr;
-  userhost_reply("");
   str_copy(text, "userhost: no such user", size);
   return text;
 }
@@ -598,11 +598,10 @@ void irc_on_numeric(irc_message* m) {
       break;
     case 302: {
       // The program's own request for the local address is answered quietly unless the
-      // user asked too.
+      // reply answers a request of the user's.
       int own_request = local_host_sought;
-      int asked = userhost_show_count > 0;
-      if (asked) userhost_show_count--;
-      text = on_userhost(m, trailing_word, text_buffer, sizeof text_buffer);
+      int asked = 0;
+      text = on_userhost(m, trailing_word, text_buffer, sizeof text_buffer, &asked);
       if (own_request && !asked) show = 0;
       event_flush_before = 1;
       break;

@@ -11,9 +11,6 @@ void irc_on_numeric(irc_message* message);
 
 // ---- what the user asked the server for, matched against the replies (the server
 // pass-through notes the requests).
-// USERHOST replies still to be shown: a reply that answers the program's own request for
-// the local address is not shown while none is expected.
-extern int userhost_show_count;
 // Channels of WHO requests not yet completed by their end reply (315); freed by 901, at
 // connect and at shut-down.
 extern line_list* who_pending_list;

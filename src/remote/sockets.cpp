@@ -2,6 +2,7 @@
 
 #include "remote/sockets.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -268,9 +269,10 @@ int data_read(char* const* argv, int index, const char* group, const char* comma
   long count = -1;
   if (argv_switch_has(group, 'b')) {
     const char* word = argv_word(argv[index] ? argv[index] : "");
-    if (!is_integer(word) || atol(word) < 0)
-      return script_error(nullptr, command, nullptr, SCRIPT_ERROR_INVALID);
-    count = atol(word);
+    long long number = 0;
+    if (!is_integer(word) || word[0] == '-') return script_error(nullptr, command, nullptr, SCRIPT_ERROR_INVALID);
+    if (!number_in_range(word, 0, LONG_MAX, 0, &number)) return number_range_error(command, word);
+    count = static_cast<long>(number);
     index++;
   }
   if (!argv[index]) return script_error(nullptr, command, nullptr, SCRIPT_ERROR_PARAMETERS);
@@ -278,9 +280,11 @@ int data_read(char* const* argv, int index, const char* group, const char* comma
   if (first[0] == '&' && !argv_switch_has(group, 't')) {
     if (count < 0 && argv[index + 1]) {
       const char* word = argv_word(argv[index + 1]);
-      if (!is_integer(word) || atol(word) < 0 || argv[index + 2])
+      long long number = 0;
+      if (!is_integer(word) || word[0] == '-' || argv[index + 2])
         return script_error(nullptr, command, nullptr, SCRIPT_ERROR_INVALID);
-      count = atol(word);
+      if (!number_in_range(word, 0, LONG_MAX, 0, &number)) return number_range_error(command, word);
+      count = static_cast<long>(number);
     }
     line_list* node = binvar_find(first, nullptr);
     if (!node) return script_error(nullptr, command, nullptr, SCRIPT_ERROR_INVALID);
@@ -829,6 +833,25 @@ int cmd_sockudp(char** argv, char*, char*) {
   return 1;
 }
 
+// The variable store keeps a name and its value in one line of at most LINE_TEXT_MAX
+// characters, which cuts a value by the length of the name: a line read keeps its full
+// IDENTIFIER_VALUE_MAX characters by its variable's line being given the whole value.
+static void sock_variable_fill(const char* name, const char* value, line_list* locals) {
+  line_list* line = var_get(name, nullptr, locals);
+  size_t length = strlen(value);
+  if (!line || !line->text || !length) return;
+  size_t name_length = strcspn(line->text, " ");
+  const char* stored = line->text + name_length;
+  if (*stored == ' ') stored++;
+  if (strlen(stored) >= length) return;
+  std::string text = std::string(line->text, name_length) + " " + value;
+  char* copy = static_cast<char*>(line_list_alloc(text.size() + 10, 1));
+  if (!copy) return;
+  memcpy(copy, text.c_str(), text.size());
+  free(line->text);
+  line->text = copy;
+}
+
 int cmd_sockread(char** argv, char* a, char*, line_list* locals) {
   const char* group;
   int i = switches(argv, &group);
@@ -840,9 +863,10 @@ int cmd_sockread(char** argv, char* a, char*, line_list* locals) {
     if (word[0] == '%' || word[0] == '&') {
       target = word;
     } else if (target && is_integer(word)) {
-      limit = atol(word);
-      if (limit < 1 || limit > SOCK_READ_MAX)
+      long long number = 0;
+      if (!number_in_range(word, 1, SOCK_READ_MAX, 0, &number))
         return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      limit = static_cast<long>(number);
     } else if (!name && !target) {
       name = word;
     } else {
@@ -870,6 +894,7 @@ int cmd_sockread(char** argv, char* a, char*, line_list* locals) {
     // A NUL byte ends the text of a variable.
     if (!var_set(nullptr, target, a, nullptr, 0, VAR_SET, 0, 0, locals))
       return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    sock_variable_fill(target, a, locals);
   } else if (target) {
     if (!binvar_name_valid(target)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
     if (!binvar_set(target, reinterpret_cast<const unsigned char*>(rec->read_queue), static_cast<size_t>(kept)))
@@ -922,9 +947,10 @@ int id_sock(ID_HANDLER_ARGS) {
   long n = 1;
   if (word->w2 >= 2) {
     const char* which = identifier_param_text(word, 2);
-    if (!is_integer(which) || atol(which) < 0)
+    long long number = 0;
+    if (!number_in_range(which, 0, INT_MAX, 0, &number))
       return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
-    n = atol(which);
+    n = static_cast<long>(number);
   }
   int count = 0;
   script_socket_rec* rec = sock_match(mask, static_cast<int>(n), &count);

@@ -704,7 +704,7 @@ const builtin_command builtin_commands[] = {
     {"finger", H(cmd_finger(c.v, c.send)), 0, 0},
     {"firewall", H(cmd_firewall(c.w, c.v, c.a, c.show)), 0, 0},
     {"flash", H(cmd_flash(c.v, c.b)), 0, 0},
-    {"flood", H(cmd_flood(c.v, c.a, c.show)), 0, 0},
+    {"flood", H(cmd_flood(c.w, c.v, c.a, c.show)), 0, 0},
     {"flush", H(cmd_flush(c.w, c.v, c.a, c.b, c.show)), 0, 0},
     {"flushini", H(cmd_flushini(c.v, c.a)), 0, 0},
     {"font", H(cmd_font(c.w, c.v, c.a, c.send)), 0, 0},

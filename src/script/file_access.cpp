@@ -53,6 +53,39 @@ bool line_selected(const std::string& line, char search, const std::string& text
 
 }  // namespace
 
+// ---------------------------------------------------------------- device names
+
+int script_file_refused(const char* what, const char* path) {
+  if (!path || !*path) return 0;
+  // The name without its folder and extension, tested against the reserved names first: they
+  // need no look at the system.
+  const char* base = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  char stem[MAX_PATH];
+  str_copy(stem, base, sizeof stem);
+  stem[strcspn(stem, ".")] = 0;
+  size_t length = strlen(stem);
+  while (length && stem[length - 1] == ' ') stem[--length] = 0;
+  static const char* const reserved[] = {"con", "prn", "aux", "nul", "clock$", "conin$", "conout$"};
+  bool device = false;
+  for (const char* name : reserved)
+    if (!_stricmp(stem, name)) device = true;
+  if (length == 4 && (!_strnicmp(stem, "com", 3) || !_strnicmp(stem, "lpt", 3)) &&
+      stem[3] >= '0' && stem[3] <= '9')
+    device = true;
+  // "\\.\" names the devices themselves.
+  if (!strncmp(path, "\\\\.\\", 4) || !strncmp(path, "\\\\?\\", 4)) device = true;
+  if (!device && !file_is_device(path)) return 0;
+  if (!what) return 1;
+  char format[TEXT_MAX], text[TEXT_MAX];
+  string_table_get(STR_FILE_DEVICE, format);
+  snprintf(text, sizeof text, format, what, path);
+  if (what[0] == '$') str_copy(error_text, text, TEXT_MAX);
+  else script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+  return 1;
+}
+
 // ---------------------------------------------------------------- reading
 
 bool file_line_read(FILE* file, std::string* line, size_t keep) {
@@ -85,6 +118,7 @@ int read_file_line(const read_request& request, char* out) {
   read_line_number = 0;
   char path[MAX_PATH + 1];
   complete_path(request.file, path);
+  if (script_file_refused("$read", path)) return 0;
   ini_flush(path);
   FILE* file = _fsopen(path, "rb", _SH_DENYNO);
   if (!file) {
@@ -325,6 +359,7 @@ int id_readini(ID_HANDLER_ARGS) {
     return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   char path[MAX_PATH + 1];
   complete_path(unquoted(params[0].c_str()), path);
+  if (script_file_refused("$readini", path)) return 0;
   std::string section = unquoted(params[1].c_str()), item = params[2];
   for (std::string* text : {&section, &item})
     for (char& c : *text)
@@ -472,6 +507,7 @@ int cmd_write(char** argv, char* a, char*) {
   if (last < 0 || !*argv_word(name)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char path[MAX_PATH + 1];
   complete_path(argv_word(name), path);
+  if (script_file_refused("/write", path)) return 0;
   a[0] = 0;
   if (argv[last + 1]) argv_join(last + 1, a, argv, COMMAND_LINE_MAX + 1);
   const char* text = argv_word(a);
@@ -512,9 +548,9 @@ int cmd_write(char** argv, char* a, char*) {
     if (at < 0) at = 0;
   }
   if (!s.remove && static_cast<size_t>(at) >= lines.size()) {
-    // Past the end: empty lines up to it, then the text, written as they go.
-    if (!file_replace_lines(path, lines.data(), lines.size(),
-                            static_cast<unsigned long>(at) - lines.size(), text))
+    // Past the end: the text becomes the line after the last. Nothing is made up to fill
+    // the gap, so that no line number can make the file larger than what was written.
+    if (!file_replace_lines(path, lines.data(), lines.size(), 0, text))
       return update_error(argv[0], path);
     return 1;
   }
@@ -579,6 +615,7 @@ int cmd_writeini(char** argv, char* b, char*) {
   if (!*argv_word(name)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   char path[MAX_PATH + 1];
   complete_path(argv_word(name), path);
+  if (script_file_refused(remove ? "/remini" : "/writeini", path)) return 0;
   i = last + 1;
   if (!argv[i]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char section[TEXT_MAX], item[TEXT_MAX];

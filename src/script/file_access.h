@@ -15,7 +15,14 @@ enum {
   STR_READ_OPEN = 4802,      // "* $read: error opening %s"
   STR_WRITE_UPDATE = 4803,   // "* /%s: error updating '%s'"
   STR_WRITEINI_LARGE = 4804, // "* /%s: too large: '%s'"
+  STR_FILE_DEVICE = 4805,    // "* %s: '%s' is a device, not a file"
 };
+
+// Device names (CON, NUL, AUX, PRN, COM1 to COM9, LPT1 to LPT9 and the like, with any folder
+// or extension) are no files: reading or writing one from a script would wait on the device
+// for good. When the name is one, 1 is returned and, unless `what` is NULL, the script error
+// "* %s: '%s' is a device, not a file" made (with `what`, "/write" or "$read", and the name).
+int script_file_refused(const char* what, const char* path);
 
 // /writeini refuses files of this size or more (unless -n).
 constexpr long INI_WRITE_SIZE_LIMIT = 64000;

@@ -2,6 +2,7 @@
 
 #include <share.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,8 +119,12 @@ int end_read(char* const* argv, int* at, filter_kind kind, filter_end* end) {
       int last = argv_quoted_token(argv, *at, name, sizeof name, 0);
       if (last < 0 || !*argv_word(name)) return filter_error(SCRIPT_ERROR_PARAMETERS);
       *at = last + 1;
-      if (kind == KIND_FILE) path_compose_default(end->path, argv_word(name));
-      else end->window = id_window_named(argv_word(name));
+      if (kind == KIND_FILE) {
+        path_compose_default(end->path, argv_word(name));
+        if (script_file_refused("/filter", end->path)) return 0;
+      } else {
+        end->window = id_window_named(argv_word(name));
+      }
       break;
     }
     case KIND_DIALOG: {
@@ -214,10 +219,16 @@ int cmd_filter(char** argv, char*, char*) {
     const char* dash = strchr(range, '-');
     if (!argv[at]) return filter_error(SCRIPT_ERROR_PARAMETERS);
     std::string first(range, dash ? static_cast<size_t>(dash - range) : strlen(range));
-    if (!dash || !is_integer(first.c_str()) || !is_integer(dash + 1) || atol(first.c_str()) < 1)
+    if (!dash || !is_integer(first.c_str()) || !is_integer(dash + 1))
       return filter_error(SCRIPT_ERROR_INVALID);
-    s.range_first = atol(first.c_str()) - 1;
-    long last = atol(dash + 1);
+    long long from = 0, to = 0;
+    if (!number_in_range(first.c_str(), LONG_MIN, LONG_MAX, 0, &from))
+      return number_range_error("filter", first.c_str());
+    if (!number_in_range(dash + 1, LONG_MIN, LONG_MAX, 0, &to))
+      return number_range_error("filter", dash + 1);
+    if (from < 1) return filter_error(SCRIPT_ERROR_INVALID);
+    s.range_first = static_cast<long>(from) - 1;
+    long last = static_cast<long>(to < 0 ? 0 : to);
     s.range_last = (last < s.range_first + 1 ? s.range_first + 1 : last) - 1;
     at++;
   }
@@ -235,8 +246,13 @@ int cmd_filter(char** argv, char*, char*) {
       const char* column = argv_word(argv[at]);
       const char* separator = argv_word(argv[at + 1]);
       if (!is_integer(column) || !is_integer(separator)) return filter_error(SCRIPT_ERROR_INVALID);
-      s.column = atol(column);
-      s.separator = atoi(separator);
+      long long column_number = 0, separator_number = 0;
+      if (!number_in_range(column, LONG_MIN, LONG_MAX, 0, &column_number))
+        return number_range_error("filter", column);
+      if (!number_in_range(separator, LONG_MIN, LONG_MAX, 0, &separator_number))
+        return number_range_error("filter", separator);
+      s.column = static_cast<long>(column_number);
+      s.separator = static_cast<int>(separator_number < 0 ? 0 : separator_number > 256 ? 256 : separator_number);
       if (s.column < 1 || s.separator < 1 || s.separator > 255) return filter_error(SCRIPT_ERROR_INVALID);
     }
   } else {
@@ -483,12 +499,16 @@ int id_findfile(ID_HANDLER_ARGS) {
   const char* folder = identifier_param_text(word, 1);
   const char* mask = identifier_param_text(word, 2);
   const char* n_text = identifier_param_text(word, 3);
-  if (!is_integer(n_text) || atol(n_text) < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
-  long n = atol(n_text);
+  long long n_number = 0;
+  if (!number_in_range(n_text, 0, LONG_MAX, 0, &n_number))
+    return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  long n = static_cast<long>(n_number);
   int depth = 0;
   if (word->w2 >= 4 && identifier_param_text(word, 4)[0]) {
-    if (!is_integer(identifier_param_text(word, 4))) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
-    depth = atoi(identifier_param_text(word, 4));
+    long long depth_number = 0;
+    if (!number_in_range(identifier_param_text(word, 4), INT_MIN, INT_MAX, 0, &depth_number))
+      return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+    depth = static_cast<int>(depth_number);
   }
   const char* command = word->w2 >= 5 ? identifier_param_text(word, 5) : nullptr;
   char path[MAX_PATH + 1];

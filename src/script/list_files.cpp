@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "script/command.h"
+#include "script/file_access.h"
 
 char list_file_path_buffer[MAX_PATH] = "";
 
@@ -69,6 +70,7 @@ line_list* list_file_load(const char* name, const char* section, int mode) {
   if (!list_file_path(name)) return nullptr;
   char path[MAX_PATH];
   str_copy(path, list_file_path_buffer, sizeof path);
+  if (script_file_refused(nullptr, path)) return nullptr;
   file_make_writable(path);
   FILE* file = _fsopen(path, "rt", _SH_DENYNO);
   if (!file) return nullptr;
@@ -144,6 +146,7 @@ int list_file_replace_section(const char* name, const char* section) {
   list_file_path(name);
   char path[MAX_PATH];
   str_copy(path, list_file_path_buffer, sizeof path);
+  if (script_file_refused(nullptr, path)) return 0;
   FILE* in = _fsopen(path, "rt", _SH_DENYNO);
   if (!in) return 0;
   char drive[_MAX_DRIVE], dir[_MAX_DIR];
@@ -214,6 +217,7 @@ int list_file_write(const char* name, const char* section, const line_list* list
   int exists = list_file_path(name);
   char path[MAX_PATH];
   str_copy(path, list_file_path_buffer, sizeof path);
+  if (script_file_refused(nullptr, path)) return 0;
   if (exists) file_make_writable(path);
 
   FILE* file;

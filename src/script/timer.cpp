@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,20 +141,26 @@ bool delay_passed(script_timer* t, DWORD now, bool* more) {
 
 // ---- the shared multimedia timer
 
-// The largest number, from the smallest interval downward, that divides every interval of
-// the high-resolution timers (at least 1); 0 when there is none.
+// The largest number that divides every interval of the high-resolution timers (at least 1);
+// 0 when there is none. Found by Euclid's steps, so that long intervals cost no more than
+// short ones.
 UINT mm_common_period() {
-  long smallest = 0;
-  for (script_timer* t = script_timer_list; t; t = t->next)
-    if (is_high_resolution(t) && (!smallest || t->interval < smallest)) smallest = t->interval;
-  if (smallest < 1) return smallest ? 1 : 0;
-  for (long d = smallest; d > 1; d--) {
-    bool divides = true;
-    for (script_timer* t = script_timer_list; t && divides; t = t->next)
-      if (is_high_resolution(t) && t->interval % d) divides = false;
-    if (divides) return static_cast<UINT>(d);
+  long common = 0;
+  bool any = false;
+  for (script_timer* t = script_timer_list; t; t = t->next) {
+    if (!is_high_resolution(t)) continue;
+    any = true;
+    if (t->interval < 1) return 1;
+    long a = common, b = t->interval;
+    while (b) {
+      long rest = a % b;
+      a = b;
+      b = rest;
+    }
+    common = a;
   }
-  return 1;
+  if (!any) return 0;
+  return static_cast<UINT>(common < 1 ? 1 : common);
 }
 
 bool mm_set(UINT period) {
@@ -484,9 +491,17 @@ int timer_make(HWND window, char** argv, int at, const char* name, const timer_s
     return script_error(nullptr, "timer", nullptr, SCRIPT_ERROR_PARAMETERS);
   const char* repetitions_word = argv_word(argv[at]);
   if (!is_number(repetitions_word)) return script_error(nullptr, "timer", nullptr, SCRIPT_ERROR_INVALID);
-  long repetitions = atol(repetitions_word);
+  // Counts and delays are 32-bit: a number past that is refused, not wrapped round.
+  long long repetitions_number = 0, interval_number = 0;
+  if (!number_in_range(repetitions_word, LONG_MIN, LONG_MAX, 1, &repetitions_number))
+    return number_range_error("timer", repetitions_word);
+  long repetitions = static_cast<long>(repetitions_number);
   if (repetitions < 0) repetitions = 0;
-  long interval = atol(argv_word(argv[at + 1]));
+  const char* interval_word = argv_word(argv[at + 1]);
+  if (is_number(interval_word) &&
+      !number_in_range(interval_word, LONG_MIN, LONG_MAX, 1, &interval_number))
+    return number_range_error("timer", interval_word);
+  long interval = atol(interval_word);
   bool milliseconds = s.milliseconds;
   if (interval < 0) interval = 0;
   if (interval == 0) {
@@ -684,8 +699,11 @@ int id_timer(ID_HANDLER_ARGS) {
   result[0] = 0;
   const char* which = identifier_param_text(word, 1);
   script_timer* found = nullptr;
+  long long which_number = 0;
+  if (is_integer(which) && !number_in_range(which, LONG_MIN, LONG_MAX, 0, &which_number))
+    return finish(first, word, 2);   // no timer has such a number
   if (is_integer(which)) {
-    long n = atol(which), k = 0;
+    long n = static_cast<long>(which_number), k = 0;
     for (script_timer* t = script_timer_list; t; t = t->next) {
       if (is_finished(t)) continue;
       if (++k == n) found = t;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/talk_strings.h"
 #include "core/settings.h"
@@ -133,6 +134,28 @@ void unlink(userhost_action* action) {
   action->next = nullptr;
 }
 
+// Whether a request asked for the nick: an action for its one nick, the user's own line for
+// any of its words.
+bool lists_nick(const userhost_action* action, const char* nick) {
+  if (action->kind != USERHOST_ASKED) return _stricmp(action->nick, nick) == 0;
+  size_t length = strlen(nick);
+  for (const char* p = action->nick; *p;) {
+    size_t n = strcspn(p, " ");
+    if (n == length && _strnicmp(p, nick, n) == 0) return true;
+    p += n;
+    while (*p == ' ') p++;
+  }
+  return false;
+}
+
+// Frees a request that will not be completed; a finger waiting for its address will not
+// start.
+void forget(userhost_action* action) {
+  if (action->kind == USERHOST_FINGER || action->kind == USERHOST_FINGER_HOST)
+    finger_client.target_host[0] = 0;
+  free(action);
+}
+
 }  // namespace
 
 int userhost_queue_count() {
@@ -165,40 +188,86 @@ int userhost_request(const char* nick, const char* parameter, const char* second
   return 1;
 }
 
+void userhost_note_asked(const char* nicks) {
+  // The words asked, blanks between; a leading ":" of a trailing parameter is not part of a
+  // nick.
+  std::string words;
+  for (const char* p = nicks ? nicks : ""; *p;) {
+    while (*p == ' ') p++;
+    if (*p == ':') p++;
+    size_t n = strcspn(p, " ");
+    if (!n) continue;
+    if (!words.empty()) words += ' ';
+    words.append(p, n);
+    p += n;
+  }
+  if (words.empty()) return;
+  if (userhost_queue_count() >= USERHOST_QUEUE_MAX * 2) {
+    userhost_action* oldest = userhost_queue;
+    unlink(oldest);
+    forget(oldest);
+  }
+  userhost_action* asked = static_cast<userhost_action*>(calloc(1, sizeof(userhost_action)));
+  if (!asked) return;
+  str_copy(asked->nick, words.c_str(), sizeof asked->nick);
+  asked->kind = USERHOST_ASKED;
+  userhost_action** tail = &userhost_queue;
+  while (*tail) tail = &(*tail)->next;
+  *tail = asked;
+}
+
 void userhost_cancel_all() {
   while (userhost_queue) {
     userhost_action* next = userhost_queue->next;
-    // A finger waiting for its address will not start.
-    if (userhost_queue->kind == USERHOST_FINGER || userhost_queue->kind == USERHOST_FINGER_HOST)
-      finger_client.target_host[0] = 0;
-    free(userhost_queue);
+    forget(userhost_queue);
     userhost_queue = next;
   }
 }
 
-void userhost_reply(const char* reply) {
-  if (!reply || !*reply) {
-    // The server knew none of the nicks of one request: ours asked for one nick each, so it
-    // answers the oldest.
+int userhost_reply(const char* reply) {
+  const char* text = reply ? reply : "";
+  if (!text[strspn(text, " ")]) {
+    // The server knew none of the nicks of one request: the replies come in the order of the
+    // requests, so it answers the oldest.
     userhost_action* oldest = userhost_queue;
-    if (!oldest) return;
+    if (!oldest) return 0;
     unlink(oldest);
-    complete(oldest, oldest->nick, nullptr);
+    int asked = oldest->kind == USERHOST_ASKED;
+    if (!asked) complete(oldest, oldest->nick, nullptr);
     free(oldest);
-    return;
+    return asked;
   }
-  const char* equals = strchr(reply, '=');
-  if (!equals) return;
-  std::string nick(reply, static_cast<size_t>(equals - reply));
-  if (!nick.empty() && nick.back() == '*') nick.pop_back();
-  const char* user_host = equals + 1;
-  if (*user_host == '+' || *user_host == '-') user_host++;
-  if (nick.empty() || !strchr(user_host, '@')) return;
-  for (userhost_action* action = userhost_queue; action; action = action->next) {
-    if (_stricmp(action->nick, nick.c_str()) != 0) continue;
-    unlink(action);
-    complete(action, nick.c_str(), user_host);
-    free(action);
-    return;
+  // The user's requests this reply answered: their further entries belong to them too.
+  std::vector<userhost_action*> answered;
+  for (const char* p = text; *p;) {
+    while (*p == ' ') p++;
+    size_t n = strcspn(p, " ");
+    if (!n) break;
+    std::string entry(p, n);
+    p += n;
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string nick = entry.substr(0, equals);
+    if (!nick.empty() && nick.back() == '*') nick.pop_back();
+    const char* user_host = entry.c_str() + equals + 1;
+    if (*user_host == '+' || *user_host == '-') user_host++;
+    if (nick.empty() || !strchr(user_host, '@')) continue;
+    bool taken = false;
+    for (const userhost_action* asked : answered)
+      if (lists_nick(asked, nick.c_str())) taken = true;
+    if (taken) continue;
+    for (userhost_action* action = userhost_queue; action; action = action->next) {
+      if (!lists_nick(action, nick.c_str())) continue;
+      unlink(action);
+      if (action->kind == USERHOST_ASKED) {
+        answered.push_back(action);
+      } else {
+        complete(action, nick.c_str(), user_host);
+        free(action);
+      }
+      break;
+    }
   }
+  for (userhost_action* asked : answered) free(asked);
+  return answered.empty() ? 0 : 1;
 }

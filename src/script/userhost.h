@@ -1,7 +1,9 @@
 // USERHOST actions: a command that needs the address of a nick the program does not know
 // queues an action and sends "USERHOST nick"; the server's reply (302) completes the first
-// queued action for that nick with the address. The queue is bounded; it is emptied on
-// disconnect and at shut-down.
+// queued action for that nick with the address. A USERHOST line the user sends himself waits
+// in the same queue, so that a reply naming nobody is matched to the request it answers: the
+// server answers the requests in the order they were sent. The queue is bounded; it is
+// emptied on disconnect and at shut-down.
 #pragma once
 #include <windows.h>
 
@@ -22,6 +24,7 @@ enum userhost_kind {
   USERHOST_AVOICE = 9,       // as USERHOST_AOP
   USERHOST_LOCALINFO = 10,   // the own host becomes the local host (/localinfo -u)
   USERHOST_PROTECT = 11,     // as USERHOST_AOP
+  USERHOST_ASKED = 12,       // the user's own line: nick holds the nicks asked; completes nothing
 };
 
 // One waiting action. flag1 is the command's show flag and flag4 its source mode (the flood
@@ -49,8 +52,15 @@ int userhost_queue_count();
 // Drops every pending USERHOST request (disconnect and shut-down).
 void userhost_cancel_all();
 
-// One entry of a USERHOST reply (302): "nick[*]=+user@host", or "" for a reply that named
-// nobody. An entry completes the first queued action for that nick; "" completes none and
-// drops the oldest action, which asked for a nick the server does not know ("no such
-// user").
-void userhost_reply(const char* reply);
+// Notes a USERHOST line the user sent (/userhost, /raw userhost) with the nicks it asks for,
+// separated by blanks; a line without nicks gets no reply and is not noted. When the queue is
+// full the oldest request gives way.
+void userhost_note_asked(const char* nicks);
+
+// One USERHOST reply (302): its entries "nick[*]=[+-]user@host" separated by blanks, or ""
+// when the server knew none of the nicks asked. Each entry completes the first queued
+// request that asked for its nick (a request of the user's takes all its entries of the
+// reply); an entry for a nick nobody asked for completes nothing. A reply naming nobody
+// answers the oldest request: an action prints its "no such user", the user's own request
+// completes nothing. 1 when the reply answered a request of the user's.
+int userhost_reply(const char* reply);

@@ -110,8 +110,33 @@ std::string line_text(const url_parts& parts) {
   return text;
 }
 
+// The columns of the window's box, as tab stops in average character widths: the marker,
+// then the descriptions (as wide as the longest shown, up to URL_DESCRIPTION_WIDTH
+// characters), then "URL:" and the address.
+constexpr int URL_MARKER_STOP = 4;
+constexpr int URL_DESCRIPTION_WIDTH = 40;
+
+void tab_stops_set(window_rec* rec, int description_stop) {
+  rec->tab_stops[0] = URL_MARKER_STOP;
+  rec->tab_stops[1] = description_stop;
+  for (int i = 2; i < WINDOW_TAB_STOPS; i++) rec->tab_stops[i] = description_stop + (i - 1) * 8;
+}
+
+// Widens the description column for a line's description.
+void tab_stops_fit(const std::string& line) {
+  window_rec* rec = url_window();
+  if (!rec) return;
+  size_t length = line_parts(line).description.size();
+  int needed = URL_MARKER_STOP + 2 +
+               static_cast<int>(length < URL_DESCRIPTION_WIDTH ? length : URL_DESCRIPTION_WIDTH);
+  if (rec->tab_stops[0] == URL_MARKER_STOP && rec->tab_stops[1] >= needed) return;
+  tab_stops_set(rec, needed);
+  if (rec->listbox) InvalidateRect(rec->listbox, nullptr, TRUE);
+}
+
 // Adds a line to the window's box at url_list_insert_position (or first / last as given).
 void box_insert(HWND box, const std::string& line, int position) {
+  tab_stops_fit(line);
   LRESULT index = position < 0
                       ? SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()))
                       : SendMessageA(box, LB_INSERTSTRING, static_cast<WPARAM>(position),
@@ -529,10 +554,13 @@ int catch_urls(const char* text, char* first_out, int mode, int open_flag) {
         while (start > 0 && (mail_char(copy[start - 1]) || copy[start - 1] == CODE_COLOUR)) start--;
         end = static_cast<size_t>(hit - copy) + 1;
         while (end < length && mail_char(copy[end])) end++;
+        if (copy[end - 1] == '.') end--;
         fits = end - start > 5 && end - start <= 100;
       } else {
         end = start + strlen(prefixes[prefix]);
         while (end < length && address_char(copy[end])) end++;
+        // A mark that ends the sentence is not part of the address (as for a hotlink).
+        if (strchr(">)]}.,\"'", copy[end - 1])) end--;
         fits = end - start <= 200 && end - start > strlen(prefixes[prefix]) + 3;
       }
       memset(copy + start, ' ', end - start);
@@ -604,6 +632,7 @@ void url_list_fill(const char* filter) {
   HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   SendMessageA(box, WM_SETREDRAW, FALSE, 0);
   SendMessageA(box, LB_RESETCONTENT, 0, 0);
+  tab_stops_set(url_window(), URL_MARKER_STOP + 2);
   for (line_list* entry = urls; entry; entry = entry->next) {
     if (!entry->text) continue;
     if (filter && filter[0] && !str_find_nocase(entry->text, filter)) continue;

@@ -11,9 +11,11 @@
 #include "commands/message_commands.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "irc/numerics.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"
+#include "script/userhost.h"
 
 namespace {
 
@@ -224,6 +226,28 @@ TEST_F(TalkCommands, OnOffSwitchesReportTheirState) {
   EXPECT_EQ("*** Raw is OFF", last_line(STATUS_WINDOW_NAME));
   EXPECT_EQ(1, run("Status Window", "/raw on"));
   EXPECT_EQ("", sent(50));
+}
+
+TEST_F(TalkCommands, RawNotesTheRequestsWhoseRepliesAreMatched) {
+  // A whois with a nick answers in the window that asked; one without a nick asks nothing.
+  whois_window = nullptr;
+  EXPECT_EQ(1, run("#c", "/raw whois"));
+  EXPECT_EQ(nullptr, whois_window);
+  EXPECT_EQ(1, run("#c", "/quote WHOWAS bob"));
+  EXPECT_EQ(chan, whois_window);
+  whois_window = nullptr;
+  EXPECT_EQ(1, run("#c", "/raw -q whois bob"));
+  EXPECT_EQ(chan, whois_window);
+  whois_window = nullptr;
+  // "userhostx" is another command.
+  EXPECT_EQ(1, run("#c", "/raw userhostx bob"));
+  EXPECT_EQ(0, userhost_queue_count());
+  EXPECT_EQ(1, run("#c", "/raw USERHOST bob ann"));
+  ASSERT_NE(nullptr, userhost_queue);
+  EXPECT_EQ(USERHOST_ASKED, userhost_queue->kind);
+  EXPECT_STREQ("bob ann", userhost_queue->nick);
+  EXPECT_EQ("whois\nWHOWAS bob\nwhois bob\nuserhostx bob\nUSERHOST bob ann\n", sent(50));
+  userhost_cancel_all();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "commands/passthrough.h"
 #include "irc/numerics.h"
 #include "script/command.h"
+#include "script/userhost.h"
 
 namespace {
 
@@ -15,12 +16,13 @@ class Passthrough : public ChannelFixture {
  protected:
   void SetUp() override {
     ChannelFixture::SetUp();
-    userhost_show_count = 0;
+    userhost_cancel_all();
     who_pending_free();
     whois_window = nullptr;
     ison_single_nick[0] = 0;
   }
   void TearDown() override {
+    userhost_cancel_all();
     who_pending_free();
     whois_window = nullptr;
     ChannelFixture::TearDown();
@@ -37,7 +39,9 @@ class Passthrough : public ChannelFixture {
 TEST_F(Passthrough, RequestsAreNotedForTheirReplies) {
   EXPECT_EQ(1, run("userhost bob"));
   EXPECT_EQ("userhost bob\n", sent());
-  EXPECT_EQ(1, userhost_show_count);
+  ASSERT_NE(nullptr, userhost_queue);
+  EXPECT_EQ(USERHOST_ASKED, userhost_queue->kind);
+  EXPECT_STREQ("bob", userhost_queue->nick);
   EXPECT_EQ(1, run("who #chan"));
   EXPECT_EQ(1, run("who bob"));   // a nick is no channel: nothing pending for it
   ASSERT_NE(nullptr, who_pending_list);

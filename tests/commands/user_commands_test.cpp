@@ -174,6 +174,43 @@ TEST_F(UserCommands, OneReplyCompletesEachNickOnceAndAnEmptyReplyOnlyTheOldest) 
   EXPECT_EQ(3u, user_lines().size());
 }
 
+TEST_F(UserCommands, TheUsersOwnUserhostTakesItsReplyInTurn) {
+  // Replies come in the order of the requests: a USERHOST the user sent himself is answered
+  // before an action queued after it, and its reply completes no action.
+  const char* asked[] = {"/userhost ghost", "/raw userhost ghost", "/quote USERHOST :ghost"};
+  for (const char* command : asked) {
+    DeleteFileA(users.c_str());
+    EXPECT_EQ(1, run(command)) << command;
+    EXPECT_EQ(1, run("/guser 7 dave")) << command;
+    sent(50);
+    line(":irc.example.net 302 me :");
+    EXPECT_EQ("userhost: no such user", last_line(status)) << command;
+    EXPECT_FALSE(status_shows("* /guser: no such user")) << command;
+    EXPECT_EQ(1, userhost_queue_count()) << command;
+    line(":irc.example.net 302 me :dave=+dv@far.example.org");
+    EXPECT_EQ(lines({"7:*!*@far.example.org"}), user_lines()) << command;
+    EXPECT_EQ(0, userhost_queue_count()) << command;
+  }
+  // A request of several nicks takes all its entries of the reply; the action for one of
+  // them waits for its own reply.
+  DeleteFileA(users.c_str());
+  EXPECT_EQ(1, run("/userhost ann dave"));
+  EXPECT_EQ(1, run("/guser 7 dave"));
+  line(":irc.example.net 302 me :ann=+a@a.org dave=+dv@far.example.org");
+  EXPECT_EQ(lines(), user_lines());
+  EXPECT_EQ(1, userhost_queue_count());
+  line(":irc.example.net 302 me :dave=+dv@far.example.org");
+  EXPECT_EQ(lines({"7:*!*@far.example.org"}), user_lines());
+  // A line without nicks gets no reply of its kind and waits for none.
+  EXPECT_EQ(1, run("/raw userhost"));
+  EXPECT_EQ(0, userhost_queue_count());
+  // An empty reply that answers nothing queued completes nothing later on.
+  line(":irc.example.net 302 me :");
+  EXPECT_EQ(1, run("/guser 5 ghost"));
+  line(":irc.example.net 302 me :");
+  EXPECT_TRUE(status_shows("* /guser: no such user"));
+}
+
 TEST_F(UserCommands, TheQueueIsBoundedAndClearedOnDisconnect) {
   for (int i = 0; i < USERHOST_QUEUE_MAX; i++)
     ASSERT_EQ(1, run("/guser 1 nick" + std::to_string(i)));

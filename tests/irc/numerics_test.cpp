@@ -10,6 +10,7 @@
 #include "irc/duration.h"
 #include "irc/mode.h"
 #include "irc/numerics.h"
+#include "script/userhost.h"
 
 namespace {
 
@@ -444,11 +445,18 @@ TEST_F(Numerics, UserhostRepliesToTheProgramsOwnRequestAreQuiet) {
     EXPECT_EQ(std::string::npos, shown.find("me=+u@10.1.2.3")) << shown;
   local_address_number = saved_number;
   str_copy(local_address_setting, saved_address, sizeof local_address_setting);
-  // A USERHOST the user asked for is shown.
-  userhost_show_count = 1;
+  // A USERHOST the user asked for is shown, the own nick's too.
+  userhost_note_asked("bob");
   line(":srv 302 me :bob=+b@bob.host");
-  EXPECT_EQ(0, userhost_show_count);
+  EXPECT_EQ(0, userhost_queue_count());
   EXPECT_EQ("bob=+b@bob.host", last_line(status));
+  local_address_number = 0;
+  line(":srv 001 me :Welcome");
+  userhost_note_asked("me");
+  line(":srv 302 me :me=+u@10.1.2.3");
+  EXPECT_EQ("me=+u@10.1.2.3", last_line(status));
+  local_address_number = saved_number;
+  str_copy(local_address_setting, saved_address, sizeof local_address_setting);
 }
 
 TEST(WhoisChannels, ChannelsThatDoNotFitAreCut) {

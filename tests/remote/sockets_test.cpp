@@ -134,6 +134,29 @@ TEST_F(SocketFixture, APeerThatClosesWithUnreadDataIsReadBeforeTheClose) {
   EXPECT_EQ("10", eval("$sock(s).rcvd"));
 }
 
+TEST_F(SocketFixture, ALongLineKeepsItsFirst949CharactersInTheVariable) {
+  // Into a global variable and into a local one: the name takes none of the value's room.
+  script({"on *:SOCKREAD:s:{",
+          "  if ($sock(s).rq < 2301) return",
+          "  var %local = x",
+          "  sockread %line",
+          "  set %log $len(%line) $right(%line,3)",
+          "  sockread %local",
+          "  set %log %log $len(%local) $right(%local,3)",
+          "}"});
+  connect_socket();
+  std::string first = std::string(946, 'a') + "xyz" + std::string(100, 'b');
+  std::string second = std::string(946, 'c') + "ijk" + std::string(300, 'd');
+  far_send(first + "\r\n" + second + "\n");
+  ASSERT_EQ(2301u, first.size() + second.size() + 3);
+  // The event reads once both lines are queued.
+  for (int i = 0; i < 500 && log().empty(); i++) {
+    notify(FD_READ);
+    if (log().empty()) Sleep(10);
+  }
+  EXPECT_EQ("949 xyz 949 ijk", log());
+}
+
 TEST_F(SocketFixture, AReadQueueThatCannotGrowClosesTheSocketWithAnError) {
   script({"on *:SOCKCLOSE:s:set %log close $sockerr $sock(s).rq"});
   connect_socket();

@@ -124,7 +124,7 @@ TEST_F(FileAccess, WriteSwitches) {
       {"/write -il2 {F} new", "one\r\nnew\r\ntwo\r\nthree\r\n"},
       {"/write -dl1 {F}", "two\r\nthree\r\n"},
       {"/write -al3 {F} !", "one\r\ntwo\r\nthree!\r\n"},
-      {"/write -l5 {F} five", start + "\r\nfive\r\n"},
+      {"/write -l5 {F} five", start + "five\r\n"},   // past the end: after the last line
       {"/write -l0 {F} zero", "zero\r\ntwo\r\nthree\r\n"},
       {"/write -stwo {F} 2nd", "one\r\n2nd\r\nthree\r\n"},
       {"/write -s two {F} 2nd", "one\r\n2nd\r\nthree\r\n"},
@@ -138,7 +138,9 @@ TEST_F(FileAccess, WriteSwitches) {
       {"/write -d {F}", "one\r\ntwo\r\n"},
       {"/write -i {F} last", start + "last\r\n"},
       {"/write -a {F} +", "one\r\ntwo\r\nthree+\r\n"},
-      {"/write -cl3 {F} x", "\r\n\r\nx\r\n"},
+      {"/write -cl3 {F} x", "x\r\n"},
+      {"/write -l4294967296 {F} x", start + "x\r\n"},
+      {"/write -il9 {F} x", start + "x\r\n"},
   };
   std::string file = path("w.txt");
   for (const row& r : rows) {
@@ -155,7 +157,7 @@ TEST_F(FileAccess, WriteSwitches) {
   // A missing file is made; a name in quotes may hold blanks.
   std::string spaced = path("with blank.txt");
   ASSERT_EQ(run("/write -l2 \"" + spaced + "\" second"), COMMAND_DONE) << errors();
-  EXPECT_EQ(read_file(spaced), "\r\nsecond\r\n");
+  EXPECT_EQ(read_file(spaced), "second\r\n");
   // Long lines are copied whole.
   write_file(file, std::string(2000, 'y') + "\r\nz\r\n");
   ASSERT_EQ(run("/write -l2 " + file + " Z"), COMMAND_DONE) << errors();
@@ -166,6 +168,42 @@ TEST_F(FileAccess, WriteSwitches) {
   std::string nowhere = path("no folder\\x.txt");
   EXPECT_EQ(run("/write -l1 \"" + nowhere + "\" x"), COMMAND_FAILED);
   EXPECT_EQ(errors(), "[* /write: error updating '" + nowhere + "']");
+}
+
+TEST_F(FileAccess, DeviceNamesAreRefused) {
+  // Reading or writing a device would wait on it for good: every name of one is refused,
+  // whatever its folder, extension or case.
+  struct row {
+    std::string line;  // {D} is the device's path
+    const char* device;
+    const char* what;
+  };
+  const std::vector<row> rows = {
+      {"$read({D})", "COM1", "$read"},
+      {"$read({D},1)", "lpt2.txt", "$read"},
+      {"$readini({D},s,k)", "con.ini", "$readini"},
+      {"/write {D} x", "nul", "/write"},
+      {"/write -l2 {D} x", "Aux.log", "/write"},
+      {"/writeini {D} s k v", "prn.ini", "/writeini"},
+      {"/remini {D} s", "COM9", "/remini"},
+  };
+  for (const row& r : rows) {
+    std::string device = path(r.device);
+    std::string line = r.line;
+    line.replace(line.find("{D}"), 3, device);
+    std::string error = std::string("* ") + r.what + ": '" + device + "' is a device, not a file";
+    if (line[0] == '$') {
+      EXPECT_EQ(value(line), "FAILED " + error) << line;
+    } else {
+      EXPECT_EQ(run(line), COMMAND_FAILED) << line;
+      EXPECT_EQ(errors(), "[" + error + "]") << line;
+    }
+  }
+  // Names that only look like one are files.
+  for (const char* name : {"com10.txt", "console.txt", "nul1"}) {
+    ASSERT_EQ(run("/write " + path(name) + " x"), COMMAND_DONE) << name << errors();
+    EXPECT_EQ(read_file(path(name)), "x\r\n") << name;
+  }
 }
 
 TEST_F(FileAccess, AFailedRewriteLeavesTheFileAsItWas) {

@@ -145,8 +145,14 @@ TEST_F(Filter, Errors) {
     std::string line;
     std::string error;
   };
+  std::string port = path("COM1"), sink = path("nul.txt");
   const std::vector<error_row> rows = {
       {"/filter -ff " + missing + " OUT *", "[* /filter: unable to open '" + missing + "']"},
+      // Device names are no files: reading or writing one would wait on it for good.
+      {"/filter -ff " + port + " OUT *", "[* /filter: '" + port + "' is a device, not a file]"},
+      {"/filter -ff IN " + sink + " *", "[* /filter: '" + sink + "' is a device, not a file]"},
+      {"/filter -ffr IN OUT 1-99999999999 *", "[* /filter: number out of range: 99999999999]"},
+      {"/filter -fft IN OUT * 4294967297 32", "[* /filter: number out of range: 4294967297]"},
       {"/filter -ff IN \"" + nowhere + "\" *", "[* /filter: unable to open '" + nowhere + "']"},
       {"/filter -wf #none OUT *", "[* /filter: invalid window]"},
       {"/filter -fw IN #none *", "[* /filter: invalid window]"},

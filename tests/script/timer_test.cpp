@@ -101,6 +101,11 @@ TEST_F(Timers, MakeListAndStop) {
       {"/timerx 10:60 1 1 bump", "[* /timer: invalid time]"},
       {"/timerx 10: 1 1 bump", "[* /timer: invalid time]"},
       {"/timerx many 1 bump", "[* /timer: invalid parameters]"},
+      // Counts and delays past 32 bits are refused, not wrapped round.
+      {"/timerx 1 99999999999 bump", "[* /timer: number out of range: 99999999999]"},
+      {"/timerx 1 -4294967296 bump", "[* /timer: number out of range: -4294967296]"},
+      {"/timerx 4294967297 1 bump", "[* /timer: number out of range: 4294967297]"},
+      {"/timerx 1.5 2147483648.5 bump", "[* /timer: number out of range: 2147483648.5]"},
       {"/timerx 1 1", "[* /timer: insufficient parameters]"},
       {"/timerx 10:30 1 1", "[* /timer: insufficient parameters]"},
       {"/timer* 1 1 bump", "[* /timer: invalid timer]"},

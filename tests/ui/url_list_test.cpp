@@ -2,10 +2,12 @@
 // kept in, and the form an address takes as a program's parameter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
+#include "core/window.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "ui/url_list.h"
@@ -79,6 +81,12 @@ TEST_F(UrlCatchTest, AddressesOfALine) {
       {"\x02http://bold.example/\x02 text", 1, {"?:URL:http://bold.example/"}},
       {"http://a", 0, {}},                        // not longer than the prefix and 3
       {"http://abcd", 1, {"?:URL:http://abcd"}},
+      // A mark that ends the sentence stays out, as it does for a hotlink.
+      {"go to www.xy.com, then", 1, {"?:URL:www.xy.com"}},
+      {"see http://example.com/a.", 1, {"?:URL:http://example.com/a"}},
+      {"'http://q.example/x' or \"www.r.example\"", 2,
+       {"?:URL:http://q.example/x", "?:URL:www.r.example"}},
+      {"{http://s.example/y}", 1, {"?:URL:http://s.example/y"}},
       {"no address here", 0, {}},
       {"mail me at someone@example.com", 0, {}},   // mail catching is off
   };
@@ -187,4 +195,114 @@ TEST(UrlMailAddress, MailOrWeb) {
   EXPECT_EQ(url_is_mail_address("example.com"), 0);
   EXPECT_STREQ(url_entry_address("?:descURL:http://a.b"), "http://a.b");
   EXPECT_STREQ(url_entry_address("?:no address"), "");
+}
+
+namespace {
+
+// The URL List window over a list of entries, painted through its own owner-drawn rows.
+class UrlWindowTest : public MdiFixture {
+ protected:
+  char saved_urls_file[MAX_PATH];
+
+  void SetUp() override {
+    MdiFixture::SetUp();
+    memcpy(saved_urls_file, urls_file, MAX_PATH);
+    str_copy(urls_file, (ini + ".urls").c_str(), MAX_PATH);
+    line_list_free(urls);
+    urls = nullptr;
+  }
+  void TearDown() override {
+    line_list_free(urls);
+    urls = nullptr;
+    MdiFixture::TearDown();
+    memcpy(urls_file, saved_urls_file, MAX_PATH);
+  }
+  static void add(const char* entry) {
+    line_list* head = line_list_insert(urls, entry, LINE_APPEND, 0);
+    ASSERT_NE(nullptr, head);
+    urls = head;
+  }
+  static window_rec* url_window() {
+    for (window_rec* rec = window_list; rec; rec = rec->next)
+      if (rec->type == WINDOW_URL_LIST) return rec;
+    return nullptr;
+  }
+};
+
+// Whether any pixel of the columns [from, to) of the bitmap differs from the background.
+bool ink_between(HDC dc, int from, int to, int height, COLORREF background) {
+  for (int x = from; x < to; x++)
+    for (int y = 0; y < height; y++)
+      if (GetPixel(dc, x, y) != background) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(UrlWindowTest, ColumnsStartAtTheirTabStops) {
+  const char* description = "a long description";
+  add("?:URL:http://a.example");
+  add((std::string("k:") + description + "URL:http://b.example").c_str());
+  url_list_window_show();
+  window_rec* rec = url_window();
+  ASSERT_NE(nullptr, rec);
+  ASSERT_NE(nullptr, rec->listbox);
+  HWND box = rec->listbox;
+  ASSERT_EQ(2, SendMessageA(box, LB_GETCOUNT, 0, 0));
+  // The marker column, then one as wide as the longest description and two more.
+  const int marker_stop = 4;
+  const int description_stop = marker_stop + static_cast<int>(strlen(description)) + 2;
+  EXPECT_EQ(marker_stop, rec->tab_stops[0]);
+  EXPECT_EQ(description_stop, rec->tab_stops[1]);
+  int row = -1;
+  for (int i = 0; i < 2; i++) {
+    char text[TEXT_MAX] = "";
+    SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    if (strstr(text, description)) row = i;
+  }
+  ASSERT_GE(row, 0);
+
+  // The row painted by the window as the list box asks it to.
+  const int width = 900, height = 20;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+  DRAWITEMSTRUCT item = {};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID(box));
+  item.itemID = static_cast<UINT>(row);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = box;
+  item.hDC = dc;
+  item.rcItem = {0, 0, width, height};
+  SendMessageA(rec->hwnd, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(dc, &metrics);
+  const int unit = metrics.tmAveCharWidth;
+  ASSERT_GT(unit, 0);
+  SIZE marker = {}, words = {};
+  GetTextExtentPoint32A(dc, " k", 2, &marker);
+  GetTextExtentPoint32A(dc, description, static_cast<int>(strlen(description)), &words);
+  COLORREF background = GetPixel(dc, width - 1, height / 2);
+  const int left = 2;
+  const int second = left + marker_stop * unit, third = left + description_stop * unit;
+  ASSERT_LT(left + marker.cx, second);
+  ASSERT_LT(second + words.cx, third);
+  // Nothing is drawn for the tabs: blank from the end of a column's text to the next stop,
+  // and the next column's text begins at its stop.
+  EXPECT_TRUE(ink_between(dc, left, left + marker.cx, height, background));
+  EXPECT_FALSE(ink_between(dc, left + marker.cx + 1, second - 1, height, background));
+  EXPECT_TRUE(ink_between(dc, second, second + unit, height, background));
+  EXPECT_FALSE(ink_between(dc, second + words.cx + 1, third - 1, height, background));
+  EXPECT_TRUE(ink_between(dc, third, third + unit, height, background));
+
+  if (old_font) SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
