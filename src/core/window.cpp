@@ -24,6 +24,7 @@
 #include "remote/events.h"
 #include "remote/picture.h"
 #include "ui/background.h"
+#include "ui/buffer_save.h"
 #include "ui/fonts.h"
 #include "ui/logging.h"
 #include "ui/switchbar.h"

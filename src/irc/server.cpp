@@ -254,6 +254,12 @@ int read_closed(int error) {
   return 1;
 }
 
+// The read loop lets other messages through after so many printed lines: a printed line
+// counts once, however many pieces it was wrapped into.
+void read_line_counted(print_event* event) {
+  if (event->stage == PRINT_STAGE_ADDED && in_read_loop) server_read_lines++;
+}
+
 }  // namespace
 
 size_t server_line_cut(char* text, size_t max) {
@@ -782,6 +788,7 @@ void server_send_quit(char* buffer, const char* message) {
 int server_on_read(LPARAM lParam) {
   server_connection_rec& c = server_connection;
   if (c.socket == INVALID_SOCKET) return 0;
+  print_observer_add(read_line_counted);
   tray_activity(2);
   if (c.connecting) server_reset_state();
   int error = WSAGETSELECTERROR(lParam);
