@@ -11,11 +11,11 @@
 #include <ctime>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "app/frame.h"
-#include "core/keyboard.h"
+#include "ui/keyboard.h"
 #include "core/layout.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "app/tick.h"
 #include "core/util.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/util.h"
 #include "ui/background.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -12,7 +12,7 @@
 #include "commands/join.h"
 #include "core/app.h"
 #include "app/frame.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

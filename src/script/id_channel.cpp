@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/channel.h"

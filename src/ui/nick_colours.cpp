@@ -8,7 +8,7 @@
 #include "commands/handlers.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/app.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"

@@ -1,4 +1,4 @@
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 
 #include <cstdio>
 #include <cstdlib>
