@@ -9,7 +9,9 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "ui/colours.h"
+
+// The colour of the Status window's separator lines (ui/colours.cpp).
+extern int colour_info;
 
 // ---------------------------------------------------------------- print attributes
 

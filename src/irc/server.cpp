@@ -44,6 +44,8 @@ char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
 int in_read_loop;
+// The token sorts of line lists order nick prefixes as the server ranks them.
+const char* line_list_prefix_symbols = server_features.prefix_symbols;
 HWND server_notify_window;
 
 namespace {
