@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "core/layout.h"
-#include "core/msgflash.h"
-#include "core/popup_menu.h"
+#include "ui/msgflash.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "app/tick.h"
 #include "core/util.h"

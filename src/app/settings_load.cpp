@@ -5,7 +5,7 @@
 
 #include "core/app.h"
 #include "core/layers.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"

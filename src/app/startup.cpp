@@ -11,11 +11,11 @@
 #include <ctime>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "app/frame.h"
-#include "core/keyboard.h"
+#include "ui/keyboard.h"
 #include "core/layout.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "app/tick.h"
 #include "core/util.h"
@@ -43,6 +43,7 @@
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/options.h"
+#include "ui/print_observers.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
@@ -136,6 +137,8 @@ void lang_module_version() {
 
 void app_early_init(const char* command_line) {
   closing = 0;
+  // Printed lines reach URL catching, highlight, the marker and logging from the first one.
+  ui_print_observers_register();
   random_seed_from_time();
   std::srand(static_cast<unsigned>(time_now()));
 

@@ -11,7 +11,7 @@
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/line_list.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"

@@ -17,7 +17,7 @@
 #include "commands/talk_strings.h"
 #include "core/app.h"
 #include "app/frame.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

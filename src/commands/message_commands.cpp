@@ -12,7 +12,7 @@
 #include "commands/talk_strings.h"
 #include "commands/text_line.h"
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -8,8 +8,6 @@
 #include "core/window.h"
 #include "core/window_text.h"
 
-HWND text_mark_window;
-
 namespace {
 
 int mark_dragging;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/window_text.h"
+
 struct window_rec;
 
 // A place in a window's text buffer: the line (from the top of the buffer, 0-based) and the
@@ -16,8 +18,7 @@ struct text_mark_point {
   int offset;
 };
 
-// The window whose text is being marked, or 0.
-extern HWND text_mark_window;
+// The window whose text is being marked, or 0 (text_mark_window, core/window_text.h).
 // mode 0 starts a marking at a client point of the window (and captures the mouse), mode 1
 // moves its end there; the text area is repainted with the marking.
 void text_mark_track(HWND window, POINT point, int mode);

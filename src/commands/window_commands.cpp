@@ -11,7 +11,7 @@
 #include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/layout.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/window.h"

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "core/layout.h"
 #include "core/util.h"
-#include "ui/background.h"
+
+// The background pictures take their palettes back after a dialog (ui/background.cpp).
+void background_realise_palettes();
 
 HWND dialog_owner;
 int dialog_place_mode;

@@ -5,14 +5,9 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "remote/custom_window.h"
-#include "ui/background.h"
-#include "ui/switchbar.h"
-#include "ui/toolbar.h"
 
 namespace {
 
@@ -335,47 +330,6 @@ void window_layout_compute(const window_rec* rec, const RECT* client, int scroll
   }
 }
 
-namespace {
-
-void move_control(HWND control, const RECT& r) {
-  if (control) MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-}
-
-}  // namespace
-
-void window_layout(HWND window, int reason) {
-  window_rec* rec = window_find_by_hwnd(window);
-  if (!rec) return;
-  if (reason == SIZE_MINIMIZED) {
-    window_sysmenu_update(window);
-    return;
-  }
-  RECT client;
-  GetClientRect(window, &client);
-  if (client.bottom - client.top > 0) rec->rolled_height = 0;
-  window_layout_rects rects;
-  window_layout_compute(rec, &client, GetSystemMetrics(SM_CXVSCROLL), &rects);
-  if (rec->type != WINDOW_DCC) {
-    move_control(rec->editbox, rects.editbox);
-    move_control(rec->scrollbar, rects.scrollbar);
-    if (rec->listbox) {
-      if (rects.listbox_shown) {
-        move_control(rec->listbox, rects.listbox);
-        if (!IsWindowVisible(rec->listbox)) ShowWindow(rec->listbox, SW_SHOWNA);
-      } else {
-        ShowWindow(rec->listbox, SW_HIDE);
-      }
-    }
-    rec->text_rect = rects.text;
-  }
-  if (rec->type == WINDOW_CUSTOM) custom_window_resize(rec);
-  if (rec->background) background_repaint(rec);
-  window_scrollbar_update(window);
-  InvalidateRect(window, nullptr, TRUE);
-  UpdateWindow(window);
-  window_sysmenu_update(window);
-}
-
 window_rec* window_text_rect(HWND window, RECT* out, int flag) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return nullptr;
@@ -401,14 +355,55 @@ void window_scrollbar_update(HWND window) {
   SetScrollPos(rec->scrollbar, SB_CTL, position, TRUE);
 }
 
-void frame_layout() {
-  if (!main_window) return;
-  RECT area;
-  GetClientRect(main_window, &area);
-  toolbar_place(&area);
-  switchbar_place(&area);
-  if (area.right < area.left) area.right = area.left;
-  if (area.bottom < area.top) area.bottom = area.top;
-  if (mdi_client)
-    MoveWindow(mdi_client, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+// ---------------------------------------------------------------- monitors
+
+namespace {
+
+typedef BOOL(WINAPI* monitor_info_fn)(HMONITOR, LPMONITORINFO);
+typedef HMONITOR(WINAPI* monitor_from_point_fn)(POINT, DWORD);
+typedef HMONITOR(WINAPI* monitor_from_window_fn)(HWND, DWORD);
+
+struct monitor_functions {
+  int loaded;
+  monitor_info_fn info;
+  monitor_from_point_fn from_point;
+  monitor_from_window_fn from_window;
+};
+monitor_functions monitors;
+
+void monitor_functions_load() {
+  if (monitors.loaded) return;
+  monitors.loaded = 1;
+  HMODULE user = GetModuleHandleA("user32.dll");
+  if (!user) return;
+  monitors.info = reinterpret_cast<monitor_info_fn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetMonitorInfoA")));
+  monitors.from_point = reinterpret_cast<monitor_from_point_fn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "MonitorFromPoint")));
+  monitors.from_window = reinterpret_cast<monitor_from_window_fn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "MonitorFromWindow")));
+}
+
+}  // namespace
+
+int monitor_work_area(HWND window, const POINT* point, RECT* out, int whole) {
+  monitor_functions_load();
+  if (GetSystemMetrics(SM_CMONITORS) <= 1 || !monitors.info || !monitors.from_point ||
+      !monitors.from_window) {
+    if (whole)
+      GetWindowRect(GetDesktopWindow(), out);
+    else
+      SystemParametersInfoA(SPI_GETWORKAREA, 0, out, 0);
+    return 1;
+  }
+  HMONITOR monitor = point ? monitors.from_point(*point, MONITOR_DEFAULTTONEAREST)
+                           : monitors.from_window(window, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info;
+  info.cbSize = sizeof info;
+  if (!monitor || !monitors.info(monitor, &info)) {
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, out, 0);
+    return 1;
+  }
+  *out = whole ? info.rcMonitor : info.rcWork;
+  return 1;
 }

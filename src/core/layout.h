@@ -71,11 +71,15 @@ int window_editbox_height(const window_rec* rec);
 // Computes where the controls go for a client area; scrollbar_width is SM_CXVSCROLL.
 void window_layout_compute(const window_rec* rec, const RECT* client, int scrollbar_width,
                            window_layout_rects* out);
-// reason: the WM_SIZE code, or 99 after a change of the window's parts.
+// Places the controls of a child window and repaints it (ui/window_layout.cpp). reason: the
+// WM_SIZE code, or 99 after a change of the window's parts.
 void window_layout(HWND window, int reason);
 constexpr int LAYOUT_PARTS_CHANGED = 99;
 window_rec* window_text_rect(HWND window, RECT* out, int flag);
 void window_scrollbar_update(HWND window);
 
-// Places toolbar, switchbar and MDI client in the frame.
+// Places toolbar, switchbar and MDI client in the frame (ui/window_layout.cpp).
 void frame_layout();
+// The work area (or with whole set the whole area) of the monitor that holds the point,
+// or without a point the window (nearest monitor when none holds it). Always 1.
+int monitor_work_area(HWND window, const POINT* point, RECT* out, int whole);

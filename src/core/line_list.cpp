@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "irc/server_features.h"
-#include "script/filter.h"
-#include "ui/logging.h"
+// The sort modes of other modules read their settings there: the comparison alias of
+// /filter (script/filter.cpp) and the order of the log list (ui/logging.cpp).
+extern char filter_alias_name[];
+int filter_compare_alias(const char* a, const char* b);
+extern int log_list_sort_option;
 
 void* (*line_list_alloc)(size_t count, size_t size) = calloc;
 
@@ -379,7 +381,7 @@ static int compare_token(const line_list* a, const line_list* b, int bytewise) {
   int result = 0;
   if (flags & 4) {
     if (ta[0] != tb[0]) {
-      const char* symbols = server_features.prefix_symbols;
+      const char* symbols = line_list_prefix_symbols;
       const char* sa = ta[0] ? strchr(symbols, ta[0]) : nullptr;
       const char* sb = tb[0] ? strchr(symbols, tb[0]) : nullptr;
       if (sa && sb)

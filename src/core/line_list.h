@@ -30,6 +30,9 @@ enum {
   LINE_SORT_LOG = 5,
   LINE_SORT_TOKEN_BYTES = 44,
 };
+// The nick prefix symbols in rank order that the nick-prefix order of the token sorts
+// follows: the server's (irc/server.cpp points it at them).
+extern const char* line_list_prefix_symbols;
 
 line_list* line_list_insert(line_list* head, const char* text, int mode, intptr_t tag);
 line_list* line_list_prepend(line_list* head, const char* text, int drop_same, intptr_t tag);

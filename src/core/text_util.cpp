@@ -11,7 +11,9 @@
 
 #include "core/app.h"
 #include "core/window_text.h"
-#include "ui/colours.h"
+
+// The colour of information lines (ui/colours.cpp).
+extern int colour_info;
 
 int strip_enabled;
 int strip_flags;

@@ -1,11 +1,12 @@
 // Window records and MDI child windows: one window_rec per child window of the frame,
-// kept in window_list, found by handle or by name, created, activated and closed here.
+// kept in window_list and found by handle or by name (core/window_list.cpp); the windows
+// are created, activated and closed by the interface (ui/window_create.cpp, ui/window.cpp).
 #pragma once
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
 #include "core/line_list.h"
-#include "script/hash_table.h"
+#include "core/hash_index.h"
 
 struct irc_message;
 struct dcc_chat_rec;

@@ -4,14 +4,20 @@
 #include <climits>
 #include <cstring>
 
-#include "commands/text_mark.h"
 #include "core/layout.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "ui/background.h"
-#include "ui/colours.h"
-#include "ui/marker.h"
+
+// The colours of the palette (ui/colours.cpp).
+extern int colour_background;
+COLORREF colour_rgb(int index);
+// Drawn with the text by the modules that own them: the background picture
+// (ui/background.cpp), the line marker (ui/marker.cpp) and the marked text
+// (commands/text_mark.cpp).
+int background_text_area_draw(window_rec* rec, HDC dc, int width, int height);
+void marker_draw(HWND window, HDC dc, const RECT* line);
+void text_mark_draw(HWND window, HDC dc, const RECT* area);
 
 namespace {
 

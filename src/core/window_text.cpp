@@ -4,23 +4,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/layout.h"
-#include "core/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "dcc/file_dialog.h"
-#include "irc/server.h"
-#include "ui/colours.h"
-#include "ui/highlight.h"
-#include "ui/hotlink.h"
-#include "ui/logging.h"
-#include "ui/marker.h"
-#include "ui/sound.h"
-#include "ui/switchbar.h"
-#include "ui/url_list.h"
+
+// The colour of the Status window's separator lines (ui/colours.cpp).
+extern int colour_info;
 
 // ---------------------------------------------------------------- print attributes
 
@@ -39,20 +30,9 @@ int line_spacing_global;
 int beep_when_inactive;
 int beep_when_minimised;
 int window_paint_deferred;
+HWND text_mark_window;
 
 namespace {
-
-// String table entries of the buffer save.
-enum {
-  IDS_SAVE_BUFFER_TITLE = 3713,
-  IDS_BUFFER_START_DATE = 3714,
-  IDS_BUFFER_START = 3715,
-  IDS_SESSION_IDENT = 3716,
-  IDS_BUFFER_END_DATE = 3717,
-  IDS_BUFFER_END = 3718,
-  IDS_FILE_WRITE_ERROR = 3719,
-  IDS_BUFFER_SAVED = 3720,
-};
 
 // Line attribute of the lines window_line_insert adds unwrapped.
 constexpr int INSERT_ATTRIBUTE = 999;
@@ -240,54 +220,37 @@ int line_wrap(window_rec* rec, const char* line, int line_length, int stamp, int
   return pieces;
 }
 
-// Advances the switchbar activity of a window after a print.
-void activity_mark(window_rec* rec, int highlighted) {
-  if (!print_activity || rec->type == WINDOW_DCC || !rec->hwnd) return;
-  if (rec->hwnd == active_window && app_active) return;
-  if (!(GetWindowLongA(rec->hwnd, GWL_STYLE) & WS_VISIBLE)) return;
-  int level = window_activity_next(rec->activity, highlighted, line_from_message);
-  if (level == rec->activity) return;
-  rec->activity = static_cast<unsigned char>(level);
-  if (IsIconic(rec->hwnd)) window_frame_highlight(rec, nullptr);
-  switchbar_refresh(rec->hwnd);
-}
+// The observers of printing, in the order they were added.
+constexpr int PRINT_OBSERVERS_MAX = 16;
+print_observer print_observers[PRINT_OBSERVERS_MAX];
+int print_observer_count;
 
-void beep_maybe(window_rec* rec) {
-  if (!print_beep || rec->create_flag != 1 || beep_running) return;
-  if (print_beep == 2) {
-    if (IsIconic(rec->hwnd) && beep_when_minimised) sound_beep(1);
-    return;
-  }
-  bool looked_at = rec->hwnd == active_window && app_active;
-  if (!looked_at && beep_when_inactive && rec->beeping) sound_beep(1);
-}
-
-// Highlight: the line may take the entry's colour; the attributes stay as they were.
-int highlight_apply(HWND window, const char* text, int* colour) {
-  if (!highlight_enabled || !print_highlight) return 0;
-  int saved[8] = {next_line_flag, print_indent,  print_beep,     print_highlight,
-                  print_timestamp, print_flash, print_activity, line_from_message};
-  char copy[LINE_TEXT_MAX + 1];
-  str_copy(copy, text, sizeof copy);
-  highlight_entry* entry = highlight_match(window, copy, 0);
-  next_line_flag = saved[0];
-  print_indent = saved[1];
-  print_beep = saved[2];
-  print_highlight = saved[3];
-  print_timestamp = saved[4];
-  print_flash = saved[5];
-  print_activity = saved[6];
-  line_from_message = saved[7];
-  if (!entry) return 0;
-  if (entry->flash) highlight_flash(window, entry);
-  if (entry->sound_kind == 1) sound_beep(1);
-  if (entry->sound_kind == 2) play_sound_file(entry->sound, 0);
-  if (entry->colour > 0 && entry->colour <= PALETTE_COLOURS) *colour = entry->colour - 1;
-  print_beep = 0;
-  return 1;
+// Tells every observer of a stage of a print; returns the event's highlighted.
+int print_notify(int stage, HWND window, window_rec* rec, const char* text, int* colour) {
+  print_event event = {stage, window, rec, text, colour, 0};
+  for (int i = 0; i < print_observer_count; i++) print_observers[i](&event);
+  return event.highlighted;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- observers
+
+void print_observer_add(print_observer observer) {
+  if (!observer) return;
+  for (int i = 0; i < print_observer_count; i++)
+    if (print_observers[i] == observer) return;
+  if (print_observer_count < PRINT_OBSERVERS_MAX) print_observers[print_observer_count++] = observer;
+}
+
+void print_observer_remove(print_observer observer) {
+  for (int i = 0; i < print_observer_count; i++) {
+    if (print_observers[i] != observer) continue;
+    for (int j = i + 1; j < print_observer_count; j++) print_observers[j - 1] = print_observers[j];
+    print_observer_count--;
+    return;
+  }
+}
 
 // ---------------------------------------------------------------- scroll state
 
@@ -529,7 +492,7 @@ void window_pending_line_flush(HWND window, int colour) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec || last_line_is(rec, line_separator)) return;
   line_id_advance();
-  marker_place(window, 0);
+  print_notify(PRINT_STAGE_PIECES, window, rec, line_separator, &colour);
   int at_end = window_text_at_end(rec);
   RECT area = text_area_of(rec);
   printing = 1;
@@ -542,7 +505,7 @@ void window_pending_line_flush(HWND window, int colour) {
   printing = 0;
   if (at_end && !is_marked(rec)) window_paint_new_pieces(rec, added);
   window_text_scroll_sync(rec, at_end);
-  if (rec->log_name[0]) log_write_line(rec, line_separator);
+  print_notify(PRINT_STAGE_LOG, window, rec, line_separator, &colour);
 }
 
 void window_print(HWND window, const char* text, int colour) {
@@ -582,12 +545,10 @@ void window_add_text(HWND window, const char* text, int colour) {
   HWND target = rec->hwnd;
   printing = 1;
 
-  // URL catching works on a copy; the catcher decides by its own settings.
+  // URL catching and highlight: the observers see a copy of the line.
   char copy[LINE_TEXT_MAX + 1];
   str_copy(copy, body, sizeof copy);
-  catch_urls(copy, nullptr, 0, rec->track_urls);
-
-  int highlighted = highlight_apply(target, body, &colour);
+  int highlighted = print_notify(PRINT_STAGE_BEGIN, target, rec, copy, &colour);
 
   int indent = print_indent < 0 ? 0 : print_indent > PRINT_INDENT_MAX ? PRINT_INDENT_MAX : print_indent;
   if (next_line_flag <= 0) {
@@ -617,38 +578,37 @@ void window_add_text(HWND window, const char* text, int colour) {
   pieces_added = 0;
   RECT area = text_area_of(rec);
   current_indent = 0;
-  marker_place(target, 0);
+  print_notify(PRINT_STAGE_PIECES, target, rec, body, &colour);
   line_wrap(rec, line, line_length, stamp, indent, rec->char_width,
             [&](const char* piece, int blanks, bool first) {
               current_indent = first ? indent : blanks;
               int kind = first && stamp > 0 ? LINE_KIND_TIMESTAMP : LINE_KIND_PLAIN;
               if (window_line_add(rec, piece, area.right, colour, kind) && kind == LINE_KIND_TIMESTAMP)
                 rec->lines->prev->w9 = stamp;
-              if (first && rec->log_name[0]) log_write_line(rec, body);
+              if (first) print_notify(PRINT_STAGE_LOG, target, rec, body, &colour);
               if (next_line_flag < 0) line_id_advance();
             });
   int added = pieces_added;
-  // The read loop lets other messages through after so many printed lines (a wrapped line
-  // counts once).
-  if (in_read_loop) server_read_lines++;
+  // A wrapped line counts once.
+  print_notify(PRINT_STAGE_ADDED, target, rec, body, &colour);
 
   window_text_scroll_sync(rec, at_end);
   if (at_end && !is_marked(rec)) window_paint_new_pieces(rec, added);
 
-  activity_mark(rec, highlighted);
-  beep_maybe(rec);
-  if (print_flash && rec->flashing && rec->create_flag == 1) msgflash_start(target, 0);
+  // The switchbar activity, the beep and the message-waiting flash.
+  print_event shown = {PRINT_STAGE_SHOWN, target, rec, body, &colour, highlighted};
+  for (int i = 0; i < print_observer_count; i++) print_observers[i](&shown);
   printing = 0;
   attributes_clear();
 }
 
-// ---------------------------------------------------------------- clearing and saving
+// ---------------------------------------------------------------- clearing
 
 void window_clear(HWND window, int all, int repaint) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return;
   rec->activity = ACTIVITY_NONE;
-  switchbar_refresh(window);
+  print_notify(PRINT_STAGE_CLEARED, window, rec, "", nullptr);
   if (rec->type == WINDOW_CUSTOM && rec->listbox && !all) {
     SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
     return;
@@ -668,72 +628,6 @@ void window_clear(HWND window, int all, int repaint) {
     InvalidateRect(window, &area, FALSE);
     UpdateWindow(window);
   }
-}
-
-int window_buffer_write(window_rec* rec, const char* path) {
-  if (!rec || !path || !*path) return 0;
-  FILE* file = fopen(path, "a");
-  if (!file) return 0;
-  char title[WINDOW_NAME_SIZE];
-  str_copy(title, rec->name, sizeof title);
-  if (rec->hwnd) GetWindowTextA(rec->hwnd, title, sizeof title);
-  const char* date = time_to_ctime(time_now());
-  if (!date) date = "\n";
-  char format[TEXT_MAX];
-  if (rec->log_name[0]) fprintf(file, "%s%s\n", string_table_get(IDS_SESSION_IDENT, format), title);
-  if (log_timestamps)
-    fprintf(file, string_table_get(IDS_BUFFER_START_DATE, format), rec->name, date);
-  else
-    fprintf(file, string_table_get(IDS_BUFFER_START, format), rec->name);
-  for (const line_list* node = rec->lines; node; node = node->next)
-    fprintf(file, "%s\n", node->text ? node->text : "");
-  if (log_timestamps)
-    fprintf(file, string_table_get(IDS_BUFFER_END_DATE, format), rec->name, date);
-  else
-    fprintf(file, string_table_get(IDS_BUFFER_END, format), rec->name);
-  bool failed = ferror(file) != 0;
-  if (fclose(file) != 0) failed = true;
-  return failed ? 0 : 1;
-}
-
-void window_buffer_save(HWND window) {
-  window_rec* rec = window_find_by_hwnd(window);
-  if (!rec) return;
-  if (!rec->lines) {
-    sound_beep(0);
-    return;
-  }
-  // Propose the window's log file, or a file named after the window in the logs folder.
-  char proposal[MAX_PATH];
-  if (rec->log_name[0]) {
-    str_copy(proposal, rec->log_name, sizeof proposal);
-  } else {
-    char name[WINDOW_NAME_SIZE];
-    str_copy(name, rec->name, sizeof name);
-    for (char* p = name; *p; p++)
-      if (strchr("\\/:*?\"<>|", *p) || static_cast<unsigned char>(*p) < 32) *p = '_';
-    file_name_fix_device(name, sizeof name);
-    snprintf(proposal, sizeof proposal, "%s%s.log", log_dir, name);
-  }
-  char title[TEXT_MAX];
-  if (!file_dialog_open(window, FILE_DIALOG_SAVE, string_table_get(IDS_SAVE_BUFFER_TITLE, title), 0,
-                        proposal))
-    return;
-  char path[MAX_PATH];
-  str_copy(path, file_dialog_path, sizeof path - 4);
-  const char* base = strrchr(path, '\\');
-  base = base ? base + 1 : path;
-  if (!strchr(base, '.')) strcat(path, ".log");
-  char message[TEXT_MAX + MAX_PATH];
-  char format[TEXT_MAX];
-  if (!window_buffer_write(rec, path)) {
-    snprintf(message, sizeof message, string_table_get(IDS_FILE_WRITE_ERROR, format), path);
-    window_print(window, message, colour_info);
-    sound_beep(0);
-    return;
-  }
-  snprintf(message, sizeof message, string_table_get(IDS_BUFFER_SAVED, format), rec->name, path);
-  window_print(window, message, colour_info);
 }
 
 // ---------------------------------------------------------------- colour codes

@@ -68,6 +68,38 @@ extern int beep_when_inactive;   // option: beep for print_beep 1 when the windo
 extern int beep_when_minimised;  // option: beep for print_beep 2 while the window is minimised
 extern int window_paint_deferred;  // while set, new pieces are not painted at once
 
+// ---- observers of printing
+// Printing tells the modules that follow printed lines (URL catching, highlight, the line
+// marker, logging, the switchbar, sounds, the read loop's count) at fixed stages of each
+// print, through observers that those modules register. At each stage the observers run in
+// the order they were added.
+enum print_stage {
+  PRINT_STAGE_BEGIN = 0,    // a line is about to be printed (text: a copy of the line); an
+                            // observer may change *colour and set highlighted
+  PRINT_STAGE_PIECES = 1,   // its pieces are about to be added to the buffer
+  PRINT_STAGE_LOG = 2,      // its first piece was added (text: the line as printed, without
+                            // a timestamp); also the separator line of the Status window
+  PRINT_STAGE_ADDED = 3,    // the whole line is in the buffer (once per printed line)
+  PRINT_STAGE_SHOWN = 4,    // the line was painted; the print attributes are still set
+  PRINT_STAGE_CLEARED = 5,  // window_clear reset the window's activity
+};
+struct print_event {
+  int stage;          // print_stage
+  HWND window;        // the window printed into
+  window_rec* rec;    // its record
+  const char* text;
+  int* colour;        // the colour of the line (PRINT_STAGE_BEGIN may change it)
+  int highlighted;    // set at PRINT_STAGE_BEGIN when the line matched the highlight list
+};
+typedef void (*print_observer)(print_event* event);
+// Adds an observer after the others; an observer that is already there is not added again.
+void print_observer_add(print_observer observer);
+// Removes an observer (tests).
+void print_observer_remove(print_observer observer);
+
+// The window whose text is being marked, or 0: its buffer is not trimmed meanwhile.
+extern HWND text_mark_window;
+
 // ---- printing
 // Prints one line into a window; the Status window's output is framed by separator lines.
 void window_print(HWND window, const char* text, int colour);
@@ -126,15 +158,11 @@ int window_text_at_end(const window_rec* rec);
 // highlighted or a message (or neither: an event).
 int window_activity_next(int current, int highlighted, int message);
 
-// ---- clearing and saving
+// ---- clearing
 // Clears a window: activity reset; a custom window's list box with all 0 (the /clear -l
 // form); a picture window is repainted; otherwise the buffer is freed and, with repaint,
 // the text area repainted.
 void window_clear(HWND window, int all, int repaint);
-// Saves the window's buffer to a file chosen by the user.
-void window_buffer_save(HWND window);
-// Appends the buffer with its header and footer to `path`; 1 on success.
-int window_buffer_write(window_rec* rec, const char* path);
 
 // ---- measuring
 // Measures the colour code at `code` (which points at the colour character 3): up to two

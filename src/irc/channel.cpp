@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "core/app.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/ial.h"

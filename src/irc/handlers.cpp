@@ -5,9 +5,9 @@
 
 #include "commands/join.h"
 #include "core/app.h"
-#include "core/completion.h"
-#include "core/nicklist.h"
 #include "core/script_events.h"
+#include "ui/completion.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

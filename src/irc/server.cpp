@@ -44,6 +44,8 @@ char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
 int in_read_loop;
+// The token sorts of line lists order nick prefixes as the server ranks them.
+const char* line_list_prefix_symbols = server_features.prefix_symbols;
 HWND server_notify_window;
 
 namespace {
@@ -251,6 +253,12 @@ int read_closed(int error) {
   server_disconnect("");
   c.quitting = 0;
   return 1;
+}
+
+// The read loop lets other messages through after so many printed lines: a printed line
+// counts once, however many pieces it was wrapped into.
+void read_line_counted(print_event* event) {
+  if (event->stage == PRINT_STAGE_ADDED && in_read_loop) server_read_lines++;
 }
 
 }  // namespace
@@ -781,6 +789,7 @@ void server_send_quit(char* buffer, const char* message) {
 int server_on_read(LPARAM lParam) {
   server_connection_rec& c = server_connection;
   if (c.socket == INVALID_SOCKET) return 0;
+  print_observer_add(read_line_counted);
   tray_activity(2);
   if (c.connecting) server_reset_state();
   int error = WSAGETSELECTERROR(lParam);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/text_mark.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -6,7 +6,7 @@
 #include "commands/handlers.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/nicklist.h"
 #include "core/script_events.h"
+#include "ui/nicklist.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/channel.h"

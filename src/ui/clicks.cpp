@@ -6,7 +6,7 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/settings.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"

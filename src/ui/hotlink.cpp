@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/layout.h"
 #include "core/line_list.h"
-#include "core/nicklist.h"
-#include "core/popup_menu.h"
 #include "core/script_events.h"
+#include "ui/nicklist.h"
+#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -1,9 +1,9 @@
 #include "ui/list_windows.h"
 
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "app/frame.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/util.h"
 #include "ui/mouse.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/app.h"
 #include "app/frame.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/window.h"
 #include "ui/clicks.h"
 #include "ui/hotlink.h"

@@ -6,7 +6,7 @@
 
 #include "core/app.h"
 #include "core/layout.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -8,7 +8,7 @@
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/line_list.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "app/tick.h"
 #include "core/window.h"
 #include "dcc/dcc_server.h"

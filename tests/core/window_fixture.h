@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -15,6 +15,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/custom_window.h"
+#include "ui/buffer_save.h"
 #include "ui/colours.h"
 #include "window_fixture.h"
 
@@ -546,6 +547,66 @@ TEST_F(WindowTextTest, ClearOfACustomWindowsListBoxKeepsItsText) {
   EXPECT_EQ(rec->line_count, 0);
   EXPECT_EQ(rec->scroll_pos, 0);
   EXPECT_EQ(rec->scroll_range, 0);
+}
+
+// ---------------------------------------------------------------- observers
+
+namespace {
+
+struct observed {
+  int stage;
+  std::string text;
+};
+std::vector<observed> observed_stages;
+
+void record_stage(print_event* event) {
+  observed_stages.push_back({event->stage, event->text ? event->text : ""});
+}
+
+// Paints every line of the test in colour 7.
+void recolour(print_event* event) {
+  if (event->stage == PRINT_STAGE_BEGIN) *event->colour = 7;
+}
+
+}  // namespace
+
+TEST_F(WindowTextTest, ObserversSeeEachStageOnceAWrappedLineIncluded) {
+  window_rec* rec = make("#watched", WINDOW_CHANNEL);
+  ASSERT_NE(rec, nullptr);
+  int cw = width_of(rec, "a");
+  rec->text_rect = {0, 0, 20 * cw + 1, 300};
+  observed_stages.clear();
+  print_observer_add(record_stage);
+  print_observer_add(record_stage);   // already there: added once
+  print_observer_add(recolour);
+  window_print(rec->hwnd, "aaaa bbbb cccc dddd eeee ffff gggg", 3);
+  ASSERT_GT(rec->line_count, 1);
+  std::vector<int> stages;
+  for (const observed& o : observed_stages) {
+    stages.push_back(o.stage);
+    EXPECT_EQ(o.text, "aaaa bbbb cccc dddd eeee ffff gggg");
+  }
+  EXPECT_EQ(stages, (std::vector<int>{PRINT_STAGE_BEGIN, PRINT_STAGE_PIECES, PRINT_STAGE_LOG,
+                                      PRINT_STAGE_ADDED, PRINT_STAGE_SHOWN}));
+  for (line_list* node = rec->lines; node; node = node->next) EXPECT_EQ(node->tag, 7);
+  // The Status window's separator is marked and logged, never counted as a printed line.
+  observed_stages.clear();
+  str_copy(line_separator, "-", sizeof line_separator);
+  window_pending_line_flush(rec->hwnd, 1);
+  ASSERT_EQ(observed_stages.size(), 2u);
+  EXPECT_EQ(observed_stages[0].stage, PRINT_STAGE_PIECES);
+  EXPECT_EQ(observed_stages[1].stage, PRINT_STAGE_LOG);
+  EXPECT_EQ(observed_stages[1].text, "-");
+  observed_stages.clear();
+  window_clear(rec->hwnd, 1, 0);
+  ASSERT_EQ(observed_stages.size(), 1u);
+  EXPECT_EQ(observed_stages[0].stage, PRINT_STAGE_CLEARED);
+  print_observer_remove(recolour);
+  print_observer_remove(record_stage);
+  observed_stages.clear();
+  window_print(rec->hwnd, "unseen", 3);
+  EXPECT_TRUE(observed_stages.empty());
+  EXPECT_EQ(rec->lines->tag, 3);
 }
 
 // ---------------------------------------------------------------- inserting and finding

@@ -13,7 +13,7 @@
 #include "../core/window_fixture.h"
 #include "commands/connection.h"
 #include "app/frame.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/window_text.h"
 #include "irc/channel.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "irc/duration.h"
 #include "irc/mode.h"
 #include "irc/numerics.h"

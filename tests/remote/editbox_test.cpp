@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/input_fixture.h"
+#include "../ui/input_fixture.h"
 #include "remote/editbox.h"
 #include "remote/events.h"
 #include "script/command.h"

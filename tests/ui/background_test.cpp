@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "../commands/talk_fixture.h"
 #include "core/app.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"

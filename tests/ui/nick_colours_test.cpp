@@ -7,7 +7,7 @@
 
 #include "../commands/talk_fixture.h"
 #include "core/settings.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "irc/ial.h"
 #include "script/autoop.h"
 #include "ui/colours.h"

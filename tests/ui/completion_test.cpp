@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/child_window.h"
-#include "core/completion.h"
-#include "core/nicklist.h"
+#include "ui/child_window.h"
+#include "ui/completion.h"
+#include "ui/nicklist.h"
 #include "input_fixture.h"
 
 namespace {

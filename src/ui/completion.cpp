@@ -1,4 +1,4 @@
-#include "core/completion.h"
+#include "ui/completion.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 
 #include "commands/join.h"
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "core/layout.h"
-#include "core/nicklist.h"
+#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -1,11 +1,11 @@
-#include "core/keyboard.h"
+#include "ui/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/app.h"
-#include "core/child_window.h"
-#include "core/completion.h"
+#include "ui/child_window.h"
+#include "ui/completion.h"
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"

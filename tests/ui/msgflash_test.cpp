@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "app/frame.h"
-#include "core/msgflash.h"
+#include "ui/msgflash.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
-#include "window_fixture.h"
+#include "core/window_fixture.h"
 
 namespace {
 

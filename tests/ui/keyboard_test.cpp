@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/child_window.h"
-#include "core/keyboard.h"
+#include "ui/child_window.h"
+#include "ui/keyboard.h"
 #include "input_fixture.h"
 #include "remote/editbox.h"
 #include "script/alias.h"

@@ -1,4 +1,4 @@
-#include "core/child_window.h"
+#include "ui/child_window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +9,12 @@
 
 #include "commands/text_mark.h"
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/dialog.h"
 #include "app/frame.h"
 #include "core/layout.h"
-#include "core/nicklist.h"
-#include "core/msgflash.h"
+#include "ui/nicklist.h"
+#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/nicklist.h"
-#include "core/popup_menu.h"
+#include "ui/nicklist.h"
+#include "ui/popup_menu.h"
 #include "core/window_text.h"
 #include "input_fixture.h"
 #include "remote/popup_files.h"

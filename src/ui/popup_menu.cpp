@@ -1,4 +1,4 @@
-#include "core/popup_menu.h"
+#include "ui/popup_menu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <shellapi.h>
 
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

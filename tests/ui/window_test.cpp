@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "ui/colours.h"
-#include "window_fixture.h"
+#include "core/window_fixture.h"
 
 // ---------------------------------------------------------------- records
 

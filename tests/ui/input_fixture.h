@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/completion.h"
+#include "ui/completion.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "window_fixture.h"
+#include "core/window_fixture.h"
 
 namespace input_fixture {
 inline int& beeps() {

@@ -58,6 +58,3 @@ int splitter_track_nicklist(HWND window, UINT message, POINT point);
 // client_width: the distance to the far edge (to the near edge for a left-side list) less
 // the scroll bar width and 3 pixels; at least 1.
 int splitter_width_at(int side, int x, int client_width, int scrollbar_width);
-// The work area (or with whole set the whole area) of the monitor that holds the point,
-// or without a point the window (nearest monitor when none holds it). Always 1.
-int monitor_work_area(HWND window, const POINT* point, RECT* out, int whole);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/child_window.h"
+#include "ui/child_window.h"
 #include "app/frame.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -17,7 +17,7 @@
 #include "remote/editbox.h"
 #include "core/script_events.h"
 #include "script/command.h"
-#include "window_fixture.h"
+#include "core/window_fixture.h"
 
 namespace {
 
