@@ -7,6 +7,8 @@
 
 #include "core/app.h"
 #include "app/frame.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/command_line.h"

@@ -9,6 +9,7 @@
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "app/frame.h"
+#include "app/shutdown.h"
 #include "core/line_list.h"
 #include "core/msgflash.h"
 #include "core/popup_menu.h"

@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "core/child_window.h"
 #include "app/frame.h"
+#include "app/startup.h"
 #include "core/keyboard.h"
 #include "core/layout.h"
 #include "core/popup_menu.h"
@@ -20,6 +21,7 @@
 #include "app/tick.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_server.h"
 #include "irc/command_line.h"
@@ -423,9 +425,9 @@ void app_late_init() {
 
   if (!closing) {
     PostMessageA(main_window, WM_FRAME_AGENT, 0, 0);
-    if (ident_settings.active) PostMessageA(main_window, WM_USER + 41, 0, 0);
-    if (finger_server_enabled) PostMessageA(main_window, WM_USER + 45, 0, 0);
-    if (dcc_server_enabled) PostMessageA(main_window, WM_USER + 51, 0, 0);
+    if (ident_settings.active) PostMessageA(main_window, WM_IDENTD_START, 0, 0);
+    if (finger_server_enabled) PostMessageA(main_window, WM_FINGER_SERVER_START, 0, 0);
+    if (dcc_server_enabled) PostMessageA(main_window, WM_DCC_SERVER_START, 0, 0);
     about_startup_check();
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
   }

@@ -2,7 +2,7 @@
 
 #include "core/app.h"
 #include "core/completion.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/popup_menu.h"
 #include "core/util.h"
 #include "ui/mouse.h"
