@@ -2,73 +2,41 @@
 // menu, toolbar and system-menu commands, and the shared-memory requests.
 #include <winsock2.h>
 #include <windows.h>
-
-#include "app/frame.h"
-#include "app/routes.h"
-#include "app/shutdown.h"
 #include <mmsystem.h>
 
-#include <cstdio>
+#include "app/frame.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "app/routes.h"
+#include "app/shutdown.h"
+#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/child_window.h"
+#include "core/ids.h"
 #include "core/layout.h"
 #include "core/msgflash.h"
 #include "core/popup_menu.h"
 #include "core/settings.h"
-#include "app/tick.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "commands/connection.h"
-#include "commands/text_mark.h"
-#include "dcc/chat.h"
-#include "dcc/dcc_server.h"
-#include "dcc/get.h"
-#include "dcc/send.h"
-#include "dcc/small_dialogs.h"
-#include "dcc/watcher.h"
-#include "irc/chanfolder.h"
-#include "irc/chanlist.h"
-#include "irc/chanmodes.h"
-#include "irc/dns.h"
 #include "irc/finger.h"
-#include "irc/flood.h"
-#include "irc/ident.h"
-#include "irc/notify.h"
-#include "irc/proxy.h"
-#include "irc/server.h"
-#include "remote/agent.h"
-#include "remote/dde.h"
-#include "remote/editor.h"
 #include "remote/events.h"
-#include "remote/perform.h"
-#include "remote/play.h"
-#include "remote/script_files.h"
-#include "remote/sockets.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "script/timer.h"
-#include "ui/about.h"
-#include "ui/address_book.h"
-#include "ui/colour_popup.h"
 #include "ui/colours.h"
-#include "ui/fonts.h"
 #include "ui/hotlink.h"
 #include "ui/list_windows.h"
 #include "ui/lock.h"
 #include "ui/marker.h"
-#include "ui/mouse.h"
-#include "ui/online_timer.h"
-#include "ui/options.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
-#include "ui/url_list.h"
 
 namespace {
 

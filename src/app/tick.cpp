@@ -2,9 +2,7 @@
 #include "app/tick.h"
 
 #include "commands/ctcp.h"
-#include "core/app.h"
 #include "core/msgflash.h"
-#include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
