@@ -2,71 +2,41 @@
 // menu, toolbar and system-menu commands, and the shared-memory requests.
 #include <winsock2.h>
 #include <windows.h>
-
-#include "app/frame.h"
 #include <mmsystem.h>
 
-#include <cstdio>
+#include "app/frame.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "app/routes.h"
+#include "app/shutdown.h"
+#include "commands/text_mark.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "ui/child_window.h"
 #include "core/layout.h"
 #include "ui/msgflash.h"
 #include "ui/popup_menu.h"
 #include "core/settings.h"
-#include "app/tick.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "commands/connection.h"
-#include "commands/text_mark.h"
-#include "dcc/chat.h"
-#include "dcc/dcc_server.h"
-#include "dcc/get.h"
-#include "dcc/send.h"
-#include "dcc/small_dialogs.h"
-#include "dcc/watcher.h"
-#include "irc/chanfolder.h"
-#include "irc/chanlist.h"
-#include "irc/chanmodes.h"
-#include "irc/dns.h"
 #include "irc/finger.h"
-#include "irc/flood.h"
-#include "irc/ident.h"
-#include "irc/notify.h"
-#include "irc/proxy.h"
-#include "irc/server.h"
-#include "remote/agent.h"
-#include "remote/dde.h"
-#include "remote/editor.h"
 #include "remote/events.h"
-#include "remote/perform.h"
-#include "remote/play.h"
-#include "remote/script_files.h"
-#include "remote/sockets.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "script/timer.h"
-#include "ui/about.h"
-#include "ui/address_book.h"
-#include "ui/colour_popup.h"
 #include "ui/colours.h"
-#include "ui/fonts.h"
 #include "ui/hotlink.h"
 #include "ui/list_windows.h"
 #include "ui/lock.h"
 #include "ui/marker.h"
-#include "ui/mouse.h"
-#include "ui/online_timer.h"
-#include "ui/options.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
-#include "ui/url_list.h"
 
 namespace {
 
@@ -75,7 +45,6 @@ enum {
   EVENT_APPACTIVE = 7,
   EVENT_MIDIEND = 36,
   EVENT_MP3END = 38,
-  EVENT_LOAD = 35,
   EVENT_WAVEEND = 74,
 };
 
@@ -85,13 +54,6 @@ HWND activation_reported = reinterpret_cast<HWND>(-1);
 
 LRESULT frame_default(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefFrameProcA(window, mdi_client, message, wParam, lParam);
-}
-
-// The first record of a window type, or NULL.
-window_rec* window_of_type(int type) {
-  for (window_rec* rec = window_list; rec; rec = rec->next)
-    if (rec->type == type && rec->hwnd) return rec;
-  return nullptr;
 }
 
 void repaint_text_areas() {
@@ -157,215 +119,6 @@ void frame_tile_children(int horizontal) {
 
 namespace {
 
-// Socket notifications handed to the DCC owners with the record found by its socket.
-void dcc_get_message(UINT message, WPARAM wParam, LPARAM lParam) {
-  dcc_get_rec* rec = dcc_get_find_by_socket(static_cast<SOCKET>(wParam));
-  if (!rec) return;
-  int event = WSAGETSELECTEVENT(lParam);
-  switch (message - WM_USER) {
-    case 15:
-      if (event == FD_CONNECT || event == FD_READ)
-        dcc_get_on_connect(rec, lParam);
-      else
-        dcc_get_finish(rec, lParam);
-      break;
-    case 17:
-      if (event == FD_ACCEPT)
-        dcc_get_on_accept(rec, lParam);
-      else
-        dcc_get_finish(rec, lParam);
-      break;
-    case 18:
-      if (event == FD_READ)
-        dcc_get_on_read(rec, lParam);
-      else if (event == FD_WRITE)
-        dcc_get_on_write(rec, lParam);
-      else
-        dcc_get_finish(rec, lParam);
-      break;
-  }
-}
-
-void dcc_send_message(UINT message, WPARAM wParam, LPARAM lParam) {
-  dcc_send_rec* rec = dcc_send_find_by_socket(static_cast<SOCKET>(wParam));
-  if (!rec) return;
-  int event = WSAGETSELECTEVENT(lParam);
-  switch (message - WM_USER) {
-    case 20:
-      if (event == FD_CONNECT || event == FD_READ)
-        dcc_send_on_connect(rec, lParam);
-      else
-        dcc_send_finish(rec, lParam);
-      break;
-    case 22:
-      if (event == FD_ACCEPT)
-        dcc_send_on_accept(rec, lParam);
-      else
-        dcc_send_finish(rec, lParam);
-      break;
-    case 23:
-      if (event == FD_READ)
-        dcc_send_read_ack(rec, lParam);
-      else if (event == FD_WRITE)
-        dcc_send_write(rec, lParam);
-      else if (event == FD_CLOSE)
-        dcc_send_finish(rec, lParam);
-      break;
-  }
-}
-
-void dcc_chat_message(UINT message, WPARAM wParam, LPARAM lParam) {
-  dcc_chat_rec* rec = dcc_chat_find_by_socket(static_cast<SOCKET>(wParam));
-  if (!rec) return;
-  int event = WSAGETSELECTEVENT(lParam);
-  switch (message - WM_USER) {
-    case 28:
-      if (event == FD_CONNECT)
-        dcc_chat_on_connect(rec, lParam);
-      else
-        dcc_chat_on_socket_closed(rec, lParam);
-      break;
-    case 29:
-      if (event == FD_READ)
-        dcc_chat_on_read(rec, lParam);
-      else if (event == FD_WRITE)
-        fserve_output(rec);
-      else
-        dcc_chat_on_socket_closed(rec, lParam);
-      break;
-    case 30:
-      if (event == FD_ACCEPT)
-        dcc_chat_on_accept(rec, lParam);
-      else
-        dcc_chat_on_socket_closed(rec, lParam);
-      break;
-  }
-}
-
-// The program's own messages, WM_USER+10 to WM_USER+201. Returns 1 when the message was
-// one of them (its result in *result).
-int frame_user_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                       LRESULT* result) {
-  *result = 0;
-  SOCKET socket = static_cast<SOCKET>(wParam);
-  int event = WSAGETSELECTEVENT(lParam);
-  switch (message - WM_USER) {
-    case 10:
-      server_on_local_host_lookup(lParam);
-      if (local_address_number && server_connection.connecting) server_lookup();
-      return 1;
-    case 11: dns_on_lookup(reinterpret_cast<HANDLE>(wParam), lParam); return 1;
-    case 12: server_on_lookup(lParam); return 1;
-    case 13: server_on_connect(lParam); return 1;
-    case 14:
-      if (event == FD_WRITE) {
-        if (server_connection.send_queue) server_send_line(nullptr, 0);
-      } else {
-        server_on_read(lParam);
-      }
-      return 1;
-    case 15: case 17: case 18: dcc_get_message(message, wParam, lParam); return 1;
-    case 16: dcc_get_process_pending(); return 1;
-    case 20: case 22: case 23: dcc_send_message(message, wParam, lParam); return 1;
-    case 28: case 29: case 30: dcc_chat_message(message, wParam, lParam); return 1;
-    case 32: dcc_chat_process_pending(); return 1;
-    case 34: finger_connect(reinterpret_cast<HANDLE>(wParam), lParam); return 1;
-    case 35: finger_send_query(lParam); return 1;
-    case 36: finger_on_read(); return 1;
-    case 41:
-      if (server_connection.connecting || !ident_settings.only_while_connecting) identd_listen();
-      return 1;
-    case 42: identd_accept(); return 1;
-    case 43: identd_on_read(lParam); return 1;
-    case 44: identd_on_write(lParam); return 1;
-    case 45: finger_server_listen(); return 1;
-    case 46: finger_server_accept(); return 1;
-    case 47: finger_server_reply(lParam); return 1;
-    case 48: finger_server_send(lParam); return 1;
-    case 49: firewall_on_connect(socket, lParam); return 1;
-    case 50: firewall_on_read(socket, lParam); return 1;
-    case 51: dcc_server_listen(1); return 1;
-    case 52: dcc_server_accept(lParam); return 1;
-    case 53: dcc_server_read(lParam); return 1;
-    case 55: sock_on_accept(socket, lParam); return 1;
-    case 56:
-      if (event == FD_READ || event == FD_CLOSE)
-        sock_on_read(socket, lParam);
-      else if (event == FD_WRITE)
-        sock_on_write(socket, lParam);
-      return 1;
-    case 57: sock_on_connect(socket, lParam); return 1;
-    case 58: sock_on_posted_write(reinterpret_cast<script_socket_rec*>(lParam)); return 1;
-    case 61: chanmodes_open(reinterpret_cast<HWND>(lParam)); return 1;
-    case 62: perform_on_connect(); return 1;
-    case 63: colour_popup_close(); return 1;
-    case 65: tray_notify(lParam); return 1;
-    case 67: {
-      HWND owner = active_window ? active_window : window;
-      if (lock_dialog_run(owner) && IsIconic(window)) ShowWindow(window, SW_RESTORE);
-      return 1;
-    }
-    case 68: popup_menu_main_area(lParam); return 1;
-    case 71: tray_mode_set(static_cast<int>(wParam)); return 1;
-    case 72:
-      // The flag travels in wParam: nonzero syncs the agent's visibility, 0 is the
-      // installation check of the start-up.
-      if (new_shell) {
-        if (wParam)
-          agent_sync_visibility();
-        else
-          agent_check_installed();
-      }
-      return 1;
-    case 73: script_init_events_run(EVENT_LOAD); return 1;
-    case 76: timer_mm_dispatch(); return 1;
-    case 77:
-      if (server_connection.send_queue) server_send_line(nullptr, 0);
-      if (flood_queue) flood_queue_flush();
-      return 1;
-    case 78: link_dialog_run(); return 1;
-    case 80: script_changed_check(); return 1;
-    case 200:
-    case 201:
-      *result = shared_memory_command(status_window, message, wParam);
-      return 1;
-  }
-  return 0;
-}
-
-void frame_timer(HWND window, UINT_PTR id) {
-  switch (id) {
-    case TIMER_TICK: timer_tick(); break;
-    case TIMER_BEEP: main_timer_beep_tick(); break;
-    case TIMER_PLAY: play_timer_tick(); break;
-    case TIMER_DDE: dde_request_timer(); break;
-    case TIMER_RECONNECT: server_connect_begin(nullptr, CONNECT_RECONNECT); break;
-    case TIMER_CONNECT: server_connect_begin(nullptr, CONNECT_RETRY); break;
-    case TIMER_POPUP_DESTROY:
-      KillTimer(window, TIMER_POPUP_DESTROY);
-      popup_menu_destroy();
-      break;
-    case TIMER_MSGFLASH: msgflash_tick(); break;
-    case TIMER_DCC_PACE: dcc_send_pace_timer(); break;
-    case TIMER_MOUSE: window_from_cursor(); break;
-    case TIMER_TRAY_FLAG1:
-    case TIMER_TRAY_FLAG2:
-    case TIMER_TRAY_ANIMATE:
-      tray_timer(static_cast<int>(id));
-      break;
-    case TIMER_DCC_KICK: dcc_send_kick(); break;
-    case TIMER_AGENT0: agent_timer(0); break;
-    case TIMER_AGENT1: agent_timer(1); break;
-    case TIMER_TRAY_MODE:
-      KillTimer(window, TIMER_TRAY_MODE);
-      PostMessageA(window, WM_USER + 71, 2, 0);
-      break;
-    case TIMER_ACTIVATION: app_activation_update(0, 1); break;
-    case TIMER_BUTTON_FLASH: button_flash_tick(); break;
-    default: break;  // 135, 136: nothing
-  }
-}
-
 // MM_MCINOTIFY: a device of the sound module finished.
 void frame_mci_notify(WPARAM code, LPARAM device) {
   if (code == MCI_NOTIFY_SUPERSEDED || code == MCI_NOTIFY_ABORTED) return;
@@ -422,27 +175,6 @@ void frame_right_button(HWND frame, LPARAM lParam) {
   POINT p = screen;
   ScreenToClient(under, &p);
   if (p.y >= 0) PostMessageA(under, WM_RBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
-}
-
-void view_toggle(int id) {
-  HMENU menu = frame_submenus[3];
-  if (id == CMD_VIEW_TILE) {
-    window_tile_flag = !window_tile_flag;
-    if (window_tile_flag) window_cascade_flag = 0;
-  } else if (id == CMD_VIEW_CASCADE) {
-    window_cascade_flag = !window_cascade_flag;
-    if (window_cascade_flag) window_tile_flag = 0;
-  } else {
-    window_arrange_flag = !window_arrange_flag;
-  }
-  if (menu) {
-    CheckMenuItem(menu, CMD_VIEW_TILE, MF_BYCOMMAND | (window_tile_flag ? MF_CHECKED : 0));
-    CheckMenuItem(menu, CMD_VIEW_CASCADE,
-                  MF_BYCOMMAND | (window_cascade_flag ? MF_CHECKED : 0));
-    CheckMenuItem(menu, CMD_VIEW_ARRANGE,
-                  MF_BYCOMMAND | (window_arrange_flag ? MF_CHECKED : 0));
-  }
-  settings_save();
 }
 
 // System commands of the frame's "&Position" and "&On Top" entries.
@@ -554,96 +286,63 @@ int frame_post_key_command(int id) {
 // Popup menu items have the ids 1300 and up (1300 plus the index of their line).
 constexpr int POPUP_ITEM_FIRST_ID = 1300;
 
-int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
-  int id = LOWORD(wParam);
+// ---- frame-owned commands
+
+void frame_arrange_command(HWND frame, int id) {
   switch (id) {
-    case CMD_CONNECT:
-      if (server_connection.local_lookup_pending || server_connection.connecting ||
-          server_connection.connected || server_connection.socket != INVALID_SOCKET)
-        server_close_connection();
-      else
-        server_connect_begin(nullptr, CONNECT_NEW);
-      return 1;
-    case CMD_OPTIONS:
-    case CMD_OPTIONS_CONNECT:
-    case CMD_OPTIONS_PLACED:
-      if (id == CMD_OPTIONS_CONNECT) options_connect_page = 1;
-      if (!options_dialog_is_open()) options_dialog_open(static_cast<int>(lParam));
-      return 1;
-    case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); return 1;
-    case CMD_CHANNELS_FOLDER: chanfolder_open(); return 1;
-    case CMD_CHANNELS_LIST: chanlist_dialog_open(); return 1;
-    case CMD_ALIASES: editor_open(0); return 1;
-    case CMD_POPUPS: editor_open(1); return 1;
-    case CMD_REMOTE: editor_open(2); return 1;
-    case CMD_FINGER:
-      if (finger_state)
-        finger_close(string_table_get(755));
-      else
-        finger_dialog_run();
-      return 1;
-    case CMD_ONLINE_TIMER: online_timer_dialog_open(); return 1;
-    case CMD_FONT: font_dialog_for_window(active_window); return 1;
-    case CMD_COLOURS: colours_dialog_open(); return 1;
-    case CMD_ADDRESS_BOOK: address_book_open(); return 1;
-    case CMD_DCC_SEND: dcc_send_pick(); return 1;
-    case CMD_DCC_CHAT: dcc_chat_pick(); return 1;
-    case CMD_URL_LIST: {
-      window_rec* rec = window_of_type(WINDOW_URL_LIST);
-      if (rec && rec->hwnd == active_window)
-        PostMessageA(rec->hwnd, WM_CLOSE, 0, 0);
-      else
-        url_list_window_show();
-      return 1;
-    }
-    case CMD_NOTIFY_LIST: {
-      window_rec* rec = window_of_type(WINDOW_NOTIFY);
-      HWND top = mdi_client ? GetWindow(mdi_client, GW_CHILD) : nullptr;
-      if (rec && (rec->hwnd == active_window || rec->hwnd == top))
-        PostMessageA(rec->hwnd, WM_CLOSE, 0, 0);
-      else
-        notify_window_open();
-      return 1;
-    }
     case CMD_TILE:
       arrangement_done(CMD_TILE);
       frame_tile_children(GetKeyState(VK_SHIFT) < 0);
       repaint_text_areas();
-      return 1;
+      break;
     case CMD_CASCADE:
       arrangement_done(CMD_CASCADE);
       SendMessageA(mdi_client, WM_MDICASCADE, 0, 0);
       repaint_text_areas();
-      return 1;
+      break;
     case CMD_ARRANGE:
       arrangement_done(CMD_ARRANGE);
-      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      if (IsIconic(frame)) ShowWindow(frame, SW_RESTORE);
       SendMessageA(mdi_client, WM_MDIICONARRANGE, 0, 0);
-      return 1;
-    case CMD_CLOSE_WINDOW: {
-      // Only this program's own windows are closed; 0 means the active MDI child.
-      HWND target = reinterpret_cast<HWND>(lParam);
-      if (!target && mdi_client)
-        target = reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0));
-      if (target && window_find_by_hwnd(target)) SendMessageA(target, WM_CLOSE, 0, 0);
-      return 1;
-    }
-    case CMD_VIEW_TILE:
-    case CMD_VIEW_ARRANGE:
-    case CMD_VIEW_CASCADE:
-      view_toggle(id);
-      return 1;
-    case CMD_HELP_CONTENTS:
-    case CMD_HELP_INDEX:
-      help_show(nullptr);
-      return 1;
-    case CMD_ABOUT:
-      about_dialog_run();
-      if (about_shown_at_startup) {
-        about_shown_at_startup = 0;
-        connect_request();
-      }
-      return 1;
+      break;
+  }
+}
+
+void frame_close_window(LPARAM lParam) {
+  // Only this program's own windows are closed; 0 means the active MDI child.
+  HWND target = reinterpret_cast<HWND>(lParam);
+  if (!target && mdi_client)
+    target = reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0));
+  if (target && window_find_by_hwnd(target)) SendMessageA(target, WM_CLOSE, 0, 0);
+}
+
+void frame_view_toggle(int id) {
+  HMENU menu = frame_submenus[3];
+  if (id == CMD_VIEW_TILE) {
+    window_tile_flag = !window_tile_flag;
+    if (window_tile_flag) window_cascade_flag = 0;
+  } else if (id == CMD_VIEW_CASCADE) {
+    window_cascade_flag = !window_cascade_flag;
+    if (window_cascade_flag) window_tile_flag = 0;
+  } else {
+    window_arrange_flag = !window_arrange_flag;
+  }
+  if (menu) {
+    CheckMenuItem(menu, CMD_VIEW_TILE, MF_BYCOMMAND | (window_tile_flag ? MF_CHECKED : 0));
+    CheckMenuItem(menu, CMD_VIEW_CASCADE,
+                  MF_BYCOMMAND | (window_cascade_flag ? MF_CHECKED : 0));
+    CheckMenuItem(menu, CMD_VIEW_ARRANGE,
+                  MF_BYCOMMAND | (window_arrange_flag ? MF_CHECKED : 0));
+  }
+  settings_save();
+}
+
+int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam) {
+  int id = LOWORD(wParam);
+  // The menu bar's own commands go to their owners through the command table.
+  if (const route_command* route = route_command_find(id)) {
+    route->entry(window, id, lParam);
+    return 1;
   }
   // The listed windows of the Window menu and the help files of the Help menu.
   if (popup_menu_listed_item(id)) return 1;
@@ -718,9 +417,10 @@ int shared_memory_command(HWND window, UINT message, WPARAM wParam) {
 // ---- the window procedure
 
 LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_USER + 10 && message <= WM_USER + 201) {
-    LRESULT result;
-    if (frame_user_message(window, message, wParam, lParam, &result)) return result;
+  // The program's own messages go to their owners through the message table.
+  if (message >= WM_FRAME_FIRST && message <= WM_FRAME_LAST) {
+    if (const route_message* route = route_message_find(message))
+      return route->entry(window, message, wParam, lParam);
   }
   switch (message) {
     case WM_DESTROY:
@@ -739,7 +439,7 @@ LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPA
       return frame_on_close(window);
     case WM_QUERYOPEN:
       if (lock_program_locked()) {
-        PostMessageA(window, WM_USER + 67, 0, 0);
+        PostMessageA(window, WM_LOCK_DIALOG, 0, 0);
         return 0;
       }
       return frame_default(window, message, wParam, lParam);
@@ -774,7 +474,9 @@ LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
       return frame_default(window, message, wParam, lParam);
     case WM_TIMER:
-      frame_timer(window, wParam);
+      // The frame's timers go to their owners through the timer table; ids without a row do
+      // nothing.
+      if (const route_timer* route = route_timer_find(wParam)) route->entry(window, wParam);
       return 0;
     case WM_INITMENUPOPUP: {
       HMENU menu = reinterpret_cast<HMENU>(wParam);
@@ -797,7 +499,7 @@ LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPA
           ClientToScreen(window, &q);
           ScreenToClient(mdi_client, &q);
           if (ChildWindowFromPoint(mdi_client, q) == mdi_client)
-            PostMessageA(window, WM_USER + 68, 0, lParam);
+            PostMessageA(window, WM_POPUP_MAIN_AREA, 0, lParam);
         }
       }
       return frame_default(window, message, wParam, lParam);

@@ -7,6 +7,8 @@
 
 #include "core/app.h"
 #include "app/frame.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/command_line.h"
@@ -16,13 +18,18 @@
 #include "ui/tray.h"
 #include "ui/uninstall.h"
 
+// The order of the blocks below is the program's start-up and shut-down order; each block
+// says what must come before it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_state) {
+  // The instance comes first: every resource, class and dialog below is loaded from it.
   app_instance = instance;
   language_module = nullptr;
   shell_module = richedit_module = ctl3d_module = kernel_module = nullptr;
   const char* line = command_line ? command_line : "";
 
-  // Only whole words count: an irc: link or a file name holding these texts does not.
+  // The uninstaller runs instead of the program, before anything is initialised or any
+  // setting is read. Only whole words count: an irc: link or a file name holding these
+  // texts does not.
   if (command_line_has_word(line, "-uninstall")) {
     OleInitialize(nullptr);
     uninstall_run();
@@ -31,12 +38,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   }
   if (command_line_has_word(line, "-service")) service_process_register(1);
 
+  // COM and OLE are up before any window or module that may use them is made.
   if (SUCCEEDED(CoInitialize(nullptr))) com_initialised = 1;
   OleInitialize(nullptr);
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
 
+  // The version text is set before the early initialisation: the language module is kept
+  // only when its file version matches it.
   wsprintfA(version_text, "v%s", VARN_VERSION);
 
+  // The early initialisation finds the settings file (the command line may name another
+  // one) and resets the connection; everything after reads the settings from that file.
   app_early_init(line);
 
   if (!lock_options_load() || (!previous && !window_classes_register())) {
@@ -45,6 +57,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
     return 0;
   }
 
+  // The lock options are read before anything shows; the window classes exist before the
+  // frame is made. A failure of either ends the program with nothing to undo but COM.
+  // The settings are loaded before the frame is made (its placement, colours, toolbar and
+  // tray options come from them), and the tray's availability is known before the frame
+  // decides whether it starts in the tray.
   settings_load();
   tray_possible = tray_icon(0);
 
@@ -53,12 +70,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
     return 0;
   }
 
+  // While the sockets layer starts, the first menu (connecting) is greyed out and a close
+  // asks for confirmation (winsock_starting).
   if (new_shell) InitCommonControls();
   if (frame_menu) {
     EnableMenuItem(frame_menu, 0, MF_BYPOSITION | MF_GRAYED);
     DrawMenuBar(main_window);
   }
 
+  // The sockets layer starts once the frame exists: every socket and lookup notifies the
+  // frame. The late initialisation needs both (it starts the tick and posts the servers'
+  // start messages); without sockets the program closes.
   int winsock_started = winsock_start();
   winsock_starting = 0;
   if (winsock_started) {
@@ -71,6 +93,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
     PostMessageA(main_window, WM_CLOSE, 0, 0);
   }
 
+  // The message loop: messages posted during the start-up (the servers' start, the agent
+  // check, the connection request) run from here, after the start-up has finished.
   MSG message;
   for (;;) {
     BOOL got = GetMessageA(&message, nullptr, 0, 0);
@@ -79,6 +103,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
     message_pump_dispatch(&message);
   }
 
+  // After the loop the frame and every window are gone (the close sequence ran in
+  // frame_on_close): only then are the sockets layer, the keyboard hook and DDE stopped and
+  // the modules released. The language module goes after the last window that could load
+  // a string or dialog from it; COM and OLE go after everything that used them, and the
+  // service registration is undone last, with kernel32 released after it.
   if (winsock_started) WSACleanup();
   if (richedit_module) FreeLibrary(richedit_module);
   if (keyboard_hook) UnhookWindowsHookEx(keyboard_hook);

@@ -9,6 +9,7 @@
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "app/frame.h"
+#include "app/shutdown.h"
 #include "core/line_list.h"
 #include "ui/msgflash.h"
 #include "ui/popup_menu.h"
@@ -145,7 +146,11 @@ int exit_confirm(HWND owner) {
 
 // ---- the close sequence
 
+// The close asks first and tears down afterwards: every question (the sockets layer still
+// starting, the script editor, the exit confirmation) comes before anything is changed, and
+// each refusal leaves the program as it was.
 int frame_on_close(HWND frame) {
+  // A close that arrives while one runs (a dialog's message loop) is ignored.
   if (close_guard) return 0;
   close_guard = 1;
 
@@ -159,6 +164,8 @@ int frame_on_close(HWND frame) {
     }
   }
 
+  // The editor is cancelled before the confirmation: it may keep itself open (its own
+  // question), and then the program stays.
   if (editor_dialog && IsWindow(editor_dialog)) {
     SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
     MSG message;
@@ -176,6 +183,7 @@ int frame_on_close(HWND frame) {
     return 0;
   }
 
+  // From here the close goes through. The QUIT goes out while the connection is still up.
   closing = 1;
 
   if (server_connection.connected) {
@@ -183,17 +191,25 @@ int frame_on_close(HWND frame) {
     server_send_quit(buffer, quit_message);
   }
 
-  for (int id = 120; id <= 139; id++)
-    if (id != 128) KillTimer(frame, id);
+  // The frame's timers stop before the disconnect, so that neither the tick nor a
+  // reconnect or retry timer starts anything again; the DCC pacing timer is left to the
+  // sends, which close in app_shutdown. The retry state is cleared before the disconnect
+  // so that it schedules no reconnect.
+  for (int id = TIMER_TICK; id <= TIMER_ACTIVATION; id++)
+    if (id != TIMER_DCC_PACE) KillTimer(frame, id);
 
   server_connection.attempts = 0;
   server_connection.retry_pending = 0;
   server_disconnect("");
 
+  // EXIT is raised after the disconnect and before the shut-down, while the scripts, their
+  // variables and the windows still exist.
   if (option_get(OPT_REMOTE_ENABLED)) event_trigger(nullptr, "EXIT", EVENT_EXIT, 0);
 
   app_shutdown();
 
+  // The MDI client gets its own procedure back before the frame (and with it the client)
+  // is destroyed; the frame's WM_DESTROY ends the message loop.
   if (mdi_client && mdi_client_old_proc)
     SetWindowLongPtrA(mdi_client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mdi_client_old_proc));
   DestroyWindow(frame);
@@ -204,14 +220,18 @@ int frame_on_close(HWND frame) {
 void app_shutdown() {
   HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
 
+  // An editor still open keeps its changes (OK) before the script files are saved below.
   if (editor_dialog && IsWindow(editor_dialog))
     SendMessageA(editor_dialog, WM_COMMAND, IDOK, 0);
 
+  // The agent, voice commands, COM objects and popup menus go while the frame still exists.
   agent_shutdown();
   vcmd_stop();
   com_close_all();
   popup_menu_destroy();
 
+  // The frame's placement is saved while the frame is still shown, before it is hidden
+  // below.
   if (frame_remember_placement) settings_save_main_placement();
 
   tray_icon(2);
@@ -223,11 +243,14 @@ void app_shutdown() {
   if (main_window) ShowWindow(main_window, SW_HIDE);
   window_close_all();
 
+  // The shared brushes and fonts are freed only once no window is left to paint with them.
   colour_brushes_free();
   fonts_shared_free();
 
   script_watch_stop();
 
+  // The settings and lists are saved after the windows closed (closing a window may still
+  // change what is saved) and before any of them is freed below.
   settings_save();
   settings_save_part2();
   options_save();
@@ -253,6 +276,7 @@ void app_shutdown() {
     play_stop(5, buffer);
   }
 
+  // Then the records, lists, tables and indexes are freed.
   window_rec_free_all();
   alias_files_free_all();
   script_files_free_all();
@@ -280,6 +304,8 @@ void app_shutdown() {
   sock_free_all();
   picture_cache_free_all();
 
+  // The sockets are closed after the lists are saved and the records freed: the transfers,
+  // the proxy and the servers close last among the program's own work.
   dcc_send_close_all();
   dcc_get_close_all();
   dcc_chat_close_all();
@@ -294,6 +320,7 @@ void app_shutdown() {
   mciSendStringA("close varnmid", nullptr, 0, nullptr);
   mciSendStringA("close varnmp3", nullptr, 0, nullptr);
 
+  // The settings file's cache is flushed after the last write to it.
   ini_write(nullptr, nullptr, nullptr, ini_path);
 
   SetCursor(old_cursor);

@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "ui/child_window.h"
 #include "app/frame.h"
+#include "app/startup.h"
 #include "ui/keyboard.h"
 #include "core/layout.h"
 #include "ui/popup_menu.h"
@@ -20,6 +21,7 @@
 #include "app/tick.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_server.h"
 #include "irc/command_line.h"
@@ -136,6 +138,8 @@ void lang_module_version() {
 }
 
 void app_early_init(const char* command_line) {
+  // The generator is seeded and the time zone set first, so that every later step sees a
+  // seeded generator and the local time.
   closing = 0;
   // Printed lines reach URL catching, highlight, the marker and logging from the first one.
   ui_print_observers_register();
@@ -157,6 +161,10 @@ void app_early_init(const char* command_line) {
   windows_version_flag = 0;
   start_ticks = GetTickCount();
 
+  // The nicks and the connection are cleared before the command line is read, so that the
+  // switches it gives (a nick, a server) are not overwritten afterwards. The default
+  // settings path is set before the switches too: a settings file given on the command
+  // line replaces it below.
   identity_nick[0] = 0;
   identity_alt_nick[0] = 0;
   server_connection.nick[0][0] = 0;
@@ -195,7 +203,10 @@ void app_early_init(const char* command_line) {
     }
   }
 
+  // From here on the settings path is final: everything below reads that file.
   if (command_line_values.ini_given) ini_path_from_arg();
+
+  // The indexes and lists are cleared before the settings and scripts fill them.
 
   event_index_clear(0);
   alias_index_clear(0);
@@ -206,6 +217,8 @@ void app_early_init(const char* command_line) {
   title_clock_start = time_now();
   event_misc_pending = 0;
 
+  // The language module needs the version text (set by WinMain) and the rich edit module
+  // the settings path ([editor] "rtf"); both are loaded before any window or dialog is.
   UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   if (new_shell) shell_module = LoadLibraryA("shell32.dll");
   lang_module_version();
@@ -293,6 +306,10 @@ void frame_view_checks() {
 
 }  // namespace
 
+// The settings are loaded before this runs. The frame exists before its MDI client, the
+// client before the toolbar and switchbar, the menus (the language module's when there is
+// one) before the system menu and the menu bar's popup items; the frame is shown and laid
+// out before the Status window is made in it, and the Status title is set once that exists.
 int main_window_create(int show_state) {
   colours_sync_system();
 
@@ -375,9 +392,14 @@ int main_window_create(int show_state) {
 
 // ---- late initialisation
 
+// Runs once the frame exists and the sockets layer has started.
 void app_late_init() {
+  // The tick's timer is set first; its first tick arrives through the message loop, after
+  // the rest of the start-up.
   SetTimer(main_window, TIMER_TICK, 1000, nullptr);
 
+  // The local address is checked before any connection can start (the connection request
+  // is posted later, from the message loop).
   if (local_address_setting[0] && !local_address_number) {
     unsigned long address = inet_addr(local_address_setting);
     if (address == INADDR_NONE || address == 0) {
@@ -396,6 +418,8 @@ void app_late_init() {
     main_title_set(title, work);
   }
 
+  // A first run creates its folders and writes the settings file before the scripts load;
+  // the flag is cleared here, so the script loader sees a settings file that now exists.
   if (settings_first_run) {
     settings_check_dirs();
     settings_check_dirs2();
@@ -418,17 +442,23 @@ void app_late_init() {
   if (!accel_editor)
     accel_editor = LoadAcceleratorsA(app_instance, MAKEINTRESOURCEA(IDR_ACCEL_EDITOR));
 
+  // The accelerators, the keyboard hook and the wheel message are in place before the
+  // scripts load: a script's LOAD and START events may open windows and dialogs that use them.
   keyboard_hook = SetWindowsHookExA(WH_KEYBOARD, KeyboardProc, nullptr, GetCurrentThreadId());
 
   wheel_message = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
 
   script_files_load_all();
 
+  // Unless loading the scripts started the close, the agent check and the ident, finger
+  // and DCC servers are posted, not called: they start from the message loop, after the
+  // start-up. The About dialog of the start-up holds the connection request back until it
+  // closes (see the CMD_ABOUT route).
   if (!closing) {
     PostMessageA(main_window, WM_FRAME_AGENT, 0, 0);
-    if (ident_settings.active) PostMessageA(main_window, WM_USER + 41, 0, 0);
-    if (finger_server_enabled) PostMessageA(main_window, WM_USER + 45, 0, 0);
-    if (dcc_server_enabled) PostMessageA(main_window, WM_USER + 51, 0, 0);
+    if (ident_settings.active) PostMessageA(main_window, WM_IDENTD_START, 0, 0);
+    if (finger_server_enabled) PostMessageA(main_window, WM_FINGER_SERVER_START, 0, 0);
+    if (dcc_server_enabled) PostMessageA(main_window, WM_DCC_SERVER_START, 0, 0);
     about_startup_check();
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
   }

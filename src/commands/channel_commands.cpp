@@ -16,7 +16,7 @@
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -8,7 +8,7 @@
 
 #include "commands/ctcp.h"
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -560,3 +560,16 @@ void ctcp_incoming(irc_message* m, HWND window) {
   if (!word[0]) return;
   show_request(m, word, rest);
 }
+
+// CTCP throttle: the count (w2) falls while above 0; the entry goes when its lifetime (tag)
+// runs out.
+void ctcp_throttle_tick() {
+  line_list* node = ctcp_throttle_list;
+  while (node) {
+    line_list* next = node->next;
+    if (node->w2 > 0) node->w2--;
+    node->tag--;
+    if (node->tag <= 0) ctcp_throttle_list = line_list_remove(ctcp_throttle_list, node);
+    node = next;
+  }
+}

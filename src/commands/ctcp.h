@@ -8,6 +8,9 @@
 // The CTCP throttle list: text the sender's address; w2 the count (5 when made), tag the
 // lifetime in seconds (10 when made), w3 the request kind.
 extern line_list* ctcp_throttle_list;
+// A step of the one-second tick: the count (w2) of each throttle entry falls while above 0;
+// an entry goes when its lifetime (tag) runs out.
+void ctcp_throttle_tick();
 
 // Kinds of automatic replies in the throttle list.
 enum {

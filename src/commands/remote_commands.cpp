@@ -6,6 +6,7 @@
 
 #include "commands/handlers.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
@@ -51,8 +52,8 @@ enum {
   STR_REMOTE_ON = 5427,
 };
 
-// The frame message that runs the LOAD and START events of newly loaded scripts.
-constexpr UINT WM_FRAME_SCRIPTS_LOADED = WM_USER + 73;
+// WM_FRAME_SCRIPTS_LOADED (core/ids.h) makes the frame run the LOAD and START events of
+// newly loaded scripts.
 
 HWND print_window(HWND window) { return window_is_printable(window) ? window : status_window; }
 

@@ -11,7 +11,7 @@
 #include "commands/handlers.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "remote/editbox.h"

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/flood.h"
@@ -262,7 +263,7 @@ int cmd_identd(HWND window, char** argv, char*, int show) {
     if (!ident_settings.userid[0])
       ident_default_user_id(ident_settings.userid, sizeof ident_settings.userid);
     ident_settings.active = ident_settings.userid[0] != 0;
-    if (ident_settings.active && main_window) PostMessageA(main_window, WM_USER + 41, 0, 0);
+    if (ident_settings.active && main_window) PostMessageA(main_window, WM_IDENTD_START, 0, 0);
     identd_save_settings();
   } else if (word_is_off(word)) {
     ident_settings.active = 0;

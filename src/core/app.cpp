@@ -38,3 +38,12 @@ int& frame_on_top = option_values[OPT_FRAME_ON_TOP / 100][OPT_FRAME_ON_TOP % 100
 
 HMENU frame_menu;
 HMENU frame_submenus[5];
+
+time_t title_clock_start;
+int title_clock_shown;
+int title_clock_option;
+int title_clock_hours;
+int title_clock_minutes;
+int title_clock_seconds;
+time_t title_clock_last;
+time_t (*tick_clock)(time_t* out) = time;

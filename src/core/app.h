@@ -50,44 +50,33 @@ extern int& frame_on_top;              // the frame is kept on top
 extern HMENU frame_menu;
 extern HMENU frame_submenus[5];
 
-// ---- start-up (startup.cpp)
-void app_early_init(const char* command_line);
-void app_late_init();
-int window_classes_register();
-// 1 registered, 0 failed, 2 index past the table.
-int window_class_register(int index);
-void lang_module_version();
-int main_window_create(int show_state);
-LRESULT CALLBACK mdi_client_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The online timer shown in the Status title (advanced by the tick's online_timer_tick).
+extern time_t title_clock_start;   // time of the last reset
+extern int title_clock_shown;      // nonzero when the title shows it
+extern int title_clock_option;     // 0 reset to zero on connect, 1 keep the time
+extern int title_clock_hours;
+extern int title_clock_minutes;
+extern int title_clock_seconds;
+// The time of the last tick the title clock saw (0 before the first).
+extern time_t title_clock_last;
+// The clock the tick's steps read (time); tests replace it.
+extern time_t (*tick_clock)(time_t* out);
+
+// ---- entry points of app/ that lower layers call
+// The start-up and shut-down sequence itself is declared in app/startup.h and app/shutdown.h;
+// these few functions of app/ are called from below (the read loop, the About dialog, the
+// child windows), so they are declared here with the process globals.
+
+// Translates and dispatches one message as the main message pump does (the read loop of the
+// server connection pumps messages with it).
 void message_pump_dispatch(MSG* message);
+// Acts on the connection switches of the command line (the About dialog shown at start-up
+// calls it once it closes).
 void connect_request();
-void service_process_register(int on);
-
-// The frame placement used when none is stored: from the right and bottom edges of the
-// work area.
-struct frame_placement {
-  int left, width, top, height;
-};
-frame_placement frame_default_placement(int right, int bottom);
-
-// The language module is kept only when its file version equals the program's version.
-int lang_version_matches(const char* file_version);
-
-// ---- shut-down (shutdown.cpp)
-// Exit-confirmation reasons.
-enum {
-  EXIT_REASON_ALWAYS = 1,
-  EXIT_REASON_CONNECTED = 2,
-  EXIT_REASON_CHANNELS = 4,
-  EXIT_REASON_QUERIES = 8,
-  EXIT_REASON_TRANSFERS = 16,
-  EXIT_REASON_MP3 = 32,
-};
-// The reasons that apply now, each enabled by its own option.
-int exit_confirm_reasons();
-// The question for a set of reasons (string 3909, and a line per reason other than
-// "always"). Always terminates `out`.
-void exit_confirm_text(int reasons, char* out, size_t size);
-int exit_confirm(HWND owner);
-int frame_on_close(HWND frame);
-void app_shutdown();
+// Reports a change of the program's activation (the frame and the child windows call it);
+// from_timer 1 reads it from the focus and raises APPACTIVE when it changed.
+void app_activation_update(int active, int from_timer);
+// A request of another program through the mapping "Varn" (WM_FRAME_RUN_COMMAND or
+// WM_FRAME_EVALUATE, sent to the frame or a child window): 1 when the command ran or the
+// evaluation gave a result, else 0.
+int shared_memory_command(HWND window, UINT message, WPARAM wParam);

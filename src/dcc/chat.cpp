@@ -11,6 +11,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
@@ -98,7 +99,7 @@ void raise_open(dcc_chat_rec* rec) {
 void established(dcc_chat_rec* rec) {
   rec->state = DCC_CHAT_CONNECTED;
   rec->last_activity = time_now();
-  dcc_socket_select(rec->socket, 29, FD_READ | FD_WRITE | FD_CLOSE);
+  dcc_socket_select(rec->socket, WM_DCC_CHAT_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   set_title(rec, 0);
   say_id(rec, rec->serving ? STR_DCC_FSERVE_ESTABLISHED : STR_DCC_CHAT_ESTABLISHED);
   raise_open(rec);
@@ -119,7 +120,7 @@ int listen_for(dcc_chat_rec* rec) {
   if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) return 0;
   rec->socket = s;
   rec->port = port;
-  dcc_socket_select(s, 30, FD_ACCEPT);
+  dcc_socket_select(s, WM_DCC_CHAT_ACCEPT, FD_ACCEPT);
   return 1;
 }
 
@@ -131,7 +132,7 @@ int connect_to(dcc_chat_rec* rec, unsigned long ip, unsigned port) {
   BOOL keep = TRUE;
   setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep),
              sizeof keep);
-  dcc_socket_select(s, 28, FD_CONNECT);
+  dcc_socket_select(s, WM_DCC_CHAT_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<unsigned short>(port));
@@ -490,7 +491,7 @@ int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsi
   rec->port = static_cast<unsigned short>(port);
   dcc_ip_text(ip, rec->address, sizeof rec->address);
   rec->state = DCC_CHAT_OFFERED;
-  PostMessageA(main_window, WM_USER + 32, 0, 0);
+  PostMessageA(main_window, WM_DCC_CHAT_PENDING, 0, 0);
   return 1;
 }
 
@@ -579,7 +580,7 @@ void dcc_chat_on_connect(dcc_chat_rec* rec, LPARAM lParam) {
   }
   if (rec->server_request) {
     rec->state = DCC_CHAT_CONNECTED;
-    dcc_socket_select(rec->socket, 29, FD_READ | FD_WRITE | FD_CLOSE);
+    dcc_socket_select(rec->socket, WM_DCC_CHAT_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "%d %s\n", rec->server_request, server_own_nick());
     send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
@@ -771,4 +772,34 @@ void dcc_chat_on_firewall(dcc_chat_rec* rec, const firewall_dcc_report& report) 
                                                    : STR_DCC_UNABLE_CONNECT_CLIENT);
   rec->close_reason = 1;
   dcc_chat_close(rec);
+}
+
+// ---- socket notifications of the frame
+
+void dcc_chat_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_chat_rec* rec = dcc_chat_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message) {
+    case WM_DCC_CHAT_CONNECT:
+      if (event == FD_CONNECT)
+        dcc_chat_on_connect(rec, lParam);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+    case WM_DCC_CHAT_SOCKET:
+      if (event == FD_READ)
+        dcc_chat_on_read(rec, lParam);
+      else if (event == FD_WRITE)
+        fserve_output(rec);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+    case WM_DCC_CHAT_ACCEPT:
+      if (event == FD_ACCEPT)
+        dcc_chat_on_accept(rec, lParam);
+      else
+        dcc_chat_on_socket_closed(rec, lParam);
+      break;
+  }
 }

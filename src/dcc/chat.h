@@ -80,6 +80,9 @@ void dcc_chat_close(dcc_chat_rec* rec);
 
 // The chat whose socket this is, or NULL.
 dcc_chat_rec* dcc_chat_find_by_socket(UINT_PTR socket);
+// WM_DCC_CHAT_CONNECT, WM_DCC_CHAT_SOCKET and WM_DCC_CHAT_ACCEPT: hands the notification to
+// the chat whose socket wParam is (nothing when there is none).
+void dcc_chat_socket_message(UINT message, WPARAM wParam, LPARAM lParam);
 // Socket notifications (lParam as the sockets layer gives it).
 void dcc_chat_on_connect(dcc_chat_rec* rec, LPARAM lParam);
 void dcc_chat_on_read(dcc_chat_rec* rec, LPARAM lParam);
@@ -91,7 +94,7 @@ void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam);
 // Returns 0 when `line` reported that the record is gone.
 int dcc_chat_split(dcc_chat_rec* rec, const char* data, int length,
                    int (*line)(dcc_chat_rec* rec, const char* text));
-// WM_USER+32: the incoming offers.
+// WM_DCC_CHAT_PENDING: the incoming offers.
 void dcc_chat_process_pending();
 // Frame command 118.
 void dcc_chat_pick();
@@ -125,6 +128,12 @@ int fserve_list_dir(dcc_chat_rec* rec, const char* mask);
 void fserve_relative(const dcc_chat_rec* rec, char* out, size_t size);
 // One second of the file-server sessions: the idle warning and the idle close.
 void fserve_idle_tick();
+// What a file-server session's idle time asks for (the session's own tick, fserve_idle_tick,
+// acts on it): the warning "Closing Idle connection in 30 seconds" once the idle time has
+// reached the limit less 30 seconds (limits above 30 only, a connected session that was not
+// warned yet), the close once it exceeds the limit.
+enum { FSERVE_IDLE_NONE = 0, FSERVE_IDLE_WARN = 1, FSERVE_IDLE_CLOSE = 2 };
+int fserve_idle_action(long idle, long limit, int connected, int warned);
 // Sends what waits in the queue; 1 when the queue is empty afterwards, 0 when it is not or
 // the chat was closed.
 int dcc_chat_flush(dcc_chat_rec* rec);

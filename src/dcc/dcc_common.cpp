@@ -263,8 +263,8 @@ void dcc_size_short(unsigned long long size, char* out, size_t size_out) {
 
 // ---------------------------------------------------------------- sockets
 
-int dcc_socket_select(UINT_PTR socket, int message, long events) {
-  return WSAAsyncSelect(static_cast<SOCKET>(socket), main_window, WM_USER + message, events) == 0;
+int dcc_socket_select(UINT_PTR socket, UINT message, long events) {
+  return WSAAsyncSelect(static_cast<SOCKET>(socket), main_window, message, events) == 0;
 }
 
 void dcc_socket_close(UINT_PTR* socket) {

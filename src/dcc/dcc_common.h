@@ -87,9 +87,9 @@ void dcc_status_print(const char* text, int highlight = 0);
 void dcc_size_short(unsigned long long size, char* out, size_t size_out);
 
 // ---- sockets
-// Makes a socket non-blocking and selects events on the frame window with message
-// WM_USER+message.
-int dcc_socket_select(UINT_PTR socket, int message, long events);
+// Makes a socket non-blocking and selects events on the frame window with the message
+// (one of the WM_DCC_* socket messages of core/ids.h).
+int dcc_socket_select(UINT_PTR socket, UINT message, long events);
 // Closes a socket when it is one; sets it to -1.
 void dcc_socket_close(UINT_PTR* socket);
 constexpr UINT_PTR DCC_NO_SOCKET = static_cast<UINT_PTR>(~0ull);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/app.h"
-#include "app/tick.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"
@@ -468,4 +467,11 @@ void fserve_idle_tick() {
       return;
     }
   }
+}
+
+int fserve_idle_action(long idle, long limit, int connected, int warned) {
+  if (idle > limit) return FSERVE_IDLE_CLOSE;
+  // At limit - 30 or later: a tick that came late must not lose the warning.
+  if (limit > 30 && idle >= limit - 30 && connected && !warned) return FSERVE_IDLE_WARN;
+  return FSERVE_IDLE_NONE;
 }

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_strings.h"
@@ -221,7 +222,7 @@ void start_receiving(dcc_get_rec* rec) {
   int buffer = 512 * 1024;
   setsockopt(static_cast<SOCKET>(rec->socket), SOL_SOCKET, SO_RCVBUF,
              reinterpret_cast<const char*>(&buffer), sizeof buffer);
-  dcc_socket_select(rec->socket, 18, FD_READ | FD_WRITE | FD_CLOSE);
+  dcc_socket_select(rec->socket, WM_DCC_GET_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   refresh(rec);
   update_title(rec);
   // An offer of nothing but what is here already is complete at once.
@@ -376,7 +377,7 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
   rec->state = DCC_GET_OFFERED;
   event_alarm(EVENT_SOUND_ID_SEND);
   if (!dcc_get_is_valid(rec)) return 0;
-  PostMessageA(main_window, WM_USER + 16, 0, 0);
+  PostMessageA(main_window, WM_DCC_GET_PENDING, 0, 0);
   return 1;
 }
 
@@ -529,7 +530,7 @@ void dcc_get_connect(dcc_get_rec* rec) {
       return;
     }
     rec->socket = s;
-    dcc_socket_select(s, 17, FD_ACCEPT);
+    dcc_socket_select(s, WM_DCC_GET_ACCEPT, FD_ACCEPT);
     dcc_send_offer_ctcp(rec->nick, rec->file, local_address_number, port, rec->size, rec->token);
     return;
   }
@@ -550,7 +551,7 @@ void dcc_get_connect(dcc_get_rec* rec) {
   int buffer = 512 * 1024;
   setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
              sizeof buffer);
-  dcc_socket_select(s, 15, FD_CONNECT);
+  dcc_socket_select(s, WM_DCC_GET_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(rec->port);
@@ -804,4 +805,34 @@ void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report) {
     return;
   }
   dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+}
+
+// ---- socket notifications of the frame
+
+void dcc_get_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_get_rec* rec = dcc_get_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message) {
+    case WM_DCC_GET_CONNECT:
+      if (event == FD_CONNECT || event == FD_READ)
+        dcc_get_on_connect(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+    case WM_DCC_GET_ACCEPT:
+      if (event == FD_ACCEPT)
+        dcc_get_on_accept(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+    case WM_DCC_GET_SOCKET:
+      if (event == FD_READ)
+        dcc_get_on_read(rec, lParam);
+      else if (event == FD_WRITE)
+        dcc_get_on_write(rec, lParam);
+      else
+        dcc_get_finish(rec, lParam);
+      break;
+  }
 }

@@ -51,6 +51,9 @@ int dcc_get_is_valid(const dcc_get_rec* rec);
 dcc_get_rec* dcc_get_find_by_window(HWND window);
 // The get whose socket this is, or NULL.
 dcc_get_rec* dcc_get_find_by_socket(UINT_PTR socket);
+// WM_DCC_GET_CONNECT, WM_DCC_GET_ACCEPT and WM_DCC_GET_SOCKET: hands the notification to the
+// get whose socket wParam is (nothing when there is none).
+void dcc_get_socket_message(UINT message, WPARAM wParam, LPARAM lParam);
 // Socket notifications (lParam as the sockets layer gives it).
 void dcc_get_on_connect(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_accept(dcc_get_rec* rec, LPARAM lParam);
@@ -61,7 +64,7 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text);
 // Accepts an offer: folder, file check, window, resume request or connection.
 void dcc_get_accept(dcc_get_rec* rec);
 void dcc_get_connect(dcc_get_rec* rec);
-// WM_USER+16: runs the pending get work.
+// WM_DCC_GET_PENDING: runs the pending get work.
 void dcc_get_process_pending();
 // 1 when a get is in state 3 or 4 (exit confirmation).
 int dcc_get_in_progress();

@@ -11,11 +11,11 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
-#include "app/frame.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/file_dialog.h"
@@ -144,7 +144,7 @@ void start_data(dcc_send_rec* rec) {
   int buffer = 512 * 1024;
   setsockopt(static_cast<SOCKET>(rec->socket), SOL_SOCKET, SO_SNDBUF,
              reinterpret_cast<const char*>(&buffer), sizeof buffer);
-  dcc_socket_select(rec->socket, 23, FD_READ | FD_WRITE | FD_CLOSE);
+  dcc_socket_select(rec->socket, WM_DCC_SEND_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   refresh(rec);
   dcc_send_write(rec, 0);
 }
@@ -409,7 +409,7 @@ void send_listen(dcc_send_rec* rec) {
   }
   rec->socket = s;
   rec->port = port;
-  dcc_socket_select(s, 22, FD_ACCEPT);
+  dcc_socket_select(s, WM_DCC_SEND_ACCEPT, FD_ACCEPT);
   char address[32];
   dcc_ip_text(local_address_number, address, sizeof address);
   dcc_send_request(rec, address, local_address_number, 3);
@@ -438,7 +438,7 @@ void send_connect(dcc_send_rec* rec) {
   BOOL keep = TRUE;
   setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keep),
              sizeof keep);
-  dcc_socket_select(s, 20, FD_CONNECT);
+  dcc_socket_select(s, WM_DCC_SEND_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(rec->port);
@@ -539,11 +539,11 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "120 %s %lu %s\n", server_own_nick(), rec->size, rec->file);
     send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
-    dcc_socket_select(rec->socket, 20, FD_READ | FD_CLOSE);
+    dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
     return;
   }
   if (event != FD_READ || (rec->server_stage != 2 && rec->server_stage != 3)) return;
-  dcc_socket_select(rec->socket, 20, 0);
+  dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, 0);
   char reply[8193];
   int got = recv(static_cast<SOCKET>(rec->socket), reply, sizeof reply - 1, 0);
   if (got <= 0) {
@@ -1004,10 +1004,40 @@ char* pump_buffer(unsigned long* capacity) {
 int pump_yield(dcc_send_rec* rec) {
   MSG message;
   if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return 0;
-  if (message.message == WM_USER + 23 && message.wParam == rec->socket) return 0;
+  if (message.message == WM_DCC_SEND_SOCKET && message.wParam == rec->socket) return 0;
   rec->wait_flag = 1;
   start_pace_timer();
   return 1;
 }
 
 }  // namespace
+
+// ---- socket notifications of the frame
+
+void dcc_send_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
+  dcc_send_rec* rec = dcc_send_find_by_socket(static_cast<SOCKET>(wParam));
+  if (!rec) return;
+  int event = WSAGETSELECTEVENT(lParam);
+  switch (message) {
+    case WM_DCC_SEND_CONNECT:
+      if (event == FD_CONNECT || event == FD_READ)
+        dcc_send_on_connect(rec, lParam);
+      else
+        dcc_send_finish(rec, lParam);
+      break;
+    case WM_DCC_SEND_ACCEPT:
+      if (event == FD_ACCEPT)
+        dcc_send_on_accept(rec, lParam);
+      else
+        dcc_send_finish(rec, lParam);
+      break;
+    case WM_DCC_SEND_SOCKET:
+      if (event == FD_READ)
+        dcc_send_read_ack(rec, lParam);
+      else if (event == FD_WRITE)
+        dcc_send_write(rec, lParam);
+      else if (event == FD_CLOSE)
+        dcc_send_finish(rec, lParam);
+      break;
+  }
+}

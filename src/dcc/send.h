@@ -62,6 +62,9 @@ int dcc_send_is_valid(const dcc_send_rec* rec);
 dcc_send_rec* dcc_send_find_by_window(HWND window);
 // The send whose socket this is, or NULL.
 dcc_send_rec* dcc_send_find_by_socket(UINT_PTR socket);
+// WM_DCC_SEND_CONNECT, WM_DCC_SEND_ACCEPT and WM_DCC_SEND_SOCKET: hands the notification to
+// the send whose socket wParam is (nothing when there is none).
+void dcc_send_socket_message(UINT message, WPARAM wParam, LPARAM lParam);
 // 1 when the remotely requested sends in state 1 or 2 reached their maximum.
 int dcc_send_limit_reached();
 // Number of running sends of a remote owner.

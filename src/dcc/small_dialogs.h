@@ -5,7 +5,7 @@
 // The events dialog (dialog 310) for a window: the display of its channel events.
 void events_dialog_run(HWND window);
 
-// WM_USER+78: the Link dialog.
+// WM_LINK_DIALOG: the Link dialog.
 void link_dialog_run();
 // Frame command 112: the Finger dialog (440).
 void finger_dialog_run();

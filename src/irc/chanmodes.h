@@ -14,5 +14,5 @@ enum { CHANMODES_BANS = 0, CHANMODES_EXCEPTS = 1, CHANMODES_INVITES = 2 };
 void chanmodes_list_add(HWND channel_window, int kind, const char* mask, const char* setter,
                         time_t when);
 // A list request of the dialog ended (368, 349, 347, 380, 472) or was refused (482, 485):
-// the frame is told to open or refresh the dialog (WM_USER+61).
+// the frame is told to open or refresh the dialog (WM_CHANMODES_OPEN).
 void chanmodes_request_end(HWND channel_window);

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
@@ -71,7 +72,7 @@ void report(dns_request_rec* r) {
 static void start_failed(dns_request_rec* record) {
   record->start_failed = 1;
   if (service_window())
-    PostMessageA(service_window(), WM_USER + 11, 0, WSAMAKEASYNCREPLY(0, WSAECONNREFUSED));
+    PostMessageA(service_window(), WM_DNS_LOOKUP, 0, WSAMAKEASYNCREPLY(0, WSAECONNREFUSED));
 }
 
 // Starts the head of the queue when nothing runs.
@@ -143,11 +144,11 @@ int dns_start_next(dns_request_rec* record) {
   head->reverse = server_is_dotted(head->name, nullptr) && address != INADDR_NONE;
   if (head->reverse) {
     head->address = address;
-    head->handle = WSAAsyncGetHostByAddr(service_window(), WM_USER + 11,
+    head->handle = WSAAsyncGetHostByAddr(service_window(), WM_DNS_LOOKUP,
                                          reinterpret_cast<const char*>(&head->address), 4,
                                          AF_INET, head->host_entry, sizeof head->host_entry);
   } else {
-    head->handle = WSAAsyncGetHostByName(service_window(), WM_USER + 11, head->name,
+    head->handle = WSAAsyncGetHostByName(service_window(), WM_DNS_LOOKUP, head->name,
                                          head->host_entry, sizeof head->host_entry);
   }
   return head->handle != nullptr;

@@ -51,7 +51,7 @@ int dns_request(intptr_t owner, const char* text, const char* name, int show, in
 // Starts the head of the queue when nothing runs; record (may be NULL) is the request just
 // queued, whose "Looking up" line is printed when it asks for one. 0 when a start failed.
 int dns_start_next(dns_request_rec* record);
-// WM_USER+11: the answer of the running lookup.
+// WM_DNS_LOOKUP: the answer of the running lookup.
 void dns_on_lookup(HANDLE handle, LPARAM lParam);
 // Hands the result to the requester by kind.
 void dns_deliver_result(dns_request_rec* record);

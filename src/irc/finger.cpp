@@ -12,6 +12,7 @@
 #include "core/window.h"
 #include "commands/connection.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/ial.h"
 #include "irc/ports.h"
 #include "irc/server.h"
@@ -106,7 +107,7 @@ void connect_to(unsigned long address) {
     finger_close(string_table_get(STR_NO_SOCKET, text));
     return;
   }
-  WSAAsyncSelect(f.socket, service_window(), WM_USER + 35, FD_CONNECT);
+  WSAAsyncSelect(f.socket, service_window(), WM_FINGER_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<unsigned short>(finger_port()));
@@ -289,7 +290,7 @@ void finger_start() {
     return;
   }
   f.numeric_address = INADDR_NONE;
-  f.lookup_handle = WSAAsyncGetHostByName(service_window(), WM_USER + 34, f.target_host,
+  f.lookup_handle = WSAAsyncGetHostByName(service_window(), WM_FINGER_LOOKUP, f.target_host,
                                           f.lookup_buffer, sizeof f.lookup_buffer);
   if (!f.lookup_handle) {
     char text[TEXT_MAX];
@@ -332,7 +333,7 @@ void finger_send_query(LPARAM lParam) {
     snprintf(query, sizeof query, "\r\n");
   }
   f.line_length = 0;
-  WSAAsyncSelect(f.socket, service_window(), WM_USER + 36, FD_READ | FD_CLOSE);
+  WSAAsyncSelect(f.socket, service_window(), WM_FINGER_READ, FD_READ | FD_CLOSE);
   int length = static_cast<int>(strlen(query));
   if (send(f.socket, query, length, 0) != length)
     finger_close(string_table_get(STR_SEND_FAILED, text));
@@ -391,7 +392,7 @@ void finger_close(const char* text) {
 void finger_server_listen() {
   finger_server_rec& s = finger_server;
   finger_server_close(0);
-  s.listen_socket = service_listen(finger_port(), WM_USER + 46);
+  s.listen_socket = service_listen(finger_port(), WM_FINGER_SERVER_ACCEPT);
 }
 
 void finger_server_accept() {
@@ -404,7 +405,7 @@ void finger_server_accept() {
   }
   // One client at a time: the next waits in the backlog.
   WSAAsyncSelect(s.listen_socket, service_window(), 0, 0);
-  WSAAsyncSelect(s.client_socket, service_window(), WM_USER + 47, FD_READ | FD_CLOSE);
+  WSAAsyncSelect(s.client_socket, service_window(), WM_FINGER_SERVER_READ, FD_READ | FD_CLOSE);
 }
 
 void finger_server_reply(LPARAM lParam) {
@@ -465,7 +466,7 @@ void finger_server_reply(LPARAM lParam) {
     }
   }
   s.pending_line[0] = 0;
-  WSAAsyncSelect(s.client_socket, service_window(), WM_USER + 48, FD_WRITE | FD_CLOSE);
+  WSAAsyncSelect(s.client_socket, service_window(), WM_FINGER_SERVER_WRITE, FD_WRITE | FD_CLOSE);
   server_send_loop();
 }
 
@@ -487,6 +488,6 @@ void finger_server_close(int mode) {
   s.file = nullptr;
   s.pending_line[0] = 0;
   if (s.listen_socket != INVALID_SOCKET)
-    WSAAsyncSelect(s.listen_socket, service_window(), WM_USER + 46, FD_ACCEPT);
+    WSAAsyncSelect(s.listen_socket, service_window(), WM_FINGER_SERVER_ACCEPT, FD_ACCEPT);
   s.peer_address[0] = 0;
 }

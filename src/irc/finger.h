@@ -47,7 +47,7 @@ void finger_close(const char* text);
 // line, TAB to the next multiple of 8 columns, a line of 1018 characters is printed whole).
 void finger_assemble(const char* data, int length);
 
-// Client: WM_USER+34, +35, +36.
+// Client: WM_FINGER_LOOKUP, WM_FINGER_CONNECT, WM_FINGER_READ.
 void finger_connect(HANDLE handle, LPARAM lParam);
 void finger_send_query(LPARAM lParam);
 void finger_on_read();
@@ -66,7 +66,7 @@ struct finger_server_rec {
 };
 extern finger_server_rec finger_server;
 
-// Server: WM_USER+45 to +48.
+// Server: WM_FINGER_SERVER_START, _ACCEPT, _READ and _WRITE.
 void finger_server_listen();
 void finger_server_accept();
 void finger_server_reply(LPARAM lParam);

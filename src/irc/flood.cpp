@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/ids.h"
 #include "irc/ignore.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -67,7 +68,7 @@ void sender_mask(char* out, size_t size) {
 }
 
 void post_flush() {
-  if (service_window()) PostMessageA(service_window(), WM_USER + 77, 0, 0);
+  if (service_window()) PostMessageA(service_window(), WM_SEND_QUEUE, 0, 0);
 }
 
 line_list* node_make(const char* line, const char* mask, int tag) {

@@ -26,8 +26,8 @@ int flood_trigger();
 int flood_max_lines();
 int flood_max_per_user();
 
-// Sends held lines (WM_USER+77 and the end of a check): one a call; the next follows
-// through WM_USER+77 unless a new check starts.
+// Sends held lines (WM_SEND_QUEUE and the end of a check): one a call; the next follows
+// through WM_SEND_QUEUE unless a new check starts.
 void flood_queue_flush();
 // Empties the queue and clears every counter (the connection opens or closes).
 void flood_reset();

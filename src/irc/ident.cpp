@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "ui/colours.h"
@@ -114,7 +115,7 @@ void identd_listen() {
   ident_server_rec& d = ident_server;
   if (d.listen_socket != INVALID_SOCKET) return;
   d.client_socket = INVALID_SOCKET;
-  d.listen_socket = service_listen(ident_settings.port, WM_USER + 42);
+  d.listen_socket = service_listen(ident_settings.port, WM_IDENTD_ACCEPT);
   if (d.listen_socket == INVALID_SOCKET) identd_close(0);
 }
 
@@ -138,7 +139,7 @@ void identd_accept() {
   d.close_countdown = SERVE_SECONDS;
   d.reply_sent = 0;
   d.reply[0] = 0;
-  WSAAsyncSelect(d.client_socket, service_window(), WM_USER + 43, FD_READ | FD_CLOSE);
+  WSAAsyncSelect(d.client_socket, service_window(), WM_IDENTD_READ, FD_READ | FD_CLOSE);
 }
 
 void identd_on_read(LPARAM lParam) {
@@ -171,7 +172,7 @@ void identd_on_read(LPARAM lParam) {
   }
   snprintf(d.reply, sizeof d.reply, "%d, %d : USERID : %s : %s\r\n", server_port, client_port,
            ident_settings.system, ident_settings.userid);
-  WSAAsyncSelect(d.client_socket, service_window(), WM_USER + 44, FD_WRITE | FD_CLOSE);
+  WSAAsyncSelect(d.client_socket, service_window(), WM_IDENTD_WRITE, FD_WRITE | FD_CLOSE);
   identd_on_write(0);
 }
 
@@ -203,7 +204,7 @@ void identd_close(int keep_listener) {
   d.reply_sent = 0;
   d.reply[0] = 0;
   if (d.listen_socket != INVALID_SOCKET)
-    WSAAsyncSelect(d.listen_socket, service_window(), WM_USER + 42, FD_ACCEPT);
+    WSAAsyncSelect(d.listen_socket, service_window(), WM_IDENTD_ACCEPT, FD_ACCEPT);
 }
 
 void identd_tick() {

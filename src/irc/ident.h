@@ -34,7 +34,7 @@ struct ident_server_rec {
 };
 extern ident_server_rec ident_server;
 
-// WM_USER+41 to +44.
+// WM_IDENTD_START, WM_IDENTD_ACCEPT, WM_IDENTD_READ, WM_IDENTD_WRITE.
 void identd_listen();
 void identd_accept();
 void identd_on_read(LPARAM lParam);

@@ -11,13 +11,13 @@
 
 #include "commands/join.h"
 #include "core/app.h"
-#include "app/frame.h"
 #include "core/script_events.h"
 #include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
 #include "irc/channel.h"
@@ -211,7 +211,7 @@ void on_motd_end(irc_message* m) {
     connect_join_channel[0] = 0;
   }
   notify_send_watch_list(1);
-  if (main_window) PostMessageA(main_window, WM_USER + 62, 0, 0);
+  if (main_window) PostMessageA(main_window, WM_PERFORM_CONNECT, 0, 0);
   (void)m;
 }
 

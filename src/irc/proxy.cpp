@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
@@ -115,7 +116,7 @@ void open_socket(firewall_rec* rec) {
   }
   rec->socket = s;
   socket_set_keepalive(s);
-  WSAAsyncSelect(s, service_window(), WM_USER + 49, FD_CONNECT);
+  WSAAsyncSelect(s, service_window(), WM_FIREWALL_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<unsigned short>(proxy_port()));
@@ -135,7 +136,7 @@ int send_request(firewall_rec* rec, int step) {
     return 0;
   }
   rec->reply_length = 0;
-  WSAAsyncSelect(rec->socket, service_window(), WM_USER + 50, FD_READ | FD_CLOSE);
+  WSAAsyncSelect(rec->socket, service_window(), WM_FIREWALL_READ, FD_READ | FD_CLOSE);
   return 1;
 }
 

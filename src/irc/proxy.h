@@ -66,7 +66,8 @@ struct firewall_rec {
 };
 extern firewall_rec* firewall_list;
 
-// WM_USER+49 and +50: the proxy socket (socket, event as the sockets layer gives it).
+// WM_FIREWALL_CONNECT and WM_FIREWALL_READ: the proxy socket (socket, event as the sockets
+// layer gives it).
 void firewall_on_connect(UINT_PTR socket, LPARAM event);
 void firewall_on_read(UINT_PTR socket, LPARAM event);
 // The proxy host's lookup ended (DNS queue, kind 6): owner is the attempt, result the

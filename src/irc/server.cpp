@@ -13,11 +13,11 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "dcc/small_dialogs.h"
-#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "irc/chanlist.h"
 #include "irc/channel.h"
 #include "irc/flood.h"
@@ -216,7 +216,7 @@ int socket_send(const char* line, int length, int* error) {
 void read_pump() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (message.message == WM_QUIT || message.message == WM_USER + 14) break;
+    if (message.message == WM_QUIT || message.message == WM_SERVER_SOCKET) break;
     if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
     message_pump_dispatch(&message);
   }
@@ -477,7 +477,7 @@ void server_connect() {
     return;
   }
   c.local_lookup_handle =
-      WSAAsyncGetHostByName(notify_window(), WM_USER + 10, local_host_setting,
+      WSAAsyncGetHostByName(notify_window(), WM_SERVER_LOCAL_LOOKUP, local_host_setting,
                             c.local_lookup_buffer, sizeof c.local_lookup_buffer);
   if (!c.local_lookup_handle) {
     local_address_number = 0;
@@ -535,7 +535,7 @@ void socket_connect(unsigned long address) {
   }
   c.socket = socket;
   socket_set_keepalive(socket);
-  WSAAsyncSelect(socket, notify_window(), WM_USER + 13, FD_CONNECT);
+  WSAAsyncSelect(socket, notify_window(), WM_SERVER_CONNECT, FD_CONNECT);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(c.server_port);
@@ -571,7 +571,7 @@ void server_lookup() {
     return;
   }
   c.server_lookup_handle =
-      WSAAsyncGetHostByName(notify_window(), WM_USER + 12, c.server_name,
+      WSAAsyncGetHostByName(notify_window(), WM_SERVER_LOOKUP, c.server_name,
                             c.server_lookup_buffer, sizeof c.server_lookup_buffer);
   if (!c.server_lookup_handle && !c.connected) {
     if (c.connecting) c.failure_stage = FAILURE_SERVER_UNRESOLVED;
@@ -621,7 +621,7 @@ void server_on_connect(LPARAM lParam) {
     server_disconnect(text);
     return;
   }
-  WSAAsyncSelect(c.socket, notify_window(), WM_USER + 14, FD_READ | FD_WRITE | FD_CLOSE);
+  WSAAsyncSelect(c.socket, notify_window(), WM_SERVER_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   c.nick_index = 0;
   if (status_window) {
     char title[TEXT_MAX];
@@ -768,7 +768,7 @@ int server_send_line(const char* text, int tag) {
   }
   flood_count_sent(sent);
   if (c.debug_log) debug_log_append(sending);
-  if (c.send_queue && notify_window()) PostMessageA(notify_window(), WM_USER + 77, 0, 0);
+  if (c.send_queue && notify_window()) PostMessageA(notify_window(), WM_SEND_QUEUE, 0, 0);
   return 1;
 }
 
@@ -855,10 +855,10 @@ void server_socket_rearm() {
   server_connection_rec& c = server_connection;
   if (!c.data_left || c.socket == INVALID_SOCKET || in_read_loop || c.read_paused) return;
   c.data_left = 0;
-  WSAAsyncSelect(c.socket, notify_window(), WM_USER + 14, FD_READ | FD_WRITE | FD_CLOSE);
+  WSAAsyncSelect(c.socket, notify_window(), WM_SERVER_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   // Bytes already taken from the socket raise no notification of their own.
   if (read_ahead_holds(c.socket))
-    PostMessageA(notify_window(), WM_USER + 14, c.socket, FD_READ);
+    PostMessageA(notify_window(), WM_SERVER_SOCKET, c.socket, FD_READ);
 }
 
 // ---------------------------------------------------------------- closing

@@ -106,7 +106,8 @@ int server_disconnect(const char* text);
 void server_retry(int next);
 // Starts finding the local host (then the frame calls server_lookup).
 void server_connect();
-// WM_USER+10, +12, +13, +14: the lookups, the connect and the reads.
+// WM_SERVER_LOCAL_LOOKUP, WM_SERVER_LOOKUP, WM_SERVER_CONNECT, WM_SERVER_SOCKET: the lookups,
+// the connect and the reads.
 void server_on_local_host_lookup(LPARAM lParam);
 void server_lookup();
 void server_on_lookup(LPARAM lParam);

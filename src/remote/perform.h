@@ -11,6 +11,6 @@ extern int perform_enabled;
 void perform_load();
 // Writes the list back (the section is deleted and rewritten).
 void perform_save();
-// WM_USER+62: the CONNECT event, the Perform list, the rejoins and the Channels Folder's
+// WM_PERFORM_CONNECT: the CONNECT event, the Perform list, the rejoins and the Channels Folder's
 // joins.
 void perform_on_connect();

@@ -11,7 +11,7 @@
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/line_list.h"
 #include "core/util.h"
 #include "core/window.h"

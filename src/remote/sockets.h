@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include "core/ids.h"
 
 // Longest socket name a command accepts.
 constexpr int SOCK_NAME_MAX = 90;
@@ -26,13 +27,7 @@ constexpr int SOCK_READ_MAX = 4096;
 enum { SOCK_TCP = 0, SOCK_UDP = 1 };
 enum { SOCK_LISTENING = 0, SOCK_CONNECTING = 1, SOCK_ACTIVE = 2, SOCK_INACTIVE = 3 };
 
-// The notification messages of script sockets.
-enum {
-  SOCK_MSG_ACCEPT = WM_USER + 55,   // listeners: FD_ACCEPT
-  SOCK_MSG_SELECT = WM_USER + 56,   // connected TCP and UDP sockets: read, write, close
-  SOCK_MSG_CONNECT = WM_USER + 57,  // connecting sockets: FD_CONNECT
-  SOCK_MSG_WRITTEN = WM_USER + 58,  // posted: the datagram of a kept UDP socket went out
-};
+// The notification messages of script sockets are SOCK_MSG_* (core/ids.h).
 
 struct script_socket_rec {
   char name[SOCK_NAME_SIZE];     // the script's name for the socket
@@ -101,7 +96,8 @@ void sock_queue_consume(char* queue, int* length, int count);
 int sock_read_take(const char* queue, int length, int limit, int line, int accept_partial,
                    int* taken, int* kept);
 
-// Socket notifications (WM_USER+55, +56, +57, +58).
+// Socket notifications (SOCK_MSG_ACCEPT, SOCK_MSG_SELECT, SOCK_MSG_CONNECT,
+// SOCK_MSG_WRITTEN).
 void sock_on_accept(UINT_PTR socket, LPARAM lParam);
 void sock_on_read(UINT_PTR socket, LPARAM lParam);
 void sock_on_write(UINT_PTR socket, LPARAM lParam);
@@ -122,6 +118,7 @@ int cmd_sockaccept(char** argv);
 int cmd_sockrename(char** argv);
 int cmd_socklist(HWND window, char** argv, char* a);
 int cmd_sockmark(char** argv, char* b);
+
 
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h).

@@ -22,3 +22,8 @@ void autoop_command(HWND window, int mode, const char* address, const char* chan
 // Delayed op and voice modes: text the channel, a blank and the nick; tag the seconds left;
 // w3 the kind (1 voice, otherwise op).
 extern line_list* mode_delay_list;
+// A step of the one-second tick (while connected): counts down the timed unbans (irc's
+// unban_timer_list) and the delayed op and voice modes; the entries that run out are sent
+// as MODE lines when the user is still an operator of the channel (and, for the delayed
+// modes, the nick is still in it).
+void autoop_timed_modes_tick();

@@ -2,13 +2,14 @@
 //
 // Second timers are driven by the one-second tick (timer_fire with no timer); millisecond
 // timers by a Windows timer each on the main window (ids from 150 up); high-resolution
-// timers by one shared multimedia timer whose callback only posts WM_USER+76 to the main
+// timers by one shared multimedia timer whose callback only posts TIMER_MM_MESSAGE to the main
 // window, where timer_mm_dispatch fires them. A timer's command is evaluated when it runs.
 // A running timer is never freed: whatever ends it marks it finished (repetitions -1) and it
 // is removed once its command has returned.
 #pragma once
 #include <windows.h>
 #include <cstddef>
+#include "core/ids.h"
 
 struct script_file_rec;
 
@@ -16,7 +17,6 @@ constexpr int TIMER_NAME_MAX = 90;          // longest timer name
 constexpr int TIMER_COMMAND_SIZE = 1000;    // the command text, with its NUL
 constexpr UINT_PTR TIMER_ID_FIRST = 150;    // Windows timer ids of millisecond timers
 constexpr int TIMER_CATCH_UP_PASSES = 100;  // most passes of one firing
-constexpr UINT TIMER_MM_MESSAGE = WM_USER + 76;
 
 // String-table ids (res/strings_data.rc).
 enum {
@@ -90,16 +90,17 @@ void timer_current_name(char* buffer, size_t size);
 void timer_last_name(const char* name, char* buffer, size_t size);
 // The SetTimer callback of millisecond timers.
 void CALLBACK timer_proc(HWND window, UINT message, UINT_PTR id, DWORD time);
-// The multimedia callback: posts WM_USER+76 to the main window once until it is handled.
+// The multimedia callback: posts TIMER_MM_MESSAGE to the main window once until it is handled.
 void CALLBACK timer_mm_proc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR a, DWORD_PTR b);
-// WM_USER+76: fires the due high-resolution timers.
+// TIMER_MM_MESSAGE: fires the due high-resolution timers.
 void timer_mm_dispatch();
-// Whether a WM_USER+76 is on its way (set by the callback, cleared by the dispatch).
+// Whether a TIMER_MM_MESSAGE is on its way (set by the callback, cleared by the dispatch).
 extern volatile LONG timer_mm_posted;
 
 // Commands (handler convention: commands/handlers.h): /timer, /timers and /timerNAME.
 int cmd_timer(HWND window, char** argv, char* a, char* b, int send, int show,
               script_file_rec* file);
+
 
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h).

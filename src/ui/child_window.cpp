@@ -11,7 +11,7 @@
 #include "core/app.h"
 #include "ui/completion.h"
 #include "core/dialog.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/layout.h"
 #include "ui/nicklist.h"
 #include "ui/msgflash.h"
@@ -161,7 +161,7 @@ void key_event(HWND window, WPARAM key, LPARAM flags, int up) {
   key_event_repeat = 0;
 }
 
-// WM_USER+79: the activation report and the ACTIVE event.
+// WM_CHILD_ACTIVE: the activation report and the ACTIVE event.
 void active_event(HWND window) {
   app_activation_update(1, 1);
   HWND saved = event_window;

@@ -4,12 +4,8 @@
 
 struct window_rec;
 
-// Messages the child windows receive from the program.
-constexpr UINT WM_CHILD_KEY = WM_USER + 64;        // key command, wParam the key
-constexpr UINT WM_CHILD_MAXIMISED = WM_USER + 66;  // a maximised activation settled
-constexpr UINT WM_CHILD_KEYDOWN = WM_USER + 74;    // KEYDOWN event, wParam key, lParam flags
-constexpr UINT WM_CHILD_KEYUP = WM_USER + 75;      // KEYUP event, wParam key, lParam flags
-constexpr UINT WM_CHILD_ACTIVE = WM_USER + 79;     // raise ACTIVE for the window
+// The messages the child windows receive from the program (WM_CHILD_*) are in core/ids.h.
+#include "core/ids.h"
 
 // Event codes raised by the child windows.
 enum { EVENT_ACTIVE = 6, EVENT_KEYDOWN = 32, EVENT_KEYUP = 33 };

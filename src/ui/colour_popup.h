@@ -12,7 +12,8 @@ extern int colour_popup_pinned;
 
 // Opens the popup for an edit field (one that is open closes first).
 void colour_popup_open(HWND field);
-// WM_USER+63, the keyboard hook, the frame and the text windows: hides and destroys it.
+// WM_COLOUR_POPUP_CLOSE, the keyboard hook, the frame and the text windows: hides and destroys
+// it.
 void colour_popup_close();
 // Moves the popup beside the field, inside the client area of the field's parent.
 void colour_popup_place(HWND popup, HWND field);

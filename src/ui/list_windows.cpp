@@ -1,8 +1,8 @@
 #include "ui/list_windows.h"
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "ui/completion.h"
-#include "app/frame.h"
 #include "ui/popup_menu.h"
 #include "core/util.h"
 #include "ui/mouse.h"

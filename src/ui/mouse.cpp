@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "ui/popup_menu.h"
 #include "core/window.h"
 #include "ui/clicks.h"

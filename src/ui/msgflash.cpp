@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/event_sounds.h"

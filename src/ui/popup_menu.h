@@ -37,7 +37,7 @@ HMENU popup_menu_build_for(HWND window, int kind);
 void popup_menu_track(HWND window, HMENU menu);
 // Destroys every built menu and the lines they were built from.
 void popup_menu_destroy();
-// WM_USER+68: the main-area popup menu at a point of the frame: the picture of the frame's
+// WM_POPUP_MAIN_AREA: the main-area popup menu at a point of the frame: the picture of the frame's
 // background ("&Select...", "&None"), its style ("&Center" to "&Tile", the one in use
 // ticked) and "Options...".
 void popup_menu_main_area(LPARAM point);

@@ -6,7 +6,6 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
-#include "app/tick.h"
 #include "core/util.h"
 #include "irc/server.h"
 #include "ui/tray.h"

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include "core/ids.h"
 
 // One button position: 37 of them, 12 bytes each.
 struct toolbar_button {
@@ -50,7 +51,7 @@ constexpr int TOOLBAR_HEIGHT = TOOLBAR_BUTTON_HEIGHT + 2 * TOOLBAR_MARGIN;
 // Window messages of the bar's own procedure.
 constexpr UINT TOOLBAR_ADD_PICTURES = 0x413;   // wParam count, lParam the strip's HBITMAP
 constexpr UINT TOOLBAR_ADD_BUTTONS = 0x414;    // wParam count, lParam toolbar_button[]
-constexpr UINT TOOLBAR_RELOAD_PICTURES = WM_USER + 30;   // re-read the bar's pictures
+// TOOLBAR_RELOAD_PICTURES (core/ids.h): re-read the bar's pictures.
 
 // Timers of the bar and of the tip window, each on its own window.
 enum { TIMER_TOOLBAR_STATE = 1, TIMER_TOOLBAR_TIP = 126 };

@@ -8,10 +8,10 @@
 
 #include "chrome_ids.h"
 #include "core/app.h"
-#include "app/frame.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "irc/server.h"
 #include "ui/lock.h"
 #include "ui/toolbar.h"
@@ -256,7 +256,7 @@ void tray_notify(LPARAM message) {
       if (!main_window) return;
       if (frame_hidden || !IsWindowVisible(main_window) || IsIconic(main_window)) {
         main_window_restore_from_tray(1);
-        PostMessageA(main_window, WM_USER + 67, 0, 0);
+        PostMessageA(main_window, WM_LOCK_DIALOG, 0, 0);
       } else if (tray_minimise_to_tray) {
         tray_minimise();
       }

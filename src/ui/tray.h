@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <cstddef>
+#include "core/ids.h"
 
 // Tray icon operations: 0 asks whether a tray icon is possible, 1 adds or refreshes the
 // icon, 2 removes it, 5 changes it for the activity animation, 7 updates its tip from the
@@ -18,15 +19,14 @@ extern int& tray_start_in_tray;     // on start-up minimise to the tray
 extern int& tray_minimise_to_tray;  // place the frame in the tray when minimised
 extern int& tray_animate;           // animate the icon when there is activity
 
-// The callback message of the icon.
-constexpr UINT WM_TRAY_NOTIFY = WM_USER + 65;
-// Icon modes (WM_USER+71): 2 after a restore, 3 normal, 4 the message-waiting picture.
+// The callback message of the icon is WM_TRAY_NOTIFY (core/ids.h).
+// Icon modes (WM_TRAY_MODE): 2 after a restore, 3 normal, 4 the message-waiting picture.
 enum { TRAY_ICON_RESTORED = 2, TRAY_ICON_NORMAL = 3, TRAY_ICON_FLASH = 4 };
 constexpr int TRAY_TIP_CUT = 55;    // longer tips are cut here and "..." appended
 
-// WM_USER+65: a mouse message of the icon.
+// WM_TRAY_NOTIFY: a mouse message of the icon.
 void tray_notify(LPARAM message);
-// WM_USER+71: sets the icon mode.
+// WM_TRAY_MODE: sets the icon mode.
 void tray_mode_set(int mode);
 // Timers 130, 131 and 132.
 void tray_timer(int id);

@@ -7,7 +7,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"

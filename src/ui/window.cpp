@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "core/ids.h"
 #include "dcc/chat.h"
 #include "dcc/small_dialogs.h"
 #include "dcc/transfer_window.h"
@@ -262,7 +263,7 @@ void window_on_destroy(HWND window) {
   if (switchbar_is_shown()) {
     switchbar_layout();
     switchbar_refresh(nullptr);
-    if (status_window) PostMessageA(status_window, WM_USER + 66, 0, 0);
+    if (status_window) PostMessageA(status_window, WM_CHILD_MAXIMISED, 0, 0);
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include "core/app.h"
 #include "app/frame.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
 #include "irc/command_line.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ui/msgflash.h"
 #include "app/tick.h"
 #include "core/window.h"
+#include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "irc/channel.h"
 #include "irc/ial.h"

@@ -8,7 +8,6 @@
 
 #include "core/app.h"
 #include "core/settings.h"
-#include "app/tick.h"
 #include "core/util.h"
 #include "irc/server.h"
 

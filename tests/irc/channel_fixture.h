@@ -11,7 +11,7 @@
 
 #include "../core/window_fixture.h"
 #include "core/app.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"

@@ -12,7 +12,7 @@
 #include "cpu_time.h"
 #include "../core/window_fixture.h"
 #include "commands/connection.h"
-#include "app/frame.h"
+#include "core/ids.h"
 #include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/window_text.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/frame.h"
 #include "irc/service_socket.h"
 
 namespace service_fixture {
