@@ -56,6 +56,14 @@ void report_dropped(int reason) {
   dcc_status_print(line);
 }
 
+// A request that is handed over: the nick the peer gave itself is shown with its address.
+void report_request(const dcc_server_request* request) {
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, text_of(STR_DCCSERVER_REQUEST), dcc_server_kind(request->code),
+           request->nick, client_address);
+  dcc_status_print(line);
+}
+
 void report_refused(const dcc_server_request* request, int reason) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, text_of(STR_DCCSERVER_REFUSED), dcc_server_kind(request->code),
@@ -287,7 +295,8 @@ void request_handle() {
   // A refusal by the user was answered with the own nick already.
   if (answer == DCC_SERVER_REJECTED && reason == STR_DCCSERVER_IGNORED)
     client_reply("151 rejected\n");
-  if (answer != DCC_SERVER_GO && reason) report_refused(&request, reason);
+  if (answer == DCC_SERVER_GO) report_request(&request);
+  else if (reason) report_refused(&request, reason);
   // The client is closed unless it was handed over; the listener stays armed.
   client_close(0);
 }

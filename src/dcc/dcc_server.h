@@ -112,4 +112,5 @@ enum {
   STR_DCCSERVER_NO_REQUEST = 19118,
   STR_DCCSERVER_SECOND_CONNECTION = 19119,
   STR_DCCSERVER_LISTEN_FAILED = 19120,   // "*** DCC Server: unable to listen on port %d"
+  STR_DCCSERVER_REQUEST = 19121,     // "*** DCC Server: %s request from %s (%s)"
 };

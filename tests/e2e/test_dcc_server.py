@@ -235,11 +235,16 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
                 self.assertEqual(data, self.file_bytes(path), where)
                 nick = pieces[0].split(" ")[1] if len(pieces) == 1 else "bob"
                 self.var(v, "%rcvd", "%s %s 127.0.0.1" % (nick, os.path.basename(where)))
+            # Every request shows the nick the peer gave itself with its address.
+            self.wait_shown(v, STATUS, "*** DCC Server: Send request from [a]\\b|c (127.0.0.1)")
             self.assertEqual(0, v.close())
 
     def test_second_program_sends_to_the_server(self):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.serve(server, "+s")
+            # Switched on in the settings: the listener starts with the program.
+            self.port = free_port()
+            v = self.start(server, extra={"dccserver": {"n0": "1,%d,1,0,0,0" % self.port}})
+            self.shows_last(v, "/dccserver", "*** DCC Server is ON (%d,Send)" % self.port)
             sender = self.other_program("Sender")
             data = data_of(150000, 21)
             path = os.path.join(sender.folder, "sent.bin")
