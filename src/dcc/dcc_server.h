@@ -12,7 +12,8 @@ struct dcc_server_options_rec {
   int send;        // "120" requests (a peer sends a file) are served
   int chat;        // "100" requests (chats) are served
   int fserve;      // "110" and "130" requests (file-server sessions and their files)
-  int lookup;      // look up the host name of a requester whose file is taken
+  int lookup;      // look up the host name of a requester whose file is taken (stored and
+                   // written back; the get does not look it up yet)
 };
 extern dcc_server_options_rec dcc_server_options;
 
