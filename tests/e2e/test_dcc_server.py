@@ -237,6 +237,12 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
                 self.var(v, "%rcvd", "%s %s 127.0.0.1" % (nick, os.path.basename(where)))
             # Every request shows the nick the peer gave itself with its address.
             self.wait_shown(v, STATUS, "*** DCC Server: Send request from [a]\\b|c (127.0.0.1)")
+            # Refused by the request policy: rejected with the own nick, nothing written.
+            self.cmd(v, "/sreq ignore")
+            c, reply = self.ask("120 bob 5 refused.txt\n")
+            self.assertEqual(b"151 VarnTest\n", reply)
+            self.assertTrue(c.closed())
+            self.assertFalse(os.path.exists(os.path.join(self.download, "refused.txt")))
             self.assertEqual(0, v.close())
 
     def test_second_program_sends_to_the_server(self):
@@ -382,6 +388,12 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(second.closed())
             self.wait_shown(v, STATUS, "request from 127.0.0.1 dropped (second connection)")
             self.assertEqual(b"101 VarnTest\n", self.ask("100 hal\n")[1])
+
+            # Refused by the chat request policy: rejected with the own nick.
+            self.cmd(v, "/creq ignore")
+            c, reply = self.ask("100 ivy\n")
+            self.assertEqual(b"151 VarnTest\n", reply)
+            self.assertTrue(c.closed())
 
             # Off: nothing listens.
             self.shows_last(v, "/dccserver off", "*** DCC Server is OFF")
