@@ -1,5 +1,6 @@
 #include "commands/setting_commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/window_text.h"
+#include "dcc/dcc_server.h"
 #include "irc/server.h"
 #include "remote/perform.h"
 #include "script/command.h"
@@ -172,7 +174,58 @@ int cmd_username(HWND window, char** argv, char* a, int show, int code) {
   return 1;
 }
 
-// The URL catcher, the DCC Server listener and the DDE server come with their own features:
-// each reports itself through script_error and fails until then.
-int cmd_dccserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }
+// /dccserver [on|off] [+|-scf] [port]: "+" and "-" with the letters s (send), c (chat) and f
+// (file server) switch the services; a number is the port. Switching on or off, or a new
+// port while listening, starts the listener again. The state printed is the listener's:
+// when it cannot listen it is off.
+int cmd_dccserver(HWND window, char** argv, char*, int show) {
+  int enabled = dcc_server_enabled;
+  dcc_server_options_rec options = dcc_server_options;
+  int switched = 0;
+  for (int i = 1; argv[i]; i++) {
+    const char* word = argv_word(argv[i]);
+    if (word_is_on(word)) {
+      enabled = 1;
+      switched = 1;
+    } else if (word_is_off(word)) {
+      enabled = 0;
+      switched = 1;
+    } else if ((word[0] == '+' || word[0] == '-') && word[1] && !isdigit(static_cast<unsigned char>(word[1]))) {
+      int value = word[0] == '+';
+      for (const char* p = word + 1; *p; p++) {
+        char letter = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+        if (letter == 's') options.send = value;
+        else if (letter == 'c') options.chat = value;
+        else if (letter == 'f') options.fserve = value;
+      }
+    } else if (is_integer(word)) {
+      long port = std::atol(word);
+      if (port >= 1 && port <= 65535) options.port = static_cast<int>(port);
+    }
+  }
+  int restart = switched || (dcc_server_listening() && options.port != dcc_server_options.port);
+  dcc_server_options = options;
+  dcc_server_enabled = enabled;
+  if (restart) {
+    dcc_server_listen(enabled);
+    if (enabled && !dcc_server_listening()) dcc_server_enabled = 0;
+  }
+  dcc_server_settings_save();
+  if (!show) return 1;
+  char text[TEXT_MAX];
+  if (!dcc_server_listening()) {
+    command_info_print(window, string_table_get(STR_DCCSERVER_OFF, text));
+    return 1;
+  }
+  char format[TEXT_MAX];
+  std::snprintf(text, sizeof text, string_table_get(STR_DCCSERVER_ON, format), options.port);
+  size_t length = std::strlen(text);
+  std::snprintf(text + length, sizeof text - length, "%s%s%s)", options.send ? ",Send" : "",
+                options.chat ? ",Chat" : "", options.fserve ? ",Fserve" : "");
+  command_info_print(window, text);
+  return 1;
+}
+
+// The DDE server comes with its own feature: it reports itself through script_error and
+// fails until then.
 int cmd_ddeserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }

@@ -22,6 +22,7 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/text_convert.h"
+#include "remote/event_sounds.h"
 #include "ui/colours.h"
 
 dcc_chat_rec* dcc_chat_list;
@@ -495,6 +496,40 @@ int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsi
   return 1;
 }
 
+namespace {
+
+// The reply to a request that reached our DCC Server: "101" (chat) or "111" (file server)
+// with the own nick when accepted, "151" with it when refused.
+void server_answer(dcc_chat_rec* rec, int accepted) {
+  if (!rec->via_server || rec->socket == DCC_NO_SOCKET) return;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "%d %s\n", accepted ? (rec->serve ? 111 : 101) : 151,
+           server_own_nick());
+  send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+}
+
+// An accepted DCC Server request: its window opens and the connection stands at once.
+void server_accept(dcc_chat_rec* rec) {
+  if (!open_window(rec, option_get(OPT_DCC_CHAT_MINIMISE))) {
+    server_answer(rec, 0);
+    dcc_chat_free(rec);
+    return;
+  }
+  server_answer(rec, 1);
+  established(rec);
+}
+
+}  // namespace
+
+void dcc_chat_from_server(dcc_chat_rec* rec) {
+  if (!dcc_chat_is_valid(rec)) return;
+  rec->via_server = 1;
+  rec->state = DCC_CHAT_OFFERED;
+  rec->last_activity = time_now();
+  event_alarm(EVENT_SOUND_ID_SEND);
+  PostMessageA(main_window, WM_DCC_CHAT_PENDING, 0, 0);
+}
+
 void dcc_chat_process_pending() {
   if (pending_depth++) return;
   for (int rounds = 0; rounds < 1000; rounds++) {
@@ -504,6 +539,7 @@ void dcc_chat_process_pending() {
     if (!rec) break;
     int policy = option_get(OPT_DCC_CHAT_REQUEST);
     if (policy == 2) {
+      server_answer(rec, 0);
       dcc_chat_free(rec);
       continue;
     }
@@ -515,8 +551,14 @@ void dcc_chat_process_pending() {
       accept = dcc_ask(question, "Varn DCC Chat");
       if (!dcc_chat_is_valid(rec)) continue;
     }
-    if (accept) dcc_chat_connect(rec);
-    else dcc_chat_free(rec);
+    if (accept && rec->via_server) {
+      server_accept(rec);
+    } else if (accept) {
+      dcc_chat_connect(rec);
+    } else {
+      server_answer(rec, 0);
+      dcc_chat_free(rec);
+    }
   }
   pending_depth = 0;
 }

@@ -41,6 +41,8 @@ struct dcc_chat_rec {
   time_t last_activity;
   int idle_warned;
   int server_request;           // a DCC Server request awaiting its reply: 100 or 110
+  int via_server;               // 1 for a request that reached our DCC Server: the answer is
+                                // a reply line on its connection
   int close_reason;             // 150 unavailable, 151 rejected, 1 unable to connect
   char partial[DCC_CHAT_LINE_MAX + 1];   // the received line so far
   int partial_length;
@@ -96,6 +98,10 @@ int dcc_chat_split(dcc_chat_rec* rec, const char* data, int length,
                    int (*line)(dcc_chat_rec* rec, const char* text));
 // WM_DCC_CHAT_PENDING: the incoming offers.
 void dcc_chat_process_pending();
+// A chat or file-server session asked for through our DCC Server: the record holds the
+// peer's nick, address and connection. The chat request policy decides (WM_DCC_CHAT_PENDING); the
+// answer is "101"/"111" with the own nick, or "151" with it for a refusal.
+void dcc_chat_from_server(dcc_chat_rec* rec);
 // Frame command 118.
 void dcc_chat_pick();
 // 1 when a chat is connected (exit confirmation).

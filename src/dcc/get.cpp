@@ -233,6 +233,22 @@ void close_window_later(dcc_get_rec* rec) {
   if (rec->window && IsWindow(rec->window)) PostMessageA(rec->window, WM_CLOSE, 0, 0);
 }
 
+// 1 for a get offered through our DCC Server that has not been answered yet.
+int server_offer_open(const dcc_get_rec* rec) {
+  return !rec->via_ctcp && rec->socket != DCC_NO_SOCKET && rec->state != DCC_GET_RECEIVING;
+}
+
+// Frees a refused get; an offer that came through our DCC Server is answered "151" with the
+// own nick first.
+void refuse(dcc_get_rec* rec) {
+  if (server_offer_open(rec)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "151 %s\n", server_own_nick());
+    send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+  }
+  dcc_get_free(rec, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- records
@@ -381,6 +397,16 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
   return 1;
 }
 
+void dcc_get_from_server(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec)) return;
+  rec->via_ctcp = 0;
+  rec->state = DCC_GET_OFFERED;
+  rec->last_activity = time_now();
+  event_alarm(EVENT_SOUND_ID_SEND);
+  if (!dcc_get_is_valid(rec)) return;
+  PostMessageA(main_window, WM_DCC_GET_PENDING, 0, 0);
+}
+
 void dcc_get_process_pending() {
   if (pending_depth++) return;
   int rounds = 0;
@@ -394,7 +420,7 @@ void dcc_get_process_pending() {
       int policy = option_get(OPT_DCC_SEND_REQUEST);
       if (policy == 2) {
         dcc_get_rec* next = rec->next;
-        dcc_get_free(rec, 0);
+        refuse(rec);
         rec = next;
         continue;
       }
@@ -420,7 +446,7 @@ void dcc_get_process_pending() {
       if (accept) {
         dcc_get_accept(rec);
       } else {
-        dcc_get_free(rec, 0);
+        refuse(rec);
       }
       break;   // the list may have changed: walk again from the head
     }
@@ -446,7 +472,7 @@ void dcc_get_accept(dcc_get_rec* rec) {
   folder_create(rec->folder);
   unsigned long position = 0;
   if (!check_filename(rec, &position)) {
-    dcc_get_free(rec, 0);
+    if (dcc_get_is_valid(rec)) refuse(rec);
     return;
   }
   rec->state = DCC_GET_ACCEPTED;
@@ -463,11 +489,21 @@ void dcc_get_accept(dcc_get_rec* rec) {
     }
   }
   if (!rec->window) {
-    dcc_get_free(rec, 0);
+    refuse(rec);
     return;
   }
   if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   refresh(rec);
+  if (server_offer_open(rec)) {
+    // Through our DCC Server: the answer names the position and the data follow.
+    rec->resume_at = position;
+    status(rec, text_of(position ? STR_DCC_REQUESTING_RESUME : STR_DCC_ACCEPTING_SEND));
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "121 %s %lu\n", server_own_nick(), position);
+    send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+    start_receiving(rec);
+    return;
+  }
   if (position > 0) {
     rec->state = DCC_GET_RESUMING;
     rec->resume_at = position;

@@ -81,6 +81,11 @@ int dcc_get_port_in_use(int port);
 // this side listens), size, token (0 for none). 1 when taken.
 int dcc_get_offer(const char* nick, const char* address, const char* file, unsigned long ip,
                   unsigned port, unsigned long size, long token);
+// A file offered with a "120" request through our DCC Server: the record holds the peer's
+// nick, address, the size, the file and the connection. The send request policy decides
+// (WM_DCC_GET_PENDING); acceptance answers "121" with the own nick and the resume position and the
+// data follow on the same connection, a refusal answers "151" with the own nick.
+void dcc_get_from_server(dcc_get_rec* rec);
 // A DCC ACCEPT answering a resume: the get that asked for it connects from position.
 // 1 when a get matched and the position is the one asked for.
 int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned long position,

@@ -557,6 +557,19 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
   char* words[4] = {};
   int count = 0;
   for (char* p = strtok(reply, " "); p && count < 4; p = strtok(nullptr, " ")) words[count++] = p;
+  if (rec->server_stage == 3 && rec->wait_flag == 132 && count >= 3) {
+    // The peer of a "130" request starts the data from its position.
+    rec->resume_at = strtoul(words[2], nullptr, 10);
+    rec->wait_flag = 0;
+    char title[TEXT_MAX];
+    snprintf(title, sizeof title, "Send %s %s", rec->nick, rec->file);
+    if (!rec->window) rec->window = window_create(title, WINDOW_DCC, DCC_SEND, 0);
+    if (rec->window && dcc_settings.minimise_send) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+    rec->state = DCC_SEND_SENDING;
+    rec->last_activity = time_now();
+    start_data(rec);
+    return;
+  }
   if (rec->server_stage == 2 && rec->wait_flag == 121 && count >= 3) {
     str_copy(rec->nick, words[1], sizeof rec->nick);
     rec->resume_at = strtoul(words[2], nullptr, 10);
@@ -569,6 +582,42 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
   }
   dcc_socket_close(&rec->socket);
   dcc_send_finish(rec, 0);
+}
+
+dcc_send_rec* dcc_send_serve(const char* nick, const char* address, const char* path, int owner,
+                             UINT_PTR socket, unsigned short port) {
+  dcc_send_rec* rec = dcc_send_new();
+  if (!rec) return nullptr;
+  rec->state = DCC_SEND_WAITING;
+  rec->server_stage = 3;
+  rec->remote_owner = owner;
+  rec->paced = 1;
+  rec->port = port;
+  str_copy(rec->nick, nick, sizeof rec->nick);
+  str_copy(rec->host, address, sizeof rec->host);
+  str_copy(rec->address, address, sizeof rec->address);
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], stem[_MAX_FNAME], extension[_MAX_EXT];
+  _splitpath(path, drive, dir, stem, extension);
+  snprintf(rec->folder, sizeof rec->folder, "%s%s", drive, dir);
+  snprintf(rec->file, sizeof rec->file, "%s%s", stem, extension);
+  if (!open_file(rec)) {
+    dcc_send_close(rec, 0);
+    return nullptr;
+  }
+  __int64 length = _filelengthi64(rec->fd);
+  close_file(rec);
+  if (length < 0 || length > 0xFFFFFFFFll) {
+    dcc_send_close(rec, 0);
+    return nullptr;
+  }
+  rec->size = static_cast<unsigned long>(length);
+  rec->started = rec->ended = rec->last_activity = time_now();
+  rec->socket = socket;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "131 %s %lu\n", server_own_nick(), rec->size);
+  send(static_cast<SOCKET>(socket), line, static_cast<int>(strlen(line)), 0);
+  dcc_socket_select(socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
+  return rec;
 }
 
 // ---------------------------------------------------------------- data

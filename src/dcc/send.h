@@ -108,6 +108,14 @@ int dcc_send_port_in_use(int port);
 // none) takes the resume position. 1 when one matched.
 int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long position);
 
+// A file asked for with a "130" request through our DCC Server by a peer whose file-server
+// session is open: the send (remotely requested by that session's owner id, paced) opens
+// the file at path, answers "131" with the own nick and the size on the connection and
+// waits there for the peer's "132" with the position to send from. NULL when the file
+// cannot be opened (the connection is left to the caller).
+dcc_send_rec* dcc_send_serve(const char* nick, const char* address, const char* path, int owner,
+                             UINT_PTR socket, unsigned short port);
+
 // Announces a send: flags 1 the notice, 2 the offer of ip without a token, else 4 the offer
 // of address_text (a dotted address) with the send's token; then the send awaits its peer.
 void dcc_send_request(dcc_send_rec* rec, const char* address_text, unsigned long ip, int flags);
