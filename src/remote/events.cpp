@@ -20,6 +20,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/editbox.h"
 #include "remote/play.h"
 #include "remote/script_files.h"
 #include "remote/sockets.h"
@@ -168,6 +169,10 @@ void event_text(const event_frame_rec* frame, char* out, size_t size) {
       return;
     case EVENT_CODE_RAW:
       if (m) irc_words_join(m, 2, out, size);
+      return;
+    case EVENT_CODE_INPUT:
+      // The line the editbox offers.
+      str_copy(out, editbox_input_line ? editbox_input_line : "", size);
       return;
   }
   if (!m) return;
