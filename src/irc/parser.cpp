@@ -109,6 +109,44 @@ void set_word(irc_message* m, int index, char* word) {
   }
 }
 
+// Raises the raw event of a line that is about to reach its handler: named after the
+// command word, or after the number of a numeric reply. The commands of raw lines may print
+// and so change the per-line display state, which is reset for the handler. 1 when the
+// default action may go on.
+int raw_event_raise(irc_message* m, const char* name) {
+  if (!remote_raw_active()) return 1;
+  int go_on = event_trigger(m, name, EVENT_CODE_RAW, 0);
+  display_state_reset();
+  return go_on;
+}
+
+// PING and ERROR without a prefix go straight to their handlers: their raw event is raised for
+// the line with the server host in front, so that it reads as every other line does.
+void raw_event_raise_bare(irc_message* m) {
+  if (!remote_raw_active() || m->last < 0) return;
+  const char* host = server_connection.server_name[0] ? server_connection.server_name : "*";
+  char line[sizeof m->work + 300];
+  size_t n = (size_t)snprintf(line, sizeof line, ":%s", host);
+  for (int i = 0; i <= m->last && m->tokens[i] && n + 1 < sizeof line; i++) {
+    int written = snprintf(line + n, sizeof line - n, i && i == m->trailing ? " :%s" : " %s",
+                           m->tokens[i]);
+    if (written < 0) break;
+    n += (size_t)written;
+    if (n >= sizeof line) n = sizeof line - 1;
+  }
+  int count = irc_message_tokenize(nullptr, line);
+  irc_message* bare = (irc_message*)calloc(1, sizeof *bare);
+  char** tokens = (char**)calloc((size_t)(count + TOKEN_SPARE), sizeof(char*));
+  if (bare && tokens) {
+    bare->tokens = tokens;
+    bare->capacity = count + TOKEN_SPARE;
+    irc_message_tokenize(bare, line);
+    if (bare->last >= 1) raw_event_raise(bare, bare->tokens[1]);
+  }
+  free(tokens);
+  free(bare);
+}
+
 }  // namespace
 
 int irc_message_add_prefix(irc_message* m) {
@@ -135,6 +173,7 @@ int irc_message_add_prefix(irc_message* m) {
       break;
     case 'e':
       if (!_stricmp(word, "ERROR") || !_stricmp(word, "ERROR:")) {
+        raw_event_raise_bare(m);
         irc_on_error(m);
         return 0;
       }
@@ -153,6 +192,7 @@ int irc_message_add_prefix(irc_message* m) {
       break;
     case 'p':
       if (!_stricmp(word, "PING")) {
+        raw_event_raise_bare(m);
         irc_on_ping(m);
         return 0;
       }
@@ -215,14 +255,23 @@ irc_handler irc_handler_for(const char* command, int extended) {
 
 namespace {
 
+// Every line raises its raw event first, then goes to the handler of its numeric or command
+// word. The handlers keep the connection's state, so they run whatever the raw lines did; a
+// numeric reply's handler, raising the raw event for its display, gets the result of this
+// raise (a halt suppresses the reply's text). A line no handler knows is shown in the Status
+// window unless a raw line halted it.
 void dispatch(irc_message* m) {
   char* command = m->tokens[1];
   m->numeric = (int)strtol(command, nullptr, 10);
   if (m->numeric > 0) {
+    char number[16];
+    snprintf(number, sizeof number, "%d", m->numeric);
+    raw_event_raise(m, number);
     irc_on_numeric(m);
     return;
   }
   m->numeric = 0;
+  int go_on = raw_event_raise(m, command);
   int extended = (server_features.feature_bits & SERVER_FEATURE_EXTENDED) != 0;
   irc_handler handler = irc_handler_for(command, extended);
   if (handler) {
@@ -230,7 +279,7 @@ void dispatch(irc_message* m) {
     return;
   }
   // The raw fallback.
-  if (remote_raw_active() && !event_trigger(m, command, EVENT_CODE_RAW, 0)) return;
+  if (!go_on) return;
   if (extended && !_stricmp(command, "DATA")) return;
   irc_show_params(m, 0);
 }

@@ -13,6 +13,8 @@ struct irc_message {
   char* extra;        // text a handler allocated for this message (malloc); freed with it
   int scratch[4];     // handler scratch, zero at the start
   int capacity;       // entries of tokens
+  int raw_raised;     // the line's raw event has been raised (its lines ran once)
+  int raw_result;     // ... and its result: 0 when a raw line halted the default action
 };
 
 // Parses and dispatches one line (without CR or LF); an empty line is ignored.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/message_split.h"
 #include "commands/text_mark.h"
 #include "ui/completion.h"
 #include "core/settings.h"
@@ -16,6 +17,7 @@
 #include "ui/colour_popup.h"
 
 int editbox_enter_noted;
+const char* editbox_input_line;
 int editbox_key_typed;
 int editbox_key_control;
 char* editbox_last_command;
@@ -29,6 +31,20 @@ int run_command_line(HWND window, const char* text, int mode) {
 // When the user last typed a line (GetTickCount), 0 before the first.
 DWORD last_typed_tick;
 DWORD start_tick = GetTickCount();
+
+// Offers one line to INPUT with the window as the event window: the line is the event's
+// $1-. 0 when a line halted it.
+int input_event_raise(HWND window, const char* line) {
+  HWND saved = event_window;
+  const char* saved_line = editbox_input_line;
+  event_window = window;
+  editbox_input_line = line;
+  event_halt_flag = 0;
+  int go_on = window_event_raise(nullptr, "INPUT", EVENT_INPUT, 0);
+  editbox_input_line = saved_line;
+  event_window = saved && !IsWindow(saved) ? nullptr : saved;
+  return go_on;
+}
 
 void last_command_set(const char* line) {
   size_t length = strlen(line);
@@ -135,37 +151,39 @@ int editbox_enter(HWND window, int mode) {
   int run_mode = editbox_key_control ? COMMAND_MODE_TEXT : COMMAND_MODE_TYPED;
   if (typed) last_typed_tick = GetTickCount();
 
+  // Each line of the text in turn; a line longer than EDITBOX_LINE_MAX goes as consecutive
+  // lines of that length, so that nothing typed or pasted is lost.
   char line[EDITBOX_LINE_MAX + 1];
   const char* p = text.data();
-  while (*p) {
+  bool window_gone = false;
+  while (*p && !window_gone) {
     const char* end = p;
     while (*end && *end != '\r' && *end != '\n') end++;
-    size_t size = static_cast<size_t>(end - p);
+    const char* line_end = end;
     if (*end == '\r' && end[1] == '\n') end += 2;
     else if (*end) end++;
     const char* next = end;
-    if (size == 0) {
-      p = next;
-      continue;
-    }
-    if (size > static_cast<size_t>(EDITBOX_LINE_MAX)) size = EDITBOX_LINE_MAX;
-    memcpy(line, p, size);
-    line[size] = 0;
-    p = next;
-    last_command_set(line);
-    input_history_add(window, line);
+    while (p < line_end) {
+      size_t size = static_cast<size_t>(line_end - p);
+      if (size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
+        // Never inside a character of several bytes.
+        size = message_character_start(p, EDITBOX_LINE_MAX);
+        if (size == 0) size = EDITBOX_LINE_MAX;
+      }
+      memcpy(line, p, size);
+      line[size] = 0;
+      p += size;
+      last_command_set(line);
+      input_history_add(window, line);
 
-    int go_on = 1;
-    if (remote_enabled()) {
-      HWND saved = event_window;
-      event_window = window;
-      event_halt_flag = 0;
-      go_on = window_event_raise(nullptr, "INPUT", EVENT_INPUT, 0);
-      event_window = saved && !IsWindow(saved) ? nullptr : saved;
+      int go_on = remote_enabled() ? input_event_raise(window, line) : 1;
+      if (IsWindow(window) && go_on) editbox_run_line(window, line, run_mode);
+      if (!IsWindow(window)) {
+        window_gone = true;
+        break;
+      }
     }
-    if (!IsWindow(window)) break;
-    if (go_on) editbox_run_line(window, line, run_mode);
-    if (!IsWindow(window)) break;
+    p = next;
   }
 
   // Text a command put into a one-line editbox stays, with the caret at its end.

@@ -5,7 +5,7 @@
 
 // Event code of INPUT.
 constexpr int EVENT_INPUT = 29;
-// A line is cut to this many characters before it is used.
+// The longest line run at once: a longer one goes as consecutive lines of this length.
 constexpr int EDITBOX_LINE_MAX = 949;
 
 // Submits the editbox text of a child window (mode 1 Enter, 0 a pasted block or internal
@@ -23,6 +23,8 @@ int editbox_is_multiline(HWND window);
 // Set by the keyboard hook when Enter goes down in an editbox: the line the window is about
 // to send comes from the keyboard. Taken by the next editbox_enter.
 extern int editbox_enter_noted;
+// The line being offered to the INPUT event (the event's $1-); NULL outside the event.
+extern const char* editbox_input_line;
 // While one Enter is handled: typed (the Enter key is down) and control (Ctrl too).
 extern int editbox_key_typed;
 extern int editbox_key_control;

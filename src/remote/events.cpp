@@ -20,6 +20,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/editbox.h"
 #include "remote/play.h"
 #include "remote/script_files.h"
 #include "remote/sockets.h"
@@ -168,6 +169,10 @@ void event_text(const event_frame_rec* frame, char* out, size_t size) {
       return;
     case EVENT_CODE_RAW:
       if (m) irc_words_join(m, 2, out, size);
+      return;
+    case EVENT_CODE_INPUT:
+      // The line the editbox offers.
+      str_copy(out, editbox_input_line ? editbox_input_line : "", size);
       return;
   }
   if (!m) return;
@@ -384,8 +389,23 @@ int event_code_of(const char* name) {
   return -1;
 }
 
+namespace {
+
+// 1 when a raw event's name is the server line's own: its numeric, or its command word.
+int raw_name_is_line_command(const irc_message* m, const char* name) {
+  if (!m || !name || m->last < 1 || !m->tokens[1]) return 0;
+  if (is_digit(name[0])) return m->numeric > 0 && atol(name) == m->numeric;
+  return !_stricmp(name, m->tokens[1]);
+}
+
+}  // namespace
+
 int event_trigger(irc_message* context, const char* name, int code, int pass) {
   if (code < 0 || code > EVENT_CODE_LAST) return 1;
+  // A server line raises its raw event once: the parser raises it before the line's
+  // handler, and a handler that raises it again gets the result of that raise.
+  int line_raw = code == EVENT_CODE_RAW && raw_name_is_line_command(context, name);
+  if (line_raw && context->raw_raised) return context->raw_result;
   if (event_depth >= COMMAND_DEPTH_MAX) return 1;
   // No loaded line answers this event: nothing would run (a busy channel raises two events
   // for every line).
@@ -423,6 +443,10 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
     static_frame_busy = 0;
   else
     free(frame);
+  if (line_raw) {
+    context->raw_raised = 1;
+    context->raw_result = result;
+  }
   return result;
 }
 

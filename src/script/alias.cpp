@@ -405,11 +405,13 @@ int cmd_alias(HWND window, char** argv, char* b, int mode, int show) {
   name_copy(name, name_text);
   if (!name[0]) return script_error(0, "alias", nullptr, SCRIPT_ERROR_PARAMETERS);
 
+  // The commands as they stand after the name: a word keeps the further blanks before it.
   char body[TEXT_MAX];
   body[0] = 0;
   size_t len = 0;
   for (int i = at + 1; argv[i]; i++) {
-    int written = snprintf(body + len, sizeof body - len, len ? " %s" : "%s", word(argv[i]));
+    int written = snprintf(body + len, sizeof body - len, len ? " %s" : "%s",
+                           len ? argv[i] : word(argv[i]));
     if (written < 0 || (size_t)written >= sizeof body - len) break;
     len += (size_t)written;
   }

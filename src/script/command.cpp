@@ -1362,6 +1362,23 @@ int run_pieces(run_state& run) {
   return COMMAND_DONE;
 }
 
+// A typed line "/alias name commands" (a single "/" in mode 0) that reaches the built-in
+// /alias: its commands are stored as they were typed, neither evaluated nor cut at braces.
+// 1 when the line was run that way, with its result in *result.
+int typed_alias_run(run_state& run, int* result) {
+  if (run.first->next) return 0;
+  int no_alias = 0, quiet = 0;
+  const char* text = strip_prefixes(run.first_text.c_str(), &no_alias, &quiet);
+  if (!is_word(text, "alias")) return 0;
+  if (!no_alias && alias_find(text, nullptr, run.file)) return 0;
+  if (std::strlen(text) > static_cast<size_t>(COMMAND_LINE_MAX)) return 0;
+  str_copy(run.l, text, COMMAND_BUFFER_CLEARED);
+  std::string line = run.l;
+  int step = dispatch(run, line.c_str(), quiet ? 0 : run.show);
+  *result = step == STEP_NEXT ? COMMAND_DONE : step;
+  return 1;
+}
+
 char* buffer_new() {
   char* buffer = static_cast<char*>(command_alloc(1, COMMAND_BUFFER_SIZE));
   if (buffer) std::memset(buffer, 0, COMMAND_BUFFER_CLEARED);
@@ -1466,6 +1483,8 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
     if (plain) {
       str_copy(buffer_l, text, COMMAND_BUFFER_CLEARED);
       result = text_line_send(run->window, buffer_a, buffer_b, buffer_l, run->source);
+    } else if (first_unsplit && mode == COMMAND_MODE_TYPED && typed_alias_run(*run, &result)) {
+      // Run as typed.
     } else {
       collect_pieces(*run, first_unsplit);
       result = run_pieces(*run);

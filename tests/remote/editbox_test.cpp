@@ -1,5 +1,6 @@
 // Editbox input: Enter, pasted blocks, the INPUT event, the short inputs and the
 // control-code keys.
+#include "script_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +89,7 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
       {"rich\rlines", -1, false, {"rich", "lines"}},
       {"one\r\ntwo\r\n\r\nthree", -1, false, {"one", "two", "three"}},   // a pasted block
       {"a\nb", -1, false, {"a", "b"}},
-      {long_line, -1, false, {std::string(949, 'x')}},
+      {long_line, -1, false, {std::string(949, 'x'), std::string(251, 'x')}},
   };
   for (const enter_case& c : cases) {
     ran.clear();
@@ -103,8 +104,9 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
   }
   // Every line went into the history; the last one is the last command.
   window_rec* rec = rec_of(status);
-  EXPECT_STREQ(rec->input_history->prev->text, std::string(949, 'x').c_str());
-  EXPECT_STREQ(editbox_last_command, std::string(949, 'x').c_str());
+  EXPECT_STREQ(rec->input_history->prev->text, std::string(251, 'x').c_str());
+  EXPECT_STREQ(rec->input_history->prev->prev->text, std::string(949, 'x').c_str());
+  EXPECT_STREQ(editbox_last_command, std::string(251, 'x').c_str());
   EXPECT_EQ(input_fixture::beeps(), 0);
 }
 
@@ -189,4 +191,77 @@ TEST_F(EditboxInputTest, ControlCodeKeysInsertAtTheCaretOrAroundTheSelection) {
   SetFocus(nullptr);
   EXPECT_EQ(editbox_key(2), 0);
   EXPECT_EQ(input_fixture::beeps(), 1);
+}
+
+// Lines typed into a channel window's editbox on their whole way: the INPUT lines of a loaded
+// script, the command executor, and the server connection, whose peer reads what was sent.
+class EditboxChannelTest : public ScriptFixture {
+ protected:
+  HWND channel = nullptr;
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    keys_down({});
+    channel = open_channel("#c", {"me", "peer"})->hwnd;
+  }
+  void enter(const std::string& text) {
+    SetWindowTextA(window_find_by_hwnd(channel)->editbox, text.c_str());
+    editbox_enter(channel, 0);
+  }
+  // The texts of the PRIVMSG lines the server received for the channel.
+  std::vector<std::string> said() {
+    std::vector<std::string> texts;
+    const std::string head = "PRIVMSG #c :";
+    std::string received = sent();
+    for (size_t at = 0; at < received.size();) {
+      size_t end = received.find('\n', at);
+      if (end == std::string::npos) end = received.size();
+      std::string one = received.substr(at, end - at);
+      if (!one.empty() && one.back() == '\r') one.pop_back();
+      if (one.rfind(head, 0) == 0) texts.push_back(one.substr(head.size()));
+      at = end + 1;
+    }
+    return texts;
+  }
+};
+
+TEST_F(EditboxChannelTest, InputLinesReadTheTypedLineAndMayHaltIt) {
+  script({"on 1:INPUT:#:set %log %log $1- $+ ;"}, "a.vrn");
+  script({"on 1:INPUT:#:if ($1 == hi) halt"}, "b.vrn");
+  clear_log();
+  enter("hi there\r\nhello there\r\nhi\r\nhigh noon");
+  EXPECT_EQ("hi there; hello there; hi; high noon;", log());
+  EXPECT_EQ((std::vector<std::string>{"hello there", "high noon"}), said());
+  // A command line is offered whole too, and halting it keeps it from running.
+  scripts_clear();
+  script({"on 1:INPUT:#:if (not isin $1-) halt"});
+  enter("/quote PRIVMSG #c :not sent\r\n/quote PRIVMSG #c :sent");
+  EXPECT_EQ((std::vector<std::string>{"sent"}), said());
+}
+
+// A line longer than one run takes goes as consecutive lines of at most 949 characters, each
+// offered to INPUT and each said in the channel, so that the peer gets all of it in order.
+TEST_F(EditboxChannelTest, LongLinesGoWholeInPiecesOfAtMost949) {
+  script({"on 1:INPUT:#:set %log %log $len($1-)"});
+  struct long_case {
+    size_t length;
+    const char* inputs;
+  } cases[] = {
+      {949, "949"},
+      {950, "949 1"},
+      {2000, "949 949 102"},
+  };
+  for (const long_case& c : cases) {
+    std::string text;
+    for (size_t i = 0; i < c.length; i++)
+      text += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7 + i / 36) % 36];
+    clear_log();
+    enter(text);
+    EXPECT_EQ(c.inputs, log()) << c.length;
+    std::string joined;
+    for (const std::string& piece : said()) {
+      EXPECT_LE(piece.size(), 949u);
+      joined += piece;
+    }
+    EXPECT_EQ(text, joined) << c.length;
+  }
 }

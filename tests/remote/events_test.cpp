@@ -201,6 +201,61 @@ TEST_F(EventLineMatch, RawLinesByNumericAndWord) {
   }
 }
 
+// Raw lines see every server line by its command word or numeric, before the line's own
+// handler and its events; a word never matches a numeric, and a line raises its raw event once.
+TEST_F(EventLineMatch, RawLinesSeeEveryServerLineBeforeItsHandler) {
+  const std::vector<std::string> any = {"raw *:*:set %log %log any $event"};
+  const std::vector<std::string> words = {"raw NOTICE:*:set %log %log notice $nick $1-",
+                                          "raw PRIVMSG:*:set %log %log privmsg $1-",
+                                          "raw JOIN:*:set %log %log join $nick",
+                                          "raw PING:*:set %log %log ping $1-",
+                                          "raw 322:*:set %log %log n322 $numeric"};
+  const std::vector<std::string> events = {"on 1:TEXT:*:#:set %log %log text",
+                                           "on 1:JOIN:#:set %log %log onjoin $nick",
+                                           "on 1:NOTICE:*:?:set %log %log onnotice"};
+  struct raw_case {
+    std::string line;
+    const char* expected;
+  };
+  const std::vector<raw_case> cases = {
+      {":peer!user@host.example NOTICE me :psst there",
+       "any notice notice peer me psst there onnotice"},
+      {std::string(FROM_PEER) + "#chan :hello", "any privmsg privmsg #chan hello text"},
+      {":new!user@host.example JOIN #chan", "any join join new onjoin new"},
+      {"PING :irc.example.net", "any ping ping irc.example.net"},
+      {":irc.example.net PING :irc.example.net", "any ping ping irc.example.net"},
+      {":irc.example.net 322 me #chan 3 :topic", "any 322 n322 322"},
+      {":irc.example.net 002 me :Your host is irc.example.net", "any 2"},
+      {":irc.example.net FOO me :bar", "any foo"},
+  };
+  for (const raw_case& c : cases) {
+    scripts_clear();
+    script(any, "a.vrn");
+    script(words, "b.vrn");
+    script(events, "c.vrn");
+    clear_log();
+    line(c.line);
+    EXPECT_EQ(c.expected, log()) << c.line;
+  }
+}
+
+// A halted raw line hides the default text of a numeric reply and of a line no handler
+// knows; the handlers of known lines still keep the channel state.
+TEST_F(EventLineMatch, HaltedRawLinesHideTheDefaultTextOnly) {
+  scripts_clear();
+  script({"raw *:*:halt"});
+  window_rec* channel = channel_find("#chan");
+  size_t before = lines_of(status).size();
+  line(":irc.example.net 322 me #chan 3 :topic");
+  line(":irc.example.net FOO me :bar");
+  EXPECT_EQ(before, lines_of(status).size());
+  line(":new!user@host.example JOIN #chan");
+  EXPECT_EQ("", symbols(channel, "new"));
+  scripts_clear();
+  line(":irc.example.net FOO me :bar");
+  EXPECT_EQ(before + 1, lines_of(status).size());
+}
+
 TEST_F(EventLineMatch, CtcpLinesMatchTheWholeRequest) {
   struct ctcp_case {
     const char* line;

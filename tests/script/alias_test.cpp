@@ -233,6 +233,33 @@ TEST_F(AliasTest, AliasCommandAddsReplacesAndRemoves) {
   EXPECT_STREQ(error_text, "* /alias: insufficient parameters");
 }
 
+// /alias typed as a command line (one "/" in mode 0) stores its commands as they were typed:
+// identifiers, variables, braces, bars and blanks stay. Other lines are evaluated first.
+TEST_F(AliasTest, TypedAliasLinesKeepTheirCommands) {
+  std::string path = write("aliases.ini", "[aliases]\nn0=keep echo keep\n");
+  ASSERT_NE(alias_file_load(path.c_str()), nullptr);
+  struct typed_case {
+    const char* line;
+    int mode;
+    const char* name;
+    const char* stored;
+  } cases[] = {
+      {"/alias hi /echo -a Hello $1", COMMAND_MODE_TYPED, "hi", "hi /echo -a Hello $1"},
+      {"/alias t { set %y 1 | echo %y }", COMMAND_MODE_TYPED, "t", "t { set %y 1 | echo %y }"},
+      {"/.ALIAS sp a  $me   b", COMMAND_MODE_TYPED, "sp", "sp a  $me   b"},
+      {"/!alias bang $2", COMMAND_MODE_TYPED, "bang", "bang $2"},
+      {"//alias two a $+ b", COMMAND_MODE_TYPED, "two", "two ab"},
+      {"alias script /echo $1 %none", COMMAND_MODE_COMMAND, "script", "script /echo"},
+  };
+  for (const typed_case& c : cases) {
+    EXPECT_EQ(command_run_line(nullptr, c.line, nullptr, c.mode, nullptr, nullptr), 1) << c.line;
+    EXPECT_EQ(found(c.name), c.stored) << c.line;
+  }
+  EXPECT_EQ(read(path), "[aliases]\nn0=keep echo keep\nn1=hi /echo -a Hello $1\n"
+                        "n2=t { set %y 1 | echo %y }\nn3=sp a  $me   b\nn4=bang $2\n"
+                        "n5=two ab\nn6=script /echo\n");
+}
+
 UINT WINAPI no_temporary_name(LPCSTR, LPCSTR, UINT, LPSTR) { return 0; }
 
 TEST_F(AliasTest, AliasCommandReportsAFileItCannotWrite) {
