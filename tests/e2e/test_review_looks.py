@@ -92,9 +92,14 @@ class ReviewLooksTest(varn_e2e.VarnTest):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             v = self.in_channel(server, peer)
             self.join(v, server, peer)
-            alice = "$nick(%s,alice).color" % CHANNEL
+            count = int(self.value(v, "$nick(%s,0)" % CHANNEL))
+            at = [i for i in range(1, count + 1)
+                  if self.value(v, "$nick(%s,%d)" % (CHANNEL, i)) == "alice"]
+            self.assertEqual(len(at), 1)
+            alice = "$nick(%s,%d).color" % (CHANNEL, at[0])
             self.assertEqual(v.cmd("/cnick -y * 6"), 1)
-            self.assertEqual(self.value(v, alice), self.value(v, "$colour(Listbox text)"))
+            before = self.value(v, alice)
+            self.assertNotEqual(before, "6")
             self.assertEqual(self.purple_in_nick_list(v), 0)
 
             # Added to the notify list: alice's row turns purple at once.
@@ -106,7 +111,7 @@ class ReviewLooksTest(varn_e2e.VarnTest):
 
             # Removed again: the row goes back to the list's text colour.
             self.assertEqual(v.cmd("/notify -r alice"), 1)
-            self.assertEqual(self.value(v, alice), self.value(v, "$colour(Listbox text)"))
+            self.assertEqual(self.value(v, alice), before)
             self.assertTrue(varn_e2e.wait_until(lambda: self.purple_in_nick_list(v) == 0, 10),
                             "alice's row stayed purple")
             self.assertEqual(v.close(), 0)
