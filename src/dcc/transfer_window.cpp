@@ -67,37 +67,107 @@ int values_of(HWND window, transfer_values* v) {
   return 0;
 }
 
+// The measures the layout works with, from the controls' font.
+struct layout_metrics {
+  int margin;
+  int line;           // height of a text line and of a field
+  int label;          // width of the widest label
+  int button_width;   // width of the widest button text, with its padding
+  int button_height;
+};
+
+layout_metrics metrics_of(HWND window) {
+  layout_metrics m = {8, 20, 70, 90, 24};
+  HDC dc = GetDC(window);
+  if (!dc) return m;
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm = {};
+  if (GetTextMetricsA(dc, &tm) && tm.tmHeight + 6 > m.line) m.line = tm.tmHeight + 6;
+  auto width_of = [&](const char* text) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &size);
+    return static_cast<int>(size.cx);
+  };
+  for (const char* text : {"File:", "Size:", "To:", "From:", "Folder:", "Status:"})
+    if (width_of(text) + 8 > m.label) m.label = width_of(text) + 8;
+  for (const char* text : {"Cancel", "Close", "Open", "Resend", "Open Folder"})
+    if (width_of(text) + 24 > m.button_width) m.button_width = width_of(text) + 24;
+  m.button_height = m.line + 4;
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return m;
+}
+
+// Rows of the painted progress: "Sent:", "Time left:", "Rate:", then the bar.
+constexpr int PROGRESS_TEXT_ROWS = 3;
+constexpr int PROGRESS_ROW = 18;   // the step from one progress text row to the next
+constexpr int PROGRESS_BAR = 18;
+
+int progress_height() { return PROGRESS_TEXT_ROWS * PROGRESS_ROW + 6 + PROGRESS_BAR; }
+
+// The height above the status history (heading, the four fields, the progress and the
+// status label), and the least the window's client area may be: one line of history and
+// the row of buttons under it, three buttons wide.
+int height_above_status(const layout_metrics& m) {
+  return m.margin + (m.line + 4) + 4 * (m.line + 2) + 4 + progress_height() + 4 + m.line;
+}
+
+SIZE client_minimum(const layout_metrics& m) {
+  SIZE size;
+  size.cx = 4 * m.margin + 3 * m.button_width;
+  if (size.cx < 2 * m.margin + m.label + 3 * m.line) size.cx = 2 * m.margin + m.label + 3 * m.line;
+  size.cy = height_above_status(m) + m.line + m.margin + m.button_height + m.margin;
+  return size;
+}
+
+// A control is placed while it is shown in its window, whether or not the window itself is
+// shown yet.
+bool control_shown(HWND control) {
+  return control && (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// Places the controls top down: nothing is moved up over what is above it, so a window
+// smaller than its content loses its bottom and right side instead of stacking controls.
 void layout(HWND window) {
   RECT client;
   GetClientRect(window, &client);
   int width = client.right - client.left;
   int height = client.bottom - client.top;
-  int margin = 8, line = 20, label = 70, button_width = 90, button_height = 24;
+  layout_metrics m = metrics_of(window);
+  int margin = m.margin, line = m.line, label = m.label;
+  int inner = width - 2 * margin;
+  if (inner < label + line) inner = label + line;
   int y = margin;
-  MoveWindow(GetDlgItem(window, ID_HEADING), margin, y, width - 2 * margin, line, TRUE);
+  MoveWindow(GetDlgItem(window, ID_HEADING), margin, y, inner, line, TRUE);
   y += line + 4;
   for (int i = 0; i < 4; i++) {
-    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i), margin, y + 2, label, line, TRUE);
-    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i + 1), margin + label, y,
-               width - 2 * margin - label, line, TRUE);
+    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i), margin, y + 2, label, line - 2, TRUE);
+    MoveWindow(GetDlgItem(window, ID_LABEL_FIRST + 2 * i + 1), margin + label, y, inner - label,
+               line, TRUE);
     y += line + 2;
   }
+  y += 4;
   dcc_view* view = view_of(window);
-  if (view) {
-    view->progress = {margin, y + 4, width - margin, y + 4 + 3 * line + 18};
-  }
-  y += 3 * line + 26;
+  if (view) view->progress = {margin, y, margin + inner, y + progress_height()};
+  y += progress_height() + 4;
   MoveWindow(GetDlgItem(window, ID_STATUS_LABEL), margin, y, label, line, TRUE);
-  int status_height = height - y - line - button_height - 2 * margin;
+  y += line;
+  int status_height = height - y - margin - m.button_height - margin;
   if (status_height < line) status_height = line;
-  MoveWindow(GetDlgItem(window, ID_STATUS), margin, y + line, width - 2 * margin, status_height, TRUE);
-  int by = height - margin - button_height;
-  int bx = width - margin - button_width;
+  MoveWindow(GetDlgItem(window, ID_STATUS), margin, y, inner, status_height, TRUE);
+  int by = y + status_height + margin;
+  // The buttons keep to the right edge while they fit, else run from the left margin.
+  int shown = 0;
+  for (int id = ID_FIRST_BUTTON; id <= ID_THIRD_BUTTON; id++)
+    if (control_shown(GetDlgItem(window, id))) shown++;
+  int row = shown * m.button_width + (shown > 0 ? shown - 1 : 0) * margin;
+  int bx = margin + inner - m.button_width;
+  if (row > inner) bx = margin + row - m.button_width;
   for (int id = ID_THIRD_BUTTON; id >= ID_FIRST_BUTTON; id--) {
     HWND button = GetDlgItem(window, id);
-    if (!IsWindowVisible(button)) continue;
-    MoveWindow(button, bx, by, button_width, button_height, TRUE);
-    bx -= button_width + margin;
+    if (!control_shown(button)) continue;
+    MoveWindow(button, bx, by, m.button_width, m.button_height, TRUE);
+    bx -= m.button_width + margin;
   }
 }
 
@@ -127,8 +197,9 @@ void paint_progress(HWND window, HDC dc) {
   } else {
     snprintf(line, sizeof line, "%s %s (%lu%%)", v.is_send ? "Sent:" : "Rcvd:", done_text, percent);
   }
-  RECT text = {r.left, r.top, r.right, r.top + 18};
-  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE, &text, line, static_cast<UINT>(strlen(line)), nullptr);
+  RECT text = {r.left, r.top, r.right, r.top + PROGRESS_ROW};
+  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
+              static_cast<UINT>(strlen(line)), nullptr);
   char rate[40];
   if (view->rate) {
     dcc_size_short(view->rate, rate, sizeof rate);
@@ -141,10 +212,16 @@ void paint_progress(HWND window, HDC dc) {
     str_copy(left, duration_text(static_cast<long double>((v.size - v.done) / view->rate)), sizeof left);
   else
     str_copy(left, string_table_get(STR_DCC_NA), sizeof left);
-  snprintf(line, sizeof line, "Time left: %s    Rate: %s", left, rate);
-  text = {r.left, r.top + 20, r.right, r.top + 38};
-  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE, &text, line, static_cast<UINT>(strlen(line)), nullptr);
-  RECT bar = {r.left, r.top + 44, r.right, r.bottom};
+  // Time left and rate on rows of their own, so that a narrow window cuts neither.
+  snprintf(line, sizeof line, "Time left: %s", left);
+  text = {r.left, r.top + PROGRESS_ROW, r.right, r.top + 2 * PROGRESS_ROW};
+  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
+              static_cast<UINT>(strlen(line)), nullptr);
+  snprintf(line, sizeof line, "Rate: %s", rate);
+  text = {r.left, r.top + 2 * PROGRESS_ROW, r.right, r.top + 3 * PROGRESS_ROW};
+  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
+              static_cast<UINT>(strlen(line)), nullptr);
+  RECT bar = {r.left, r.bottom - PROGRESS_BAR, r.right, r.bottom};
   FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   InflateRect(&bar, -1, -1);
   RECT filled = bar;
@@ -166,6 +243,20 @@ LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       LRESULT result = CallWindowProcA(old, window, message, wparam, lparam);
       layout(window);
       InvalidateRect(window, nullptr, TRUE);
+      return result;
+    }
+    case WM_GETMINMAXINFO: {
+      // Never smaller than what the layout needs to keep every control apart.
+      LRESULT result = CallWindowProcA(old, window, message, wparam, lparam);
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      SIZE least = client_minimum(metrics_of(window));
+      RECT frame = {0, 0, least.cx, least.cy};
+      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE)));
+      if (info->ptMinTrackSize.x < frame.right - frame.left)
+        info->ptMinTrackSize.x = frame.right - frame.left;
+      if (info->ptMinTrackSize.y < frame.bottom - frame.top)
+        info->ptMinTrackSize.y = frame.bottom - frame.top;
       return result;
     }
     case WM_PAINT: {
@@ -359,4 +450,11 @@ int dcc_window_progress(HWND window, switchbar_transfer* out) {
     return 1;
   }
   return 0;
+}
+
+int dcc_window_progress_rect(HWND window, RECT* out) {
+  dcc_view* view = window ? view_of(window) : nullptr;
+  if (!view || !out) return 0;
+  *out = view->progress;
+  return 1;
 }

@@ -27,3 +27,6 @@ void dcc_window_title_text(char* out, size_t size, const char* kind, const char*
 // send (acknowledged) or get (received). 0 for a window that holds no transfer.
 struct switchbar_transfer;
 int dcc_window_progress(HWND window, switchbar_transfer* out);
+// The area of a transfer window where the progress texts ("Sent:", "Time left:", "Rate:")
+// and the bar are painted, in client coordinates. 0 for a window that is no transfer window.
+int dcc_window_progress_rect(HWND window, RECT* out);

@@ -17,6 +17,7 @@
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/colours.h"
+#include "ui/nick_colours.h"
 #include "ui/sound.h"
 #include "ui/toolbar.h"
 
@@ -228,6 +229,8 @@ notify_entry* notify_add(const char* text) {
   notify_entry** tail = &notify_list;
   while (*tail) tail = &(*tail)->next;
   *tail = e;
+  // Nick colours may ask for the notify list.
+  cnick_recolour_all();
   return e;
 }
 
@@ -237,6 +240,7 @@ int notify_remove(const char* nick) {
     notify_entry* e = *p;
     *p = e->next;
     delete e;
+    cnick_recolour_all();
     return 1;
   }
   return 0;
@@ -269,6 +273,7 @@ void notify_list_save() {
 }
 
 void notify_list_free() {
+  bool had_entries = notify_list != nullptr;
   while (notify_list) {
     notify_entry* e = notify_list;
     notify_list = e->next;
@@ -276,6 +281,7 @@ void notify_list_free() {
   }
   line_list_free(notify_pending);
   notify_pending = nullptr;
+  if (had_entries) cnick_recolour_all();
 }
 
 // The window of the notify list comes with the list windows.

@@ -1,5 +1,6 @@
 #include "ui/colours.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,16 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/util.h"
+
+// The colour chooser's hook is exported by its plain name: a linker directive, so that the
+// 32-bit build's name goes without its stdcall decoration ("@16").
+#if defined(__i386__)
+__attribute__((section(".drectve"), used)) static const char colour_hook_export[] =
+    " -export:ColorHook=ColorHook@16";
+#else
+__attribute__((section(".drectve"), used)) static const char colour_hook_export[] =
+    " -export:ColorHook";
+#endif
 
 namespace {
 
@@ -382,4 +393,43 @@ void colours_changed() {
     if (rec->listbox) InvalidateRect(rec->listbox, nullptr, TRUE);
   }
   if (main_window) InvalidateRect(main_window, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------- legibility
+
+namespace {
+
+// The relative luminance of a colour: its channels turned from their gamma-coded values to
+// light and weighted by how bright the eye finds them.
+double luminance(COLORREF colour) {
+  auto linear = [](int value) {
+    double v = value / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(GetRValue(colour)) + 0.7152 * linear(GetGValue(colour)) +
+         0.0722 * linear(GetBValue(colour));
+}
+
+}  // namespace
+
+double colour_contrast(COLORREF first, COLORREF second) {
+  double a = luminance(first), b = luminance(second);
+  return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05);
+}
+
+COLORREF colour_legible(COLORREF text, COLORREF fill) {
+  text &= 0x00FFFFFF;
+  fill &= 0x00FFFFFF;
+  if (colour_contrast(text, fill) >= COLOUR_CONTRAST_KEEP) return text;
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  COLORREF target = colour_contrast(black, fill) >= colour_contrast(white, fill) ? black : white;
+  // Sixteenths of the way to the target: the first step that stands out enough.
+  for (int step = 1; step < 16; step++) {
+    auto mix = [&](int from, int to) { return from + (to - from) * step / 16; };
+    COLORREF mixed = RGB(mix(GetRValue(text), GetRValue(target)),
+                         mix(GetGValue(text), GetGValue(target)),
+                         mix(GetBValue(text), GetBValue(target)));
+    if (colour_contrast(mixed, fill) >= COLOUR_CONTRAST_MADE) return mixed;
+  }
+  return target;
 }

@@ -120,6 +120,18 @@ extern COLORREF colour_rgb_dark;          // COLOR_3DDKSHADOW (21)
 // Re-reads the eight system colours (start-up and WM_SYSCOLORCHANGE).
 void colours_sync_system();
 
+// ---- legibility of text on a fill
+// The contrast of two colours: the ratio of their relative luminances, each plus 0.05, the
+// lighter over the darker (1 for equal colours, 21 for black on white).
+double colour_contrast(COLORREF first, COLORREF second);
+// Text drawn on a fill keeps its colour while the contrast reaches COLOUR_CONTRAST_KEEP;
+// below that it is moved toward black or white (whichever stands out more on the fill) just
+// until it reaches COLOUR_CONTRAST_MADE, so a chosen colour keeps its hue where it can.
+constexpr double COLOUR_CONTRAST_KEEP = 3.0;
+constexpr double COLOUR_CONTRAST_MADE = 4.5;
+// The colour to draw text of the wanted colour in on the fill.
+COLORREF colour_legible(COLORREF text, COLORREF fill);
+
 // ---- settings
 // The settings loader's colour step (after palette_init): the palette is read from [rgb],
 // then the item indices from [colours] "n0" (the older 24-value layout without
@@ -136,8 +148,9 @@ int colour_nearest_index(COLORREF colour);
 
 // Frame command 115: the Colors dialog.
 void colours_dialog_open();
-// The hook of the system colour chooser that the Colors dialog opens.
-UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The hook of the system colour chooser that the Colors dialog opens; exported under this
+// name (colours.cpp adds it to the export table).
+extern "C" UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Draws one item of an owner-drawn colour list: item 0 a hatched swatch (no colour), item k
 // a swatch of palette colour k-1; the focused item gets the focus rectangle.

@@ -13,6 +13,16 @@
 #include "core/window.h"
 #include "core/window_text.h"
 
+// The font chooser's hook is exported by its plain name: a linker directive, so that the
+// 32-bit build's name goes without its stdcall decoration ("@16").
+#if defined(__i386__)
+__attribute__((section(".drectve"), used)) static const char font_hook_export[] =
+    " -export:FontHook=FontHook@16";
+#else
+__attribute__((section(".drectve"), used)) static const char font_hook_export[] =
+    " -export:FontHook";
+#endif
+
 namespace {
 
 constexpr int DEFAULT_SIZE_AND_WEIGHT = 412;
@@ -244,6 +254,22 @@ int font_choose(HWND owner, window_rec* rec) {
   logfont.lfWeight = rec->font_weight;
   logfont.lfCharSet = static_cast<BYTE>(rec->font_charset);
   str_copy(logfont.lfFaceName, rec->font_name, sizeof logfont.lfFaceName);
+  // The face the window is drawn in, which the chooser's list holds: a stored face the system
+  // lacks ("FixedSys" where there is none) was replaced by another when the font was made.
+  if (rec->font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = dc ? SelectObject(dc, rec->font) : nullptr;
+    char face[LF_FACESIZE] = "";
+    TEXTMETRICA metrics = {};
+    if (dc && GetTextFaceA(dc, sizeof face, face) > 0 && face[0] && GetTextMetricsA(dc, &metrics)) {
+      str_copy(logfont.lfFaceName, face, sizeof logfont.lfFaceName);
+      logfont.lfCharSet = metrics.tmCharSet;
+    }
+    if (dc) {
+      SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
+    }
+  }
   CHOOSEFONTA choose = {};
   choose.lStructSize = sizeof choose;
   choose.hwndOwner = owner;

@@ -48,8 +48,8 @@ void window_fonts_save(window_rec* rec, const font_setting* font, int as_default
 void font_dialog_for_window(HWND window);
 // Runs the font chooser for a window; on OK the font is saved and applied. 1 on OK.
 int font_choose(HWND owner, window_rec* rec);
-// The hook of the font chooser.
-UINT_PTR CALLBACK FontHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The hook of the font chooser; exported under this name.
+extern "C" UINT_PTR CALLBACK FontHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Deletes the shared fonts (shut-down).
 void fonts_shared_free();

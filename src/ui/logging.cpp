@@ -1,5 +1,6 @@
 #include "ui/logging.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +51,12 @@ void handle_close(window_rec* rec) {
 
 // The window's file opened for appending in text mode: the kept one while "Lock log files"
 // keeps it open, else a fresh one that the caller closes (log_release).
+FILE* log_file_open(const char* path, std::string* reason);
+
 FILE* log_acquire(window_rec* rec) {
   if (FILE* file = handle_of(rec)) return file;
-  FILE* file = fopen(rec->log_name, "a");
+  std::string reason;
+  FILE* file = log_file_open(rec->log_name, &reason);
   if (file && option_get(OPT_LOG_LOCK)) rec->log_handle = reinterpret_cast<intptr_t>(file);
   return file;
 }
@@ -175,12 +179,80 @@ void session_start(window_rec* rec) {
   log_release(rec, file);
 }
 
+bool folder_exists(const char* folder) {
+  DWORD attributes = GetFileAttributesA(folder);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// 1 when a folder is the logs folder or lies below it (both made full first).
+bool folder_in_logs(const char* folder) {
+  std::string inner = full_path(folder), base = full_path(log_dir);
+  if (inner.empty() || base.empty()) return false;
+  if (inner.back() != '\\') inner += '\\';
+  if (base.back() != '\\') base += '\\';
+  return inner.size() >= base.size() && _strnicmp(inner.c_str(), base.c_str(), base.size()) == 0;
+}
+
+// Makes a folder with every missing folder above it. A level that cannot be made (a share's
+// server name, a folder not to be read) is passed over while the ones below it can still be
+// made; when the folder is missing at the end, reason names the last level that was refused
+// although the folder above it was there, with the system's reason.
+bool folder_make(const char* folder, std::string* reason) {
+  std::string path = folder;
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  if (path.empty() || folder_exists(path.c_str())) return true;
+  std::string refused;
+  DWORD error = 0;
+  bool above = true;
+  for (size_t at = path.find_first_of("\\/", 1);; at = path.find_first_of("\\/", at + 1)) {
+    std::string level = path.substr(0, at);
+    bool drive = level.size() == 2 && level[1] == ':';
+    if (!drive && !folder_exists(level.c_str()) && !CreateDirectoryA(level.c_str(), nullptr) &&
+        above) {
+      refused = level;
+      error = GetLastError();
+    }
+    above = drive || folder_exists(level.c_str());
+    if (at == std::string::npos) break;
+  }
+  if (folder_exists(path.c_str())) return true;
+  char text[TEXT_MAX] = "";
+  if (error)
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, sizeof text, nullptr);
+  size_t length = strlen(text);
+  while (length && strchr("\r\n .", text[length - 1])) text[--length] = 0;
+  if (!text[0]) snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(error));
+  *reason = "the folder '" + (refused.empty() ? path : refused) + "' cannot be made (" + text + ")";
+  return false;
+}
+
+// Opens a log file for appending; the logs folder (or the folder of a file inside it) is made
+// first when it is missing, as a settings file written by hand never had the first run make
+// it. On failure reason says why.
+FILE* log_file_open(const char* path, std::string* reason) {
+  FILE* file = fopen(path, "a");
+  if (file) return file;
+  int error = errno;
+  std::string folder = path;
+  size_t slash = folder.find_last_of("\\/");
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  if (!folder.empty() && !folder_exists(folder.c_str()) && folder_in_logs(folder.c_str())) {
+    if (!folder_make(folder.c_str(), reason)) return nullptr;
+    file = fopen(path, "a");
+    if (file) return file;
+    error = errno;
+  }
+  *reason = strerror(error);
+  return nullptr;
+}
+
 // Opens the log of a window at its path: the session banner is written. 0 when the file
-// cannot be opened (the window does not log then).
-bool session_open(window_rec* rec, const char* path) {
+// cannot be opened (the window does not log then; reason says why).
+bool session_open(window_rec* rec, const char* path, std::string* reason) {
   str_copy(rec->log_name, path, sizeof rec->log_name);
   rec->log_handle = -1;
-  FILE* probe = fopen(rec->log_name, "a");
+  FILE* probe = log_file_open(rec->log_name, reason);
   if (!probe) {
     rec->log_name[0] = 0;
     return false;
@@ -279,10 +351,14 @@ int log_window_start(window_rec* rec, const char* file, int report) {
     named = log_file_name(rec, &now, path, sizeof path) != 0;
   }
   char format[TEXT_MAX], message[TEXT_MAX + MAX_PATH];
-  if (!named || !session_open(rec, path)) {
+  std::string reason;
+  if (!named || !session_open(rec, path, &reason)) {
     if (report) {
-      snprintf(message, sizeof message, string_table_get(STR_LOG_OPEN_FAILED, format),
-               named ? path : (file && *file ? file : rec->name));
+      int length = snprintf(message, sizeof message, string_table_get(STR_LOG_OPEN_FAILED, format),
+                            named ? path : (file && *file ? file : rec->name));
+      // Why, when the system said: the folder that could not be made, or the file's error.
+      if (!reason.empty() && length > 0 && static_cast<size_t>(length) < sizeof message)
+        snprintf(message + length, sizeof message - length, ": %s", reason.c_str());
       print_info(rec->hwnd, message);
     }
     return 0;
@@ -393,7 +469,8 @@ void log_date_check() {
         _stricmp(path, rec->log_name) != 0) {
       // A dated log goes on in the file of the new day.
       log_session_close(rec);
-      if (!session_open(rec, path)) menu_check(rec);
+      std::string reason;
+      if (!session_open(rec, path, &reason)) menu_check(rec);
       continue;
     }
     FILE* file = log_acquire(rec);

@@ -112,24 +112,38 @@ void paint_button(HDC dc, window_rec* rec) {
   char label[WINDOW_NAME_SIZE + 400];
   int percent;
   button_label(rec, label, sizeof label, &percent);
+  RECT done = {r.left + 2, r.top + 2, r.left + 2, r.bottom - 2};
+  COLORREF progress_fill = colour_rgb(COLOUR_PALETTE_SIZE > 12 ? 12 : 0);
   if (percent > 0) {
-    RECT done = {r.left + 2, r.top + 2, r.left + 2 + (r.right - r.left - 4) * percent / 100,
-                 r.bottom - 2};
-    SetBkColor(dc, colour_rgb(COLOUR_PALETTE_SIZE > 12 ? 12 : 0));
+    done.right = r.left + 2 + (r.right - r.left - 4) * percent / 100;
+    SetBkColor(dc, progress_fill);
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &done, nullptr, 0, nullptr);
   }
   RECT edge = r;
   DrawEdge(dc, &edge, active ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   int colour = switchbar_activity_colour(rec);
   if (active && !option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT)) colour = -1;
-  SetTextColor(dc, colour >= 0 ? colour_rgb(colour) : colour_rgb_button_text);
+  COLORREF wanted = colour >= 0 ? colour_rgb(colour) : colour_rgb_button_text;
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, font_get());
   RECT text = {r.left + 4, r.top + 1, r.right - 4, r.bottom - 1};
   if (active) OffsetRect(&text, 1, 1);
   char fitted[SWITCHBAR_LABEL_MAX + 4];
   switchbar_label_fit(dc, label, text.right - text.left, fitted, sizeof fitted);
+  // The label stands out on each fill it crosses: over the progress part in a colour
+  // legible on it, over the rest in one legible on the button face.
+  if (!IsRectEmpty(&done)) {
+    SaveDC(dc);
+    IntersectClipRect(dc, done.left, done.top, done.right, done.bottom);
+    SetTextColor(dc, colour_legible(wanted, progress_fill));
+    DrawTextA(dc, fitted, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+    RestoreDC(dc, -1);
+  }
+  SaveDC(dc);
+  if (!IsRectEmpty(&done)) ExcludeClipRect(dc, done.left, done.top, done.right, done.bottom);
+  SetTextColor(dc, colour_legible(wanted, colour_rgb_bar));
   DrawTextA(dc, fitted, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+  RestoreDC(dc, -1);
   SelectObject(dc, old);
   if (button_flash_phase && switchbar_flash_eligible(rec)) InvertRect(dc, &r);
 }

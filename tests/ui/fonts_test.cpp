@@ -161,3 +161,83 @@ TEST(FontCreate, TheDefaultFaceIsFixedPitch) {
   DeleteObject(font);
   DeleteDC(dc);
 }
+
+namespace {
+
+// What the font chooser showed when it opened: the face and size boxes, read by a second
+// thread while the chooser runs, which then cancels it.
+struct chooser_view {
+  char face[LF_FACESIZE * 2];
+  char size[16];
+  int seen;
+};
+
+DWORD WINAPI chooser_watch(void* parameter) {
+  chooser_view* view = static_cast<chooser_view*>(parameter);
+  // The chooser appears as soon as the test thread gets to it; the bound is only there so
+  // that a chooser that never comes fails the test instead of hanging it.
+  for (int tries = 0; tries < 3000; tries++) {
+    HWND dialog = FindWindowA(nullptr, "Varn Font");
+    if (dialog && IsWindowVisible(dialog)) {
+      GetDlgItemTextA(dialog, 1136, view->face, sizeof view->face);
+      GetDlgItemTextA(dialog, 1138, view->size, sizeof view->size);
+      view->seen = 1;
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    }
+    Sleep(20);
+  }
+  return 1;
+}
+
+// The face a window is really drawn in.
+std::string face_in_use(const window_rec* rec) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, rec->font);
+  char face[LF_FACESIZE] = "";
+  GetTextFaceA(dc, sizeof face, face);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return face;
+}
+
+chooser_view chooser_opened_for(window_rec* rec) {
+  chooser_view view = {};
+  HANDLE watcher = CreateThread(nullptr, 0, chooser_watch, &view, 0, nullptr);
+  EXPECT_NE(watcher, nullptr);
+  EXPECT_EQ(font_choose(main_window, rec), 0);
+  WaitForSingleObject(watcher, INFINITE);
+  CloseHandle(watcher);
+  return view;
+}
+
+}  // namespace
+
+TEST_F(FontCommandTest, TheChooserOpensOnTheFontTheWindowIsDrawnIn) {
+  window_rec* channel = open_channel("#c", {"bob"});
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(run("/font #c 10 Courier New"), 1);
+  struct Case {
+    window_rec* rec;
+    const char* size;
+  };
+  // The Status window keeps the stored "FixedSys", which need not exist by that name: the
+  // chooser shows the face that was made in its place.
+  for (const Case& c : {Case{window_find_by_hwnd(status), "12"}, Case{channel, "10"}}) {
+    ASSERT_NE(c.rec, nullptr);
+    ASSERT_NE(c.rec->font, nullptr) << c.rec->name;
+    std::string expected = face_in_use(c.rec);
+    ASSERT_FALSE(expected.empty());
+    chooser_view view = chooser_opened_for(c.rec);
+    ASSERT_TRUE(view.seen) << c.rec->name;
+    EXPECT_STREQ(view.face, expected.c_str()) << c.rec->name;
+    EXPECT_STREQ(view.size, c.size) << c.rec->name;
+  }
+}
+
+// The chooser hooks are in the program's export table by their plain names.
+TEST(FontChooserHooks, AreExportedByName) {
+  HMODULE program = GetModuleHandleA(nullptr);
+  EXPECT_NE(GetProcAddress(program, "FontHook"), nullptr);
+  EXPECT_NE(GetProcAddress(program, "ColorHook"), nullptr);
+}

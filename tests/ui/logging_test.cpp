@@ -224,6 +224,34 @@ TEST_F(LoggingTest, SessionLinesAndOneTimestamp) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
 }
 
+TEST_F(LoggingTest, AMissingLogsFolderIsMadeWithTheFoldersAboveIt) {
+  name("#varn", WINDOW_CHANNEL);
+  std::string made = folder + "made\\", deeper = made + "deeper\\";
+  str_copy(log_dir, deeper.c_str(), MAX_PATH);
+  ASSERT_EQ(log_window_start(&rec, nullptr, 0), 1);
+  EXPECT_EQ(std::string(rec.log_name), deeper + "#varn.log");
+  log_write_line(&rec, "<bob> first line");
+  log_session_close(&rec);
+  EXPECT_EQ(read_file(deeper + "#varn.log"), "\r\nSession Start\r\n<bob> first line\r\nSession Close\r\n\r\n");
+  // A folder that goes while the window logs comes back with the next line.
+  DeleteFileA((deeper + "#varn.log").c_str());
+  ASSERT_TRUE(RemoveDirectoryA(deeper.c_str()));
+  log_write_line(&rec, "<bob> after the folder went");
+  EXPECT_EQ(read_file(deeper + "#varn.log"), "<bob> after the folder went\r\n");
+  rec.log_name[0] = 0;
+  DeleteFileA((deeper + "#varn.log").c_str());
+  RemoveDirectoryA(deeper.c_str());
+  RemoveDirectoryA(made.c_str());
+
+  // A file in the folder's place: nothing logs, no folder is made.
+  write_file(folder + "blocker", "");
+  std::string blocked = folder + "blocker\\logs\\";
+  str_copy(log_dir, blocked.c_str(), MAX_PATH);
+  EXPECT_EQ(log_window_start(&rec, nullptr, 0), 0);
+  EXPECT_STREQ(rec.log_name, "");
+  EXPECT_EQ(GetFileAttributesA(blocked.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(LoggingTest, GivenFilesStayInTheLogsFolder) {
   name("#varn", WINDOW_CHANNEL);
   const char* refused[] = {"..\\escape.log", "sub\\..\\..\\escape.log", ".\\x.log", "a\\\\b.log"};

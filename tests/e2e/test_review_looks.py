@@ -1,0 +1,138 @@
+"""How the program looks and keeps its logs, end to end: /log in a program folder that has no
+logs folder yet (and one where the folder cannot be made), the nick list taking the colour of
+a notify rule when the notify list changes, and the font chooser opening on the window's
+font."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+CHANNEL = "#looks"
+NO_EXIT_QUESTION = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
+PURPLE = (156, 0, 156)   # palette colour 6
+
+
+class ReviewLooksTest(varn_e2e.VarnTest):
+    def lines(self, v, window):
+        n, text = v.eval("$line(%s,0)" % window)
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(%s,%d)" % (window, i))[1] for i in range(1, count + 1)]
+
+    def wait_line(self, v, window, text, timeout=15):
+        found = varn_e2e.wait_until(
+            lambda: [line for line in self.lines(v, window) if text in line], timeout)
+        if not found:
+            self.fail("no line with %r in %s; it holds:\n%r" % (text, window, self.lines(v, window)))
+        return found[-1]
+
+    def value(self, v, expression):
+        return v.eval(expression)[1]
+
+    def in_channel(self, server, peer, ini=None):
+        """The program in CHANNEL on the server, with the peer there before it."""
+        peer.register("alice")
+        peer.send("JOIN " + CHANNEL)
+        peer.wait_for_line(lambda l: " 366 " in l)
+        v = varn_e2e.Varn(self.id().split(".")[-1], dict(NO_EXIT_QUESTION, **(ini or {})))
+        self.addCleanup(v.kill)
+        return v
+
+    def join(self, v, server, peer):
+        v.start(["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+        peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 30)
+        self.wait_line(v, CHANNEL, "Now talking in")
+
+    def test_log_on_in_a_program_folder_without_a_logs_folder(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.in_channel(server, peer)
+            logs = os.path.join(v.folder, "logs")
+            os.rmdir(logs)
+            self.join(v, server, peer)
+            self.assertEqual(v.cmd("/log on " + CHANNEL), 1)
+            started = self.wait_line(v, CHANNEL, "* Logging " + CHANNEL)
+            self.assertNotIn("Unable", started)
+            peer.send("PRIVMSG %s :a line for the log" % CHANNEL)
+            self.wait_line(v, CHANNEL, "a line for the log")
+            path = os.path.join(logs, CHANNEL + ".log")
+            self.assertTrue(os.path.isdir(logs), "no logs folder was made")
+            with open(path, "rb") as f:
+                text = f.read().decode("latin-1")
+            self.assertIn("\r\nSession Start\r\n", text)
+            self.assertRegex(text, r"alice[^\r\n]* a line for the log\r\n")
+            self.assertEqual(v.close(), 0)
+
+    def test_log_on_where_the_logs_folder_cannot_be_made(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        # A file holds the folder's name.
+        os.rmdir(os.path.join(v.folder, "logs"))
+        with open(os.path.join(v.folder, "logs"), "w") as f:
+            f.write("not a folder")
+        v.start()
+        self.assertEqual(v.cmd("/query bob"), 1)
+        varn_e2e.wait_until(lambda: self.value(v, "$window(bob)") == "bob", 10)
+        self.assertEqual(v.cmd("/log on bob"), 1)
+        line = self.wait_line(v, "bob", "* Unable to open log file")
+        self.assertRegex(line, r"\\logs\\bob\.log': the folder '[^']*\\logs' cannot be made \(.+\)$")
+        self.assertEqual(self.value(v, "$window(bob).logfile"), "")
+        self.assertEqual(v.close(), 0)
+
+    def purple_in_nick_list(self, v):
+        _, children, _ = v.info()
+        rect = [c["rect"] for c in children if c["title"].startswith(CHANNEL)][0]
+        left, top, right, bottom = rect
+        # The nick list lies along the window's right side.
+        box = (right - (right - left) // 4, top, right, bottom)
+        return len(chrome_screen.grab("nicklist").points(PURPLE, box))
+
+    def test_a_change_of_the_notify_list_recolours_the_nick_list(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.in_channel(server, peer)
+            self.join(v, server, peer)
+            count = int(self.value(v, "$nick(%s,0)" % CHANNEL))
+            at = [i for i in range(1, count + 1)
+                  if self.value(v, "$nick(%s,%d)" % (CHANNEL, i)) == "alice"]
+            self.assertEqual(len(at), 1)
+            alice = "$nick(%s,%d).color" % (CHANNEL, at[0])
+            self.assertEqual(v.cmd("/cnick -y * 6"), 1)
+            before = self.value(v, alice)
+            self.assertNotEqual(before, "6")
+            self.assertEqual(self.purple_in_nick_list(v), 0)
+
+            # Added to the notify list: alice's row turns purple at once.
+            self.assertEqual(v.cmd("/notify alice"), 1)
+            self.assertEqual(self.value(v, alice), "6")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.purple_in_nick_list(v) > 20, 10),
+                            "alice's row did not take colour 6")
+            v.screenshot("notify-purple")
+
+            # Removed again: the row goes back to the list's text colour.
+            self.assertEqual(v.cmd("/notify -r alice"), 1)
+            self.assertEqual(self.value(v, alice), before)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.purple_in_nick_list(v) == 0, 10),
+                            "alice's row stayed purple")
+            self.assertEqual(v.close(), 0)
+
+    def test_the_font_chooser_opens_on_the_window_font(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        # The Status window keeps the stored "FixedSys": whatever face stands in for it, the
+        # chooser opens with that face chosen and the window's size; OK then keeps both.
+        v.ctl("post", 114)
+        r = v.ctl("dialog", "Varn Font", "gettext", 1136)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        face = r.stdout.strip()
+        self.assertTrue(face, "the chooser opened with no face chosen")
+        r = v.ctl("dialog", "Varn Font", "gettext", 1138)
+        self.assertEqual(r.stdout.strip(), "12")
+        v.ctl("dialog", "Varn Font", "click", 1)
+        v.ctl("dialog", "Varn Font", "gone")
+        self.assertEqual(self.value(v, "$window(Status Window).font"), face)
+        self.assertEqual(self.value(v, "$window(Status Window).fontsize"), "12")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
