@@ -21,7 +21,7 @@
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "dcc/small_dialogs.h"
-#include "dcc/watcher.h"
+#include "dcc/script_watcher.h"
 #include "irc/chanfolder.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"

@@ -20,7 +20,7 @@
 #include "dcc/dcc_server.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
-#include "dcc/watcher.h"
+#include "dcc/script_watcher.h"
 #include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/flood.h"

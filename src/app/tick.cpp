@@ -8,7 +8,7 @@
 #include "dcc/dcc_server.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
-#include "dcc/watcher.h"
+#include "dcc/script_watcher.h"
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/ignore.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/connection.h"
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/join.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"

@@ -1,7 +1,7 @@
 // Channel, server and user-list commands: /join, /part, /partall, /ban, /pop, /list,
 // /channel, /server, /disconnect, /localinfo, /uwho, /ial, /ignore,
 // /auser, /ruser, /rlevel, /flush, /ulist, /dlevel, /aop, /avoice, /protect, /updatenl.
-// Handler convention: commands/handlers.h.
+// Handler convention: commands/command_common.h.
 #pragma once
 #include <windows.h>
 

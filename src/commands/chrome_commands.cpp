@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/settings.h"

@@ -21,7 +21,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"

@@ -1,5 +1,5 @@
 // Message and CTCP commands: /msg, /notice, /me, /describe, /say, /amsg, /omsg, /ctcp,
-// /ctcpreply, /sound, /raw, /nick, /quit. Handler convention: commands/handlers.h.
+// /ctcpreply, /sound, /raw, /nick, /quit. Handler convention: commands/command_common.h.
 #pragma once
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"

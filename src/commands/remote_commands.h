@@ -1,5 +1,5 @@
 // Script-file and remote-switch commands: /load, /reload, /unload, /save, /saveini, /enable,
-// /disable, /groups, /remote, /events, /ctcps. Handler convention: commands/handlers.h.
+// /disable, /groups, /remote, /events, /ctcps. Handler convention: commands/command_common.h.
 #pragma once
 #include <windows.h>
 

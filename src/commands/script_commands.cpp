@@ -8,13 +8,13 @@
 
 #include <shellapi.h>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "script/command.h"
 
 int cmd_return(char** argv, char* l) {

@@ -1,7 +1,7 @@
 // Script, file and program commands (/alias is the alias module's; /load and its kin are in
 // commands/remote_commands.h): /flushini, /return, /copy, /remove, /rename, /mkdir, /run,
 // /help, /beep, /speak, /dde, /dcc, /fserve, /resetidle. Handler convention:
-// commands/handlers.h.
+// commands/command_common.h.
 #pragma once
 #include <windows.h>
 

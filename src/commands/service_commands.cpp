@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "commands/channel_commands.h"
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/message_commands.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"

@@ -1,5 +1,5 @@
 // Commands of the side services: /notify, /dns, /finger, /identd, /firewall, /flood.
-// Handler convention: commands/handlers.h.
+// Handler convention: commands/command_common.h.
 #pragma once
 #include <windows.h>
 

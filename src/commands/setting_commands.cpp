@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/settings.h"

@@ -1,7 +1,7 @@
 // On/off and setting commands: /ajinvite, /ebeeps, /debug, /fsend, /pdcc, /perform, /url,
 // /creq, /sreq, /dccserver, /ddeserver, /username (/remote, /events and /ctcps are in
 // commands/remote_commands.h; /identd, /firewall and /flood in commands/service_commands.h).
-// Handler convention: commands/handlers.h.
+// Handler convention: commands/command_common.h.
 //
 // The two on/off forms: (a) "on" sets, "off" clears, any other word or none leaves the
 // setting; (b) "on" sets, any other word clears, none leaves it. Every command then prints

@@ -1,7 +1,7 @@
 // The URL list command: /url [on|off|show|hide], /url [-anr] address.
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/setting_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"

@@ -7,7 +7,7 @@
 
 #include <shellapi.h>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/layout.h"

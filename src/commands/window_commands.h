@@ -1,7 +1,7 @@
 // Window and display commands: /echo, /clear, /close, /closemsg, /window, /aline and its
 // family, /renwin, /linesep, /loadbuf, /savebuf, /editbox, /background, /font, /colour,
 // /titlebar, /flash, /mdi, /dqwindow, /showvarn, /setlayer, /tray, /timestamp, /strip,
-// /findtext, /clipboard, /log. Handler convention: commands/handlers.h.
+// /findtext, /clipboard, /log. Handler convention: commands/command_common.h.
 #pragma once
 #include <windows.h>
 

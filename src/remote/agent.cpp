@@ -10,7 +10,7 @@ void agent_timer(int) {}
 void agent_shutdown() {}
 
 // Commands: not yet available; each reports itself through script_error and fails.
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 int agent_command(HWND window, char** argv, char*, char*, int) {
   return cmd_not_available(window, argv);
 }

@@ -14,7 +14,7 @@ void agent_timer(int kind);
 void agent_shutdown();
 
 #include <windows.h>
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int agent_command(HWND window, char** argv, char* a, char* b, int code);
 
 #include "script/identifier.h"

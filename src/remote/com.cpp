@@ -3,7 +3,7 @@
 void com_close_all() {}
 
 // Commands: not yet available; each reports itself through script_error and fails.
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 int cmd_comopen(HWND window, char** argv, char*, char*, int) {
   return cmd_not_available(window, argv);
 }

@@ -5,7 +5,7 @@
 void com_close_all();
 
 #include <windows.h>
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int cmd_comopen(HWND window, char** argv, char* a, char* b, int show);
 int cmd_comclose(HWND window, char** argv, char* a, char* b, int show);
 int cmd_comreg(HWND window, char** argv, char* a, char* b, int show);

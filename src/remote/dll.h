@@ -9,7 +9,7 @@ void dll_call(int flag);
 struct event_frame_rec;
 struct line_list;
 struct script_file_rec;
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int cmd_dll(HWND window, char** argv, char* a, char* b, char* l, char** last_return, int send,
             int show, event_frame_rec* frame, line_list* locals, intptr_t eval_value,
             script_file_rec* file);

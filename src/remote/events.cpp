@@ -20,7 +20,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "remote/play.h"
 #include "remote/script_files.h"
 #include "remote/sockets.h"

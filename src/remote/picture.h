@@ -8,7 +8,7 @@ void picture_save_dialog(HWND window);
 // Frees the drawing caches (shut-down).
 void picture_cache_free_all();
 
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int cmd_drawdot(char** argv, int code);
 int cmd_drawtext(char** argv, char* a, char* b);
 int cmd_drawscroll(char** argv);

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"

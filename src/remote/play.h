@@ -60,7 +60,7 @@ void play_timer_tick();
 // buffer: a work buffer of TEXT_MAX bytes, or NULL.
 void play_stop(int reason, char* buffer);
 
-// Commands (handler convention: commands/handlers.h). /play and /playctrl.
+// Commands (handler convention: commands/command_common.h). /play and /playctrl.
 int cmd_play(HWND window, char** argv, char* a, char* b, int send, int show, script_file_rec* file);
 
 #include "script/identifier.h"

@@ -4,7 +4,7 @@ int script_dialog_pump(MSG*) { return 0; }
 void script_dialog_close_all() {}
 
 // Commands: not yet available; each reports itself through script_error and fails.
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 int cmd_dialog(char** argv, char*, char*, line_list*, script_file_rec*) {
   return cmd_not_available(nullptr, argv);
 }

@@ -9,7 +9,7 @@ void script_dialog_close_all();
 
 struct line_list;
 struct script_file_rec;
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int cmd_dialog(char** argv, char* a, char* b, line_list* locals, script_file_rec* file);
 int cmd_did(char** argv, char* a, char* b, int code);
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window_text.h"

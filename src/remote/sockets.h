@@ -107,7 +107,7 @@ void sock_on_posted_write(script_socket_rec* rec);
 void sock_on_lookup(intptr_t owner, const char* result);
 
 struct line_list;
-// Commands (handler convention: commands/handlers.h).
+// Commands (handler convention: commands/command_common.h).
 int cmd_sockread(char** argv, char* a, char* b, line_list* locals);
 int cmd_sockwrite(char** argv, char* a, char* b);
 int cmd_sockudp(char** argv, char* a, char* b);

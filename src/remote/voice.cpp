@@ -6,7 +6,7 @@ void vcmd_stop() {}
 void vcmd_menu_activate(int) {}
 
 // Commands: not yet available; each reports itself through script_error and fails.
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 int cmd_vcmd(HWND window, char** argv, char*, char*, int) {
   return cmd_not_available(window, argv);
 }

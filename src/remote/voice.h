@@ -8,7 +8,7 @@ void vcmd_stop();
 void vcmd_menu_activate(int on);
 
 #include <windows.h>
-// Commands (handler convention: commands/handlers.h). Not yet available.
+// Commands (handler convention: commands/command_common.h). Not yet available.
 int cmd_vcmd(HWND window, char** argv, char* a, char* b, int code);
 
 #include "script/identifier.h"

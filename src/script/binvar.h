@@ -40,7 +40,7 @@ void binvar_remove(const char* name);
 // Removes every binary variable.
 void binvar_free_all();
 
-// Commands (handler convention: commands/handlers.h).
+// Commands (handler convention: commands/command_common.h).
 // /bset (code 0), /bcopy (code 1).
 int cmd_bset(char** argv, int code);
 int cmd_bread(char** argv, char* a, char* b);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/channel_commands.h"
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/message_commands.h"
 #include "commands/passthrough.h"
 #include "commands/remote_commands.h"

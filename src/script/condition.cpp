@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/window.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"

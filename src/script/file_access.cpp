@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "script/command.h"

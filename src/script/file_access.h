@@ -59,7 +59,7 @@ bool file_line_read(FILE* file, std::string* line, size_t keep);
 int file_replace_lines(const char* path, const std::string* lines, size_t count,
                        unsigned long blank_lines = 0, const char* last = nullptr);
 
-// Commands (handler convention: commands/handlers.h).
+// Commands (handler convention: commands/command_common.h).
 // /write [-cidal[N]sw] file [text]
 int cmd_write(char** argv, char* a, char* b);
 // /writeini [-n] file section item value, and /remini file section [item] (argv[0] "remini").

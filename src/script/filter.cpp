@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/util.h"

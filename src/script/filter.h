@@ -34,7 +34,7 @@ long find_files_recursive(const char* folder, const char* mask, char* result, lo
                           HWND listbox, int folders, int depth, const char* command, HWND window,
                           int depth_of_run = 1);
 
-// Commands (handler convention: commands/handlers.h).
+// Commands (handler convention: commands/command_common.h).
 // /filter [-switches] source destination [range] pattern [alias] [column separator]
 int cmd_filter(char** argv, char* a, char* b);
 

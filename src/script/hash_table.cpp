@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window_text.h"

@@ -70,7 +70,7 @@ enum {
 // zero byte; at most 949 characters. Returns the length.
 size_t hash_item_text(const hash_item* item, char* out, size_t size);
 
-// Commands (handler convention: commands/handlers.h). Data the scripts store is a malloc'd
+// Commands (handler convention: commands/command_common.h). Data the scripts store is a malloc'd
 // copy owned by its table: text data (at most 949 characters) or the bytes of a binary
 // variable (HASH_TEXT or the byte count as the item's length).
 // /hmake [-s] name [size]

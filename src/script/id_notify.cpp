@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/util.h"
 #include "irc/notify.h"
 #include "script/id_text.h"

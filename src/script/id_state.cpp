@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"

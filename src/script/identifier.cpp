@@ -13,7 +13,7 @@
 #include "core/window_text.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/id_state.h"
@@ -24,7 +24,7 @@
 #include "ui/colours.h"
 // Owners of identifiers answered outside the script interpreter's own modules.
 #include "dcc/chat.h"
-#include "dcc/mp3.h"
+#include "dcc/mp3_reader.h"
 #include "irc/ial.h"
 #include "remote/agent.h"
 #include "remote/com.h"

@@ -97,7 +97,7 @@ void timer_mm_dispatch();
 // Whether a TIMER_MM_MESSAGE is on its way (set by the callback, cleared by the dispatch).
 extern volatile LONG timer_mm_posted;
 
-// Commands (handler convention: commands/handlers.h): /timer, /timers and /timerNAME.
+// Commands (handler convention: commands/command_common.h): /timer, /timers and /timerNAME.
 int cmd_timer(HWND window, char** argv, char* a, char* b, int send, int show,
               script_file_rec* file);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"
 #include "core/script_events.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/util.h"
 #include "script/command.h"
 #include "script/id_state.h"

@@ -14,7 +14,7 @@ int volume_set(int line, unsigned long volume);
 int volume_mute_get(int line, int* muted);
 int volume_mute_set(int line, int muted);
 
-// /vol (handler convention: commands/handlers.h).
+// /vol (handler convention: commands/command_common.h).
 int cmd_vol(char** argv);
 
 #include "script/identifier.h"

@@ -23,7 +23,7 @@
 #include "dcc/transfer_window.h"
 #include "irc/chanlist.h"
 #include "irc/server_features.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "core/script_events.h"
 #include "remote/voice.h"
 #include "script/alias.h"

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "remote/editor.h"
 #include "core/script_events.h"
 #include "script/alias.h"

@@ -70,7 +70,7 @@ void cnick_match_for_user(const char* address);
 int cnick_dialog_run(HWND owner, char* text, size_t size);
 
 #include "script/identifier.h"
-// Commands and identifiers (conventions: commands/handlers.h, script/identifier.h).
+// Commands and identifiers (conventions: commands/command_common.h, script/identifier.h).
 int cmd_cnick(HWND window, char** argv, char* a, char* b, int show);
 int id_cnick(ID_HANDLER_ARGS);
 

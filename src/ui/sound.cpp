@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/settings.h"

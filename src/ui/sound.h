@@ -45,7 +45,7 @@ extern BOOL(WINAPI* sound_wave_play)(LPCSTR path, UINT flags);
 const char* sound_mci_trace_file();
 
 // /splay [-qwmp] file, /splay [-wmp] stop|skip|pause|resume|seek N (handler convention:
-// commands/handlers.h).
+// commands/command_common.h).
 int cmd_splay(HWND window, char** argv, char* a, char* b, int show);
 
 // The full path of a requested sound: a name with a folder as it is, a bare name in the

@@ -14,7 +14,7 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "core/script_events.h"
 #include "script/command.h"
 #include "core/window_fixture.h"

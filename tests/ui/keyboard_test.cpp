@@ -9,7 +9,7 @@
 #include "ui/child_window.h"
 #include "ui/keyboard.h"
 #include "input_fixture.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "script/alias.h"
 
 namespace {

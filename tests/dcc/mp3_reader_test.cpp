@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dcc/mp3.h"
+#include "dcc/mp3_reader.h"
 #include "../script/eval_fixture.h"
 
 namespace {

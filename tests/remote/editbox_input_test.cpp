@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../ui/input_fixture.h"
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 #include "remote/events.h"
 #include "script/command.h"
 

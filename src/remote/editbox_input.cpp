@@ -1,4 +1,4 @@
-#include "remote/editbox.h"
+#include "remote/editbox_input.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dcc/mp3.h"
+#include "dcc/mp3_reader.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "commands/handlers.h"
+#include "commands/command_common.h"
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

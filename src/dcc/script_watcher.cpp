@@ -1,4 +1,4 @@
-#include "dcc/watcher.h"
+#include "dcc/script_watcher.h"
 
 void script_watch_stop() {}
 void script_changed_check() {}
