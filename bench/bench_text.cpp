@@ -17,11 +17,11 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/child_window.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "ui/child_window.h"
 #include "ui/colours.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "core/app.h"
 #include "app/frame.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/command_line.h"

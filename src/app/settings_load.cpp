@@ -5,7 +5,6 @@
 
 #include "core/app.h"
 #include "core/layers.h"
-#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -24,10 +23,10 @@
 #include "irc/server.h"
 #include "irc/server_list.h"
 #include "irc/service_socket.h"
-#include "remote/perform.h"
 #include "remote/agent.h"
 #include "remote/event_sounds.h"
 #include "remote/events.h"
+#include "remote/perform.h"
 #include "remote/popup_files.h"
 #include "remote/shell.h"
 #include "script/alias.h"
@@ -35,11 +34,12 @@
 #include "script/autovoice.h"
 #include "script/protect.h"
 #include "ui/clicks.h"
-#include "ui/logging.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
+#include "ui/logging.h"
 #include "ui/marker.h"
 #include "ui/nick_colours.h"
+#include "ui/popup_menu.h"
 #include "ui/url_list.h"
 
 int settings_first_run;

@@ -2,13 +2,12 @@
 #include "app/tick.h"
 
 #include "commands/ctcp.h"
-#include "ui/msgflash.h"
 #include "core/window.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "dcc/get.h"
-#include "dcc/send.h"
 #include "dcc/script_watcher.h"
+#include "dcc/send.h"
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/ignore.h"
@@ -22,6 +21,7 @@
 #include "script/timer.h"
 #include "script/variables.h"
 #include "ui/logging.h"
+#include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/tray.h"
 

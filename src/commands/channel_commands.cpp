@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/connection.h"
 #include "commands/command_common.h"
+#include "commands/connection.h"
 #include "commands/join.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"
 #include "core/ids.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -36,6 +35,7 @@
 #include "ui/colours.h"
 #include "ui/lock.h"
 #include "ui/nick_colours.h"
+#include "ui/nicklist.h"
 
 namespace {
 

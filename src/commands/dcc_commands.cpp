@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/connection.h"
 #include "commands/command_common.h"
+#include "commands/connection.h"
 #include "commands/script_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/connection.h"
 #include "commands/command_common.h"
+#include "commands/connection.h"
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"
 #include "commands/text_line.h"
 #include "core/app.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -28,9 +27,10 @@
 #include "script/id_window.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
-#include "ui/nick_colours.h"
-#include "ui/sound.h"
 #include "ui/mouse_strings.h"
+#include "ui/nick_colours.h"
+#include "ui/nicklist.h"
+#include "ui/sound.h"
 #include "ui/switchbar.h"
 
 namespace {

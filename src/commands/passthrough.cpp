@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/connection.h"
 #include "commands/command_common.h"
+#include "commands/connection.h"
 #include "commands/message_commands.h"
 #include "core/app.h"
 #include "core/util.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands/channel_commands.h"
-#include "commands/connection.h"
 #include "commands/command_common.h"
+#include "commands/connection.h"
 #include "commands/message_commands.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"

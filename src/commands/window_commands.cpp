@@ -11,7 +11,6 @@
 #include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/layout.h"
-#include "ui/msgflash.h"
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -21,6 +20,7 @@
 #include "script/command.h"
 #include "script/id_window.h"
 #include "ui/colours.h"
+#include "ui/msgflash.h"
 #include "ui/switchbar.h"
 #include "ui/tray.h"
 

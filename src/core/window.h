@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
-#include "core/line_list.h"
 #include "core/hash_index.h"
+#include "core/line_list.h"
 
 struct irc_message;
 struct dcc_chat_rec;

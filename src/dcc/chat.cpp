@@ -6,12 +6,12 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"

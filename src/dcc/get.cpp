@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "core/ids.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_strings.h"
@@ -25,11 +25,11 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "remote/event_sounds.h"
+#include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "ui/switchbar.h"
-#include "remote/popup_files.h"
 
 dcc_get_rec* dcc_get_list;
 dcc_get_rec* dcc_get_current;

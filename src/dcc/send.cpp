@@ -11,11 +11,11 @@
 
 #include "commands/connection.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "core/ids.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/file_dialog.h"

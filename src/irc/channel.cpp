@@ -5,11 +5,11 @@
 #include <ctime>
 
 #include "core/app.h"
-#include "ui/nicklist.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/ial.h"
 #include "irc/server_features.h"
+#include "ui/nicklist.h"
 
 char channel_invited[CHANNEL_NAME_MAX + 1];
 

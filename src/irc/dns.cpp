@@ -7,11 +7,11 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"

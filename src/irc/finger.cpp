@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/connection.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "commands/connection.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "irc/ial.h"
 #include "irc/ports.h"
 #include "irc/server.h"

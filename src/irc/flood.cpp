@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/ids.h"
 #include "irc/ignore.h"
 #include "irc/parser.h"
 #include "irc/server.h"

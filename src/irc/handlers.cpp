@@ -6,8 +6,6 @@
 #include "commands/join.h"
 #include "core/app.h"
 #include "core/script_events.h"
-#include "ui/completion.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -23,7 +21,9 @@
 #include "remote/event_sounds.h"
 #include "script/protect.h"
 #include "ui/colours.h"
+#include "ui/completion.h"
 #include "ui/lock.h"
+#include "ui/nicklist.h"
 #include "ui/options.h"
 #include "ui/switchbar.h"
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "ui/colours.h"

@@ -11,13 +11,12 @@
 
 #include "commands/join.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
 #include "irc/channel.h"
@@ -37,6 +36,7 @@
 #include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/lock.h"
+#include "ui/nicklist.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
 

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "core/ids.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "dcc/send.h"

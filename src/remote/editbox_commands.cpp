@@ -6,13 +6,13 @@
 #include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "ui/completion.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox_input.h"
 #include "script/command.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
+#include "ui/completion.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "commands/message_split.h"
 #include "commands/text_mark.h"
-#include "ui/completion.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/events.h"
 #include "script/command.h"
 #include "ui/colour_popup.h"
+#include "ui/completion.h"
 
 int editbox_enter_noted;
 const char* editbox_input_line;

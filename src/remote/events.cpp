@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/app.h"
-#include "ui/child_window.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -28,6 +27,7 @@
 #include "script/identifier.h"
 #include "script/variables.h"
 #include "script/wildcard.h"
+#include "ui/child_window.h"
 #include "ui/sound.h"
 
 HWND event_window;

@@ -6,12 +6,12 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
-#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "remote/script_files.h"
 #include "script/command.h"
 #include "script/list_files.h"
+#include "ui/popup_menu.h"
 
 script_file_rec* popup_files = nullptr;
 

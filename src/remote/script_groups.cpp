@@ -7,8 +7,8 @@
 #include "core/util.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
-#include "script/identifier.h"
 #include "script/id_window.h"
+#include "script/identifier.h"
 #include "script/wildcard.h"
 
 namespace {

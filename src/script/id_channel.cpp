@@ -7,7 +7,6 @@
 
 #include "core/app.h"
 #include "core/script_events.h"
-#include "ui/nicklist.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/channel.h"
@@ -20,6 +19,7 @@
 #include "script/id_text.h"
 #include "script/id_window.h"
 #include "ui/nick_colours.h"
+#include "ui/nicklist.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/script_files.h"
-#include "ui/url_list.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/wildcard.h"
+#include "ui/url_list.h"
 
 ID_HANDLER_STUB(id_click)
 ID_HANDLER_STUB(id_link)

@@ -6,13 +6,13 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
-#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/hotlink.h"
+#include "ui/popup_menu.h"
 #include "ui/url_list.h"
 
 char clicks_commands[CLICKS_COUNT][CLICKS_COMMAND_SIZE];

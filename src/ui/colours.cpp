@@ -7,8 +7,8 @@
 
 #include "core/app.h"
 #include "core/settings.h"
-#include "core/window.h"
 #include "core/util.h"
+#include "core/window.h"
 
 // The colour chooser's hook is exported by its plain name: a linker directive, so that the
 // 32-bit build's name goes without its stdcall decoration ("@16").

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/child_window.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "ui/child_window.h"
 
 char find_text_last[91];
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
@@ -18,6 +17,7 @@
 #include "script/identifier.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/msgflash.h"
 
 highlight_entry* highlight_entries;
 int highlight_enabled;

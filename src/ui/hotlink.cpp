@@ -6,12 +6,9 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/completion.h"
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/script_events.h"
-#include "ui/nicklist.h"
-#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -25,7 +22,10 @@
 #include "script/command.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
+#include "ui/completion.h"
 #include "ui/mouse_strings.h"
+#include "ui/nicklist.h"
+#include "ui/popup_menu.h"
 #include "ui/switchbar.h"
 #include "ui/url_list.h"
 

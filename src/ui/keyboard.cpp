@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "ui/child_window.h"
-#include "ui/completion.h"
 #include "core/dialog.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox_input.h"
 #include "remote/editor.h"
-#include "core/script_events.h"
 #include "script/alias.h"
+#include "ui/child_window.h"
 #include "ui/colour_popup.h"
+#include "ui/completion.h"
 #include "ui/switchbar.h"
 
 int hook_last_key;

@@ -2,10 +2,10 @@
 
 #include "core/app.h"
 #include "core/ids.h"
-#include "ui/completion.h"
-#include "ui/popup_menu.h"
 #include "core/util.h"
+#include "ui/completion.h"
 #include "ui/mouse.h"
+#include "ui/popup_menu.h"
 
 int list_window_command(HWND window, int id) {
   if (id < POPUP_ID_FIRST) return 0;

@@ -5,10 +5,10 @@
 
 #include "core/app.h"
 #include "core/ids.h"
-#include "ui/popup_menu.h"
 #include "core/window.h"
 #include "ui/clicks.h"
 #include "ui/hotlink.h"
+#include "ui/popup_menu.h"
 #include "ui/url_list.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/script_events.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -24,6 +23,7 @@
 #include "script/protect.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/nicklist.h"
 
 cnick_rec* cnick_list;
 

@@ -9,13 +9,12 @@
 #include <shellapi.h>
 
 #include "core/app.h"
-#include "ui/completion.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/server_features.h"
-#include "core/script_events.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "script/command.h"
@@ -23,6 +22,7 @@
 #include "script/wildcard.h"
 #include "ui/background.h"
 #include "ui/colours.h"
+#include "ui/completion.h"
 
 HMENU popup_menu_bar;
 int popup_menu_kind = -1;

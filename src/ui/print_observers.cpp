@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "core/app.h"
-#include "ui/msgflash.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -12,6 +11,7 @@
 #include "ui/hotlink.h"
 #include "ui/logging.h"
 #include "ui/marker.h"
+#include "ui/msgflash.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
 #include "ui/url_list.h"

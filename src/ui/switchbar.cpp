@@ -6,7 +6,6 @@
 
 #include "core/app.h"
 #include "core/layout.h"
-#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -14,6 +13,7 @@
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/hotlink.h"
+#include "ui/msgflash.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"

@@ -8,10 +8,10 @@
 
 #include "chrome_ids.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "core/ids.h"
 #include "irc/server.h"
 #include "ui/lock.h"
 #include "ui/toolbar.h"

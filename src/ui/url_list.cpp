@@ -8,7 +8,6 @@
 #include "core/app.h"
 #include "core/dialog.h"
 #include "core/ids.h"
-#include "ui/popup_menu.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -20,6 +19,7 @@
 #include "ui/colours.h"
 #include "ui/hotlink.h"
 #include "ui/mouse_strings.h"
+#include "ui/popup_menu.h"
 #include "ui/toolbar.h"
 
 line_list* urls;

@@ -7,9 +7,7 @@
 
 #include "commands/join.h"
 #include "core/app.h"
-#include "ui/child_window.h"
 #include "core/layout.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -19,9 +17,11 @@
 #include "irc/messages.h"
 #include "remote/custom_window.h"
 #include "ui/background.h"
+#include "ui/child_window.h"
 #include "ui/colours.h"
 #include "ui/fonts.h"
 #include "ui/logging.h"
+#include "ui/nicklist.h"
 #include "ui/switchbar.h"
 
 int window_creating;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "app/frame.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "core/app.h"
 #include "irc/command_line.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/tick.h"
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/line_list.h"
-#include "ui/msgflash.h"
-#include "app/tick.h"
 #include "core/window.h"
+#include "core/window_fixture.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "irc/channel.h"
@@ -18,9 +18,9 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/autoop.h"
+#include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/switchbar.h"
-#include "core/window_fixture.h"
 
 namespace {
 

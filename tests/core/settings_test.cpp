@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "irc/ignore.h"
 #include "irc/finger.h"
+#include "irc/ignore.h"
 #include "irc/ports.h"
 #include "remote/shell.h"
 #include "script/autoop.h"

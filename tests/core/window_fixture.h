@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/child_window.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "ui/child_window.h"
 
 namespace window_fixture {
 

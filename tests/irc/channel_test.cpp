@@ -13,7 +13,6 @@
 #include "../core/window_fixture.h"
 #include "commands/connection.h"
 #include "core/ids.h"
-#include "ui/nicklist.h"
 #include "core/settings.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
@@ -22,6 +21,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "ui/nicklist.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/nicklist.h"
 #include "irc/duration.h"
 #include "irc/mode.h"
 #include "irc/numerics.h"
 #include "script/userhost.h"
+#include "ui/nicklist.h"
 
 namespace {
 

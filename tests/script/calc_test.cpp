@@ -11,9 +11,9 @@
 #include "remote/script_files.h"
 #include "script/calc.h"
 #include "script/command.h"
+#include "script/eval_fixture.h"
 #include "script/identifier.h"
 #include "script/variables.h"
-#include "script/eval_fixture.h"
 
 namespace {
 

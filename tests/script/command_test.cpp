@@ -9,8 +9,8 @@
 
 #include "commands/window_commands.h"
 #include "core/app.h"
-#include "core/window_text.h"
 #include "core/settings.h"
+#include "core/window_text.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/identifier.h"

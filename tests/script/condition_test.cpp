@@ -10,9 +10,9 @@
 #include "irc/notify.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
-#include "script/protect.h"
 #include "script/condition.h"
 #include "script/identifier.h"
+#include "script/protect.h"
 
 namespace {
 

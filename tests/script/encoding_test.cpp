@@ -9,9 +9,9 @@
 #include "script/binvar.h"
 #include "script/command.h"
 #include "script/encoding.h"
+#include "script/eval_fixture.h"
 #include "script/identifier.h"
 #include "script/variables.h"
-#include "script/eval_fixture.h"
 
 namespace {
 

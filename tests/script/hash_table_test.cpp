@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "script/hash_table.h"
 #include "script/binvar.h"
 #include "script/data_fixture.h"
+#include "script/hash_table.h"
 
 namespace {
 

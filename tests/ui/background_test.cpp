@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "ui/popup_menu.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/picture_files.h"
+#include "ui/popup_menu.h"
 
 using namespace picture_files;
 

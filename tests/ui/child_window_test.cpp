@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "ui/child_window.h"
 #include "app/frame.h"
+#include "core/app.h"
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "remote/editbox_input.h"
-#include "core/script_events.h"
 #include "script/command.h"
-#include "core/window_fixture.h"
+#include "ui/child_window.h"
 
 namespace {
 

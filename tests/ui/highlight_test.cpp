@@ -7,12 +7,12 @@
 
 #include "../commands/talk_fixture.h"
 #include "core/app.h"
-#include "ui/msgflash.h"
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
+#include "ui/msgflash.h"
 
 namespace {
 

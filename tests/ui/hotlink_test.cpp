@@ -6,8 +6,8 @@
 
 #include "core/settings.h"
 #include "core/window.h"
-#include "core/window_text.h"
 #include "core/window_fixture.h"
+#include "core/window_text.h"
 #include "ui/hotlink.h"
 
 namespace {

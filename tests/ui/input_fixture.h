@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/app.h"
-#include "ui/completion.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "core/window_fixture.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "core/window_fixture.h"
+#include "ui/completion.h"
 
 namespace input_fixture {
 inline int& beeps() {

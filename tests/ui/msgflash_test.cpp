@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/app.h"
-#include "ui/child_window.h"
 #include "app/frame.h"
-#include "ui/msgflash.h"
+#include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/window_fixture.h"
+#include "ui/child_window.h"
+#include "ui/msgflash.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
-#include "core/window_fixture.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "../commands/talk_fixture.h"
 #include "core/settings.h"
-#include "ui/nicklist.h"
 #include "irc/ial.h"
 #include "script/autoop.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
+#include "ui/nicklist.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/window_text.h"
 #include "ui/nicklist.h"
 #include "ui/popup_menu.h"
-#include "core/window_text.h"
 #include "input_fixture.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"

@@ -9,8 +9,8 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/window.h"
-#include "ui/colours.h"
 #include "core/window_fixture.h"
+#include "ui/colours.h"
 
 // ---------------------------------------------------------------- records
 
