@@ -1,7 +1,6 @@
 // The user-list commands on a users file: adding by address and by nick (through the address
 // list or USERHOST), levels added and removed, /rlevel, /flush, /ulist and /dlevel; the
 // USERHOST queue they share.
-#include "core/script_events.h"
 #include "talk_fixture.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script_events.h"
 #include "core/settings.h"
 #include "irc/dns.h"
 #include "irc/finger.h"
