@@ -130,6 +130,12 @@ class TypedLinesTest(varn_e2e.VarnTest):
             self.addCleanup(lambda: (clip.kill(), clip.wait()))
             clip.stdin.write(text.encode("ascii"))
             clip.stdin.close()
+            # xclip owns the selection only once it has read its input: paste after that.
+            def clipboard_holds_text():
+                out = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                     capture_output=True, env=os.environ, timeout=30)
+                return out.stdout == text.encode("ascii")
+            self.assertTrue(varn_e2e.wait_until(clipboard_holds_text, 30))
             mark = peer.mark()
             keys.key("ctrl+v")
             self.wait_value(v, "$left($editbox(%s),36)" % CHANNEL, text[:36], 30)
