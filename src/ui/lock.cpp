@@ -5,3 +5,6 @@ int lock_dialog_run(HWND) { return 1; }
 int lock_program_locked() { return 0; }
 // Not yet available: the lock has no channel list yet, so no join is refused.
 int lock_channel_refused(const char*) { return 0; }
+// Not yet available: the lock's settings have no page yet.
+void lock_page_load(HWND) {}
+void lock_page_save(HWND) {}

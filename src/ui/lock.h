@@ -10,3 +10,7 @@ int lock_dialog_run(HWND owner);
 int lock_program_locked();
 // 1 when the lock refuses joining this channel.
 int lock_channel_refused(const char* channel);
+// The Options dialog's Lock page: puts the lock's settings into the page's controls, and
+// reads them back on OK.
+void lock_page_load(HWND dialog);
+void lock_page_save(HWND dialog);
