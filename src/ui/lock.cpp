@@ -7,4 +7,5 @@ int lock_program_locked() { return 0; }
 int lock_channel_refused(const char*) { return 0; }
 // Not yet available: the lock's settings have no page yet.
 void lock_page_load(HWND) {}
+int lock_page_command(HWND, int, int) { return 0; }
 void lock_page_save(HWND) {}

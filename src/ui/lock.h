@@ -10,7 +10,9 @@ int lock_dialog_run(HWND owner);
 int lock_program_locked();
 // 1 when the lock refuses joining this channel.
 int lock_channel_refused(const char* channel);
-// The Options dialog's Lock page: puts the lock's settings into the page's controls, and
+// The Options dialog's Lock page (template 590, controls from 614): puts the lock's settings
+// into the page's controls, handles a command of one of its controls (1 when handled) and
 // reads them back on OK.
 void lock_page_load(HWND dialog);
+int lock_page_command(HWND dialog, int id, int notify);
 void lock_page_save(HWND dialog);

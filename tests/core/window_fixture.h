@@ -140,7 +140,9 @@ class MdiFixture : public RecordFixture {
     app_instance = GetModuleHandleA(nullptr);
     main_window = CreateWindowExA(0, "VarnTestFrame", "Varn test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                   0, 0, 800, 600, nullptr, nullptr, app_instance, nullptr);
-    ASSERT_NE(main_window, nullptr);
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(main_window, nullptr) << "no frame: error " << GetLastError() << ", DISPLAY "
+                                    << (display ? display : "(not set)");
     CLIENTCREATESTRUCT client = {};
     client.idFirstChild = 800;
     mdi_client = CreateWindowExA(0, "mdiclient", nullptr,
