@@ -94,6 +94,12 @@ void path_compose_default(char* out, const char* path) {
 
 // ---------------------------------------------------------------- file tests
 
+FILETIME file_write_time(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return FILETIME{};
+  return data.ftLastWriteTime;
+}
+
 int file_exists(const char* path, int mode) {
   if (!path || !*path || strpbrk(path, "*?")) return 0;
   char full[TEXT_MAX + 4];

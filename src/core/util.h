@@ -154,6 +154,8 @@ void path_compose_default(char* out, const char* path);
 // mode: FILE_ANY a file or a folder, FILE_PLAIN a file only, FILE_FOLDER a folder only.
 enum { FILE_ANY = 0, FILE_PLAIN = 1, FILE_FOLDER = 2 };
 int file_exists(const char* path, int mode);
+// The time a file was last written; a zero time when it cannot be read.
+FILETIME file_write_time(const char* path);
 int file_is_device(const char* name);
 void file_name_fix_device(char* name, size_t size);
 int file_name_has_bad_chars(const char* name);

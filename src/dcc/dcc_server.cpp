@@ -101,6 +101,12 @@ int raise_request_event(const dcc_server_request* request) {
   message.tokens = tokens;
   message.capacity = 64;
   irc_message_tokenize(&message, line);
+  // The nick and the address apart, as the parser leaves a server line's prefix.
+  char* bang = message.last >= 0 && message.tokens[0] ? strchr(message.tokens[0], '!') : nullptr;
+  if (bang) {
+    *bang = 0;
+    message.user_host = bang + 1;
+  }
   return event_trigger(&message, "DCCSERVER", EVENT_CODE_DCCSERVER, 0);
 }
 

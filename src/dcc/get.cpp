@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/script_file.h"
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -25,8 +26,6 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "remote/event_sounds.h"
-#include "remote/popup_files.h"
-#include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "ui/switchbar.h"

@@ -188,7 +188,7 @@ void event_text(const event_frame_rec* frame, char* out, size_t size) {
       ctcp_unframe(message_word(m, 3) ? m->tokens[3] : "", out, size);
       return;
     case EVENT_CODE_TEXT: case EVENT_CODE_NOTICE: case EVENT_CODE_SNOTICE:
-    case EVENT_CODE_OPEN:
+    case EVENT_CODE_OPEN: case EVENT_CODE_DCCSERVER:
       irc_words_join(m, 3, out, size);
       return;
     case EVENT_CODE_WALLOPS:
@@ -770,10 +770,19 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
       if (matched) str_copy(key, mask, sizeof key);
       break;
     }
-    case EVENT_CODE_DCCSERVER:
+    case EVENT_CODE_DCCSERVER: {
+      // The kind of the request ("Chat", "Fserve" or "Send", the line's text) in capitals
+      // against a wildcard.
+      char kind[EVENT_TEXT_SIZE];
+      str_copy(kind, text, sizeof kind);
+      CharUpperA(kind);
+      matched = next() && wildcard_match(field, kind, 0);
+      if (matched) str_copy(key, field, sizeof key);
+      break;
+    }
     case EVENT_CODE_DIALOG:
-      // No DCC Server request or custom dialog record exists in this program yet, so
-      // nothing names one of them: these lines do not match.
+      // No custom dialog record exists in this program yet, so nothing names one of them:
+      // these lines do not match.
       matched = 0;
       break;
     case EVENT_CODE_KEYDOWN: case EVENT_CODE_KEYUP: {

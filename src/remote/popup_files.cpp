@@ -90,6 +90,7 @@ script_file_rec* popup_file_load(const char* path, int kind) {
   file->editor_selection = kept.editor_selection;
   file->editor_current = kept.editor_current;
   file->lines = list_file_load(file->path, file->section, LIST_LOAD_SKIP_EMPTY);
+  file->modified = file_write_time(file->path);
   lines_point_at(file);
   script_file_rec** tail = &popup_files;
   while (*tail) tail = &(*tail)->next;
@@ -161,6 +162,7 @@ void popup_files_save_list(int mode) {
     if (mode && file->unsaved && list_file_write(file->path, file->section, file->lines)) {
       file->unsaved = 0;
       file->edited = 0;
+      file->modified = file_write_time(file->path);
     }
     char key[8];
     snprintf(key, sizeof key, "n%d", file->kind);
@@ -174,6 +176,7 @@ int popup_file_save(const char* path, int kind) {
   if (path && path[0]) str_copy(file->path, path, sizeof file->path);
   if (!list_file_write(file->path, file->section, file->lines)) return 0;
   file->unsaved = 0;
+  file->modified = file_write_time(file->path);
   file->edited = 0;
   popup_files_save_list(0);
   return 1;

@@ -420,6 +420,7 @@ script_file_rec* script_file_load(const char* path, int kind, int position) {
     file->fired = kept.fired;
   }
   file->lines = list_file_load(full, file->section, LIST_LOAD_KEEP_EMPTY);
+  file->modified = file_write_time(full);
   if (kind == SCRIPT_FILE_VARIABLES)
     script_variables_parse(file);
   else if (kind == SCRIPT_FILE_SCRIPT)
@@ -454,6 +455,7 @@ int script_file_save(const char* new_path, script_file_rec* file) {
   if (written) {
     file->unsaved = 0;
     file->edited = 0;
+    file->modified = file_write_time(file->path);
   }
   script_files_save_list(0);
   return written;
@@ -468,6 +470,7 @@ void script_files_save_list(int mode) {
   for (script_file_rec* f = remote_files; f; f = f->next, position++) {
     if (mode && f->unsaved && list_file_write(f->path, f->section, f->lines)) {
       f->unsaved = 0;
+      f->modified = file_write_time(f->path);
       f->edited = 0;
     }
     if (f->editor_current) editor_current_index = position;

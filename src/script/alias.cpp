@@ -275,6 +275,7 @@ script_file_rec* alias_file_load(const char* path) {
     file->editor_selection = kept.editor_selection;
   }
   file->lines = list_file_load(full, ALIAS_SECTION, LIST_LOAD_SKIP_EMPTY);
+  file->modified = file_write_time(full);
   alias_file_parse(file);
   alias_file_link(file, position);
   alias_index_build();
@@ -305,7 +306,10 @@ void alias_files_save_list(int flag) {
 int alias_file_save(script_file_rec* file) {
   if (!file) return 0;
   int written = list_file_write(file->path, ALIAS_SECTION, file->lines);
-  if (written) file->unsaved = 0;
+  if (written) {
+    file->unsaved = 0;
+    file->modified = file_write_time(file->path);
+  }
   alias_files_save_list(0);
   return written;
 }

@@ -166,6 +166,7 @@ void user_list_close(user_list_edit* edit, int changed) {
     if (edit->file) {
       edit->file->lines = edit->lines;
       edit->file->unsaved = 0;
+      edit->file->modified = file_write_time(edit->path);
     }
   }
   if (!edit->file) line_list_free(edit->lines);

@@ -198,7 +198,8 @@ void window_editbox_colours(window_rec* rec) {
 
 void window_setup_common(window_rec* rec) {
   HWND window = rec->hwnd;
-  if (rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY) DragAcceptFiles(window, TRUE);
+  if (rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY)
+    DragAcceptFiles(window, TRUE);
   RECT text;
   window_text_rect(window, &text, 1);
   bool picture = rec->type == WINDOW_CUSTOM && (custom_window_create_options & CUSTOM_PICTURE);

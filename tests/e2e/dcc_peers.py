@@ -39,6 +39,8 @@ SCRIPT = [
     "on *:GETFAIL:*:set %getfail $nick $nopath($filename)",
     "on *:CHAT:*:set %chat $nick $target $1-",
     "on *:OPEN:=:set %chatopen $nick $address",
+    "on *:DCCSERVER:chat:if ($nick == halter) halt",
+    "on *:DCCSERVER:s*:if ($nick == halter) halt",
 ]
 
 

@@ -347,6 +347,10 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             for request in ("100 9bob\n", "100 b.o.b\n", "100 bob!x@y\n", "100 ..\\x\n"):
                 self.assertEqual(b"150 unavailable\n", self.ask(request)[1], request)
             self.wait_shown(v, STATUS, "Chat request from ? (127.0.0.1) refused (invalid nick)")
+            # A script that halts the request's event refuses it.
+            self.assertEqual(b"150 unavailable\n", self.ask("100 halter\n")[1])
+            self.wait_shown(v, STATUS,
+                            "Chat request from halter (127.0.0.1) refused (halted by script)")
             # Ignored for CTCP only: the chat is taken; ignored for DCC: rejected.
             self.cmd(v, "/ignore -t bob!*@*")
             chats = []

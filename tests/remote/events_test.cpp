@@ -433,4 +433,40 @@ TEST_F(EventLineMatch, IdentifiersOfAWindowThatWentAway) {
   free(frame);
 }
 
+// A DCC Server request raises its event with the requester as the sender and the kind of
+// request as the text: lines match the kind by wildcard, and a halt refuses the request.
+TEST_F(EventLineMatch, DccServerLinesMatchTheKindOfRequest) {
+  struct kind_case {
+    const char* line;
+    const char* kind;
+    int result;
+    const char* expected;
+  };
+  const kind_case cases[] = {
+      {"on 1:DCCSERVER:Chat:halt", "Chat", 0, ""},
+      {"on 1:DCCSERVER:chat:set %log $nick $1-", "Chat", 1, "peer Chat"},
+      {"on 1:DCCSERVER:Send:halt", "Chat", 1, ""},
+      {"on 1:DCCSERVER:f*:halt", "Fserve", 0, ""},
+      {"on 1:DCCSERVER:*:set %log $nick $1-", "Send", 1, "peer Send"},
+  };
+  for (const kind_case& c : cases) {
+    scripts_clear();
+    script({c.line});
+    clear_log();
+    char line[200];
+    snprintf(line, sizeof line, ":peer!id@127.0.0.5 PRIVMSG me :%s", c.kind);
+    char* tokens[16];
+    irc_message message = {};
+    message.tokens = tokens;
+    message.capacity = 16;
+    irc_message_tokenize(&message, line);
+    // The prefix cut into nick and address, as for a server line.
+    char* bang = strchr(message.tokens[0], '!');
+    *bang = 0;
+    message.user_host = bang + 1;
+    EXPECT_EQ(c.result, event_trigger(&message, "DCCSERVER", EVENT_CODE_DCCSERVER, 0)) << c.line;
+    EXPECT_EQ(c.expected, log()) << c.line;
+  }
+}
+
 }  // namespace
