@@ -1,0 +1,122 @@
+// DDE and DLL calls: the CONNECT data reader, the answers of the request topics, the load
+// structure and the DLL paths.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "core/settings.h"
+#include "irc/command_line.h"
+#include "irc/server.h"
+#include "remote/dde.h"
+#include "remote/dll.h"
+#include "remote/dll_api.h"
+
+namespace {
+
+struct connect_case {
+  const char* data;
+  int ok;
+  const char* server;
+  unsigned short port;
+  const char* channel;
+  int activate;
+};
+
+TEST(DdeConnectParse, CommaForm) {
+  const connect_case cases[] = {
+      {"irc.example.net", 1, "irc.example.net", 0, "", 0},
+      {"irc.example.net:6669,#chan,1", 1, "irc.example.net", 6669, "#chan", 1},
+      {" irc.example.net , #chan , 0", 1, "irc.example.net", 0, "#chan", 0},
+      {"host,#a,yes", 1, "host", 0, "#a", 0},
+      // Values are data: nothing with blanks, a second command or a bad port is taken.
+      {"host,#a /quit,1", 0, "", 0, "", 0},
+      {"host /quit,#a", 0, "", 0, "", 0},
+      {"host:0,#a", 0, "", 0, "", 0},
+      {"host:65536", 0, "", 0, "", 0},
+      {"host:12x", 0, "", 0, "", 0},
+      {"host:", 0, "", 0, "", 0},
+      {",#a", 0, "", 0, "", 0},
+      {"", 0, "", 0, "", 0},
+      {"ho\x01st", 0, "", 0, "", 0},
+  };
+  for (const connect_case& c : cases) {
+    link_target target;
+    int activate = 7;
+    EXPECT_EQ(dde_connect_parse(c.data, &target, &activate), c.ok) << c.data;
+    if (!c.ok) continue;
+    EXPECT_STREQ(target.server, c.server) << c.data;
+    EXPECT_EQ(target.port, c.port) << c.data;
+    EXPECT_STREQ(target.channel, c.channel) << c.data;
+    EXPECT_EQ(activate, c.activate) << c.data;
+  }
+}
+
+TEST(DdeConnectParse, LongServerNameIsRefused) {
+  std::string name(200, 'a');
+  link_target target;
+  int activate;
+  EXPECT_EQ(dde_connect_parse(name.c_str(), &target, &activate), 0);
+}
+
+TEST(DdeTopics, AnswersOfTheRequestTopics) {
+  server_connection_rec saved = server_connection;
+  server_connection.connected = 0;
+  server_connection.connecting = 1;
+  strcpy(server_connection.server_host, "irc.example.net");
+  server_connection.server_port = 6667;
+  std::string answer;
+  EXPECT_EQ(dde_topic_answer("version", "", &answer), 1);
+  EXPECT_EQ(answer, "Varn32 5.91");
+  EXPECT_EQ(dde_topic_answer("CONNECTED", "", &answer), 1);
+  EXPECT_EQ(answer, "connecting");
+  EXPECT_EQ(dde_topic_answer("SERVERPORT", "", &answer), 1);
+  EXPECT_EQ(answer, "irc.example.net:6667");
+  EXPECT_EQ(dde_topic_answer("PORT", "", &answer), 1);
+  EXPECT_EQ(answer, "6667");
+  // COMMAND and CONNECT take data; they answer no request, nor does an unknown topic.
+  EXPECT_EQ(dde_topic_answer("COMMAND", "", &answer), 0);
+  EXPECT_EQ(dde_topic_answer("CONNECT", "", &answer), 0);
+  EXPECT_EQ(dde_topic_answer("NOSUCH", "", &answer), 0);
+  server_connection = saved;
+}
+
+TEST(DdeClient, BrowserServices) {
+  EXPECT_STREQ(dde_browser_service("c:\\program files\\internet explorer\\IEXPLORE.EXE"),
+               "IEXPLORE");
+  EXPECT_STREQ(dde_browser_service("c:\\netscape\\netscape.exe"), "NETSCAPE");
+  EXPECT_STREQ(dde_browser_service("C:\\Opera\\Opera.exe"), "OPERA");
+  EXPECT_EQ(dde_browser_service("c:\\other\\browser.exe"), nullptr);
+}
+
+TEST(DllLoadInfo, NaturalAlignment) {
+  EXPECT_EQ(offsetof(varn_load_info, version), 0u);
+  EXPECT_EQ(offsetof(varn_load_info, window), sizeof(void*) == 8 ? 8u : 4u);
+  EXPECT_EQ(offsetof(varn_load_info, keep), sizeof(void*) == 8 ? 16u : 8u);
+}
+
+TEST(DllLoadInfo, VersionWord) {
+  EXPECT_EQ(dll_version_word("5.91"), 5u | (91u << 16));
+  EXPECT_EQ(dll_version_word("v6.2"), 6u | (2u << 16));
+  EXPECT_EQ(dll_version_word("7"), 7u);
+  EXPECT_EQ(dll_version_word(""), 0u);
+}
+
+TEST(DllPaths, RelativeNamesAreTakenFromTheProgramFolder) {
+  char saved[MAX_PATH];
+  strcpy(saved, program_folder);
+  strcpy(program_folder, "C:\\prog\\");
+  char out[MAX_PATH];
+  ASSERT_EQ(dll_path_absolute("my.dll", out), 1);
+  EXPECT_STREQ(out, "C:\\prog\\my.dll");
+  ASSERT_EQ(dll_path_absolute("sub\\..\\my.dll", out), 1);
+  EXPECT_STREQ(out, "C:\\prog\\my.dll");
+  ASSERT_EQ(dll_path_absolute("D:\\x\\my.dll", out), 1);
+  EXPECT_STREQ(out, "D:\\x\\my.dll");
+  std::string long_name(300, 'a');
+  EXPECT_EQ(dll_path_absolute(long_name.c_str(), out), 0);
+  strcpy(program_folder, saved);
+}
+
+}  // namespace
