@@ -100,7 +100,7 @@ std::wstring wide(const char* text) {
 
 std::string argv_rest(char* const* argv, int from) {
   std::string text;
-  for (int i = from; argv[i]; i++) text += i == from ? argv_word(argv[i]) : argv[i];
+  for (int i = from; argv[i]; i++) text += i == from ? std::string(argv_word(argv[i])) : std::string(" ") + argv[i];
   return text;
 }
 

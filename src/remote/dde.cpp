@@ -292,11 +292,14 @@ HDDEDATA CALLBACK DDECallback(UINT type, UINT format, HCONV, HSZ topic, HSZ item
   if (!server_instance) return nullptr;
   switch (type) {
     case XTYP_CONNECT: {
+      // item is the service asked for: only the registered name is ours.
+      if (!service_handle || DdeCmpStringHandles(item, service_handle)) return nullptr;
       char name[1005];
       hsz_text(server_instance, topic, name, sizeof name);
       return reinterpret_cast<HDDEDATA>(static_cast<UINT_PTR>(topic_index(name) >= 0));
     }
     case XTYP_WILDCONNECT: {
+      if (!service_handle || (item && DdeCmpStringHandles(item, service_handle))) return nullptr;
       char name[1005];
       hsz_text(server_instance, topic, name, sizeof name);
       HSZPAIR pairs[TOPIC_COUNT + 1];
@@ -582,7 +585,7 @@ int cmd_dde(char** argv, char*) {
     data = argv_word_text(argv[rest]);
   } else if (argv[rest]) {
     item = argv_word_text(argv[rest]);
-    for (int i = rest + 1; argv[i]; i++) data += i == rest + 1 ? argv_word_text(argv[i]) : argv[i];
+    for (int i = rest + 1; argv[i]; i++) data += i == rest + 1 ? std::string(argv_word_text(argv[i])) : std::string(" ") + argv[i];
   }
   dde_request_queue(service, topic, item.c_str(), data.c_str(), kind);
   return 1;

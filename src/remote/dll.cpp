@@ -124,7 +124,7 @@ std::string argv_take(char** argv, int* at) {
   (*at)++;
   while (word.empty() || word.back() != '"') {
     if (!argv[*at]) return word;
-    word += argv[(*at)++];
+    word += std::string(" ") + argv[(*at)++];
   }
   word.pop_back();
   return word;
@@ -219,7 +219,7 @@ int cmd_dll(HWND window, char** argv, char*, char*, char*, char**, int send, int
     const char* first = argv[at];
     while (*first == ' ') first++;
     data = first;
-    for (int i = at + 1; argv[i]; i++) data += argv[i];
+    for (int i = at + 1; argv[i]; i++) data += std::string(" ") + argv[i];
   }
   char buffer[VARN_DLL_BUFFER], parms[VARN_DLL_BUFFER];
   int result = 0;

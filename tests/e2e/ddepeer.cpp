@@ -20,6 +20,7 @@
 namespace {
 
 DWORD instance = 0;
+HSZ served = nullptr;
 std::string folder;
 
 std::string hsz_text(HSZ handle) {
@@ -52,7 +53,16 @@ HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, H
                            ULONG_PTR, ULONG_PTR) {
   switch (type) {
     case XTYP_CONNECT:
-      return reinterpret_cast<HDDEDATA>(TRUE);
+      return reinterpret_cast<HDDEDATA>(
+          static_cast<UINT_PTR>(served && !DdeCmpStringHandles(item, served)));
+    case XTYP_WILDCONNECT: {
+      // A connect without a topic (or without a service): the topics of this server.
+      if (!served || (item && DdeCmpStringHandles(item, served))) return nullptr;
+      HSZ answer_topic = DdeCreateStringHandleA(instance, "ANSWER", CP_WINANSI);
+      HSZPAIR pairs[2] = {{served, answer_topic}, {nullptr, nullptr}};
+      return DdeCreateDataHandle(instance, reinterpret_cast<BYTE*>(pairs), sizeof pairs, 0,
+                                 nullptr, CF_TEXT, 0);
+    }
     case XTYP_REQUEST: {
       if (format != CF_TEXT) return nullptr;
       std::string t = hsz_text(topic);
@@ -81,6 +91,7 @@ HCONV connect(const char* service, const char* topic) {
 
 int serve(const char* service) {
   HSZ name = DdeCreateStringHandleA(instance, service, CP_WINANSI);
+  served = name;
   if (!DdeNameService(instance, name, nullptr, DNS_REGISTER)) return 1;
   FILE* f = fopen((folder + "\\ready.txt").c_str(), "wb");
   if (f) fclose(f);

@@ -112,9 +112,12 @@ class ProgramsTest(varn_e2e.VarnTest):
                                   "127.0.0.1:%d,#cc,0" % server.port)[0], 0)
             self.assertTrue(varn_e2e.wait_until(lambda: "#cc" in self.ask("CHANNELS").split(), 15))
             peer("poke", "Varn", "CONNECT", "ITEM", "127.0.0.1,#x /quit,0")
+            # "$me" is a channel name here, never evaluated.
             peer("poke", "Varn", "CONNECT", "ITEM", "127.0.0.1,$me,0")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "#$me" in self.ask("CHANNELS").split(), 15), self.ask("CHANNELS"))
             self.assertEqual(self.ask("CONNECTED"), "connected")
-            self.assertEqual(sorted(self.ask("CHANNELS").split()), ["#cc", "#dd"])
+            self.assertEqual(sorted(self.ask("CHANNELS").split()), ["#$me", "#cc", "#dd"])
             self.assertEqual(v.close(), 0)
 
     def test_name_in_use_with_the_check_on(self):
@@ -180,7 +183,7 @@ class ProgramsTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$dll(missing.dll,three,)")[0], 0)
         self.assertEqual(v.cmd("/dll testdll.dll nosuch"), 0)
         self.wait_status(v, "* /dll: no such routine 'nosuch'")
-        self.assertEqual(v.cmd("/dll testdll.dll two /set %fromdll $1|given"), 1)
+        self.assertEqual(v.cmd("/dll testdll.dll two /set $chr(37) $+ fromdll $chr(36) $+ 1|given"), 1)
         self.assertEqual(v.eval("%fromdll"), (1, "given"))
         self.assertEqual(v.cmd("/dll lang.dll three"), 0)
         # Unloaded on request; UnloadDll hears 0.
