@@ -1,6 +1,7 @@
 """Other programs, end to end: a DDE client and server of the tests' own talk to the running
 program, and scripts call a DLL of the tests' own with /dll and $dll."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -12,6 +13,8 @@ import varn_e2e  # noqa: E402
 TOOLS = os.path.dirname(varn_e2e.VARNCTL_EXE)
 DDEPEER = os.path.join(TOOLS, "ddepeer.exe")
 TESTDLL = os.path.join(TOOLS, "testdll.dll")
+# No confirmation when the program closes while connected.
+CONNECTED_INI = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
 
 
 def peer(*args, timeout=60):
@@ -86,7 +89,7 @@ class ProgramsTest(varn_e2e.VarnTest):
             other.register("Peer")
             other.send("JOIN #dd")
             other.wait_for_line(lambda l: " 366 " in l)
-            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
+            v = self.launch(ini=CONNECTED_INI, args=["-s", "127.0.0.1:%d" % server.port])
             self.assertTrue(varn_e2e.wait_until(lambda: self.ask("CONNECTED") == "connected", 30))
             self.assertEqual(self.ask("EVALUATE", "$calc(2+3)"), "5")
             self.assertEqual(self.ask("VERSION"), "Varn32 5.91")
@@ -197,7 +200,7 @@ class ProgramsTest(varn_e2e.VarnTest):
             other.register("Peer")
             other.send("JOIN #z")
             other.wait_for_line(lambda l: " 366 " in l)
-            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
+            v = self.launch(ini=CONNECTED_INI, args=["-s", "127.0.0.1:%d" % server.port])
             self.copy_dll(v)
             self.assertTrue(varn_e2e.wait_until(
                 lambda: v.eval("$server")[1] not in ("", "$null"), 30))
@@ -229,6 +232,92 @@ class ProgramsTest(varn_e2e.VarnTest):
             self.assertEqual(f.read().split("\n")[0], "unload 0")
         self.assertTrue(v.alive())
         self.assertEqual(v.close(), 0)
+
+    def test_com_objects(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/comopen z No.Such.ProgId"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        self.assertEqual(v.eval("$com(0)"), (1, "0"))
+        self.assertEqual(v.cmd("/comopen d Scripting.Dictionary"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "0"))
+        self.wait_status(v, "* Opened Com 'd' (Scripting.Dictionary)")
+        self.assertEqual(v.cmd("/comopen d Scripting.Dictionary"), 0)
+        self.wait_status(v, "* Com 'd' already open")
+        self.assertEqual(v.eval("$com(0)"), (1, "1"))
+        self.assertEqual(v.eval("$com(1)"), (1, "d"))
+        self.assertEqual(v.eval("$com(d).progid"), (1, "Scripting.Dictionary"))
+        self.assertEqual(v.eval("$com(d).dispatch"), (1, "$true"))
+        self.assertEqual(v.eval("$com(d,Add,1,bstr,k1,bstr,value one)"), (1, "1"))
+        self.assertEqual(v.eval("$com(d,Count,2)"), (1, "1"))
+        self.assertEqual(v.eval("$com(d).result"), (1, "1"))
+        self.assertEqual(v.eval("$com(d,Exists,1,bstr,k1)"), (1, "1"))
+        self.assertEqual(v.eval("$com(d).result"), (1, "$true"))
+        # By reference: the key handed over in a VARIANT reference is read back by label.
+        self.assertEqual(v.eval("$com(d,Item,2,variant bstr key,k1)"), (1, "1"))
+        self.assertEqual(v.eval("$com(d).result"), (1, "value one"))
+        self.assertEqual(v.eval("$com(d,key)"), (1, "k1"))
+        self.assertEqual(v.eval("$com(d,Item,2,bstr* key2,k1)"), (1, "1"))
+        self.assertEqual(v.eval("$com(d,key2)"), (1, "k1"))
+        # Errors.
+        self.assertEqual(v.eval("$com(d,Bad,1)"), (1, "0"))
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        self.assertEqual(v.eval("$com(d).errortext"), (1, "DISP_E_UNKNOWNNAME"))
+        self.assertEqual(v.eval("$com(d).error"), (1, str(0x80020006 & 0xFFFF)))
+        self.assertEqual(v.eval("$com(d).result"), (1, ""))
+        self.assertEqual(v.eval("$com(d,CompareMode,4)"), (1, "0"))
+        self.assertEqual(v.eval("$com(d,Add,1,bstr)")[0], 0)
+        self.assertEqual(v.eval("$com(d,Add,1,nosuchtype,x)")[0], 0)
+        self.assertEqual(v.eval("$com(d,Add,0,bstr,x)")[0], 0)
+        self.assertEqual(v.eval("$com(d,Add,1,dispatch,nosuchobject)")[0], 0)
+        self.assertEqual(v.eval("$com(nope,Count,2)")[0], 0)
+        self.assertEqual(v.cmd("/comreg missing.dll"), 1)
+        self.wait_status(v, "* Unable to register Com 'missing.dll'")
+        self.assertEqual(v.cmd("/comclose d"), 1)
+        self.wait_status(v, "* Closed Com 'd'")
+        self.assertEqual(v.cmd("/comclose d"), 1)
+        self.wait_status(v, "* No such Com 'd' open")
+        self.assertEqual(v.eval("$com(0)"), (1, "0"))
+        self.assertEqual(v.close(), 0)
+
+    def reg_value(self, key, name=None):
+        args = ["wine", "reg", "query", key] + (["/v", name] if name else ["/ve"])
+        r = subprocess.run(args, env=varn_e2e.wine_env(), capture_output=True, text=True,
+                           timeout=120, errors="replace")
+        for line in r.stdout.replace("\r", "").split("\n"):
+            match = re.match(r"^\s*(.*?)\s+(REG_\w+)\s*(.*)$", line)
+            if match:
+                return match.group(3)
+        return None
+
+    def test_shell_registration(self):
+        v = self.launch(ini={"dde": {"ServiceName": "VarnShell"}})
+        self.assertEqual(v.close(), 0)
+        exe = self.reg_value("HKCR\\ChatFile\\Shell\\open\\command")
+        self.assertIsNotNone(exe)
+        self.assertTrue(exe.startswith('"') and exe.endswith('varn.exe"'), exe)
+        self.assertEqual(exe, exe.lower())
+        expected = [
+            ("HKCR\\.chat", None, "ChatFile"),
+            ("HKCR\\.cha", None, "ChatFile"),
+            ("HKCR\\ChatFile", None, "Chat File"),
+            ("HKCR\\ChatFile\\DefaultIcon", None, exe),
+            ("HKCR\\ChatFile\\Shell\\open\\ddeexec", None, "%1"),
+            ("HKCR\\ChatFile\\Shell\\open\\ddeexec\\Application", None, "VarnShell"),
+            ("HKCR\\ChatFile\\Shell\\open\\ddeexec\\Topic", None, "Connect"),
+            ("HKLM\\Software\\Classes\\irc", None, "URL:IRC Protocol"),
+            ("HKLM\\Software\\Classes\\irc", "URL Protocol", ""),
+            ("HKLM\\Software\\Classes\\irc", "EditFlags", "02000000"),
+            ("HKLM\\Software\\Classes\\irc\\Shell\\open\\command", None, exe),
+            ("HKLM\\Software\\Classes\\irc\\Shell\\open\\ddeexec\\Application", None,
+             "VarnShell"),
+            ("HKLM\\Software\\Classes\\irc\\Shell\\open\\ddeexec\\ifexec", None, "%1"),
+            ("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn", "DisplayName",
+             "Varn"),
+            ("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varn",
+             "UninstallString", exe + " -uninstall"),
+        ]
+        for key, name, value in expected:
+            self.assertEqual(self.reg_value(key, name), value, (key, name))
 
 
 if __name__ == "__main__":
