@@ -120,3 +120,77 @@ TEST(DllPaths, RelativeNamesAreTakenFromTheProgramFolder) {
 }
 
 }  // namespace
+
+// ---- shell and COM pieces
+#include "remote/com.h"
+#include "remote/shell.h"
+
+namespace {
+
+TEST(MailAddress, OnlyPlainAddressesAreHandedOn) {
+  const struct {
+    const char* address;
+    int safe;
+  } cases[] = {
+      {"someone@example.net", 1}, {"a.b-c_d+e@example.net", 1}, {"", 0},
+      {"a b@example.net", 0},     {"a\"b@example.net", 0},     {"a$b@example.net", 0},
+      {"a%b@example.net", 0},     {"a|b@example.net", 0},      {"a\tb@example.net", 0},
+      {"a\x01@example.net", 0},   {"a\x7f@example.net", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mail_address_safe(c.address), c.safe) << c.address;
+  EXPECT_EQ(mail_address_safe(nullptr), 0);
+}
+
+TEST(ComTypes, TypeWords) {
+  const struct {
+    const char* word;
+    VARTYPE vt;
+  } cases[] = {{"i1", VT_I1},     {"CHAR", VT_I1},       {"integer", VT_I2}, {"long", VT_I4},
+               {"byte", VT_UI1},  {"ushort", VT_UI2},    {"ulong", VT_UI4},  {"int", VT_INT},
+               {"uint", VT_UINT}, {"single", VT_R4},     {"double", VT_R8},  {"currency", VT_CY},
+               {"date", VT_DATE}, {"decimal", VT_DECIMAL}, {"boolean", VT_BOOL},
+               {"string", VT_BSTR}, {"error", VT_ERROR}, {"dispatch", VT_DISPATCH},
+               {"unknown", VT_UNKNOWN}, {"variant", VT_VARIANT}, {"i8", VT_EMPTY},
+               {"", VT_EMPTY}};
+  for (const auto& c : cases) EXPECT_EQ(com_type_of(c.word), c.vt) << c.word;
+}
+
+TEST(ComValues, TextRoundTrips) {
+  const struct {
+    const char* type;
+    const char* text;
+    const char* back;
+  } cases[] = {
+      {"i2", "-12", "-12"},        {"i4", "70000", "70000"},   {"ui1", "200", "200"},
+      {"ui4", "4000000000", "4000000000"}, {"r8", "2.5", "2.500000"},
+      {"bool", "$true", "$true"},  {"bool", "false", "$false"}, {"bool", "3", "$true"},
+      {"bool", "0", "$false"},     {"bstr", "some text", "some text"},
+      {"cy", "1.25", "1.250000"},  {"decimal", "7.5", "7.500000"},
+  };
+  for (const auto& c : cases) {
+    VARIANT v;
+    ASSERT_EQ(com_value_from_text(com_type_of(c.type), c.text, &v), 1) << c.type;
+    char text[100];
+    com_variant_text(&v, text, sizeof text);
+    EXPECT_STREQ(text, c.back) << c.type << " " << c.text;
+    // The same value read through a reference.
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_VARIANT | VT_BYREF;
+    ref.pvarVal = &v;
+    com_variant_text(&ref, text, sizeof text);
+    EXPECT_STREQ(text, c.back) << c.type << " by reference";
+    VariantClear(&v);
+  }
+  // An interface by the name of an object that is not open cannot be converted.
+  VARIANT v;
+  EXPECT_EQ(com_value_from_text(VT_DISPATCH, "nosuchobject", &v), 0);
+}
+
+TEST(ComValues, StatusNames) {
+  EXPECT_STREQ(com_status_name(DISP_E_UNKNOWNNAME), "DISP_E_UNKNOWNNAME");
+  EXPECT_STREQ(com_status_name(DISP_E_EXCEPTION), "DISP_E_EXCEPTION");
+  EXPECT_STREQ(com_status_name(E_FAIL), "");
+}
+
+}  // namespace
