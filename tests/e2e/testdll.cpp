@@ -11,6 +11,7 @@
 namespace {
 
 int loads = 0;
+int refuse_idle_unload = 0;
 varn_load_info seen = {};
 HMODULE self = nullptr;
 
@@ -46,9 +47,15 @@ extern "C" __declspec(dllexport) int WINAPI UnloadDll(int timeout) {
     fprintf(f, "unload %d\n", timeout);
     fclose(f);
   }
-  return 1;
+  return timeout && refuse_idle_unload ? 0 : 1;
 }
 
+// From now on UnloadDll refuses the idle unload.
+PROC(refuse) {
+  UNUSED;
+  refuse_idle_unload = 1;
+  return 1;
+}
 PROC(zero) { UNUSED; return 0; }
 PROC(one) { UNUSED; strcpy(data, "not shown"); return 1; }
 PROC(three) {

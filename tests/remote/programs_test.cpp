@@ -194,3 +194,89 @@ TEST(ComValues, StatusNames) {
 }
 
 }  // namespace
+
+// ---- the idle unload, with the test DLL of the end-to-end tests
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class DllIdle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string tools(exe);
+    tools.resize(tools.find_last_of('\\') + 1);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    folder = std::string(temp) + "varn-dll-idle-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!CopyFileA((tools + "testdll.dll").c_str(), (folder + "testdll.dll").c_str(), FALSE))
+      GTEST_SKIP() << "testdll.dll is not built";
+    strcpy(saved, program_folder);
+    strcpy(program_folder, folder.c_str());
+    restore = true;
+  }
+  void TearDown() override {
+    dll_call(1);
+    if (restore) strcpy(program_folder, saved);
+    DeleteFileA((folder + "testdll.dll").c_str());
+    DeleteFileA((folder + "unload.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string unloads() {
+    std::ifstream in(folder + "unload.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  int call(const char* procedure) {
+    char name[] = "dll", file[] = "testdll.dll";
+    std::string proc = procedure;
+    char* argv[] = {name, file, &proc[0], nullptr, nullptr};
+    char a[1019] = "", b[1019] = "", l[1019] = "";
+    return cmd_dll(nullptr, argv, a, b, l, nullptr, 0, 1, nullptr, nullptr, 0, nullptr);
+  }
+  std::string folder;
+  char saved[MAX_PATH];
+  bool restore = false;
+};
+
+TEST_F(DllIdle, UnloadedAfterTenIdleMinutes) {
+  ASSERT_EQ(call("one"), 1);
+  ASSERT_NE(dll_find("testdll.dll"), nullptr);
+  for (int i = 1; i < DLL_IDLE_UNLOAD; i++) dll_call(0);
+  EXPECT_NE(dll_find("testdll.dll"), nullptr);
+  EXPECT_EQ(unloads(), "");
+  dll_call(0);
+  EXPECT_EQ(dll_find("testdll.dll"), nullptr);
+  EXPECT_EQ(unloads(), "unload 1\n");
+}
+
+TEST_F(DllIdle, RefusedIdleUnloadStillEndsAtExit) {
+  ASSERT_EQ(call("refuse"), 1);
+  for (int i = 0; i < DLL_IDLE_UNLOAD; i++) dll_call(0);
+  EXPECT_NE(dll_find("testdll.dll"), nullptr);
+  EXPECT_EQ(unloads(), "unload 1\n");
+  dll_call(1);
+  EXPECT_EQ(dll_find("testdll.dll"), nullptr);
+  EXPECT_EQ(unloads(), "unload 1\nunload 0\n");
+}
+
+TEST_F(DllIdle, MissingRoutineAndBusyCount) {
+  EXPECT_EQ(call("nosuch"), 0);
+  dll_rec* rec = dll_find("testdll.dll");
+  ASSERT_NE(rec, nullptr);
+  // While a procedure runs, neither the idle unload nor a forced one frees the DLL.
+  rec->busy = 1;
+  rec->idle = DLL_IDLE_UNLOAD;
+  dll_call(0);
+  EXPECT_EQ(dll_unload(rec, 0), 0);
+  EXPECT_EQ(dll_find("testdll.dll"), rec);
+  EXPECT_EQ(rec->unload_pending, 1);
+  EXPECT_EQ(unloads(), "");
+  rec->busy = 0;
+}
+
+}  // namespace
