@@ -254,7 +254,6 @@ int cmd_help(char** argv, char* a, char* b, int code) {
 // with the timing of typed input: each reports itself through script_error and fails until
 // then.
 int cmd_speak(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_dde(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 int cmd_resetidle(char** argv) {
   // Without a number nothing changes.
   const char* word = argv[1] ? argv_word(argv[1]) : "";

@@ -228,4 +228,3 @@ int cmd_dccserver(HWND window, char** argv, char*, int show) {
 
 // The DDE server comes with its own feature: it reports itself through script_error and
 // fails until then.
-int cmd_ddeserver(HWND window, char** argv, char*, int) { return cmd_not_available(window, argv); }

@@ -1,6 +1,12 @@
 // DDE server and client.
 #pragma once
 
+#include <windows.h>
+#include <cstddef>
+#include <string>
+
+struct link_target;
+
 // Start-up: reads the settings and starts the DDE server.
 void dde_server_start();
 // Timer 123: runs the next queued DDE request.
@@ -12,3 +18,47 @@ void dde_shutdown();
 
 // One second of the DDE client: its idle counter; the conversation ends at 0.
 void dde_client_tick();
+
+// The server's settings ([dde]) and state.
+extern char dde_service_name[100];   // "ServiceName", default "Varn"
+extern int dde_server_status;        // "ServerStatus": 1 on
+extern int dde_check_name;           // "CheckName": 1 refuses a name another program answers
+extern int dde_server_running;       // the service name is registered
+
+// Registers (on 1) or releases (on 0) the service name; an empty name keeps the current one.
+// Returns 1 when the server runs as asked, 0 when it could not start (the reason printed in
+// the Status window).
+int dde_server_set(int on, const char* name);
+
+// Client transactions.
+enum { DDE_REQUEST = 0, DDE_POKE = 1, DDE_EXECUTE = 2 };
+// One client transaction in the open conversation (opened or replaced when service or topic
+// differ). A request waits for its answer at most timeout_ms and puts the text into *answer;
+// poke and execute hand the data over without waiting. 1 done, 0 failed.
+int dde_client_request(const char* service, const char* topic, const char* item,
+                       const char* data, int kind, DWORD timeout_ms, std::string* answer);
+// Queues a transaction for timer 123 (/dde, /speak); the queued request's answer is dropped.
+void dde_request_queue(const char* service, const char* topic, const char* item,
+                       const char* data, int kind = DDE_POKE);
+// 1 when a DDE service of that name answers the topic (NULL: any topic).
+int dde_service_exists(const char* service, const char* topic);
+// "IEXPLORE", "NETSCAPE", "OPERA" for a browser path that names one of them, else NULL.
+const char* dde_browser_service(const char* path);
+// Ends the client's open conversation.
+void dde_client_disconnect();
+
+// ---- pieces of the server, shown for tests
+// The answer of a request topic (the item for EVALUATE and USERS); 0 for a topic that does
+// not answer requests.
+int dde_topic_answer(const char* topic, const char* item, std::string* answer);
+// A CONNECT data text of the comma form: "server[:port][,channel[,activate]]". Fills the
+// target's server, port and channel; activate becomes 1 for "1", else 0. 0 when the server
+// or channel is not a single plain word or the port is not a number in range.
+int dde_connect_parse(const char* data, link_target* target, int* activate);
+// Acts on CONNECT data (an irc: link, a chat file or the comma form).
+void dde_connect(const char* data);
+
+// /dde [-re] service topic [item] [data]
+int cmd_dde(char** argv, char* a);
+// /ddeserver [on [service]|off]
+int cmd_ddeserver(HWND window, char** argv, char* a, int show);

@@ -6,14 +6,88 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "remote/dde.h"
+#include "ui/uninstall.h"
 #include "ui/url_list.h"
 
 char browser_path[MAX_PATH];
 char mail_program_path[MAX_PATH];
 
-void mail_program_default(char*) {}
+namespace {
 
-int shell_register() { return 0; }
+// Creates (or opens) a key under HKEY_CLASSES_ROOT and sets its default text value.
+int shell_class_value(const char* key, const char* value) {
+  HKEY handle;
+  if (RegCreateKeyA(HKEY_CLASSES_ROOT, key, &handle) != ERROR_SUCCESS) return 0;
+  LONG result = RegSetValueA(handle, nullptr, REG_SZ, value, static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS;
+}
+
+// Creates (or opens) a key under HKEY_LOCAL_MACHINE and sets one value of it.
+int shell_machine_value(const char* key, const char* name, DWORD type, const void* data,
+                        DWORD size) {
+  HKEY handle;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), 0, KEY_WRITE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS)
+    return 0;
+  LONG result = RegSetValueExA(handle, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS;
+}
+
+int shell_machine_text(const char* key, const char* name, const char* value) {
+  return shell_machine_value(key, name, REG_SZ, value, static_cast<DWORD>(strlen(value) + 1));
+}
+
+}  // namespace
+
+int shell_register() {
+  char path[MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return 0;
+  CharLowerA(path);
+  char quoted[MAX_PATH + 16];
+  snprintf(quoted, sizeof quoted, "\"%s\"", path);
+  const char* service = dde_service_name[0] ? dde_service_name : "Varn";
+  if (new_shell) {
+    char uninstall[MAX_PATH + 32];
+    snprintf(uninstall, sizeof uninstall, "\"%s\" -uninstall", path);
+    uninstall_key_set_value("DisplayName", "Varn");
+    uninstall_key_set_value("UninstallString", uninstall);
+  }
+  const char* const rows[][2] = {
+      {".cha", "ChatFile"},
+      {".chat", "ChatFile"},
+      {"ChatFile", "Chat File"},
+      {"ChatFile\\DefaultIcon", quoted},
+      {"ChatFile\\Shell\\open\\command", quoted},
+      {"ChatFile\\Shell\\open\\ddeexec", "%1"},
+      {"ChatFile\\Shell\\open\\ddeexec\\Application", service},
+      {"ChatFile\\Shell\\open\\ddeexec\\ifexec", "%1"},
+      {"ChatFile\\Shell\\open\\ddeexec\\Topic", "Connect"},
+  };
+  for (const auto& row : rows)
+    if (!shell_class_value(row[0], row[1])) return 0;
+  if (!new_shell) return 1;
+  const char* irc = "Software\\Classes\\irc";
+  const unsigned char edit_flags[4] = {2, 0, 0, 0};
+  if (!shell_machine_text(irc, nullptr, "URL:IRC Protocol") ||
+      !shell_machine_value(irc, "EditFlags", REG_BINARY, edit_flags, sizeof edit_flags) ||
+      !shell_machine_text(irc, "URL Protocol", ""))
+    return 0;
+  const char* const machine_rows[][2] = {
+      {"Software\\Classes\\irc\\DefaultIcon", quoted},
+      {"Software\\Classes\\irc\\Shell\\open\\command", quoted},
+      {"Software\\Classes\\irc\\Shell\\open\\ddeexec", "%1"},
+      {"Software\\Classes\\irc\\Shell\\open\\ddeexec\\Application", service},
+      {"Software\\Classes\\irc\\Shell\\open\\ddeexec\\ifexec", "%1"},
+      {"Software\\Classes\\irc\\Shell\\open\\ddeexec\\Topic", "Connect"},
+  };
+  for (const auto& row : machine_rows)
+    if (!shell_machine_text(row[0], nullptr, row[1])) return 0;
+  return 1;
+}
 
 int address_class(const char* text) {
   int dots = 0, digits = 0, wild = 0;
@@ -71,6 +145,25 @@ void shell_open_command(const char* key, char* out) {
 
 }  // namespace
 
+void mail_program_default(char* path) {
+  if (!path) return;
+  if (path[0]) {
+    CharLowerA(path);
+    if (file_exists(path, FILE_PLAIN)) return;
+    path[0] = 0;
+  }
+  shell_open_command("mailto\\shell\\open", path);
+  if (!path[0]) shell_open_command(".sta\\shell\\open", path);
+}
+
+int mail_address_safe(const char* address) {
+  if (!address || !address[0]) return 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(address); *p; p++) {
+    if (*p <= ' ' || *p == 127 || *p == '"' || *p == '$' || *p == '%' || *p == '|') return 0;
+  }
+  return 1;
+}
+
 void browser_default_command() {
   if (browser_path[0]) {
     CharLowerA(browser_path);
@@ -82,7 +175,7 @@ void browser_default_command() {
 }
 
 void mail_address_open(const char* address) {
-  if (!address || !address[0]) {
+  if (!mail_address_safe(address)) {
     sound_beep(0);
     return;
   }

@@ -9,7 +9,8 @@ extern char mail_program_path[MAX_PATH];   // [files] "emailer", kept lower case
 // Fills the mail program path from the shell when it is empty or names no file.
 void mail_program_default(char* path);
 
-// Registers the chat-file type, the irc: protocol and the uninstall entry.
+// Registers the chat-file type and, on the newer shell, the irc: protocol and the uninstall
+// entry. 1 when every value was written, 0 at the first failure.
 int shell_register();
 
 // The program path of a shell command line ("\"path\" options" or "path.exe options") into
@@ -24,6 +25,9 @@ void browser_default_command();
 // program, the "mailto:" address goes to the shell. The address is one quoted parameter and
 // is never run as a script line.
 void mail_address_open(const char* address);
+// 1 when an address may be handed to the mail program: not empty, and without blanks,
+// quotes, "$", "%", "|" or control characters.
+int mail_address_safe(const char* address);
 
 // What a text is as an address: 1 a dotted numeric address (four numbers, three dots) or a
 // mask of digits, dots and wildcards; 2 a mask of only wildcards and dots; 0 anything else

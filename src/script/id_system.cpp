@@ -18,12 +18,10 @@
 #include "script/id_text.h"
 
 ID_HANDLER_STUB(id_abook)
-ID_HANDLER_STUB(id_dde)
 ID_HANDLER_STUB(id_getdot)
 ID_HANDLER_STUB(id_width)
 ID_HANDLER_STUB(id_inwave)
 ID_HANDLER_STUB(id_input)
-ID_HANDLER_STUB(id_isdde)
 ID_HANDLER_STUB(id_pic)
 ID_HANDLER_STUB(id_sdir)
 ID_HANDLER_STUB(id_sfile)

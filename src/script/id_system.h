@@ -16,6 +16,8 @@ int id_crc(ID_HANDLER_ARGS);
 int id_ctime(ID_HANDLER_ARGS);
 int id_day(ID_HANDLER_ARGS);
 int id_dde(ID_HANDLER_ARGS);
+// $ddename
+int id_ddename(ID_HANDLER_ARGS);
 int id_disk(ID_HANDLER_ARGS);
 int id_duration(ID_HANDLER_ARGS);
 // $isfile, $isdir, $exists

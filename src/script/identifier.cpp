@@ -470,7 +470,7 @@ static const identifier_entry chain_d[] = {
     H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
     E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), NA("dccignore"),
     NA("dccport"),
-    NA("ddename"), H("dde(", id_dde), NA("dde"), H("decode(", id_encode), H("deltok(", id_deltok),
+    H("ddename", id_ddename), H("dde(", id_dde), H("dde", id_dde), H("decode(", id_encode), H("deltok(", id_deltok),
     H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
     NA("dir"), NA("dir="), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
     H("duration(", id_duration),
