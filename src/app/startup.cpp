@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "app/frame.h"
+#include "app/options_pages.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "core/app.h"
@@ -50,7 +51,6 @@
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 #include "resource.h"
-#include "app/options_pages.h"
 
 namespace {
 
