@@ -16,6 +16,7 @@
 #include "dcc/dcc_options.h"
 #include "dcc/file_dialog.h"
 #include "irc/ident.h"
+#include "irc/ports.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
@@ -114,6 +115,47 @@ INT_PTR CALLBACK server_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LP
   return TRUE;
 }
 
+// ---- the Advanced dialog (708): random local ports and the address to bind to
+
+INT_PTR CALLBACK advanced_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    CheckDlgButton(dialog, 101, random_ports ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, 102, bind_local_ip ? BST_CHECKED : BST_UNCHECKED);
+    limit(dialog, 103, 15);
+    SetDlgItemTextA(dialog, 103, local_ip_text);
+    dialog_place(dialog, 0);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam);
+  if (id == IDCANCEL) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  if (id != IDOK) return FALSE;
+  char address[32] = "";
+  GetDlgItemTextA(dialog, 103, address, sizeof address);
+  int bind = IsDlgButtonChecked(dialog, 102) == BST_CHECKED;
+  // Only a dotted address is kept: the text ends up in every bind.
+  unsigned a, b, c, d;
+  char rest;
+  bool dotted = sscanf(address, "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) == 4 && a < 256 &&
+                b < 256 && c < 256 && d < 256;
+  if ((bind || address[0]) && !dotted) {
+    MessageBeep(0);
+    SetFocus(GetDlgItem(dialog, 103));
+    return TRUE;
+  }
+  random_ports = IsDlgButtonChecked(dialog, 101) == BST_CHECKED;
+  bind_local_ip = bind;
+  str_copy(local_ip_text, address, sizeof local_ip_text);
+  ini_write("ports", "random", random_ports ? "on" : "off", ini_path);
+  ini_write("ports", "bind", bind_local_ip ? "on" : "off", ini_path);
+  ini_write("ports", "address", local_ip_text, ini_path);
+  EndDialog(dialog, 1);
+  return TRUE;
+}
+
 // ---- Connect page
 
 HWND group_combo(HWND dialog) { return GetDlgItem(dialog, IDC_OPT_SERVER_GROUP); }
@@ -157,6 +199,9 @@ int connect_command(HWND dialog, int id, int notify) {
       }
       return 1;
     case IDC_OPT_SERVER_LIST: return 1;
+    case IDC_OPT_C_ADVANCED:
+      if (notify == BN_CLICKED) run_dialog(dialog, 708, advanced_dialog_proc);
+      return 1;
     case IDC_OPT_SERVER_ADD:
     case IDC_OPT_SERVER_EDIT: {
       server_item_editing = id == IDC_OPT_SERVER_EDIT;
@@ -250,6 +295,7 @@ void pages_load(HWND dialog) {
   if (group_combo(dialog)) connect_lists_fill(dialog);
   SetDlgItemInt(dialog, IDC_OPT_C_PORT, server_default_port, FALSE);
   EnableWindow(GetDlgItem(dialog, IDC_OPT_C_PORT), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_OPT_C_ADVANCED), TRUE);
   // Ident
   CheckDlgButton(dialog, IDC_OPT_IDENT_ON, ident_settings.active ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(dialog, IDC_OPT_IDENT_USERID, EM_LIMITTEXT, IDENT_USERID_MAX - 1, 0);

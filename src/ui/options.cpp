@@ -235,7 +235,7 @@ std::vector<binding> make_bindings() {
 const int unkept_controls[] = {
     IDC_OPT_C_PORT, IDC_OPT_C_ADVANCED, IDC_OPT_IRC_NOTIFY_QUERY, IDC_OPT_IRC_COPY_QUERY,
     IDC_OPT_IRC_REJOIN_CONNECT, IDC_OPT_IRC_HIDE_KEY, IDC_OPT_IRC_ACT_QUERIES,
-    IDC_OPT_IRC_ACT_WHOIS, IDC_OPT_IRC_EVENTS, IDC_OPT_IO_FLASH_CHANNEL, IDC_OPT_IO_FLASH_QUERY,
+    IDC_OPT_IRC_ACT_WHOIS, IDC_OPT_IO_FLASH_CHANNEL, IDC_OPT_IO_FLASH_QUERY,
     IDC_OPT_IO_CANCEL_AWAY, IDC_OPT_IO_SKIP_MOTD, IDC_OPT_MSG_STRIP_BOLD,
     IDC_OPT_MSG_STRIP_UNDERLINE, IDC_OPT_MSG_STRIP_COLOR, IDC_OPT_MSG_STRIP_REVERSE,
     IDC_OPT_MSG_STRIP_ONLY, IDC_OPT_MSG_STRIP_COUNT, IDC_OPT_CA_SEND_ADDRESS,
@@ -457,6 +457,7 @@ int page_command(HWND dialog, int id, int notify) {
   if (highlight_page_command(dialog, id)) return 1;
   switch (id) {
     case IDC_OPT_LOG_VIEW: log_viewer_open(dialog); return 1;
+    case IDC_OPT_IRC_EVENTS: not_yet_available("Events"); return 1;
     case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
     case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
     case IDC_OPT_LOG_FOLDER_BROWSE:

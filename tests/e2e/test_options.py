@@ -236,6 +236,30 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
 
+    def test_advanced_keeps_only_a_dotted_bind_address(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "Connect", "Options", "OPT_C_ADVANCED")
+        self.click(v, "OPT_C_ADVANCED")
+        adv = "Varn Advanced"
+        self.dialog(v, "wait", title=adv)
+        self.dialog(v, "click", 102, title=adv)
+        self.dialog(v, "settext", 103, "1.2.3.4;x", title=adv)
+        self.dialog(v, "click", 1, title=adv)
+        # Refused: the dialog stays. A click after it is handled after it.
+        self.dialog(v, "click", 101, title=adv)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "checked", 101, title=adv)[0] == "1", 15))
+        self.dialog(v, "settext", 103, "127.0.0.1", title=adv)
+        self.dialog(v, "click", 1, title=adv)
+        self.dialog(v, "gone", title=adv)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["ports"]["address"], "127.0.0.1")
+        self.assertEqual(ini["ports"]["bind"], "on")
+        self.assertEqual(ini["ports"]["random"], "on")
+
 
 if __name__ == "__main__":
     varn_e2e.main()
