@@ -91,6 +91,15 @@ INT_PTR CALLBACK server_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LP
       if (static_cast<unsigned char>(*p) < 32) *p = ' ';
   for (char* p = host; *p; p++)
     if (*p == ':' || *p == ' ') *p = 0;
+  // A field holding the entry's own markers would change what the entry reads as.
+  const int fields[5] = {130, 131, 132, 133, 134};
+  char* texts[5] = {description, host, ports, group, password};
+  for (int i = 0; i < 5; i++)
+    if (strstr(texts[i], "SERVER:") || strstr(texts[i], "GROUP:")) {
+      MessageBeep(0);
+      SetFocus(GetDlgItem(dialog, fields[i]));
+      return TRUE;
+    }
   for (int field : {130, 131}) {
     char text[8] = "";
     GetDlgItemTextA(dialog, field, text, sizeof text);
