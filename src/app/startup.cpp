@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "app/frame.h"
+#include "app/options_pages.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "core/app.h"
@@ -143,6 +144,8 @@ void app_early_init(const char* command_line) {
   closing = 0;
   // Printed lines reach URL catching, highlight, the marker and logging from the first one.
   ui_print_observers_register();
+  // The Options pages of the settings above the window system.
+  options_pages_register();
   random_seed_from_time();
   std::srand(static_cast<unsigned>(time_now()));
 

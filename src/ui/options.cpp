@@ -1,9 +1,741 @@
 #include "ui/options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/dialog.h"
+#include "core/registry.h"
+#include "core/settings.h"
 #include "core/util.h"
+#include "core/window_text.h"
+#include "resource.h"
+#include "ui/colours.h"
+#include "ui/highlight.h"
+#include "ui/lock.h"
+#include "ui/logging.h"
+#include "ui/marker.h"
+#include "ui/switchbar.h"
+#include "ui/tray.h"
 
 int options_connect_page;
-void options_dialog_open(int) { not_yet_available("Options"); }
-int options_dialog_is_open() { return 0; }
+int options_current_page = 0;
+options_page_rec options_page_table[OPTIONS_PAGE_COUNT];
+
+namespace {
+
+HWND options_window = nullptr;
+int options_placement = 0;
+bool table_made = false;
+
+struct row_rec {
+  int label_id;
+  int category;   // 1 a category row, 0 a page under the one above
+  int template_id;
+  int first_id;
+  int help_key;
+};
+const row_rec rows[OPTIONS_PAGE_COUNT] = {
+    {4305, 1, 190, 112, 80},  {4306, 0, 200, 147, 90},  {4307, 0, 580, 132, 100},
+    {4308, 0, 540, 167, 110}, {4309, 0, 450, 182, 120}, {4310, 1, 550, 202, 130},
+    {4370, 0, 551, 232, 135}, {4311, 0, 700, 252, 140}, {4312, 0, 520, 495, 150},
+    {4313, 0, 630, 505, 160}, {4315, 0, 90, 327, 180},  {4316, 0, 610, 367, 190},
+    {4317, 0, 460, 287, 200}, {4318, 1, 770, 257, 210}, {4319, 0, 730, 312, 220},
+    {4367, 0, 80, 639, 225},  {4320, 1, 640, 352, 230}, {4321, 0, 300, 277, 240},
+    {4322, 1, 240, 525, 250}, {4323, 0, 260, 559, 250}, {4324, 0, 470, 589, 250},
+    {4325, 0, 490, 544, 250}, {4326, 0, 750, 604, 250}, {4327, 1, 270, 470, 260},
+    {4328, 0, 280, 425, 265}, {4329, 0, 850, 405, 270}, {4330, 0, 790, 460, 280},
+    {4331, 1, 500, 440, 290}, {4332, 0, 760, 387, 70},  {4350, 0, 590, 614, 295},
+};
+enum { ROW_CONNECT = 0, ROW_AGENTS = 15, ROW_FOLDERS = 20, ROW_FSERVE = 21, ROW_LOCK = 29 };
+
+std::vector<options_page_hooks> hooks;
+
+// ---- bindings of controls to settings of the window system
+enum bind_kind { B_CHECK, B_CHECK_NOT, B_INT, B_RADIO, B_TEXT, B_COMBO, B_COMBO_NUMBER, B_DIR };
+struct binding {
+  int id;
+  bind_kind kind;
+  int field;       // option field, or the radio's value
+  char* text;      // B_TEXT, B_DIR
+  size_t size;
+  int* value;      // an int setting instead of an option field
+  int limit;       // EM_LIMITTEXT; 0 none
+};
+
+int bind_get(const binding& b) { return b.value ? *b.value : option_get(b.field); }
+void bind_set(const binding& b, int v) {
+  if (b.value)
+    *b.value = v;
+  else
+    option_set(b.field, v);
+}
+
+std::vector<binding> make_bindings() {
+  std::vector<binding> t;
+  auto check = [&](int id, int field) { t.push_back({id, B_CHECK, field, nullptr, 0, nullptr, 0}); };
+  auto check_not = [&](int id, int field) { t.push_back({id, B_CHECK_NOT, field, nullptr, 0, nullptr, 0}); };
+  auto number = [&](int id, int field) { t.push_back({id, B_INT, field, nullptr, 0, nullptr, 0}); };
+  auto text = [&](int id, char* p, size_t n, int limit) { t.push_back({id, B_TEXT, 0, p, n, nullptr, limit}); };
+  auto flag = [&](int id, int* v) { t.push_back({id, B_CHECK, 0, nullptr, 0, v, 0}); };
+  // Connect
+  text(IDC_OPT_FULL_NAME, identity_full_name, sizeof identity_full_name, 70);
+  text(IDC_OPT_EMAIL, identity_email, sizeof identity_email, 70);
+  text(IDC_OPT_NICK, identity_nick, sizeof identity_nick, 32);
+  text(IDC_OPT_ALT_NICK, identity_alt_nick, sizeof identity_alt_nick, 32);
+  check(IDC_OPT_INVISIBLE_CHECK, OPT_INVISIBLE);
+  // Options (Connect)
+  check(IDC_OPT_C_ON_START, OPT_CONNECT_ON_START);
+  check(IDC_OPT_C_RECONNECT, OPT_RECONNECT);
+  check(IDC_OPT_C_POPUP, OPT_OPTIONS_AT_START);
+  check(IDC_OPT_C_TO_TOP, OPT_MOVE_SERVER_TO_TOP);
+  check(IDC_OPT_C_TIMEOUT_ON, OPT_CONNECT_TIMEOUT_ON);
+  number(IDC_OPT_C_TIMEOUT, OPT_CONNECT_TIMEOUT);
+  check(IDC_OPT_C_RETRY, OPT_RETRY);
+  number(IDC_OPT_C_RETRY_COUNT, OPT_RETRY_COUNT);
+  check(IDC_OPT_C_NEXT, OPT_TRY_NEXT_SERVER);
+  // Local Info
+  text(IDC_OPT_LOCAL_HOST, local_host_setting, sizeof local_host_setting, 60);
+  text(IDC_OPT_LOCAL_IP, local_address_setting, sizeof local_address_setting, 30);
+  check(IDC_OPT_LOCAL_GET_HOST, OPT_LOCAL_ALWAYS_HOST);
+  check(IDC_OPT_LOCAL_GET_IP, OPT_LOCAL_ALWAYS_IP);
+  t.push_back({IDC_OPT_LOCAL_NORMAL, B_RADIO, 0, nullptr, 0, nullptr, OPT_LOCAL_BY_SERVER});
+  t.push_back({IDC_OPT_LOCAL_SERVER, B_RADIO, 1, nullptr, 0, nullptr, OPT_LOCAL_BY_SERVER});
+  // IRC
+  check(IDC_OPT_IRC_PREFIX_OWN, OPT_OWN_NICK);
+  check(IDC_OPT_IRC_MODE_PREFIX, OPT_SHOW_MODE_PREFIX);
+  check(IDC_OPT_IRC_ICONIFY_QUERY, OPT_QUERY_MINIMISED);
+  check(IDC_OPT_IRC_SINGLE_MSG, OPT_SINGLE_MESSAGE_WINDOW);
+  check(IDC_OPT_IRC_WHOIS_QUERY, OPT_QUERY_WHOIS);
+  check(IDC_OPT_IRC_JOIN_INVITE, OPT_AUTOJOIN_INVITE);
+  check(IDC_OPT_IRC_REJOIN_KICK, OPT_REJOIN_ON_KICK);
+  check(IDC_OPT_IRC_KEEP_CHANNELS, OPT_KEEP_CHANNELS);
+  check(IDC_OPT_IRC_SHORT_JOINS, OPT_SHORT_JOINS_PARTS);
+  check(IDC_OPT_IRC_ADDRESSES, OPT_SHOW_ADDRESSES);
+  check(IDC_OPT_IRC_ACT_INVITES, OPT_INVITE_ACTIVE);
+  check(IDC_OPT_IRC_ACT_NOTICES, OPT_NOTICE_IN_ACTIVE);
+  check(IDC_OPT_IRC_ACT_CTCPS, OPT_CTCP_IN_ACTIVE);
+  // Options (IRC)
+  check_not(IDC_OPT_IO_HIDE_PING, OPT_SHOW_PING);
+  check(IDC_OPT_IO_CONF_CHANNEL, OPT_CONFIRM_CHANNELS);
+  check(IDC_OPT_IO_CONF_CONNECTED, OPT_CONFIRM_CONNECTED);
+  check(IDC_OPT_IO_CONF_DCC, OPT_CONFIRM_DCC_SENDS);
+  check(IDC_OPT_IO_CONF_MP3, OPT_CONFIRM_MP3);
+  check(IDC_OPT_IO_CONF_QUERY, OPT_CONFIRM_QUERIES);
+  check(IDC_OPT_IO_CONF_CHAT, OPT_CONFIRM_DCC_CHATS);
+  check(IDC_OPT_IO_CONF_ALWAYS, OPT_CONFIRM_ALWAYS);
+  // Perform (its lines are the Perform module's)
+  check(IDC_OPT_PERFORM_ON, OPT_PERFORM);
+  // Highlight
+  check(IDC_OPT_HL_ON, OPT_HIGHLIGHT_ON);
+  // Messages
+  flag(IDC_OPT_MSG_TIMESTAMP, &timestamp_global);
+  text(IDC_OPT_MSG_TS_FORMAT, timestamp_format, sizeof timestamp_format, 60);
+  text(IDC_OPT_MSG_FINGER, finger_reply_text, sizeof finger_reply_text, 200);
+  text(IDC_OPT_MSG_QUIT, quit_message, sizeof quit_message, 200);
+  flag(IDC_OPT_MSG_SJIS, &sjis_enabled);
+  flag(IDC_OPT_MSG_MULTIBYTE, &multibyte_enabled);
+  check(IDC_OPT_MSG_ANSI, OPT_ANSI_CONVERT);
+  // Catcher (the browser and the mail program are the shell's)
+  check(IDC_OPT_CA_URLS, OPT_URL_CATCH);
+  check(IDC_OPT_CA_EMAILS, OPT_URL_CATCH_MAIL);
+  check(IDC_OPT_CA_NEW_BROWSER, OPT_URL_NEW_BROWSER);
+  check(IDC_OPT_CA_ACTIVATE, OPT_URL_ACTIVATE_BROWSER);
+  check(IDC_OPT_CA_MARKED_TOP, OPT_URL_MARKED_TOP);
+  check(IDC_OPT_CA_DELETE_MARKED, OPT_URL_DELETE_MARKED);
+  t.push_back({IDC_OPT_CA_DCLICK_VIEW, B_RADIO, 0, nullptr, 0, nullptr, OPT_URL_DOUBLE_CLICK_EDITS});
+  t.push_back({IDC_OPT_CA_DCLICK_EDIT, B_RADIO, 1, nullptr, 0, nullptr, OPT_URL_DOUBLE_CLICK_EDITS});
+  // Logging
+  t.push_back({IDC_OPT_LOG_AUTO_LIST, B_COMBO, OPT_LOG_AUTO, nullptr, 0, nullptr, 0});
+  check(IDC_OPT_LOG_STRIP_CHECK, OPT_LOG_STRIP);
+  check(IDC_OPT_LOG_LOCK_CHECK, OPT_LOG_LOCK);
+  check(IDC_OPT_LOG_TRIM_CHECK, OPT_LOG_TRIM);
+  number(IDC_OPT_LOG_TRIM_KB_EDIT, OPT_LOG_TRIM_KB);
+  check(IDC_OPT_LOG_TIMESTAMP_CHECK, OPT_LOG_TIMESTAMP);
+  check(IDC_OPT_LOG_NETWORK_CHECK, OPT_LOG_NETWORK);
+  check(IDC_OPT_LOG_DATED_CHECK, OPT_LOG_DATED);
+  t.push_back({IDC_OPT_LOG_DATE_LIST, B_COMBO, OPT_LOG_DATE_MODE, nullptr, 0, nullptr, 0});
+  check(IDC_OPT_LOG_EXCEPT_CHECK, OPT_LOG_EXCEPT_STATUS);
+  t.push_back({IDC_OPT_LOG_FOLDER, B_DIR, 0, log_dir, sizeof log_dir, nullptr, MAX_PATH - 2});
+  // Flood
+  check(IDC_OPT_FL_ON, OPT_FLOOD_ON);
+  number(IDC_OPT_FL_TRIGGER, OPT_FLOOD_TRIGGER);
+  number(IDC_OPT_FL_LINES, OPT_FLOOD_LINES);
+  number(IDC_OPT_FL_PER_USER, OPT_FLOOD_PER_USER);
+  number(IDC_OPT_FL_IGNORE, OPT_FLOOD_IGNORE);
+  check(IDC_OPT_FL_QUEUE_OPS, OPT_FLOOD_QUEUE_OPS);
+  check(IDC_OPT_FL_CTCP, OPT_CTCP_PROTECTION);
+  check(IDC_OPT_FL_WHOIS, OPT_FLOOD_WHOIS);
+  // Sounds
+  check(IDC_OPT_SND_ON, OPT_EVENT_BEEPS);
+  number(IDC_OPT_SND_BEEPS, OPT_BEEP_COUNT);
+  number(IDC_OPT_SND_DELAY, OPT_BEEP_INTERVAL);
+  check(IDC_OPT_SND_INTERNAL, OPT_BEEP_SOUND);
+  check(IDC_OPT_SND_SPEAKER, OPT_BEEP_SPEAKER);
+  // Requests
+  check(IDC_OPT_RQ_ACCEPT, OPT_SOUND_REQUESTS);
+  check(IDC_OPT_RQ_WARN, OPT_SOUND_REPORT_MISSING);
+  check(IDC_OPT_RQ_LISTEN, OPT_SOUND_GET_REQUESTS);
+  check(IDC_OPT_RQ_PRIVATE, OPT_SOUND_PRIVATE);
+  // DCC
+  t.push_back({IDC_OPT_DCC_SEND_ASK, B_RADIO, 0, nullptr, 0, nullptr, OPT_DCC_SEND_REQUEST});
+  t.push_back({IDC_OPT_DCC_SEND_AUTO, B_RADIO, 1, nullptr, 0, nullptr, OPT_DCC_SEND_REQUEST});
+  t.push_back({IDC_OPT_DCC_SEND_IGNORE, B_RADIO, 2, nullptr, 0, nullptr, OPT_DCC_SEND_REQUEST});
+  check(IDC_OPT_DCC_SEND_MIN, OPT_DCC_SEND_MINIMISE);
+  t.push_back({IDC_OPT_DCC_CHAT_ASK, B_RADIO, 0, nullptr, 0, nullptr, OPT_DCC_CHAT_REQUEST});
+  t.push_back({IDC_OPT_DCC_CHAT_AUTO, B_RADIO, 1, nullptr, 0, nullptr, OPT_DCC_CHAT_REQUEST});
+  t.push_back({IDC_OPT_DCC_CHAT_IGNORE, B_RADIO, 2, nullptr, 0, nullptr, OPT_DCC_CHAT_REQUEST});
+  check(IDC_OPT_DCC_CHAT_MIN, OPT_DCC_CHAT_MINIMISE);
+  // Display
+  check(IDC_OPT_DI_TOOLBAR, OPT_SHOW_TOOLBAR);
+  check(IDC_OPT_DI_TIPS, OPT_TOOLBAR_TIPS);
+  check(IDC_OPT_DI_SWITCHBAR, OPT_SHOW_SWITCHBAR);
+  check(IDC_OPT_DI_FILL, OPT_SWITCHBAR_FILL);
+  check(IDC_OPT_DI_DCCS, OPT_SWITCHBAR_DCCS);
+  check(IDC_OPT_DI_SORT, OPT_SWITCHBAR_SORT);
+  check(IDC_OPT_DI_ALWAYS_HL, OPT_SWITCHBAR_ALWAYS_HIGHLIGHT);
+  check(IDC_OPT_DI_MULTILINE, OPT_SWITCHBAR_MULTILINE);
+  check(IDC_OPT_DI_BLINK, OPT_SWITCHBAR_BLINK);
+  t.push_back({IDC_OPT_DI_POSITION, B_COMBO, OPT_SWITCHBAR_POSITION, nullptr, 0, nullptr, 0});
+  t.push_back({IDC_OPT_DI_HEIGHT, B_COMBO_NUMBER, OPT_SWITCHBAR_HEIGHT, nullptr, 0, nullptr, 0});
+  t.push_back({IDC_OPT_DI_WIDTH, B_COMBO_NUMBER, OPT_SWITCHBAR_WIDTH, nullptr, 0, nullptr, 0});
+  t.push_back({IDC_OPT_DI_EVENT_COLOUR, B_COMBO, OPT_SWITCHBAR_EVENT_COLOUR, nullptr, 0, nullptr, 0});
+  t.push_back({IDC_OPT_DI_MESSAGE_COLOUR, B_COMBO, OPT_SWITCHBAR_MESSAGE_COLOUR, nullptr, 0, nullptr, 0});
+  t.push_back({IDC_OPT_DI_HIGHLIGHT_COLOUR, B_COMBO, OPT_SWITCHBAR_HIGHLIGHT_COLOUR, nullptr, 0, nullptr, 0});
+  // Options (Display)
+  text(IDC_OPT_DO2_TITLE, title_text, sizeof title_text, 200);
+  // Windows
+  check(IDC_OPT_WIN_HIDE_MIN, OPT_HIDE_MINIMISED_DESKTOP);
+  check(IDC_OPT_WIN_ON_TOP, OPT_FRAME_ON_TOP);
+  // Tray
+  check(IDC_OPT_TR_ALWAYS, OPT_TRAY_ALWAYS);
+  check(IDC_OPT_TR_START, OPT_TRAY_AT_START);
+  check(IDC_OPT_TR_MINIMISED, OPT_TRAY_WHEN_MINIMISED);
+  check(IDC_OPT_TR_ANIMATE, OPT_TRAY_ANIMATE);
+  text(IDC_OPT_TR_ICON, tray_icon_file, sizeof tray_icon_file, MAX_PATH - 1);
+  // General
+  text(IDC_OPT_GEN_PREFIX, command_char, sizeof command_char, 1);
+  number(IDC_OPT_GEN_BUFFER, OPT_BUFFER_SIZE);
+  text(IDC_OPT_GEN_SEPARATOR, line_separator, sizeof line_separator, 20);
+  check(IDC_OPT_GEN_ESC, OPT_ESC_MINIMISES);
+  check(IDC_OPT_GEN_CTRLK, OPT_COLOUR_POPUP);
+  check_not(IDC_OPT_GEN_HOTLINKS_SHIFT, OPT_HOTLINKS_ALWAYS);
+  check(IDC_OPT_GEN_RCLICK, OPT_LISTBOX_RCLICK_SELECTS);
+  // Servers
+  check(IDC_OPT_SV_FINGER_ON, OPT_FINGER_SERVER);
+  check(IDC_OPT_SV_FINGER_SHOW, OPT_FINGER_SHOW);
+  text(IDC_OPT_SV_FINGER_FILE, finger_file, sizeof finger_file, MAX_PATH - 1);
+  return t;
+}
+
+// Controls whose settings the program does not keep yet: shown greyed.
+const int unkept_controls[] = {
+    IDC_OPT_C_PORT, IDC_OPT_C_ADVANCED, IDC_OPT_IRC_NOTIFY_QUERY, IDC_OPT_IRC_COPY_QUERY,
+    IDC_OPT_IRC_REJOIN_CONNECT, IDC_OPT_IRC_HIDE_KEY, IDC_OPT_IRC_ACT_QUERIES,
+    IDC_OPT_IRC_ACT_WHOIS, IDC_OPT_IO_FLASH_CHANNEL, IDC_OPT_IO_FLASH_QUERY,
+    IDC_OPT_IO_CANCEL_AWAY, IDC_OPT_IO_SKIP_MOTD, IDC_OPT_MSG_STRIP_BOLD,
+    IDC_OPT_MSG_STRIP_UNDERLINE, IDC_OPT_MSG_STRIP_COLOR, IDC_OPT_MSG_STRIP_REVERSE,
+    IDC_OPT_MSG_STRIP_ONLY, IDC_OPT_MSG_STRIP_COUNT, IDC_OPT_CA_SEND_ADDRESS,
+    IDC_OPT_CA_SEND_DESC, IDC_OPT_SND_EVENTS, IDC_OPT_SND_SOUND, IDC_OPT_SND_BROWSE,
+    IDC_OPT_SND_TEST, IDC_OPT_SND_BEEP_CHANNEL, IDC_OPT_SND_BEEP_QUERY, IDC_OPT_SND_BEEP_BUFFER,
+    IDC_OPT_RQ_IGNORE_PLAYING, IDC_OPT_RQ_FOLDERS, IDC_OPT_RQ_BROWSE, IDC_OPT_MOUSE_STATUS,
+    IDC_OPT_MOUSE_QUERY, IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST, IDC_OPT_MOUSE_NOTIFY,
+    IDC_OPT_DD_NOKEY, IDC_OPT_DD_SHIFT, IDC_OPT_DD_LINES, IDC_OPT_DCC_EXISTS_ASK,
+    IDC_OPT_DCC_EXISTS_RESUME, IDC_OPT_DCC_EXISTS_OVERWRITE, IDC_OPT_DO2_MULTILINE,
+    IDC_OPT_DO2_DUAL, IDC_OPT_DO2_SPACING, IDC_OPT_WIN_STATUS, IDC_OPT_WIN_QUERY,
+    IDC_OPT_WIN_CHAT, IDC_OPT_WIN_CHANNELS, IDC_OPT_WIN_SENDGET, IDC_OPT_WIN_FSERVE,
+    IDC_OPT_WIN_FINGER, IDC_OPT_WIN_LINKS, IDC_OPT_WIN_CHANLIST, IDC_OPT_WIN_URLS,
+    IDC_OPT_WIN_NOTIFY, IDC_OPT_WIN_EDITOR, IDC_OPT_GEN_TITLEBAR_SHIFT, IDC_OPT_SV_DDE_ON,
+    IDC_OPT_SV_DDE_CHECK, IDC_OPT_SV_DDE_NAME, IDC_OPT_SV_DDE_DELAY, IDC_OPT_SV_FINGER_EDIT,
+};
+
+void combo_fill(HWND dialog, int id, const char* const* items, int count) {
+  HWND combo = GetDlgItem(dialog, id);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < count; i++)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items[i]));
+}
+
+void fill_lists(HWND dialog) {
+  static const char* const log_auto[] = {"None", "Channels", "Chats", "Both"};
+  combo_fill(dialog, IDC_OPT_LOG_AUTO_LIST, log_auto, 4);
+  static const char* const log_dates[] = {"By Day", "By Week", "By Month"};
+  combo_fill(dialog, IDC_OPT_LOG_DATE_LIST, log_dates, 3);
+  static const char* const positions[] = {"Bottom", "Top", "Left", "Right"};
+  combo_fill(dialog, IDC_OPT_DI_POSITION, positions, 4);
+  static const char* const spacing[] = {"Single", "Double", "Paragraph"};
+  combo_fill(dialog, IDC_OPT_DO2_SPACING, spacing, 3);
+  char text[32];
+  for (int id : {IDC_OPT_DI_HEIGHT, IDC_OPT_DI_WIDTH}) {
+    SendMessageA(GetDlgItem(dialog, id), CB_RESETCONTENT, 0, 0);
+    int from = id == IDC_OPT_DI_HEIGHT ? 16 : 50, step = id == IDC_OPT_DI_HEIGHT ? 2 : 10;
+    int to = id == IDC_OPT_DI_HEIGHT ? 40 : 250;
+    for (int v = from; v <= to; v += step) {
+      snprintf(text, sizeof text, "%d", v);
+      SendMessageA(GetDlgItem(dialog, id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+  }
+  for (int id : {IDC_OPT_DI_EVENT_COLOUR, IDC_OPT_DI_MESSAGE_COLOUR, IDC_OPT_DI_HIGHLIGHT_COLOUR}) {
+    HWND combo = GetDlgItem(dialog, id);
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("none"));
+    for (int k = 0; k < 16; k++) {
+      snprintf(text, sizeof text, "color %d", k);
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+  }
+}
+
+// The Highlight page edits a copy of the list; OK writes it back.
+std::vector<std::string> highlight_copy;
+
+void highlight_copy_show(HWND dialog, int select) {
+  HWND list = GetDlgItem(dialog, IDC_OPT_HL_LIST);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& line : highlight_copy) {
+    // The stored line; the list shows its words (the part after the sixth comma).
+    const char* shown = line.c_str();
+    for (int commas = 0; *shown && commas < 6; shown++)
+      if (*shown == ',') commas++;
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(*shown ? shown : line.c_str()));
+  }
+  if (select >= 0) SendMessageA(list, LB_SETCURSEL, select, 0);
+}
+
+void highlight_page_load(HWND dialog) {
+  highlight_copy.clear();
+  char line[TEXT_MAX];
+  for (const highlight_entry* e = highlight_entries; e; e = e->next) {
+    highlight_entry_text(e, line, sizeof line);
+    highlight_copy.push_back(line);
+  }
+  highlight_copy_show(dialog, -1);
+}
+
+// Runs the highlight dialog on an item; the new stored line comes back in `line`.
+int highlight_page_edit(HWND dialog, int index) {
+  char item[TEXT_MAX] = "";
+  if (index >= 0) {
+    // The dialog takes the item text of an entry: make the entry from its stored line.
+    highlight_entry* saved = highlight_entries;
+    highlight_entries = nullptr;
+    highlight_add(highlight_copy[static_cast<size_t>(index)].c_str());
+    if (highlight_entries) highlight_item_text(highlight_entries, item, sizeof item);
+    highlight_clear();
+    highlight_entries = saved;
+  }
+  if (highlight_dialog_run(dialog, item, sizeof item) != 1 || !item[0]) return 0;
+  highlight_entry* saved = highlight_entries;
+  highlight_entries = nullptr;
+  highlight_add(item);
+  char line[TEXT_MAX] = "";
+  if (highlight_entries) highlight_entry_text(highlight_entries, line, sizeof line);
+  highlight_clear();
+  highlight_entries = saved;
+  if (!line[0]) return 0;
+  if (index >= 0)
+    highlight_copy[static_cast<size_t>(index)] = line;
+  else
+    highlight_copy.push_back(line);
+  return 1;
+}
+
+void highlight_page_save() {
+  highlight_clear();
+  for (const std::string& line : highlight_copy) highlight_add(line.c_str());
+  highlight_save();
+}
+
+int highlight_page_command(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, IDC_OPT_HL_LIST);
+  int at = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+  int count = static_cast<int>(highlight_copy.size());
+  switch (id) {
+    case IDC_OPT_HL_ADD:
+      if (highlight_page_edit(dialog, -1)) highlight_copy_show(dialog, count);
+      return 1;
+    case IDC_OPT_HL_EDIT:
+      if (at >= 0 && at < count && highlight_page_edit(dialog, at)) highlight_copy_show(dialog, at);
+      return 1;
+    case IDC_OPT_HL_DELETE:
+      if (at >= 0 && at < count) {
+        highlight_copy.erase(highlight_copy.begin() + at);
+        highlight_copy_show(dialog, at < count - 1 ? at : at - 1);
+      }
+      return 1;
+    case IDC_OPT_HL_UP:
+      if (at > 0 && at < count) {
+        std::swap(highlight_copy[static_cast<size_t>(at)], highlight_copy[static_cast<size_t>(at - 1)]);
+        highlight_copy_show(dialog, at - 1);
+      }
+      return 1;
+    case IDC_OPT_HL_DOWN:
+      if (at >= 0 && at < count - 1) {
+        std::swap(highlight_copy[static_cast<size_t>(at)], highlight_copy[static_cast<size_t>(at + 1)]);
+        highlight_copy_show(dialog, at + 1);
+      }
+      return 1;
+  }
+  return 0;
+}
+
+int page_present(HWND dialog, int row) {
+  return GetDlgItem(dialog, rows[row].first_id) != nullptr;
+}
+
+void apply_display() {
+  if (!main_window) return;
+  RECT r;
+  GetClientRect(main_window, &r);
+  SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+  switchbar_layout();
+  tray_icon_check();
+  if (option_get(OPT_FRAME_ON_TOP))
+    SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  else
+    SetWindowPos(main_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowTextA(main_window, title_text[0] ? title_text : "Varn");
+  InvalidateRect(main_window, nullptr, TRUE);
+}
+
+int focus_empty(HWND dialog, int id) {
+  char text[8] = "";
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  if (text[0]) return 0;
+  int row = ROW_CONNECT;
+  if (options_current_page != row) paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), row);
+  SetFocus(GetDlgItem(dialog, id));
+  MessageBeep(0);
+  return 1;
+}
+
+int options_ok(HWND dialog) {
+  for (int id : {IDC_OPT_FULL_NAME, IDC_OPT_EMAIL, IDC_OPT_NICK})
+    if (focus_empty(dialog, id)) return 0;
+  for (const options_page_hooks& h : hooks)
+    if (h.check && !h.check(dialog)) return 0;
+  options_pages_save(dialog);
+  settings_save();
+  ini_write("timestamp", "timestamp", timestamp_global ? "on" : "off", ini_path);
+  char number[16];
+  snprintf(number, sizeof number, "%d", sjis_enabled);
+  ini_write("language", "sjis", number, ini_path);
+  snprintf(number, sizeof number, "%d", multibyte_enabled);
+  ini_write("language", "multibyte", number, ini_path);
+  apply_display();
+  return 1;
+}
+
+void draw_colour_item(const DRAWITEMSTRUCT* item) {
+  if (item->itemID == static_cast<UINT>(-1)) return;
+  HDC dc = item->hDC;
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  FillRect(dc, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  RECT swatch = item->rcItem;
+  InflateRect(&swatch, -2, -2);
+  swatch.right = swatch.left + 16;
+  int k = static_cast<int>(item->itemID) - 1;
+  if (k >= 0 && k < 16) {
+    HBRUSH brush = CreateSolidBrush(colour_palette[k]);
+    FillRect(dc, &swatch, brush);
+    DeleteObject(brush);
+    FrameRect(dc, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  char text[32] = "";
+  SendMessageA(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+  RECT t = item->rcItem;
+  t.left = swatch.right + 4;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  DrawTextA(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+int page_command(HWND dialog, int id, int notify) {
+  if (highlight_page_command(dialog, id)) return 1;
+  switch (id) {
+    case IDC_OPT_LOG_VIEW: log_viewer_open(dialog); return 1;
+    case IDC_OPT_IRC_EVENTS: not_yet_available("Events"); return 1;
+    case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
+    case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
+    case IDC_OPT_LOG_FOLDER_BROWSE:
+    case IDC_OPT_TR_BROWSE:
+    case IDC_OPT_SV_FINGER_BROWSE:
+      return 0;   // the file dialogs' hooks (start-up) answer these
+  }
+  if (page_present(dialog, ROW_LOCK) && lock_page_command(dialog, id, notify)) return 1;
+  for (const options_page_hooks& h : hooks)
+    if (h.command && h.command(dialog, id, notify)) return 1;
+  return 0;
+}
+
+INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      options_window = dialog;
+      for (int i = 0; i < options_template_count; i++) {
+        int t = options_templates[i].template_id;
+        int row = options_templates[i].row;
+        if (row == ROW_AGENTS) continue;   // merged only with the agent server
+        // The DCC folders, file-server and lock pages come with their own templates.
+        if (row == ROW_FOLDERS || row == ROW_FSERVE || row == ROW_LOCK) {
+          if (!FindResourceA(app_instance, MAKEINTRESOURCEA(t), MAKEINTRESOURCEA(5))) continue;
+        }
+        if (!dialog_copy_template(dialog, t)) {
+          MessageBeep(0);
+          EndDialog(dialog, 0);
+          return TRUE;
+        }
+      }
+      options_tree_build(dialog, 1);
+      fill_lists(dialog);
+      options_pages_load(dialog);
+      paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), options_current_page);
+      paged_dialog_show_page(dialog, 1, options_page_table, &options_current_page);
+      dialog_place(dialog, options_placement);
+      return TRUE;
+    }
+    case WM_MEASUREITEM:
+      if (paged_dialog_measure_item(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      return FALSE;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (paged_dialog_draw_item(dialog, item)) return TRUE;
+      if (item->CtlID == IDC_OPT_DI_EVENT_COLOUR || item->CtlID == IDC_OPT_DI_MESSAGE_COLOUR ||
+          item->CtlID == IDC_OPT_DI_HIGHLIGHT_COLOUR) {
+        draw_colour_item(item);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_VKEYTOITEM:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGED_LIST_ID))
+        return paged_dialog_key(dialog, LOWORD(wParam));
+      return -1;
+    case WM_VSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGED_SCROLL_ID))
+        paged_dialog_scroll(dialog, wParam);
+      return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) paged_dialog_focus_check(dialog);
+      return FALSE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam), notify = HIWORD(wParam);
+      if (id == PAGED_LIST_ID) {
+        if (notify == LBN_SELCHANGE)
+          paged_dialog_show_page(dialog, 1, options_page_table, &options_current_page);
+        return TRUE;
+      }
+      if (id == IDOK && notify == BN_CLICKED) {
+        if (options_ok(dialog)) EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      if (id == 9) {
+        char key[16];
+        snprintf(key, sizeof key, "%d", options_page_table[options_current_page].help_key);
+        help_show(key);
+        return TRUE;
+      }
+      if (page_command(dialog, id, notify)) return TRUE;
+      return FALSE;
+    }
+    case WM_DESTROY:
+      paged_dialog_free(dialog);
+      options_window = nullptr;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+const options_template_rec options_templates[] = {
+    {190, 0},  {200, 1},  {580, 2},  {540, 3},  {450, 4},  {550, 5},  {551, 6},  {700, 7},
+    {520, 8},  {630, 9},  {90, 10},  {610, 11}, {460, 12}, {770, 13}, {80, 15},  {730, 14},
+    {640, 16}, {300, 17}, {240, 18}, {260, 19}, {470, 20}, {490, 21}, {750, 22}, {270, 23},
+    {280, 24}, {850, 25}, {790, 26}, {500, 27}, {760, 28}, {590, 29},
+};
+const int options_template_count = sizeof options_templates / sizeof options_templates[0];
+
+void options_hooks_add(const options_page_hooks* h) {
+  if (h) hooks.push_back(*h);
+}
+void options_hooks_clear() { hooks.clear(); }
+
+void options_tree_build(HWND dialog, int mode, int row) {
+  if (mode == 2) {
+    paged_dialog_toggle(dialog, row);
+    return;
+  }
+  if (!table_made) {
+    for (int i = 0; i < OPTIONS_PAGE_COUNT; i++)
+      options_page_table[i].state = rows[i].category ? PAGE_COLLAPSED : PAGE_UNDER;
+    options_page_table[ROW_CONNECT].state = PAGE_EXPANDED;
+    table_made = true;
+  }
+  for (int i = 0; i < OPTIONS_PAGE_COUNT; i++) {
+    options_page_rec& p = options_page_table[i];
+    string_table_get(rows[i].label_id, p.label);
+    p.label[sizeof p.label - 1] = 0;
+    p.dialog = dialog;
+    p.first_id = dialog && page_present(dialog, i) ? rows[i].first_id : 0;
+    p.offset_x = p.offset_y = 0;
+    p.indent = rows[i].category ? 0 : 1;
+    p.help_key = rows[i].help_key;
+  }
+  if (dialog) {
+    paged_dialog_init(dialog, options_page_table, OPTIONS_PAGE_COUNT, &options_current_page);
+    paged_dialog_list_fill(dialog);
+  }
+}
+
+void options_pages_load(HWND dialog) {
+  for (const binding& b : make_bindings()) {
+    HWND control = GetDlgItem(dialog, b.id);
+    if (!control) continue;
+    switch (b.kind) {
+      case B_CHECK: CheckDlgButton(dialog, b.id, bind_get(b) ? BST_CHECKED : BST_UNCHECKED); break;
+      case B_CHECK_NOT: CheckDlgButton(dialog, b.id, bind_get(b) ? BST_UNCHECKED : BST_CHECKED); break;
+      case B_INT: SetDlgItemInt(dialog, b.id, static_cast<UINT>(option_get(b.field)), FALSE); break;
+      case B_RADIO:
+        CheckDlgButton(dialog, b.id, option_get(b.limit) == b.field ? BST_CHECKED : BST_UNCHECKED);
+        break;
+      case B_TEXT:
+      case B_DIR:
+        if (b.limit) SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(b.limit), 0);
+        SetWindowTextA(control, b.text);
+        break;
+      case B_COMBO: SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(option_get(b.field)), 0); break;
+      case B_COMBO_NUMBER: {
+        char text[16];
+        snprintf(text, sizeof text, "%d", option_get(b.field));
+        SendMessageA(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+        break;
+      }
+    }
+  }
+  // Colour lists: 1 to 16 is a palette colour, anything else none.
+  for (int id : {IDC_OPT_DI_EVENT_COLOUR, IDC_OPT_DI_MESSAGE_COLOUR, IDC_OPT_DI_HIGHLIGHT_COLOUR}) {
+    HWND combo = GetDlgItem(dialog, id);
+    if (combo && SendMessageA(combo, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  }
+  for (int id : unkept_controls) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_load(dialog);
+  if (page_present(dialog, ROW_LOCK)) lock_page_load(dialog);
+  for (const options_page_hooks& h : hooks)
+    if (h.load) h.load(dialog);
+}
+
+void options_pages_save(HWND dialog) {
+  char text[TEXT_MAX];
+  for (const binding& b : make_bindings()) {
+    HWND control = GetDlgItem(dialog, b.id);
+    if (!control) continue;
+    switch (b.kind) {
+      case B_CHECK: bind_set(b, IsDlgButtonChecked(dialog, b.id) == BST_CHECKED); break;
+      case B_CHECK_NOT: bind_set(b, IsDlgButtonChecked(dialog, b.id) != BST_CHECKED); break;
+      case B_INT: {
+        BOOL ok = FALSE;
+        UINT v = GetDlgItemInt(dialog, b.id, &ok, FALSE);
+        if (ok) option_set(b.field, static_cast<int>(v));
+        break;
+      }
+      case B_RADIO:
+        if (IsDlgButtonChecked(dialog, b.id) == BST_CHECKED) option_set(b.limit, b.field);
+        break;
+      case B_TEXT:
+        GetWindowTextA(control, text, sizeof text);
+        str_copy(b.text, text, b.size);
+        break;
+      case B_DIR: {
+        GetWindowTextA(control, text, sizeof text);
+        size_t n = strlen(text);
+        if (n == 0 || n + 2 > b.size) break;   // an empty or overlong folder keeps the old one
+        if (text[n - 1] != '\\' && text[n - 1] != '/') { text[n] = '\\'; text[n + 1] = 0; }
+        str_copy(b.text, text, b.size);
+        break;
+      }
+      case B_COMBO: {
+        LRESULT at = SendMessageA(control, CB_GETCURSEL, 0, 0);
+        if (at != CB_ERR) option_set(b.field, static_cast<int>(at));
+        break;
+      }
+      case B_COMBO_NUMBER: {
+        LRESULT at = SendMessageA(control, CB_GETCURSEL, 0, 0);
+        if (at == CB_ERR) break;
+        char item[16] = "";
+        SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(item));
+        option_set(b.field, atoi(item));
+        break;
+      }
+    }
+  }
+  if (!command_char[0]) str_copy(command_char, "/", sizeof command_char);
+  if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_save();
+  if (page_present(dialog, ROW_LOCK)) lock_page_save(dialog);
+  for (const options_page_hooks& h : hooks)
+    if (h.save) h.save(dialog);
+}
+
+void options_dialog_open(int placement) {
+  if (options_window) return;
+  if (options_connect_page) {
+    options_current_page = ROW_CONNECT;
+    options_connect_page = 0;
+  }
+  options_placement = placement;
+  run_dialog(main_window, 670, options_dialog_proc);
+  options_window = nullptr;
+}
+
+int options_dialog_is_open() { return options_window ? 1 : 0; }
+
+int options_open_page(const char* label) {
+  if (!label) return 0;
+  for (int i = 0; i < OPTIONS_PAGE_COUNT; i++) {
+    char text[TEXT_MAX];
+    string_table_get(rows[i].label_id, text);
+    if (_stricmp(text, label) == 0) {
+      options_current_page = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void options_ident_userid(const char* email, const char* nick, const char* full_name, char* out,
+                          size_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  const char* sources[3] = {email, nick, full_name};
+  for (int which = 0; which < 3; which++) {
+    const char* source = sources[which];
+    if (!source) continue;
+    while (*source == ' ') source++;
+    if (!*source) continue;
+    // The first word, and of an address the part before "@"; cut to 10 characters.
+    char word[11];
+    size_t n = 0;
+    while (source[n] && source[n] != ' ' && (which != 0 || source[n] != '@') && n < 10) {
+      word[n] = source[n];
+      n++;
+    }
+    word[n] = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n && k + 1 < size; i++) {
+      unsigned char c = static_cast<unsigned char>(word[i]);
+      if (isalnum(c) || c == '.' || c == '_' || c == '-') out[k++] = static_cast<char>(c);
+    }
+    out[k] = 0;
+    if (k) return;   // nothing usable: the next field
+  }
+}
 
 // Not yet available: the Options dialog's event settings; until then their default, the
 // channel window.

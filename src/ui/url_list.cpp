@@ -17,6 +17,7 @@
 #include "script/command.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
+#include "ui/options.h"
 #include "ui/hotlink.h"
 #include "ui/mouse_strings.h"
 #include "ui/popup_menu.h"
@@ -703,6 +704,7 @@ int open_url(const char* address, int mode) {
   if (_stricmp(browser_path, "unknown")) browser_default_command();
   if (!browser_path[0] || !_stricmp(browser_path, "unknown")) {
     str_copy(browser_path, "unknown", sizeof browser_path);
+    options_open_page("Catcher");
     if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS, 0);
     return 0;
   }
@@ -807,6 +809,7 @@ int url_list_command(HWND window, int id) {
     case URL_LOAD: command_load(window); break;
     case URL_SAVE_AS: command_save_as(window); break;
     case URL_OPTIONS:
+      options_open_page("Catcher");
       if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS, 0);
       break;
     default: {

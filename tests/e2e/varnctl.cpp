@@ -21,6 +21,9 @@
 //       settext ID TEXT | gettext ID  set or print a control's text
 //       visible ID                    print 1 when the control is shown, else 0
 //       at W H X Y                    left click at X,Y of a dialog W by H dialog units
+//       checked ID                    print 1 when the check box or radio button is checked
+//       listclick ID ROW              left click on row ROW of a list box
+//       listtext ID                   print the selected row of a list box, then its rows
 //
 // The result of a request is printed as "result N" on the first line.
 #include <windows.h>
@@ -178,6 +181,47 @@ int drive_dialog(int argc, char** argv) {
   if (action == "settext" && argc >= 6) {
     send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[5]));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if (action == "checked") {
+    send(control, BM_GETCHECK, 0, 0);
+    std::printf("%d\n", result == BST_CHECKED ? 1 : 0);
+    return 0;
+  }
+  if (action == "listclick" && argc >= 6) {
+    RECT row = {0, 0, 0, 0};
+    if (!send(control, LB_GETITEMRECT, std::strtoul(argv[5], nullptr, 0),
+              reinterpret_cast<LPARAM>(&row)) ||
+        static_cast<LONG_PTR>(result) == LB_ERR) {
+      std::fprintf(stderr, "varnctl: no row %s in list %d\n", argv[5], id);
+      return 1;
+    }
+    LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(control, WM_LBUTTONUP, 0, at);
+    return 0;
+  }
+  if (action == "listtext") {
+    send(control, LB_GETCURSEL, 0, 0);
+    LONG_PTR selected = static_cast<LONG_PTR>(result);
+    send(control, LB_GETCOUNT, 0, 0);
+    LONG_PTR count = static_cast<LONG_PTR>(result);
+    char text[1024];
+    for (LONG_PTR i = -1; i < count; i++) {
+      LONG_PTR row = i < 0 ? selected : i;
+      text[0] = 0;
+      // The wide form: the text is marshalled whole between processes.
+      wchar_t wide[512] = L"";
+      if (row >= 0 &&
+          SendMessageTimeoutW(control, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0, SMTO_NORMAL,
+                              10000, &result) &&
+          static_cast<LONG_PTR>(result) >= 0 && result < 512) {
+        SendMessageTimeoutW(control, LB_GETTEXT, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 10000, &result);
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+      }
+      std::printf("%s\n", text);
+    }
     return 0;
   }
   if (action == "visible") {

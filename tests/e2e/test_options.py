@@ -1,0 +1,265 @@
+"""The Options dialog driven as a user does: opened from the menu and with its key, its
+category list walked with the mouse and the keyboard, settings changed on many pages, then OK
+(varn.ini and the program hold them) or Cancel (varn.ini untouched); the server entry dialog."""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import varn_e2e  # noqa: E402
+
+TITLE = "Varn Options"
+HERE = os.path.dirname(os.path.abspath(__file__))
+CMD_OPTIONS = 102
+LIST = 104
+
+
+def control_ids():
+    ids = {}
+    with open(os.path.join(HERE, "..", "..", "res", "resource.h")) as f:
+        for line in f:
+            m = re.match(r"#define IDC_(OPT_\w+) (\d+)", line)
+            if m:
+                ids[m.group(1)] = int(m.group(2))
+    return ids
+
+
+ID = control_ids()
+SERVERS = "[servers]\nn0=Local OneSERVER:127.0.0.1:6667GROUP:Local\n" \
+          "n1=Local TwoSERVER:127.0.0.2:6668GROUP:Local\n"
+
+
+def option_field(ini, field):
+    line = ini["options"]["n%d" % (field // 100)].split(",")
+    return int(line[field % 100])
+
+
+class OptionsDialog(varn_e2e.VarnTest):
+    def start(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        with open(os.path.join(v.folder, "servers.ini"), "w") as f:
+            f.write(SERVERS)
+        self.addCleanup(v.kill)
+        return v.start()
+
+    def dialog(self, v, *args, title=TITLE):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, "%s: %s" % (args, r.stderr))
+        return r.stdout.replace("\r", "").split("\n")
+
+    def rows(self, v):
+        lines = self.dialog(v, "listtext", LIST)
+        return lines[0], lines[1:-1]
+
+    def open_by_menu(self, v):
+        v.ctl("post", CMD_OPTIONS)
+        self.dialog(v, "wait")
+
+    def visible(self, v, name):
+        return self.dialog(v, "visible", ID[name])[0] == "1"
+
+    def go(self, v, category, page, shows):
+        """Clicks the page's row, opening its category first; waits for its control."""
+        selected, rows = self.rows(v)
+        if page is not None and page not in rows[rows.index(category):]:
+            self.dialog(v, "listclick", LIST, rows.index(category))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.rows(v)[1]) > len(rows), 15), "the category did not open")
+            selected, rows = self.rows(v)
+        at = rows.index(category)
+        if page is not None:
+            at = rows.index(page, at + 1)
+        self.dialog(v, "listclick", LIST, at)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.visible(v, shows), 15),
+                        "page %s/%s not shown" % (category, page))
+
+    def click(self, v, name):
+        self.dialog(v, "click", ID[name])
+
+    def settext(self, v, name, text):
+        self.dialog(v, "settext", ID[name], text)
+
+    def servers_file(self, v, text):
+        def read():
+            with open(os.path.join(v.folder, "servers.ini")) as f:
+                content = f.read()
+            return content if text in content else None
+        return varn_e2e.wait_until(read, 15) or read() or ""
+
+    def ok_and_wait(self, v):
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+
+    def test_settings_of_many_pages_reach_the_ini_on_ok(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.key("alt+f", "o")   # the File menu's Options
+        self.dialog(v, "wait")
+        selected, rows = self.rows(v)
+        self.assertEqual(rows, ["Connect", "Options", "Local Info", "Identd", "Firewall", "IRC",
+                                "Sounds", "Mouse", "DCC", "Display", "General"])
+        # The keyboard walks the list: the next row's page is shown.
+        keys.key("Down")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.visible(v, "OPT_C_ON_START"), 15))
+        self.assertEqual(self.rows(v)[0], "Options")
+        self.go(v, "Connect", None, "OPT_NICK")
+        self.settext(v, "OPT_NICK", "Changed")
+        self.settext(v, "OPT_FULL_NAME", "Changed Name")
+        self.settext(v, "OPT_IDENT_USERID", "")     # left empty: made from the e-mail address
+        self.go(v, "Connect", "Identd", "OPT_IDENT_USERID")
+        self.settext(v, "OPT_IDENT_SYSTEM", "PLAN9")
+        self.go(v, "Connect", "Firewall", "OPT_FW_ON")
+        self.click(v, "OPT_FW_ON")
+        self.settext(v, "OPT_FW_HOST", "proxy.invalid")
+        self.go(v, "IRC", None, "OPT_IRC_ADDRESSES")
+        before_addresses = self.dialog(v, "checked", ID["OPT_IRC_ADDRESSES"])[0]
+        self.click(v, "OPT_IRC_ADDRESSES")
+        self.go(v, "IRC", "Perform", "OPT_PERFORM_TEXT")
+        self.click(v, "OPT_PERFORM_ON")
+        self.settext(v, "OPT_PERFORM_TEXT", "/echo one\r\n/echo two")
+        self.go(v, "IRC", "Messages", "OPT_MSG_TS_FORMAT")
+        self.settext(v, "OPT_MSG_TS_FORMAT", "<HH:nn:ss>")
+        self.go(v, "IRC", "Logging", "OPT_LOG_AUTO_LIST")
+        self.dialog(v, "select", ID["OPT_LOG_AUTO_LIST"], 3)
+        self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")
+        self.settext(v, "OPT_FL_TRIGGER", "555")
+        self.go(v, "DCC", None, "OPT_DCC_SEND_IGNORE")
+        self.click(v, "OPT_DCC_SEND_IGNORE")
+        self.go(v, "Display", None, "OPT_DI_SORT")
+        self.click(v, "OPT_DI_SORT")
+        self.go(v, "Display", "Tray", "OPT_TR_ANIMATE")
+        self.click(v, "OPT_TR_ANIMATE")
+        self.go(v, "General", None, "OPT_GEN_BUFFER")
+        self.settext(v, "OPT_GEN_BUFFER", "777")
+        self.go(v, "General", "Servers", "OPT_SV_FINGER_SHOW")
+        self.click(v, "OPT_SV_FINGER_SHOW")
+        self.ok_and_wait(v)
+
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["varn"]["nick"], "Changed")
+        self.assertEqual(ini["varn"]["user"], "Changed Name")
+        self.assertEqual(ini["ident"]["userid"], "varn")
+        self.assertEqual(ini["ident"]["system"], "PLAN9")
+        self.assertEqual(ini["socks"]["enabled"].lower() in ("1", "on", "yes"), True)
+        self.assertEqual(ini["socks"]["hostname"], "proxy.invalid")
+        self.assertEqual(option_field(ini, 100), 0 if before_addresses == "1" else 1)
+        self.assertEqual(option_field(ini, 14), 1)   # Perform on
+        section = [ini[name] for name in ini.sections() if name.lower() == "perform"][0]
+        perform = {k.lower(): section[k] for k in section}
+        self.assertEqual([perform.get("n0"), perform.get("n1")], ["/echo one", "/echo two"])
+        self.assertEqual(ini["text"]["timestamp"], "<HH:nn:ss>")
+        self.assertEqual(option_field(ini, 320), 3)   # log both
+        self.assertEqual(option_field(ini, 625), 555)
+        self.assertEqual(option_field(ini, 224), 2)   # DCC sends ignored
+        self.assertEqual(option_field(ini, 300), 777)
+        # The program holds them too.
+        self.assertEqual(v.eval("$me")[1], "Changed")
+
+    def test_cancel_leaves_the_ini_and_reopening_shows_the_last_page(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")
+        self.settext(v, "OPT_FL_TRIGGER", "999")
+        with open(v.ini, "rb") as f:
+            before = f.read()
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        with open(v.ini, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.open_by_menu(v)
+        selected, rows = self.rows(v)
+        self.assertEqual(selected, "Flood")
+        self.assertIn("Perform", rows)   # IRC stays open
+        self.assertTrue(self.visible(v, "OPT_FL_TRIGGER"))
+        self.assertNotEqual(self.dialog(v, "gettext", ID["OPT_FL_TRIGGER"])[0], "999")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
+    def test_an_empty_nickname_keeps_the_dialog_open(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "Connect", None, "OPT_NICK")
+        self.settext(v, "OPT_NICK", "")
+        with open(v.ini, "rb") as f:
+            before = f.read()
+        self.dialog(v, "click", 1)
+        # A row clicked after OK is handled after it: once its page shows, OK has run.
+        selected, rows = self.rows(v)
+        self.dialog(v, "listclick", LIST, rows.index("IRC"))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.visible(v, "OPT_IRC_ADDRESSES"), 15))
+        self.dialog(v, "wait")
+        with open(v.ini, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
+    def test_server_entries_are_added_refused_when_duplicate_and_edited(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "Connect", None, "OPT_SERVER_ADD")
+        self.click(v, "OPT_SERVER_ADD")
+        add = "Varn Add Server"
+        self.dialog(v, "wait", title=add)
+        self.dialog(v, "settext", 130, "Local One", title=add)
+        self.dialog(v, "settext", 131, "10.0.0.1", title=add)
+        self.dialog(v, "click", 1, title=add)
+        self.dialog(v, "wait", title="Varn32")
+        self.dialog(v, "click", 1, title="Varn32")
+        self.dialog(v, "gone", title="Varn32")
+        self.dialog(v, "settext", 130, "Local Three", title=add)
+        self.dialog(v, "settext", 132, "7000-7002", title=add)
+        self.dialog(v, "settext", 133, "Local", title=add)
+        self.dialog(v, "settext", 134, "secret", title=add)
+        self.dialog(v, "click", 1, title=add)
+        self.dialog(v, "gone", title=add)
+        servers = self.servers_file(v, "Local Three")
+        self.assertIn("Local ThreeSERVER:10.0.0.1:7000-7002:secretGROUP:Local", servers)
+        self.assertEqual(servers.count("Local One"), 1)
+        # Edit shows the entry's fields and writes the change in its place.
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Local Three")
+        self.click(v, "OPT_SERVER_EDIT")
+        edit = "Varn Edit Server"
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.dialog(v, "gettext", 131, title=edit)[0], "10.0.0.1")
+        self.assertEqual(self.dialog(v, "gettext", 132, title=edit)[0], "7000-7002")
+        self.assertEqual(self.dialog(v, "gettext", 134, title=edit)[0], "secret")
+        self.assertEqual(self.dialog(v, "gettext", 1, title=edit)[0], "OK")
+        self.dialog(v, "settext", 132, "7005", title=edit)
+        self.dialog(v, "click", 1, title=edit)
+        self.dialog(v, "gone", title=edit)
+        servers = self.servers_file(v, ":7005:")
+        self.assertIn("Local ThreeSERVER:10.0.0.1:7005:secretGROUP:Local", servers)
+        self.assertNotIn("7000-7002", servers)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
+    def test_advanced_keeps_only_a_dotted_bind_address(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "Connect", "Options", "OPT_C_ADVANCED")
+        self.click(v, "OPT_C_ADVANCED")
+        adv = "Varn Advanced"
+        self.dialog(v, "wait", title=adv)
+        self.dialog(v, "click", 102, title=adv)
+        self.dialog(v, "settext", 103, "1.2.3.4;x", title=adv)
+        self.dialog(v, "click", 1, title=adv)
+        # Refused: the dialog stays. A click after it is handled after it.
+        self.dialog(v, "click", 101, title=adv)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "checked", 101, title=adv)[0] == "1", 15))
+        self.dialog(v, "settext", 103, "127.0.0.1", title=adv)
+        self.dialog(v, "click", 1, title=adv)
+        self.dialog(v, "gone", title=adv)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["ports"]["address"], "127.0.0.1")
+        self.assertEqual(ini["ports"]["bind"], "on")
+        self.assertEqual(ini["ports"]["random"], "on")
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
