@@ -16,6 +16,7 @@
 #include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/command.h"
+#include "script/filter.h"
 #include "script/id_text.h"
 #include "script/identifier.h"
 #include "script/wildcard.h"
@@ -1031,6 +1032,18 @@ int script_dialog_event_value(const char* name, const script_dialog_rec* dialog,
   else return 0;
   return 1;
 }
+
+// The controls /filter reads and fills.
+namespace {
+HWND filter_control(const char* name, int id) {
+  script_dialog_rec* d = script_dialog_find(name);
+  script_dialog_control* c = d && d->window ? script_dialog_control_by_id(d, id) : nullptr;
+  return c ? c->window : nullptr;
+}
+struct filter_hook {
+  filter_hook() { filter_dialog_control = filter_control; }
+} filter_hook_installed;
+}  // namespace
 
 // ---------------------------------------------------------------- /dialog
 

@@ -130,6 +130,8 @@ class ScriptDialogFixture : public ScriptFixture {
         "  button \"OK\", 5, 110 80 40 12, ok default",
         "  button \"Cancel\", 6, 60 80 40 12, cancel",
         "  button \"Apply\", 7, 10 80 40 12",
+        "  combo 8, 110 20 45 40, drop",
+        "  edit \"\", 9, 110 40 45 30, multi return",
         "}",
         "dialog nosize {",
         "  button \"OK\", 1, 1 1 10 10, ok",
@@ -309,6 +311,42 @@ TEST_F(ScriptDialogFixture, ModalDialogIsRefusedInsideAnEvent) {
   script_error_print = saved;
   EXPECT_NE(std::string::npos, printed.find("* $dialog: can't use in an event")) << printed;
   EXPECT_FALSE(script_dialog_find("inner"));
+}
+
+TEST_F(ScriptDialogFixture, FilterReadsAndFillsDialogControls) {
+  ASSERT_EQ(1, run("/dialog -m one demo"));
+  run("/didtok one 2 44 apple,banana,avocado");
+  ASSERT_EQ(1, run("/filter -io one 2 one 8 a*"));
+  EXPECT_EQ("apple,avocado", eval("$didtok(one,8)"));
+  // The lines of a multi-line edit field; "c" clears the list first.
+  run("/did -a one 9 pear");
+  run("/did -a one 9 plum");
+  run("/did -a one 9 fig");
+  EXPECT_EQ("3", eval("$did(one,9).lines"));
+  ASSERT_EQ(1, run("/filter -ioc one 9 one 2 p*"));
+  EXPECT_EQ("pear,plum", eval("$didtok(one,2)"));
+  ASSERT_EQ(1, run("/filter -ion one 9 one 8 *g"));
+  EXPECT_EQ("apple,avocado,3 fig", eval("$didtok(one,8)"));
+
+  const struct {
+    const char* line;
+    const char* error;
+  } refused[] = {
+      {"/filter -io nobody 2 one 8 *", "* /filter: invalid window"},
+      {"/filter -io one 2 one 77 *", "* /filter: invalid window"},
+      {"/filter -io one 4000 one 8 *", "* /filter: invalid parameters"},
+      {"/filter -io one 2 one 9 *", "* /filter: invalid window"},   // an edit field takes no items
+  };
+  for (const auto& c : refused) {
+    std::string printed;
+    static std::string* sink;
+    sink = &printed;
+    auto saved = script_error_print;
+    script_error_print = [](HWND, const char* text, int) { *sink += text; };
+    EXPECT_EQ(0, run(c.line)) << c.line;
+    script_error_print = saved;
+    EXPECT_EQ(0u, printed.find(c.error)) << c.line << " printed " << printed;
+  }
 }
 
 TEST_F(ScriptDialogFixture, TabPagesShowOnlyTheirOwnControls) {
