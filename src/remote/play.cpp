@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands/command_common.h"
 #include "commands/message_commands.h"
@@ -22,6 +23,9 @@
 #include "script/file_access.h"
 #include "script/id_text.h"
 #include "ui/colours.h"
+#include "core/layout.h"
+#include "core/settings.h"
+#include "resource.h"
 
 play_request* play_queue;
 int play_paused;
@@ -48,6 +52,12 @@ enum {
   STR_PLAY_PAUSING = 4413,
   STR_PLAY_QUEUED = 4414,
   STR_PLAY_WINDOWS_NOT_AVAILABLE = 4427,
+  STR_PLAY_PAUSE = 4415,
+  STR_PLAY_RESUME = 4416,
+  STR_PLAY_ROW_RANDOM = 4417,
+  STR_PLAY_ROW_TOPIC = 4418,
+  STR_PLAY_ROW_LINE = 4419,
+  STR_PLAY_ROW_FILE = 4420,
 };
 
 constexpr int PLAY_DEFAULT_DELAY = 1000;
@@ -258,7 +268,10 @@ int play_file_load(play_request* r, char* buffer) {
 void play_start() {
   KillTimer(main_window, TIMER_PLAY);
   play_request* r = play_queue;
-  if (!r) return;
+  if (!r) {
+    play_control_refresh();
+    return;
+  }
   if (r->show) {
     char text[TEXT_MAX];
     file_label l = label_of(r);
@@ -273,6 +286,7 @@ void play_start() {
   }
   r->paused = 0;
   SetTimer(main_window, TIMER_PLAY, static_cast<UINT>(r->delay), nullptr);
+  play_control_refresh();
 }
 
 void play_stop(int reason, char*) {
@@ -300,6 +314,7 @@ void play_stop(int reason, char*) {
   } else if (ended && reason != PLAY_STOP_ALL && remote_enabled()) {
     event_trigger(nullptr, "PLAYEND", EVENT_CODE_PLAYEND, 0);
   }
+  play_control_refresh();
 }
 
 void play_timer_tick() {
@@ -320,6 +335,7 @@ void play_timer_tick() {
   if (play_queue && play_queue->serial == serial && !play_queue->lines)
     play_stop(play_queue->type == PLAY_FILE || play_queue->type == PLAY_TOPIC ? PLAY_COMPLETE : PLAY_SILENT,
               nullptr);
+  play_control_refresh();
 }
 
 void play_stop_server() {
@@ -406,6 +422,10 @@ window_rec* playable_window(HWND window) {
 }  // namespace
 
 int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, script_file_rec* script) {
+  if (!argv[1] && !_stricmp(argv[0], "playctrl")) {
+    if (!play_control_open()) sound_beep(0);
+    return 1;
+  }
   if (!argv[1]) {
     // Play Central and Add Play are windows of their own that this program does not have yet.
     char text[TEXT_MAX];
@@ -528,6 +548,7 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
     play_request** tail = &play_queue;
     while (*tail) tail = &(*tail)->next;
     *tail = r;
+    play_control_refresh();
   }
   return 1;
 }
@@ -581,4 +602,304 @@ int id_play(ID_HANDLER_ARGS) {
     play_describe(found, identifier_property(word), result, size);
   identifier_params_drop(first, word);
   return 2;
+}
+
+// ---------------------------------------------------------------- Play Central
+
+namespace {
+
+// The request at a place of the queue (from 0), or NULL.
+play_request* request_at(int index) {
+  play_request* r = play_queue;
+  for (int k = 0; r && k < index; k++) r = r->next;
+  return r;
+}
+
+HWND queue_list() { return GetDlgItem(play_control_dialog, IDC_PLAY_QUEUE); }
+
+// The selected places of the list.
+std::vector<int> selected_places() {
+  std::vector<int> places;
+  HWND list = queue_list();
+  int count = (int)SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+  if (count > 0) {
+    places.resize((size_t)count);
+    int got = (int)SendMessageA(list, LB_GETSELITEMS, count, (LPARAM)places.data());
+    places.resize(got > 0 ? (size_t)got : 0);
+  }
+  return places;
+}
+
+void buttons_update() {
+  HWND d = play_control_dialog;
+  size_t selected = selected_places().size();
+  SetDlgItemTextA(d, IDC_PLAY_PAUSE, string_table_get(play_paused ? STR_PLAY_RESUME : STR_PLAY_PAUSE));
+  EnableWindow(GetDlgItem(d, IDC_PLAY_FASTER), selected >= 1);
+  EnableWindow(GetDlgItem(d, IDC_PLAY_SLOWER), selected >= 1);
+  EnableWindow(GetDlgItem(d, IDC_PLAY_UP), selected == 1);
+  EnableWindow(GetDlgItem(d, IDC_PLAY_DOWN), selected == 1);
+}
+
+// The second row of an item: what the request plays.
+void request_description(const play_request* r, char* out, size_t size) {
+  file_label l = label_of(r);
+  if (r->type == PLAY_RANDOM)
+    snprintf(out, size, string_table_get(STR_PLAY_ROW_RANDOM), r->delay, l.name, l.extension);
+  else if (r->type == PLAY_LINE)
+    snprintf(out, size, string_table_get(STR_PLAY_ROW_LINE), r->chosen_line, r->delay, l.name, l.extension);
+  else if (r->type == PLAY_TOPIC)
+    snprintf(out, size, string_table_get(STR_PLAY_ROW_TOPIC), r->topic, r->position, r->line_count, r->delay,
+             l.name, l.extension);
+  else
+    snprintf(out, size, string_table_get(STR_PLAY_ROW_FILE), r->position, r->line_count, r->delay, l.name,
+             l.extension);
+}
+
+// The small icon of a target, as its switchbar button shows it.
+HICON target_icon(const char* target) {
+  window_rec* rec = open_target(target, -1);
+  if (rec) {
+    HICON icon = (HICON)GetClassLongPtrA(rec->hwnd, GCLP_HICONSM);
+    if (!icon) icon = (HICON)GetClassLongPtrA(rec->hwnd, GCLP_HICON);
+    if (icon) return icon;
+  }
+  static HICON channel, query;
+  HICON& icon = is_channel_name(target) ? channel : query;
+  if (!icon)
+    icon = (HICON)LoadImageA(app_instance, MAKEINTRESOURCEA(is_channel_name(target) ? IDI_CHANNEL : IDI_QUERY),
+                             IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+  return icon;
+}
+
+void item_draw(const DRAWITEMSTRUCT* item) {
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item->itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+  play_request* q = (int)item->itemID >= 0 ? request_at((int)item->itemID) : nullptr;
+  if (!q) return;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  int row = (r.bottom - r.top) / 2;
+  HICON icon = target_icon(q->target);
+  if (icon) DrawIconEx(dc, r.left + 2, r.top + (row - 16) / 2, icon, 16, 16, 0, nullptr, DI_NORMAL);
+  RECT top = {r.left + 22, r.top, r.right - 2, r.top + row};
+  DrawTextA(dc, q->target, -1, &top, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  char text[TEXT_MAX];
+  request_description(q, text, sizeof text);
+  RECT bottom = {r.left + 22, r.top + row, r.right - 2, r.bottom};
+  DrawTextA(dc, text, -1, &bottom, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+// Exchanges the contents of two requests; the queue keeps its order.
+void requests_swap(play_request* a, play_request* b) {
+  play_request saved = *a;
+  *a = *b;
+  a->next = saved.next;
+  play_request* b_next = b->next;
+  *b = saved;
+  b->next = b_next;
+}
+
+void delay_change(int step) {
+  int changed = 0;
+  for (int place : selected_places()) {
+    play_request* r = request_at(place);
+    if (!r) continue;
+    int delay = r->delay + step;
+    if (delay < 0) delay = 0;
+    if (delay > 9000) delay = 9000;
+    if (delay == r->delay) continue;
+    r->delay = delay;
+    changed = 1;
+    if (r == play_queue) SetTimer(main_window, TIMER_PLAY, static_cast<UINT>(r->delay), nullptr);
+  }
+  if (!changed) sound_beep(0);
+}
+
+void request_move(int step) {
+  std::vector<int> places = selected_places();
+  if (places.size() != 1) return;
+  int from = places[0], to = from + step;
+  play_request* a = request_at(from);
+  play_request* b = to >= 0 ? request_at(to) : nullptr;
+  if (!a || !b) {
+    sound_beep(0);
+    return;
+  }
+  int head_moved = from == 0 || to == 0;
+  requests_swap(a, b);
+  HWND list = queue_list();
+  SendMessageA(list, LB_SETSEL, FALSE, -1);
+  SendMessageA(list, LB_SETSEL, TRUE, to);
+  if (head_moved) {
+    // The request that played is no longer the head: it waits, the new head starts.
+    play_request* moved = request_at(1);
+    if (moved && moved->show) request_print(moved, string_table_get(STR_PLAY_PAUSING));
+    if (moved) moved->paused = 1;
+    play_start();
+  }
+  play_control_refresh();
+}
+
+void requests_stop_selected() {
+  std::vector<int> places = selected_places();
+  if (places.empty()) {
+    sound_beep(0);
+    return;
+  }
+  std::vector<play_request*> doomed;
+  for (int place : places)
+    if (play_request* r = request_at(place)) doomed.push_back(r);
+  int head = 0;
+  for (play_request* r : doomed) {
+    for (play_request** p = &play_queue; *p; p = &(*p)->next) {
+      if (*p != r) continue;
+      if (r == play_queue) head = 1;
+      *p = r->next;
+      request_free(r);
+      break;
+    }
+  }
+  SendMessageA(queue_list(), LB_SETSEL, FALSE, -1);
+  if (head) play_start();   // the next one starts (or the timer stops with an empty queue)
+  play_control_refresh();
+}
+
+void placement_save(HWND dialog) {
+  RECT r;
+  if (IsIconic(dialog) || !GetWindowRect(dialog, &r)) return;
+  char text[64];
+  snprintf(text, sizeof text, "%ld,%ld,%ld,%ld,0,0,0", r.left, r.right - r.left, r.top, r.bottom - r.top);
+  ini_write("windows", "playctrl", text, nullptr);
+}
+
+void layout(HWND dialog) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  RECT unit = {0, 0, 4, 8};
+  MapDialogRect(dialog, &unit);
+  int margin = unit.right * 6 / 4, button_w = unit.right * 42 / 4, gap = unit.bottom * 3 / 8;
+  int label_h = unit.bottom * 10 / 8;
+  int buttons_x = client.right - margin - button_w;
+  HWND list = GetDlgItem(dialog, IDC_PLAY_QUEUE);
+  int list_w = buttons_x - 2 * margin + margin / 2;
+  MoveWindow(list, margin, margin + label_h, list_w > 10 ? list_w : 10,
+             client.bottom - 2 * margin - label_h > 10 ? client.bottom - 2 * margin - label_h : 10, TRUE);
+  const int ids[] = {IDC_PLAY_PAUSE, IDC_PLAY_FASTER, IDC_PLAY_UP, IDC_PLAY_DOWN, IDC_PLAY_STOP, IDC_PLAY_ADD};
+  int y = margin + label_h;
+  int button_h = unit.bottom * 14 / 8;
+  for (int id : ids) {
+    if (id == IDC_PLAY_FASTER) {
+      int half = (button_w - gap) / 2;
+      MoveWindow(GetDlgItem(dialog, IDC_PLAY_FASTER), buttons_x, y, half, button_h, TRUE);
+      MoveWindow(GetDlgItem(dialog, IDC_PLAY_SLOWER), buttons_x + button_w - half, y, half, button_h, TRUE);
+    } else {
+      MoveWindow(GetDlgItem(dialog, id), buttons_x, y, button_w, button_h, TRUE);
+    }
+    y += button_h + gap;
+  }
+  MoveWindow(GetDlgItem(dialog, IDCANCEL), buttons_x, client.bottom - margin - button_h, button_w, button_h, TRUE);
+}
+
+INT_PTR CALLBACK play_control_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      play_control_dialog = dialog;
+      window_placement p;
+      if (window_placement_read("playctrl", &p) && p.width > 0 && p.height > 0) {
+        RECT area;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        window_placement_clamp(&p, &area);
+        SetWindowPos(dialog, nullptr, p.left < 0 ? 0 : p.left, p.top < 0 ? 0 : p.top, p.width, p.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      layout(dialog);
+      play_control_refresh();
+      return TRUE;
+    }
+    case WM_MEASUREITEM: {
+      MEASUREITEMSTRUCT* m = (MEASUREITEMSTRUCT*)lparam;
+      HDC dc = GetDC(dialog);
+      HFONT old = (HFONT)SelectObject(dc, (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0));
+      TEXTMETRICA tm;
+      GetTextMetricsA(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(dialog, dc);
+      m->itemHeight = 2 * tm.tmHeight;
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      if (wparam == IDC_PLAY_QUEUE) item_draw((const DRAWITEMSTRUCT*)lparam);
+      return TRUE;
+    case WM_GETMINMAXINFO:
+      ((MINMAXINFO*)lparam)->ptMinTrackSize.x = 100;
+      ((MINMAXINFO*)lparam)->ptMinTrackSize.y = 100;
+      return TRUE;
+    case WM_SIZE: layout(dialog); return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDC_PLAY_QUEUE:
+          if (HIWORD(wparam) == LBN_SELCHANGE) buttons_update();
+          return TRUE;
+        case IDC_PLAY_PAUSE:
+          play_paused = !play_paused;
+          buttons_update();
+          return TRUE;
+        case IDC_PLAY_FASTER: delay_change(100); play_control_refresh(); return TRUE;
+        case IDC_PLAY_SLOWER: delay_change(-100); play_control_refresh(); return TRUE;
+        case IDC_PLAY_UP: request_move(-1); return TRUE;
+        case IDC_PLAY_DOWN: request_move(1); return TRUE;
+        case IDC_PLAY_STOP: requests_stop_selected(); return TRUE;
+        case IDC_PLAY_ADD: {
+          // Add Play is not built: say so where the user looks.
+          char text[TEXT_MAX];
+          snprintf(text, sizeof text, string_table_get(STR_PLAY_WINDOWS_NOT_AVAILABLE), "play");
+          window_print(status_window, text, colour_info);
+          return TRUE;
+        }
+        case IDCANCEL:
+          placement_save(dialog);
+          DestroyWindow(dialog);
+          return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      if (play_control_dialog == dialog) play_control_dialog = nullptr;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int play_control_open() {
+  if (play_control_dialog && IsWindow(play_control_dialog)) {
+    ShowWindow(play_control_dialog, SW_SHOW);
+    SetForegroundWindow(play_control_dialog);
+    return 1;
+  }
+  HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_PLAY_CENTRAL), main_window,
+                                   play_control_procedure, 0);
+  if (!dialog) return 0;
+  ShowWindow(dialog, SW_SHOW);
+  return 1;
+}
+
+void play_control_refresh() {
+  if (!play_control_dialog || !IsWindow(play_control_dialog)) return;
+  HWND list = queue_list();
+  std::vector<int> selected = selected_places();
+  int top = (int)SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  int count = queue_length();
+  for (int k = 0; k < count; k++) SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)k);
+  for (int place : selected)
+    if (place < count) SendMessageA(list, LB_SETSEL, TRUE, place);
+  if (top >= 0 && top < count) SendMessageA(list, LB_SETTOPINDEX, top, 0);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  buttons_update();
 }

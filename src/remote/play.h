@@ -49,6 +49,11 @@ extern char play_finished_file[MAX_PATH];
 extern HWND play_control_dialog;
 extern HWND play_add_dialog;
 
+// Opens Play Central (or brings it to the front); 0 when it cannot be created.
+int play_control_open();
+// Shows the queue as it is now in Play Central, when it is open.
+void play_control_refresh();
+
 // Loads the lines of a request from its file (type, topic and chosen line set). The
 // result is PLAY_LOADED ... PLAY_NO_MEMORY.
 int play_file_load(play_request* request, char* buffer);
