@@ -26,6 +26,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "resource.h"
+#include "dcc/file_dialog.h"
 
 play_request* play_queue;
 int play_paused;
@@ -51,13 +52,13 @@ enum {
   STR_PLAY_BAD_WINDOW = 4412,
   STR_PLAY_PAUSING = 4413,
   STR_PLAY_QUEUED = 4414,
-  STR_PLAY_WINDOWS_NOT_AVAILABLE = 4427,
   STR_PLAY_PAUSE = 4415,
   STR_PLAY_RESUME = 4416,
   STR_PLAY_ROW_RANDOM = 4417,
   STR_PLAY_ROW_TOPIC = 4418,
   STR_PLAY_ROW_LINE = 4419,
   STR_PLAY_ROW_FILE = 4420,
+  STR_PLAY_METHOD_FIRST = 4422,   // "File", "Line", "Topic", "Clipboard", "Random"
 };
 
 constexpr int PLAY_DEFAULT_DELAY = 1000;
@@ -427,10 +428,8 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
     return 1;
   }
   if (!argv[1]) {
-    // Play Central and Add Play are windows of their own that this program does not have yet.
-    char text[TEXT_MAX];
-    snprintf(text, sizeof text, string_table_get(STR_PLAY_WINDOWS_NOT_AVAILABLE), argv[0]);
-    return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+    if (!play_add_open()) sound_beep(0);
+    return 1;
   }
   HWND where = window_is_printable(window) ? window : status_window;
   int i = 1;
@@ -772,7 +771,7 @@ void placement_save(HWND dialog) {
   if (IsIconic(dialog) || !GetWindowRect(dialog, &r)) return;
   char text[64];
   snprintf(text, sizeof text, "%ld,%ld,%ld,%ld,0,0,0", r.left, r.right - r.left, r.top, r.bottom - r.top);
-  ini_write("windows", "playctrl", text, nullptr);
+  ini_write("windows", "playctrl", text, ini_path);
 }
 
 void layout(HWND dialog) {
@@ -852,13 +851,9 @@ INT_PTR CALLBACK play_control_procedure(HWND dialog, UINT message, WPARAM wparam
         case IDC_PLAY_UP: request_move(-1); return TRUE;
         case IDC_PLAY_DOWN: request_move(1); return TRUE;
         case IDC_PLAY_STOP: requests_stop_selected(); return TRUE;
-        case IDC_PLAY_ADD: {
-          // Add Play is not built: say so where the user looks.
-          char text[TEXT_MAX];
-          snprintf(text, sizeof text, string_table_get(STR_PLAY_WINDOWS_NOT_AVAILABLE), "play");
-          window_print(status_window, text, colour_info);
+        case IDC_PLAY_ADD:
+          if (!play_add_open()) sound_beep(0);
           return TRUE;
-        }
         case IDCANCEL:
           placement_save(dialog);
           DestroyWindow(dialog);
@@ -902,4 +897,273 @@ void play_control_refresh() {
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   buttons_update();
+}
+
+// ---------------------------------------------------------------- Add Play
+
+int play_add_command(const play_add_settings* a, const char* active, char* out, size_t size) {
+  out[0] = 0;
+  bool status = !_stricmp(a->target, "Status Window");
+  std::string word = status ? "s" : "";
+  if (a->priority) word += "p";
+  long number = atol(a->value);
+  if (number < 1) number = 1;
+  switch (a->method) {
+    case PLAY_METHOD_LINE: word += "l" + std::to_string(number); break;
+    case PLAY_METHOD_TOPIC:
+      if (!a->value[0]) return 0;
+      word += std::string("t") + a->value;
+      break;
+    case PLAY_METHOD_CLIPBOARD: word += "b"; break;
+    case PLAY_METHOD_RANDOM: word += "r"; break;
+    default: word += "f" + std::to_string(number); break;
+  }
+  if (a->method != PLAY_METHOD_CLIPBOARD && !a->file[0]) return 0;
+  std::string line = a->hide ? "/!.play" : "/!play";
+  line += " -" + word;
+  if (!status) {
+    const char* target = !_stricmp(a->target, "Active Window") ? active : a->target;
+    if (!target || !*target) return 0;
+    line += std::string(" ") + target;
+  }
+  if (a->method != PLAY_METHOD_CLIPBOARD) line += std::string(" \"") + a->file + "\"";
+  line += " " + std::to_string(a->delay < 0 ? 0 : a->delay);
+  if (line.size() >= size) return 0;
+  str_copy(out, line.c_str(), size);
+  return 1;
+}
+
+void play_add_settings_format(const play_add_settings* a, char* out, size_t size) {
+  snprintf(out, size, "%s,\"%s\",%d,%s,%s,%d,%d,%d", a->name, a->file, a->method, a->value, a->target,
+           a->delay, a->priority ? 1 : 0, a->hide ? 1 : 0);
+}
+
+int play_add_settings_parse(const char* text, play_add_settings* a) {
+  memset(a, 0, sizeof *a);
+  a->delay = 1000;
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;
+  for (const char* p = text;; p++) {
+    if (!*p || (*p == ',' && !quoted)) {
+      fields.push_back(field);
+      field.clear();
+      if (!*p) break;
+    } else if (*p == '"') {
+      quoted = !quoted;
+    } else {
+      field += *p;
+    }
+  }
+  auto at = [&](size_t i) { return i < fields.size() ? fields[i].c_str() : ""; };
+  str_copy(a->name, at(0), sizeof a->name);
+  str_copy(a->file, at(1), sizeof a->file);
+  a->method = atoi(at(2));
+  if (a->method < PLAY_METHOD_FILE || a->method > PLAY_METHOD_RANDOM) a->method = PLAY_METHOD_FILE;
+  str_copy(a->value, at(3), sizeof a->value);
+  str_copy(a->target, at(4), sizeof a->target);
+  if (fields.size() > 5) a->delay = atoi(at(5));
+  a->priority = atoi(at(6)) != 0;
+  a->hide = atoi(at(7)) != 0;
+  return a->name[0] != 0;
+}
+
+namespace {
+
+void combo_fill(HWND combo, const line_list* list, bool names) {
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (const line_list* n = list; n; n = n->next) {
+    if (!n->text) continue;
+    if (names) {
+      play_add_settings a;
+      if (play_add_settings_parse(n->text, &a)) SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)a.name);
+    } else {
+      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)n->text);
+    }
+  }
+}
+
+void fields_show(HWND dialog, const play_add_settings* a) {
+  SetDlgItemTextA(dialog, IDC_PLAY_FILE, a->file);
+  SendDlgItemMessageA(dialog, IDC_PLAY_METHOD, CB_SETCURSEL, a->method, 0);
+  SetDlgItemTextA(dialog, IDC_PLAY_VALUE, a->value);
+  SetDlgItemTextA(dialog, IDC_PLAY_TARGET, a->target);
+  SetDlgItemInt(dialog, IDC_PLAY_DELAY, a->delay, TRUE);
+  CheckDlgButton(dialog, IDC_PLAY_PRIORITY, a->priority ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_PLAY_HIDE, a->hide ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void fields_read(HWND dialog, play_add_settings* a) {
+  memset(a, 0, sizeof *a);
+  GetDlgItemTextA(dialog, IDC_PLAY_QUICK, a->name, sizeof a->name);
+  GetDlgItemTextA(dialog, IDC_PLAY_FILE, a->file, sizeof a->file);
+  int method = (int)SendDlgItemMessageA(dialog, IDC_PLAY_METHOD, CB_GETCURSEL, 0, 0);
+  a->method = method < 0 ? PLAY_METHOD_FILE : method;
+  GetDlgItemTextA(dialog, IDC_PLAY_VALUE, a->value, sizeof a->value);
+  GetDlgItemTextA(dialog, IDC_PLAY_TARGET, a->target, sizeof a->target);
+  // A name with a comma would split its [play] entry.
+  for (char* p = a->name; *p; p++) if (*p == ',') *p = ' ';
+  for (char* p = a->value; *p; p++) if (*p == ',') *p = ' ';
+  for (char* p = a->target; *p; p++) if (*p == ',') *p = ' ';
+  for (char* p = a->file; *p; p++) if (*p == '"') *p = ' ';
+  BOOL ok = FALSE;
+  a->delay = (int)GetDlgItemInt(dialog, IDC_PLAY_DELAY, &ok, TRUE);
+  if (!ok || a->delay < 0) a->delay = 1000;
+  a->priority = IsDlgButtonChecked(dialog, IDC_PLAY_PRIORITY) == BST_CHECKED;
+  a->hide = IsDlgButtonChecked(dialog, IDC_PLAY_HIDE) == BST_CHECKED;
+}
+
+void value_label(HWND dialog) {
+  int method = (int)SendDlgItemMessageA(dialog, IDC_PLAY_METHOD, CB_GETCURSEL, 0, 0);
+  bool used = method == PLAY_METHOD_FILE || method == PLAY_METHOD_LINE || method == PLAY_METHOD_TOPIC;
+  SetDlgItemTextA(dialog, IDC_PLAY_VALUE_LABEL, method == PLAY_METHOD_TOPIC ? "Topic:" : "Line:");
+  EnableWindow(GetDlgItem(dialog, IDC_PLAY_VALUE), used);
+}
+
+// Puts an entry first in a numbered list (an entry of the same name, or text, goes).
+line_list* list_put_first(line_list* list, const char* text, const char* name) {
+  line_list* head = nullptr;
+  head = line_list_insert(head, text, LINE_APPEND, 0);
+  for (line_list* n = list; n; n = n->next) {
+    if (!n->text) continue;
+    play_add_settings a;
+    bool same = name ? (play_add_settings_parse(n->text, &a) && !_stricmp(a.name, name))
+                     : !_stricmp(n->text, text);
+    if (!same && line_list_count(head) < 25) head = line_list_insert(head, n->text, LINE_APPEND, 0);
+  }
+  line_list_free(list);
+  return head;
+}
+
+void play_run(HWND dialog) {
+  play_add_settings a;
+  fields_read(dialog, &a);
+  char active_name[PLAY_TARGET_SIZE] = "";
+  window_rec* rec = window_find_by_hwnd(active_window);
+  if (rec) str_copy(active_name, rec->name, sizeof active_name);
+  char line[TEXT_MAX];
+  if (!play_add_command(&a, active_name, line, sizeof line)) {
+    sound_beep(0);
+    return;
+  }
+  if (a.file[0] && a.method != PLAY_METHOD_CLIPBOARD) {
+    line_list* files = ini_read_list("playfile", "n", nullptr, ini_path, INI_LIST_PLAIN);
+    files = list_put_first(files, a.file, nullptr);
+    ini_write_list("playfile", "n", files, ini_path);
+    combo_fill(GetDlgItem(dialog, IDC_PLAY_FILE), files, false);
+    SetDlgItemTextA(dialog, IDC_PLAY_FILE, a.file);
+    line_list_free(files);
+  }
+  if (a.name[0]) {
+    char text[TEXT_MAX];
+    play_add_settings_format(&a, text, sizeof text);
+    line_list* saved = ini_read_list("play", "n", nullptr, ini_path, INI_LIST_PLAIN);
+    saved = list_put_first(saved, text, a.name);
+    ini_write_list("play", "n", saved, ini_path);
+    combo_fill(GetDlgItem(dialog, IDC_PLAY_QUICK), saved, true);
+    SetDlgItemTextA(dialog, IDC_PLAY_QUICK, a.name);
+    line_list_free(saved);
+  }
+  command_run_line(status_window, line, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+}
+
+void quick_select(HWND dialog, bool remove) {
+  char name[100] = "";
+  HWND combo = GetDlgItem(dialog, IDC_PLAY_QUICK);
+  int index = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (index >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) < (LRESULT)sizeof name)
+    SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)name);
+  else
+    GetWindowTextA(combo, name, sizeof name);
+  line_list* saved = ini_read_list("play", "n", nullptr, ini_path, INI_LIST_PLAIN);
+  line_list* kept = nullptr;
+  bool found = false;
+  for (line_list* n = saved; n; n = n->next) {
+    play_add_settings a;
+    bool same = n->text && play_add_settings_parse(n->text, &a) && !_stricmp(a.name, name);
+    if (same && !remove) fields_show(dialog, &a);
+    if (same) found = true;
+    if (!(same && remove) && n->text) kept = line_list_insert(kept, n->text, LINE_APPEND, 0);
+  }
+  if (remove) {
+    if (!found) sound_beep(0);
+    ini_write_list("play", "n", kept, ini_path);
+    combo_fill(combo, kept, true);
+    SetWindowTextA(combo, "");
+  } else {
+    value_label(dialog);
+  }
+  line_list_free(saved);
+  line_list_free(kept);
+}
+
+INT_PTR CALLBACK play_add_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      play_add_dialog = dialog;
+      line_list* saved = ini_read_list("play", "n", nullptr, ini_path, INI_LIST_PLAIN);
+      combo_fill(GetDlgItem(dialog, IDC_PLAY_QUICK), saved, true);
+      line_list_free(saved);
+      line_list* files = ini_read_list("playfile", "n", nullptr, ini_path, INI_LIST_PLAIN);
+      combo_fill(GetDlgItem(dialog, IDC_PLAY_FILE), files, false);
+      line_list_free(files);
+      for (int k = 0; k < 5; k++)
+        SendDlgItemMessageA(dialog, IDC_PLAY_METHOD, CB_ADDSTRING, 0,
+                            (LPARAM)string_table_get(STR_PLAY_METHOD_FIRST + k));
+      for (const char* target : {"Status Window", "Active Window"})
+        SendDlgItemMessageA(dialog, IDC_PLAY_TARGET, CB_ADDSTRING, 0, (LPARAM)target);
+      for (const char* delay : {"50", "100", "300", "500", "1000"})
+        SendDlgItemMessageA(dialog, IDC_PLAY_DELAY, CB_ADDSTRING, 0, (LPARAM)delay);
+      play_add_settings a = {};
+      a.method = PLAY_METHOD_FILE;
+      str_copy(a.value, "1", sizeof a.value);
+      str_copy(a.target, "Active Window", sizeof a.target);
+      a.delay = 1000;
+      fields_show(dialog, &a);
+      value_label(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDC_PLAY_QUICK:
+          if (HIWORD(wparam) == CBN_SELCHANGE) quick_select(dialog, false);
+          return TRUE;
+        case IDC_PLAY_QUICK_DELETE: quick_select(dialog, true); return TRUE;
+        case IDC_PLAY_METHOD:
+          if (HIWORD(wparam) == CBN_SELCHANGE) value_label(dialog);
+          return TRUE;
+        case IDC_PLAY_FILE_SELECT: {
+          char current[MAX_PATH] = "";
+          GetDlgItemTextA(dialog, IDC_PLAY_FILE, current, sizeof current);
+          if (file_dialog_open(dialog, FILE_DIALOG_OPEN, nullptr, 0, current))
+            SetDlgItemTextA(dialog, IDC_PLAY_FILE, file_dialog_path);
+          return TRUE;
+        }
+        case IDC_PLAY_CENTRAL:
+          if (!play_control_open()) sound_beep(0);
+          return TRUE;
+        case IDOK: play_run(dialog); return TRUE;
+        case IDCANCEL: DestroyWindow(dialog); return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      if (play_add_dialog == dialog) play_add_dialog = nullptr;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int play_add_open() {
+  if (play_add_dialog && IsWindow(play_add_dialog)) {
+    ShowWindow(play_add_dialog, SW_SHOW);
+    SetForegroundWindow(play_add_dialog);
+    return 1;
+  }
+  HWND central = play_control_dialog && GetActiveWindow() == play_control_dialog ? play_control_dialog : main_window;
+  HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_PLAY_ADD), central, play_add_procedure, 0);
+  if (!dialog) return 0;
+  ShowWindow(dialog, SW_SHOW);
+  return 1;
 }

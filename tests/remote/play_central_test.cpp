@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/settings.h"
 #include "remote/play.h"
 #include "resource.h"
 
@@ -12,6 +13,7 @@ namespace {
 class PlayCentral : public ScriptFixture {
  protected:
   std::string folder;
+  char saved_ini_path[MAX_PATH];
 
   void SetUp() override {
     ScriptFixture::SetUp();
@@ -19,12 +21,25 @@ class PlayCentral : public ScriptFixture {
     GetTempPathA(sizeof temp, temp);
     folder = std::string(temp) + "varn_play_central_test\\";
     CreateDirectoryA(folder.c_str(), nullptr);
+    // The dialogs keep their settings in a settings file of the test's own.
+    memcpy(saved_ini_path, ini_path, MAX_PATH);
+    str_copy(ini_path, (folder + "varn.ini").c_str(), MAX_PATH);
+    DeleteFileA(ini_path);
   }
   void TearDown() override {
     if (play_control_dialog) DestroyWindow(play_control_dialog);
+    if (play_add_dialog) DestroyWindow(play_add_dialog);
     play_stop(PLAY_STOP_ALL, nullptr);
     play_paused = 0;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_path);
+    DeleteFileA(ini_path);
+    memcpy(ini_path, saved_ini_path, MAX_PATH);
     ScriptFixture::TearDown();
+  }
+  std::string ini_get(const char* section, const char* key) {
+    char value[TEXT_MAX] = "";
+    GetPrivateProfileStringA(section, key, "", value, sizeof value, ini_path);
+    return value;
   }
   std::string write(const std::string& name, const std::string& text) {
     std::string path = folder + name;
@@ -119,6 +134,83 @@ TEST_F(PlayCentral, ShowsTheQueueAndChangesIt) {
   EXPECT_EQ(open, play_control_dialog);
   press(IDCANCEL);
   EXPECT_EQ(nullptr, play_control_dialog);
+  EXPECT_EQ(0u, ini_get("windows", "playctrl").find_first_of("0123456789"));
+}
+
+TEST_F(PlayCentral, AddPlayRunsTheLineItBuildsAndKeepsItsSettings) {
+  std::string a = write("a.txt", "x\ny\nz\n");
+  ASSERT_EQ(1, run("/play"));
+  HWND d = play_add_dialog;
+  ASSERT_TRUE(d);
+  SetDlgItemTextA(d, IDC_PLAY_QUICK, "mine");
+  SetDlgItemTextA(d, IDC_PLAY_FILE, a.c_str());
+  SendDlgItemMessageA(d, IDC_PLAY_METHOD, CB_SETCURSEL, PLAY_METHOD_FILE, 0);
+  SetDlgItemTextA(d, IDC_PLAY_VALUE, "2");
+  SetDlgItemTextA(d, IDC_PLAY_TARGET, "Bob");
+  SetDlgItemTextA(d, IDC_PLAY_DELAY, "100");
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(d, IDOK));
+  EXPECT_EQ("Bob 2 100", eval("$play(1) $play(1).lines $play(1).delay"));
+  EXPECT_EQ(a, ini_get("playfile", "n0"));
+  EXPECT_EQ("mine,\"" + a + "\",0,2,Bob,100,0,0", ini_get("play", "n0"));
+
+  // Choosing the saved name brings its fields back; Delete forgets it.
+  SetDlgItemTextA(d, IDC_PLAY_TARGET, "");
+  SendDlgItemMessageA(d, IDC_PLAY_QUICK, CB_SETCURSEL, 0, 0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PLAY_QUICK, CBN_SELCHANGE), (LPARAM)GetDlgItem(d, IDC_PLAY_QUICK));
+  char target[32] = "";
+  GetDlgItemTextA(d, IDC_PLAY_TARGET, target, sizeof target);
+  EXPECT_STREQ("Bob", target);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PLAY_QUICK_DELETE, BN_CLICKED), 0);
+  EXPECT_EQ("", ini_get("play", "n0"));
+}
+
+}  // namespace
+
+namespace {
+
+struct add_case {
+  play_add_settings settings;
+  const char* line;   // "" when nothing runs
+};
+
+TEST(PlayAdd, BuildsThePlayLineFromItsFields) {
+  const add_case cases[] = {
+      {{"", "c:\\a b.txt", PLAY_METHOD_FILE, "3", "#chan", 500, 0, 0}, "/!play -f3 #chan \"c:\\a b.txt\" 500"},
+      {{"", "c:\\a.txt", PLAY_METHOD_FILE, "", "Status Window", 100, 1, 1}, "/!.play -spf1 \"c:\\a.txt\" 100"},
+      {{"", "c:\\a.txt", PLAY_METHOD_LINE, "0", "Bob", 50, 0, 0}, "/!play -l1 Bob \"c:\\a.txt\" 50"},
+      {{"", "c:\\a.txt", PLAY_METHOD_TOPIC, "intro", "Active Window", 300, 0, 0},
+       "/!play -tintro #here \"c:\\a.txt\" 300"},
+      {{"", "c:\\a.txt", PLAY_METHOD_TOPIC, "", "Bob", 300, 0, 0}, ""},
+      {{"", "", PLAY_METHOD_CLIPBOARD, "", "Bob", 1000, 1, 0}, "/!play -pb Bob 1000"},
+      {{"", "c:\\a.txt", PLAY_METHOD_RANDOM, "", "Bob", 1000, 0, 0}, "/!play -r Bob \"c:\\a.txt\" 1000"},
+      {{"", "", PLAY_METHOD_FILE, "1", "Bob", 1000, 0, 0}, ""},
+  };
+  for (const add_case& c : cases) {
+    char line[TEXT_MAX];
+    int made = play_add_command(&c.settings, "#here", line, sizeof line);
+    EXPECT_EQ(c.line[0] != 0, made != 0) << c.line;
+    if (made) {
+      EXPECT_STREQ(c.line, line);
+    }
+  }
+}
+
+TEST(PlayAdd, SavedSettingsReadBack) {
+  play_add_settings a = {"quick", "c:\\my, file.txt", PLAY_METHOD_TOPIC, "intro", "#chan", 300, 1, 0};
+  char text[TEXT_MAX];
+  play_add_settings_format(&a, text, sizeof text);
+  EXPECT_STREQ("quick,\"c:\\my, file.txt\",2,intro,#chan,300,1,0", text);
+  play_add_settings b;
+  ASSERT_TRUE(play_add_settings_parse(text, &b));
+  EXPECT_STREQ("quick", b.name);
+  EXPECT_STREQ("c:\\my, file.txt", b.file);
+  EXPECT_EQ(PLAY_METHOD_TOPIC, b.method);
+  EXPECT_STREQ("intro", b.value);
+  EXPECT_STREQ("#chan", b.target);
+  EXPECT_EQ(300, b.delay);
+  EXPECT_EQ(1, b.priority);
+  EXPECT_EQ(0, b.hide);
+  EXPECT_FALSE(play_add_settings_parse("", &b));
 }
 
 }  // namespace
