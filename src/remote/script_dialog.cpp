@@ -452,6 +452,10 @@ void table_line_name(const char* text, char* out, size_t size) {
 
 }  // namespace
 
+namespace {
+HICON icon_load(const script_dialog_rec* d, const char* file, int index, int size);
+}
+
 int script_dialog_table_parse(script_dialog_rec* dialog) {
   // The first table of that name among the loaded script files.
   line_list* header = nullptr;
@@ -498,6 +502,20 @@ int script_dialog_table_parse(script_dialog_rec* dialog) {
     if (identifier_evaluate_text((HWND)1, text, sizeof text, nullptr, nullptr))
       str_copy(item.text, text, sizeof item.text);
     error_text[0] = 0;
+  }
+  // Pictures that cannot be loaded fail the table before any window is made.
+  for (int i = 0; i < dialog->item_count; i++) {
+    const script_dialog_item& item = dialog->items[i];
+    if ((item.keyword != SDK_ICON && item.keyword != SDK_ICON_CONTROL) || !item.text[0]) continue;
+    HICON icon = icon_load(dialog, item.text, item.icon_index, 32);
+    if (!icon) {
+      table_error(dialog, SDERR_ICON, item.text);
+      delete[] dialog->items;
+      dialog->items = nullptr;
+      dialog->item_count = 0;
+      return 0;
+    }
+    DestroyIcon(icon);
   }
   return 1;
 }
