@@ -375,6 +375,7 @@ void script_dialog_free(script_dialog_rec* dialog) {
                            GetMenu(dialog->window) != dialog->menu_bar))
     DestroyMenu(dialog->menu_bar);
   if (dialog->icon) DestroyIcon(dialog->icon);
+  if (dialog->link_font) DeleteObject(dialog->link_font);
   delete[] dialog->items;
   delete dialog;
 }
@@ -781,7 +782,18 @@ void dialog_build(script_dialog_rec* d, HWND window) {
                                    (HMENU)(INT_PTR)(item.id + SCRIPT_DIALOG_ID_OFFSET),
                                    app_instance, nullptr);
     if (!control) continue;
-    SendMessageA(control, WM_SETFONT, (WPARAM)font, 0);
+    if (item.keyword == SDK_LINK) {
+      // Links are shown underlined in the link colour, with a hand cursor over them.
+      if (!d->link_font) {
+        LOGFONTA lf = {};
+        GetObjectA(font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        lf.lfUnderline = TRUE;
+        d->link_font = CreateFontIndirectA(&lf);
+      }
+      SendMessageA(control, WM_SETFONT, (WPARAM)(d->link_font ? d->link_font : font), 0);
+    } else {
+      SendMessageA(control, WM_SETFONT, (WPARAM)font, 0);
+    }
     if (d->tab_window) SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     DWORD kept = style;
     if (o & SDO_TAB) kept |= (o & SDO_HIDE) ? 0 : WS_VISIBLE;
@@ -985,6 +997,21 @@ INT_PTR CALLBACK script_dialog_wndproc(HWND window, UINT message, WPARAM wparam,
       script_dialog_control* c = script_dialog_control_by_hwnd(d, (HWND)lparam);
       if (c && c->keyword == SDK_SCROLL && !d->busy)
         scroll_move(d, c, LOWORD(wparam), (short)HIWORD(wparam));
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+      script_dialog_control* c = script_dialog_control_by_hwnd(d, (HWND)lparam);
+      if (!c || c->keyword != SDK_LINK) return FALSE;
+      HDC dc = (HDC)wparam;
+      SetTextColor(dc, IsWindowEnabled(c->window) ? RGB(0, 0, 255) : GetSysColor(COLOR_GRAYTEXT));
+      SetBkMode(dc, TRANSPARENT);
+      return (INT_PTR)GetSysColorBrush(COLOR_BTNFACE);
+    }
+    case WM_SETCURSOR: {
+      script_dialog_control* c = script_dialog_control_by_hwnd(d, (HWND)wparam);
+      if (!c || c->keyword != SDK_LINK || !IsWindowEnabled(c->window)) return FALSE;
+      SetCursor(LoadCursor(nullptr, IDC_HAND));
+      SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
       return TRUE;
     }
     case WM_MOUSEMOVE: script_dialog_event(d, "mouse", 0); return FALSE;

@@ -108,6 +108,7 @@ struct script_dialog_rec {
   HMENU menu_bar;
   script_dialog_menu* menus;
   HICON icon;
+  HFONT link_font;         // the underlined font of link controls
   int busy;
   int ended;               // ok / cancel / -x already ended it
   script_dialog_item* items;   // the table read for the window (freed after creation)

@@ -131,6 +131,7 @@ class ScriptDialogFixture : public ScriptFixture {
         "  button \"Cancel\", 6, 60 80 40 12, cancel",
         "  button \"Apply\", 7, 10 80 40 12",
         "  combo 8, 110 20 45 40, drop",
+        "  link \"home page\", 10, 5 90 40 10",
         "  edit \"\", 9, 110 40 45 30, multi return",
         "}",
         "dialog badicon {",
@@ -182,6 +183,12 @@ TEST_F(ScriptDialogFixture, OpensTheTableWithItsControlsAndRaisesInit) {
   GetWindowTextA(control("one", 3), text, sizeof text);
   EXPECT_STREQ("start", text);
   EXPECT_EQ(d->ok_id, 5);
+  // A link shows its text underlined.
+  GetWindowTextA(control("one", 10), text, sizeof text);
+  EXPECT_STREQ("home page", text);
+  LOGFONTA lf = {};
+  GetObjectA((HFONT)SendMessageA(control("one", 10), WM_GETFONT, 0, 0), sizeof lf, &lf);
+  EXPECT_TRUE(lf.lfUnderline);
   EXPECT_EQ("init/0", log());
   EXPECT_EQ("1", eval("$dialog(0)"));
   EXPECT_EQ("one", eval("$dialog(1)"));
