@@ -10,6 +10,7 @@
 #include "dcc/send.h"
 #include "irc/dns.h"
 #include "remote/events.h"
+#include "remote/script_dialog.h"
 #include "remote/shell.h"
 #include "remote/sockets.h"
 #include "script/id_state.h"
@@ -146,7 +147,7 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
       break;
     case 'd':
       if (is("dname") || is("devent") || is("did"))
-        return frame->dialog ? not_available(name) : ID_NONE;
+        return script_dialog_event_value(name, frame->dialog, out, TEXT_MAX) ? ID_VALUE : ID_NONE;
       break;
     case 'e':
       if (is("event")) {

@@ -21,6 +21,7 @@
 #include "irc/server_features.h"
 #include "remote/editbox_input.h"
 #include "remote/play.h"
+#include "remote/script_dialog.h"
 #include "remote/script_files.h"
 #include "remote/sockets.h"
 #include "script/command.h"
@@ -247,6 +248,9 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   frame->socket = sock_exists(sock_current) ? sock_current : nullptr;
   frame->dcc_send = dcc_send_is_valid(dcc_send_current) ? dcc_send_current : nullptr;
   frame->dcc_get = dcc_get_is_valid(dcc_get_current) ? dcc_get_current : nullptr;
+  frame->dialog = code == EVENT_CODE_DIALOG && script_dialog_is_valid(script_dialog_current)
+                      ? script_dialog_current
+                      : nullptr;
   if (m && m->user_host) {
     str_copy(frame->user_host, m->user_host, sizeof frame->user_host);
     frame->user_host_pointer = frame->user_host;
@@ -780,11 +784,32 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
       if (matched) str_copy(key, field, sizeof key);
       break;
     }
-    case EVENT_CODE_DIALOG:
-      // No custom dialog record exists in this program yet, so nothing names one of them:
-      // these lines do not match.
-      matched = 0;
+    case EVENT_CODE_DIALOG: {
+      // The dialog's name (wildcard), a list of event names (wildcards), a list of ids.
+      const script_dialog_rec* dialog = frame->dialog;
+      char mask[EVENT_TEXT_SIZE], item[EVENT_TEXT_SIZE];
+      matched = script_dialog_is_valid(dialog) && next() &&
+                field_value(field, mask, sizeof mask, frame) &&
+                wildcard_match(mask, dialog->name, 0);
+      if (matched) {
+        str_copy(key, mask, sizeof key);
+        matched = next();
+        const char* cursor = field;
+        int any = 0;
+        while (matched && !any && list_item_next(&cursor, item, sizeof item))
+          any = wildcard_match(item, dialog->event_name, 0);
+        matched = matched && any;
+      }
+      if (matched) {
+        matched = next();
+        const char* cursor = field;
+        int any = 0;
+        while (matched && !any && list_item_next(&cursor, item, sizeof item))
+          any = !strcmp(item, "*") || (is_number_text(item) && atoi(item) == dialog->control_id);
+        matched = matched && any;
+      }
       break;
+    }
     case EVENT_CODE_KEYDOWN: case EVENT_CODE_KEYUP: {
       if (!next() || !kind_field_match(field, frame)) {
         matched = 0;

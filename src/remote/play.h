@@ -49,6 +49,34 @@ extern char play_finished_file[MAX_PATH];
 extern HWND play_control_dialog;
 extern HWND play_add_dialog;
 
+// Opens Play Central (or brings it to the front); 0 when it cannot be created.
+int play_control_open();
+// Shows the queue as it is now in Play Central, when it is open.
+void play_control_refresh();
+
+// The fields of the Add Play dialog; [play] keeps them as
+// name,"file",method,value,target,delay,priority,hide.
+enum { PLAY_METHOD_FILE = 0, PLAY_METHOD_LINE = 1, PLAY_METHOD_TOPIC = 2, PLAY_METHOD_CLIPBOARD = 3,
+       PLAY_METHOD_RANDOM = 4 };
+struct play_add_settings {
+  char name[100];          // the quick-select name
+  char file[MAX_PATH];
+  int method;              // PLAY_METHOD_*
+  char value[100];         // the topic, or the line number of File and Line
+  char target[100];        // "Status Window", "Active Window" or a name
+  int delay;
+  int priority;
+  int hide;
+};
+// The /play line the dialog runs; 0 when there is nothing to run (a topic request without
+// a topic, a file request without a file). active: the name "Active Window" stands for.
+int play_add_command(const play_add_settings* settings, const char* active, char* out, size_t size);
+void play_add_settings_format(const play_add_settings* settings, char* out, size_t size);
+// 1 when the text held at least a name.
+int play_add_settings_parse(const char* text, play_add_settings* settings);
+// Opens Add Play (or brings it to the front); 0 when it cannot be created.
+int play_add_open();
+
 // Loads the lines of a request from its file (type, topic and chosen line set). The
 // result is PLAY_LOADED ... PLAY_NO_MEMORY.
 int play_file_load(play_request* request, char* buffer);

@@ -26,6 +26,7 @@
 
 char filter_alias_name[FILTER_ALIAS_NAME_SIZE] = "";
 long filter_lines_written = 0;
+HWND (*filter_dialog_control)(const char* dialog, int id) = nullptr;
 
 int filter_compare_alias(const char* a, const char* b) {
   if (!filter_alias_name[0]) return 0;
@@ -105,7 +106,59 @@ struct filter_end {
   filter_kind kind = KIND_NONE;
   char path[MAX_PATH + 1] = "";
   window_rec* window = nullptr;
+  HWND control = nullptr;   // a script dialog's control
 };
+
+enum { CONTROL_LIST = 1, CONTROL_COMBO = 2, CONTROL_EDIT = 3 };
+
+// The kind of a dialog control /filter reads and fills, by its class; 0 for any other.
+int control_class(HWND control) {
+  char name[64] = "";
+  GetClassNameA(control, name, sizeof name);
+  if (!_stricmp(name, "listbox")) return CONTROL_LIST;
+  if (!_stricmp(name, "combobox")) return CONTROL_COMBO;
+  if (!_stricmp(name, "edit")) return CONTROL_EDIT;
+  return 0;
+}
+
+// The items of a list or combo box, or the lines of an edit field, at most 949 characters
+// each.
+void control_lines(HWND control, std::vector<std::string>* lines) {
+  int kind = control_class(control);
+  if (kind == CONTROL_EDIT) {
+    int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    GetWindowTextA(control, &text[0], length + 1);
+    text.resize(strlen(text.c_str()));
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > static_cast<size_t>(LINE_TEXT_MAX)) line.resize(LINE_TEXT_MAX);
+      if (end == std::string::npos) {
+        if (!line.empty()) lines->push_back(line);
+        break;
+      }
+      lines->push_back(line);
+      start = end + 1;
+    }
+    return;
+  }
+  bool list = kind == CONTROL_LIST;
+  LRESULT count = SendMessageA(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+  for (LRESULT k = 0; k < count; k++) {
+    LRESULT length = SendMessageA(control, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(k), 0);
+    if (length < 0) break;
+    std::string item(static_cast<size_t>(length) + 1, '\0');
+    LRESULT got = SendMessageA(control, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(k),
+                               reinterpret_cast<LPARAM>(&item[0]));
+    if (got < 0) break;
+    item.resize(static_cast<size_t>(got) < item.size() ? static_cast<size_t>(got) : item.size() - 1);
+    if (item.size() > static_cast<size_t>(LINE_TEXT_MAX)) item.resize(LINE_TEXT_MAX);
+    lines->push_back(item);
+  }
+}
 
 // Reads the parameters of one end from argv[*at]. 1 done; 0 failed (error set).
 int end_read(char* const* argv, int* at, filter_kind kind, filter_end* end) {
@@ -128,9 +181,18 @@ int end_read(char* const* argv, int* at, filter_kind kind, filter_end* end) {
       break;
     }
     case KIND_DIALOG: {
-      char text[TEXT_MAX];
-      str_copy(text, string_table_get(STR_FILTER_DIALOG), sizeof text);
-      return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+      // The dialog's name, then the control's id.
+      if (!argv[*at] || !argv[*at + 1]) return filter_error(SCRIPT_ERROR_PARAMETERS);
+      str_copy(name, argv_word(argv[*at]), sizeof name);
+      const char* id = argv_word(argv[*at + 1]);
+      *at += 2;
+      long long number = 0;
+      if (!number_in_range(id, 1, 3000, 0, &number)) return filter_error(SCRIPT_ERROR_INVALID);
+      end->control = filter_dialog_control ? filter_dialog_control(name, static_cast<int>(number))
+                                           : nullptr;
+      if (!end->control || !IsWindow(end->control) || !control_class(end->control))
+        return filter_error(SCRIPT_ERROR_WINDOW);
+      return 1;
     }
     default: return filter_error(SCRIPT_ERROR_INVALID);
   }
@@ -147,6 +209,11 @@ HWND custom_list_of(const window_rec* rec) {
 
 // Every line of a source, at most 949 characters each. false when it cannot be read.
 bool source_lines(const filter_end& source, bool list, std::vector<std::string>* lines) {
+  if (source.kind == KIND_DIALOG) {
+    if (!IsWindow(source.control)) return false;
+    control_lines(source.control, lines);
+    return true;
+  }
   if (source.kind == KIND_FILE) {
     FILE* file = _fsopen(source.path, "rb", _SH_DENYNO);
     if (!file) return false;
@@ -261,8 +328,11 @@ int cmd_filter(char** argv, char*, char*) {
     pattern = argv_word(joined);
   }
 
-  bool source_list = s.source_list && source.kind != KIND_FILE;
-  bool dest_list = s.dest_list && destination.kind != KIND_FILE;
+  bool source_list = s.source_list && source.kind != KIND_FILE && source.kind != KIND_DIALOG;
+  bool dest_list = s.dest_list && destination.kind != KIND_FILE && destination.kind != KIND_DIALOG;
+  // A dialog control takes lines as list or combo box items.
+  if (destination.kind == KIND_DIALOG && control_class(destination.control) == CONTROL_EDIT)
+    return filter_error(SCRIPT_ERROR_WINDOW);
   if ((source_list && !custom_list_of(source.window)) || (dest_list && !custom_list_of(destination.window)))
     return filter_error(SCRIPT_ERROR_WINDOW);
   // The whole source is read before anything is written: a file or window may be its own
@@ -332,6 +402,8 @@ int cmd_filter(char** argv, char*, char*) {
   // The destination.
   FILE* file = nullptr;
   HWND box = nullptr;
+  const bool box_combo =
+      destination.kind == KIND_DIALOG && control_class(destination.control) == CONTROL_COMBO;
   if (destination.kind == KIND_FILE) {
     file = fopen(destination.path, s.clear ? "wt" : "at");
     if (!file) {
@@ -341,6 +413,9 @@ int cmd_filter(char** argv, char*, char*) {
   } else if (dest_list) {
     box = custom_list_of(destination.window);
     if (s.clear) SendMessageA(box, LB_RESETCONTENT, 0, 0);
+  } else if (destination.kind == KIND_DIALOG) {
+    box = destination.control;
+    if (s.clear) SendMessageA(box, box_combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   } else if (s.clear) {
     window_clear(destination.window->hwnd, 0, 1);
   }
@@ -361,7 +436,7 @@ int cmd_filter(char** argv, char*, char*) {
       if (fprintf(file, "%s\n", text) < 0) break;
     } else if (box) {
       if (!IsWindow(box)) break;
-      SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      SendMessageA(box, box_combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     } else {
       if (!IsWindow(target)) break;
       window_add_text(target, text, colour_misc_b);

@@ -1,5 +1,5 @@
-// /filter: copies the lines of a file, a window or a custom window's list that match a
-// pattern to a file, a window or a list, optionally numbered and sorted; and the folder
+// /filter: copies the lines of a file, a window, a custom window's list or a script dialog's
+// control that match a pattern to a file, a window or a list, optionally numbered and sorted; and the folder
 // search of $findfile and $finddir.
 #pragma once
 #include <windows.h>
@@ -7,10 +7,9 @@
 
 constexpr int FILTER_ALIAS_NAME_SIZE = 256;
 
-// String-table ids (res/strings_data.rc).
-enum {
-  STR_FILTER_DIALOG = 4901,  // "* /filter: dialog controls not yet available"
-};
+// The control of a script dialog that a /filter end names (dialog name, the control's id in
+// its table): filled in by the script dialogs; NULL when there is no such dialog or control.
+extern HWND (*filter_dialog_control)(const char* dialog, int id);
 
 // Name of the comparison alias of the current /filter run ("" when none is set).
 extern char filter_alias_name[FILTER_ALIAS_NAME_SIZE];

@@ -185,8 +185,11 @@ TEST_F(PlayFixture, RefusesWhatItCannotPlay) {
   EXPECT_EQ(1, run("/play -q1 #chan \"" + file + "\""));  // typed: no limit
   EXPECT_EQ("3", eval("$play(#chan,0)"));
 
-  EXPECT_EQ(0, run("/play"));
-  EXPECT_EQ("* /play: the play windows are not yet available", last_line(status));
+  // Without parameters /play opens the Add Play dialog.
+  EXPECT_EQ(1, run("/play"));
+  ASSERT_TRUE(play_add_dialog);
+  DestroyWindow(play_add_dialog);
+  EXPECT_EQ(nullptr, play_add_dialog);
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ TEST_F(Filter, Errors) {
       {"/filter -fft IN OUT * 1 256", "[* /filter: invalid parameters]"},
       {"/filter -fft IN OUT * 1", "[* /filter: insufficient parameters]"},
       {"/filter -ffa IN OUT *", "[* /filter: insufficient parameters]"},
-      {"/filter -if dialog 5 OUT *", "[* /filter: dialog controls not yet available]"},
-      {"/filter -fo IN dialog 5 *", "[* /filter: dialog controls not yet available]"},
+      {"/filter -if dialog 5 OUT *", "[* /filter: invalid window]"},  // no such dialog
+      {"/filter -fo IN dialog 5 *", "[* /filter: invalid window]"},
   };
   for (const error_row& r : rows) {
     EXPECT_EQ(filter(r.line), COMMAND_FAILED) << r.line;
