@@ -1087,7 +1087,7 @@ int agent_command(HWND window, char** argv, char*, char*, int code, int show) {
   int i = 1;
   const char* sw = "";
   if (argv_is_switch(argv[1])) {
-    sw = argv_word(argv[1]) + 1;
+    sw = argv_word(argv[1]);
     i = 2;
   }
   if (!word_at(argv, i)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);

@@ -419,7 +419,7 @@ int cmd_vcmd(HWND window, char** argv, char*, char*, int code, int show) {
       snprintf(text, sizeof text, "%s (%s)", string_table_get(STR_VCMD_ON), vcmd_description);
       print_info(window, show, text);
     }
-  } else if (!word[0] && !argv_switch_has(sw, 'l') && !argv_switch_has(sw, 'c')) {
+  } else if (!word[0]) {
     say(window, show, vcmd_on ? STR_VCMD_ON : STR_VCMD_OFF);
   }
   if (argv_switch_has(sw, 'l')) list_phrases(window, show);

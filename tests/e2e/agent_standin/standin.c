@@ -947,6 +947,7 @@ static HRESULT STDMETHODCALLTYPE factory_create(IClassFactory* This, IUnknown* o
     v->refs = 1;
     voice_current = v;
     InterlockedIncrement(&dll_objects);
+    tick_start();
     log_line("voice created");
     HRESULT hr = voice_query(&v->iface, riid, out);
     voice_release(&v->iface);
