@@ -304,11 +304,14 @@ HRESULT STDMETHODCALLTYPE sink_command(agent_sink_rec*, long command, IUnknown*)
         SUCCEEDED(agent_server->QueryInterface(IID_IAgentPropertySheet, (void**)&sheet))) {
       sheet->SetVisible(1);
       if (!has_pending(c)) {
-        long x = 0, y = 0, w = 0, h = 0, id = 0;
+        long x = 0, y = 0, w = 0, h = 0, id = 0, char_id = c->char_id;
         c->character->StopAll(-1);
         sheet->GetPosition(&x, &y);
         sheet->GetSize(&w, &h);
-        if (SUCCEEDED(c->character->GestureAt((short)(x + w / 2), (short)(y + h / 2), &id)))
+        // The stop may have completed requests whose AGENT event unloaded the character.
+        c = find_by_id(char_id);
+        if (c && c->character &&
+            SUCCEEDED(c->character->GestureAt((short)(x + w / 2), (short)(y + h / 2), &id)))
           request_note(c, id);
       }
       sheet->Release();
@@ -766,6 +769,13 @@ int agent_is_installed() { return agent_installed; }
 void agent_timer(int kind) {
   if (kind == 0) {
     int running = 0;
+    // The requests to stop are collected first: a server may complete a stopped request at
+    // once, and the AGENT event that follows may unload characters.
+    struct stop_rec {
+      long char_id;
+      long request;
+    } stops[64];
+    int stop_count = 0;
     for (agent_character_rec* c = agent_characters; c; c = c->next)
       for (line_list* n = c->play_requests; n; n = n->next) {
         if (!n->w6 || n->w3 <= 0) continue;
@@ -781,11 +791,15 @@ void agent_timer(int kind) {
         if (alone) {
           n->w3 = 500;
           running = 1;
-        } else {
-          c->character->Stop(static_cast<long>(n->tag));
+        } else if (stop_count < 64) {
+          stops[stop_count++] = {c->char_id, static_cast<long>(n->tag)};
         }
       }
     if (!running) timer0_stop();
+    for (int i = 0; i < stop_count; i++) {
+      agent_character_rec* c = find_by_id(stops[i].char_id);
+      if (c && c->character) c->character->Stop(stops[i].request);
+    }
     return;
   }
   timer1_stop();
@@ -964,13 +978,21 @@ int command_stop(HWND window, char** argv, int i, const char* sw, agent_characte
   }
   if (!talk && !play) talk = play = 1;
   int stopped = 0;
+  char name[91];
+  str_copy(name, c->name, sizeof name);
   if (argv_switch_has(sw, 'c')) {
-    if (talk && c->speech_requests) {
-      c->character->Stop(static_cast<long>(c->speech_requests->tag));
+    // Both ids are read before either call: a stop may complete at once and its AGENT
+    // event may unload the character.
+    long char_id = c->char_id;
+    long speech = talk && c->speech_requests ? static_cast<long>(c->speech_requests->tag) : 0;
+    long animation = play && c->play_requests ? static_cast<long>(c->play_requests->tag) : 0;
+    if (speech) {
+      c->character->Stop(speech);
       stopped = 1;
     }
-    if (play && c->play_requests) {
-      c->character->Stop(static_cast<long>(c->play_requests->tag));
+    c = find_by_id(char_id);
+    if (animation && c && c->character) {
+      c->character->Stop(animation);
       stopped = 1;
     }
   } else {
@@ -987,7 +1009,7 @@ int command_stop(HWND window, char** argv, int i, const char* sw, agent_characte
     }
     c->character->StopAll(talk && play ? -1 : talk ? 4 : 1);
   }
-  if (stopped) say(window, show, STR_STOPPED, c->name);
+  if (stopped) say(window, show, STR_STOPPED, name);
   return 1;
 }
 
@@ -1212,7 +1234,7 @@ void describe(agent_character_rec* c, const char* prop, const line_list* word, c
     short s = 0;
     if (SUCCEEDED(ch->GetActive(&s))) snprintf(out, size, "%d", s);
   } else if (is("langid")) {
-    if (SUCCEEDED(ch->GetLanguageID(&a))) snprintf(out, size, "0x%0.4lx", a);
+    if (SUCCEEDED(ch->GetLanguageID(&a))) snprintf(out, size, "0x%.4lx", a);
   } else if (is("hide")) {
     truth(c->auto_hide);
   } else if (is("line")) {
