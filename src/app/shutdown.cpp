@@ -226,7 +226,7 @@ void app_shutdown() {
 
   // The agent, voice commands, COM objects and popup menus go while the frame still exists.
   agent_shutdown();
-  vcmd_stop();
+  vcmd_shutdown();
   com_close_all();
   popup_menu_destroy();
 

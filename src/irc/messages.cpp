@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "commands/ctcp.h"
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -327,6 +328,9 @@ void irc_on_privmsg(irc_message* m) {
       message_print(shown, line, colour_misc_b, nick);
     }
     event_after(m, "TEXT", EVENT_CODE_TEXT);
+    if (agent_event_field(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MESSAGES) &&
+        agent_window_speaks(window, 1))
+      agent_speak_event(AGENT_EVENT_CHANNEL_MESSAGE, nick, target, text);
     return;
   }
 
@@ -374,6 +378,9 @@ void irc_on_privmsg(irc_message* m) {
       message_print(window, line, colour_misc_b, nick);
     }
     event_after(m, "TEXT", EVENT_CODE_TEXT);
+    if (agent_event_field(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_MESSAGES) &&
+        agent_window_speaks(window, 2))
+      agent_speak_event(AGENT_EVENT_PRIVATE_MESSAGE, nick, text, nullptr);
     return;
   }
   HWND shown = private_window();

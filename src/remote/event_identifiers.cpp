@@ -9,6 +9,7 @@
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "irc/dns.h"
+#include "remote/agent.h"
 #include "remote/events.h"
 #include "remote/script_dialog.h"
 #include "remote/shell.h"
@@ -122,7 +123,10 @@ int id_event_context(const char* name, char* out, event_frame_rec* frame) {
         if (const dns_request_rec* r = frame_lookup(frame)) return value(out, lookup_part(r, 1));
         return value(out, uh);
       }
-      if (is("agentname")) return not_available(name);
+      if (is("agentname")) {
+        const char* agent = agent_event_name();
+        return agent ? value(out, agent) : ID_NONE;
+      }
       break;
     case 'b':
       if (is("banmask")) return value(out, frame->second_party);

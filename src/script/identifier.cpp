@@ -442,7 +442,7 @@ struct identifier_entry {
 static const identifier_entry chain_a[] = {
     H("abook(", id_abook), H("abs(", id_math), H("acos(", id_math), H("active", id_active),
     H("adate", id_date), H("address(", id_address), H("address", id_address),
-    H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent", id_agent),
+    H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent(", id_agent),
     H("agentver", id_agentver), H("agentstat", id_agentstat), H("alias(", id_script),
     H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
     E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc),

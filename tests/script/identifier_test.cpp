@@ -126,7 +126,7 @@ TEST_F(IdentifierTest, Errors) {
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $dll(a,b,c)", "* Identifier not yet available: $dll"},
       {"echo $pnick", "* Identifier not yet available: $pnick"},
-      {"echo $vcmdver", "* Identifier not yet available: $vcmdver"},
+      {"echo $vc", "* Identifier not yet available: $vc"},
   };
   for (auto& c : cases) {
     evaluated e = eval(c.line);

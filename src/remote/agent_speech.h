@@ -1,0 +1,15 @@
+// The sentences the agent speaks for IRC events and the cleaning of other users' text.
+#pragma once
+#include <cstddef>
+
+// The text lower-cased into the next of three rotating buffers when the setting of its kind
+// is on (0 nicknames, 1 channel names, 2 messages), else the text itself.
+const char* agent_lower(const char* text, int kind);
+// Prepares other users' text for speech, in place (size bytes): the speech tags removed and
+// every other backslash doubled, "|" made a blank, control codes removed, the lexicon
+// applied and, as the setting says, lower-cased.
+void agent_message_clean(char* text, size_t size);
+// The sentence of an event (code and texts as agent_speak_event takes them); with_channel 0
+// takes the form without the channel for channel messages. 0 for a code without a sentence.
+int agent_event_sentence(int code, const char* a, const char* b, const char* c,
+                         int with_channel, char* out, size_t size);

@@ -1,0 +1,300 @@
+"""Agent characters, their speech of IRC messages and voice commands, end to end, against the
+stand-ins of the agent server and the voice-command recogniser (tests/e2e/agent_standin),
+which the test registers in its own Wine prefix. The stand-ins write every call they get into
+a log file; the test reads it, and drives their notifications through a hook file."""
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = "Status Window"
+CHANNEL = "#agents"
+STANDIN = os.path.join(os.path.dirname(os.path.abspath(varn_e2e.VARNCTL_EXE)), "varn_standin.dll")
+CLASSES = [
+    "{D45FD2FC-5C6E-11D1-9EC1-00C04FD7081F}",  # the agent server
+    "{6D40D820-0BA7-11CE-A166-00AA004CD65C}",  # the voice-command recogniser
+    "{E02D16C0-C743-11CD-80E5-00AA003E4B50}",  # its engine modes
+]
+BASE_INI = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}, "warn": {"script": "off"},
+            "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "agent.vrn"}}
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def plain(text):
+    return re.sub(r"\x03(\d{1,2}(,\d{1,2})?)?|[\x02\x0f\x16\x1f]", "", text)
+
+
+def reg(*args):
+    varn_e2e.ensure_display()
+    varn_e2e.warm_desktop()
+    subprocess.run(["wine", "reg"] + list(args), env=varn_e2e.wine_env(), check=False,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+
+
+def register(on):
+    for clsid in CLASSES:
+        key = "HKLM\\Software\\Classes\\CLSID\\" + clsid
+        if on:
+            reg("add", key + "\\InprocServer32", "/ve", "/d", windows_path(STANDIN), "/f")
+            reg("add", key + "\\InprocServer32", "/v", "ThreadingModel", "/d", "Apartment", "/f")
+        else:
+            reg("delete", key, "/f")
+
+
+class AgentTest(varn_e2e.VarnTest):
+    # ---- helpers
+
+    def start(self, script=(), ini=None, hold=False, args=()):
+        sections = {k: dict(v) for k, v in BASE_INI.items()}
+        for k, v in (ini or {}).items():
+            sections.setdefault(k, {}).update(v)
+        v = varn_e2e.Varn(self.id().split(".")[-1], sections)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "agent.vrn"), "w", newline="\r\n") as f:
+            for line in script:
+                f.write(line + "\n")
+        with open(os.path.join(v.folder, "remote.ini"), "w", newline="\r\n") as f:
+            f.write("[users]\n")
+        self.log_path = os.path.join(v.folder, "standin.log")
+        self.hook_path = os.path.join(v.folder, "standin.hook")
+        os.environ["VARN_STANDIN_LOG"] = windows_path(self.log_path)
+        os.environ["VARN_STANDIN_HOOK"] = windows_path(self.hook_path)
+        if hold:
+            os.environ["VARN_STANDIN_HOLD"] = "1"
+        else:
+            os.environ.pop("VARN_STANDIN_HOLD", None)
+        return v.start(list(args))
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="latin-1") as f:
+                return [l.rstrip("\n") for l in f]
+        except OSError:
+            return []
+
+    def wait_log(self, text, timeout=20):
+        found = varn_e2e.wait_until(lambda: any(text in l for l in self.log()), timeout)
+        if not found:
+            self.fail("no call %r in the log:\n%s" % (text, "\n".join(self.log()[-30:])))
+
+    def hook(self, line):
+        with open(self.hook_path, "w") as f:
+            f.write(line + "\n")
+
+    def lines(self, v, window):
+        n, text = v.eval("$line(%s,0)" % window)
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [plain(v.eval("$line(%s,%d)" % (window, i))[1]) for i in range(1, count + 1)]
+
+    def last_line(self, v, window=STATUS):
+        lines = [l for l in self.lines(v, window) if l != "-"]
+        return lines[-1] if lines else ""
+
+    def wait_shown(self, v, text, window=STATUS, timeout=20):
+        if not varn_e2e.wait_until(lambda: text in self.lines(v, window), timeout):
+            self.fail("no line %r in %s; it holds:\n%s"
+                      % (text, window, "\n".join(self.lines(v, window)[-20:])))
+
+    def check(self, v, command, message, result=1):
+        self.assertEqual(v.cmd(command), result, command)
+        self.assertEqual(self.last_line(v), message, command)
+
+    # ---- without the stand-ins
+
+    def test_without_the_server_every_command_reports_it(self):
+        register(False)
+        v = self.start()
+        rows = [
+            ("/gload bob", "* /gload: error loading 'bob' (default)", 0),
+            ("/gshow bob", "* /gshow: 'bob' not loaded", 0),
+            ("/gtalk bob hello", "* /gtalk: 'bob' not loaded", 0),
+            ("/gmove bob 1 2", "* /gmove: 'bob' not loaded", 0),
+            ("/gstop bob", "* /gstop: 'bob' not loaded", 0),
+            ("/gqreq", "* Agent queuing is OFF", 1),
+            ("/vcmd on", "* Voice commands startup failed", 1),
+            ("/vcmd", "* Voice commands are OFF", 1),
+            ("/vcadd hello", "* Updated voice commands", 1),
+            ("/gload", "* /gload: insufficient parameters", 0),
+        ]
+        for command, message, result in rows:
+            self.check(v, command, message, result)
+        before = len(self.lines(v, STATUS))
+        self.assertEqual(v.cmd("/gunload bob"), 1)
+        self.assertEqual(len(self.lines(v, STATUS)), before)
+        for identifier in ("$agentver", "$agentstat", "$vcmdstat", "$vcmdver", "$agent(0)"):
+            self.assertEqual(v.eval(identifier), (1, "0"), identifier)
+        self.assertTrue(v.alive())
+        self.assertEqual(v.close(), 0)
+
+    # ---- the commands and the calls they make
+
+    def test_commands_print_their_messages_and_make_their_calls(self):
+        register(True)
+        v = self.start(hold=True)
+        self.assertEqual(v.eval("$agentver"), (1, "2.0"))
+        self.assertEqual(v.eval("$agentstat"), (1, "1"))
+        self.check(v, "/gload bob", "* Loaded agent 'bob' (default)")
+        for call in ("agent Register", "agent Load default -> 1", "char 1 SetAutoPopupMenu 0",
+                     "char 1 SetLanguageID 0x0409", "char 1 SetStyle 0xf", "char 1 SetIdleOn 1",
+                     "char 1 SetSoundEffectsOn 1", "char 1 SetSize 128,128",
+                     "char 1 SetPosition 20,20"):
+            self.wait_log(call)
+        rows = [
+            ("/gload bob", "* /gload: 'bob' (default) already loaded", 0, None),
+            ("/gload amy nosuch.acs", "* /gload: error loading 'amy' (nosuch.acs)", 0,
+             "agent Load nosuch.acs failed"),
+            ("/gshow bob 30 40", "* Showing agent 'bob'", 1, "char 1 SetPosition 30,40"),
+            ("/ghide bob", "* Hiding agent 'bob'", 1, "char 1 Hide fast=0"),
+            ("/gmove bob 100 120 9000", "* Moving agent 'bob' to 100,120 (5000)", 1,
+             "char 1 MoveTo 100,120 speed=5000"),
+            ("/gmove bob 50 60 -3", "* Moving agent 'bob' to 50,60", 1,
+             "char 1 MoveTo 50,60 speed=0"),
+            ("/gsize bob 0 90", "* Sizing agent 'bob' to 0,0", 1, "char 1 SetSize 0,0"),
+            ("/gtalk bob Hello there", "* Agent 'bob' talks: Hello there", 1,
+             "char 1 Speak [Hello there]"),
+            ("/gtalk -k bob hmm", "* Agent 'bob' thinks: hmm", 1, "char 1 Think [hmm]"),
+            ("/gplay bob wave", "* Agent 'bob' plays: (wave)", 1, "char 1 Play wave"),
+            ("/gplay bob dance", "* /gplay: 'bob' error playing 'dance' (default)", 0,
+             "char 1 Play dance failed"),
+            ("/gpoint bob 10 20", "* Agent 'bob' points at 10,20", 1, "char 1 GestureAt 10,20"),
+            ("/gopts -i bob off", "* Agent 'bob' idle is OFF", 1, "char 1 SetIdleOn 0"),
+            ("/gopts -b bob on size", "* Agent 'bob' balloons are ON (size pace hide)", 1, None),
+            ("/gopts -n bob 40c", "* Agent 'bob' language id 0x040c", 1,
+             "char 1 SetLanguageID 0x040c"),
+            ("/gqreq on", "* Agent queuing is ON", 1, None),
+            ("/gqreq off", "* Agent queuing is OFF", 1, None),
+            ("/gshow nobody", "* /gshow: 'nobody' not loaded", 0, None),
+            ("/gmove bob 5", "* /gmove: insufficient parameters", 0, None),
+        ]
+        for command, message, result, call in rows:
+            self.check(v, command, message, result)
+            if call:
+                self.wait_log(call)
+        self.assertEqual(v.eval("$agent(bob).line"), (1, "2"))
+        self.assertEqual(v.eval("$agent(1).name"), (1, "bob"))
+        self.assertEqual(v.eval("$agent(bob).x"), (1, "50"))
+        # A text of control codes only speaks nothing and succeeds.
+        speaks = len([l for l in self.log() if " Speak " in l])
+        self.assertEqual(v.cmd("//gtalk bob $chr(2) $+ $chr(3)"), 1)
+        self.assertEqual(len([l for l in self.log() if " Speak " in l]), speaks)
+        # The pending requests are stopped, and the lists emptied.
+        self.check(v, "/gstop bob", "* Agent 'bob' stopped")
+        self.wait_log("char 1 StopAll -1")
+        self.assertEqual(v.eval("$agent(bob).line"), (1, "0"))
+        self.hook("release")
+        self.check(v, "/gunload bob", "* Unloaded agent 'bob'")
+        self.wait_log("agent Unload 1")
+        self.assertEqual(v.eval("$agent(0)"), (1, "0"))
+        self.assertEqual(v.close(), 0)
+
+    # ---- the AGENT event
+
+    def test_agent_event_names_the_character_and_may_unload_it(self):
+        register(True)
+        script = [
+            "on *:AGENT:{ echo -s agent done $agentname | if ($agentname == amy) gunload amy }",
+        ]
+        v = self.start(script)
+        self.assertEqual(v.cmd("/gload bob"), 1)
+        self.assertEqual(v.cmd("/gload amy"), 1)
+        self.assertEqual(v.cmd("/gtalk bob first words"), 1)
+        self.wait_shown(v, "agent done bob")
+        # amy unloads herself inside her own event; the walk over the characters survives.
+        self.assertEqual(v.cmd("/gtalk amy second words"), 1)
+        self.wait_shown(v, "agent done amy")
+        self.wait_log("agent Unload 2")
+        self.assertEqual(v.eval("$agent(0)"), (1, "1"))
+        self.assertEqual(v.cmd("/gplay bob wave"), 1)
+        self.wait_log("notify RequestComplete")
+        self.assertTrue(v.alive())
+        # The character's menu: a right click adds the two commands, the unload one unloads.
+        self.hook("click 1 2 30 40")
+        self.wait_log("char 1 ShowPopupMenu 30,40")
+        unload = [l for l in self.log() if "AddCommand &Unload Agent" in l][0].split()[-1]
+        self.hook("command " + unload)
+        self.wait_log("agent Unload 1")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$agent(0)") == (1, "0"), 20))
+        self.assertEqual(v.close(), 0)
+
+    # ---- speech of IRC messages
+
+    def test_channel_messages_are_spoken(self):
+        register(True)
+        ini = {"agent": {"enable": "1,1,1"}}
+        with irc_peers.Ngircd() as server:
+            peer = irc_peers.IrcClient(server.port)
+            self.addCleanup(peer.close)
+            peer.register("Peer")
+            peer.send("JOIN " + CHANNEL)
+            peer.wait_for_line(lambda l: " 366 " in l)
+            v = self.start(ini=ini, args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+            tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+            peer.send("PRIVMSG %s :Hello There" % CHANNEL)
+            self.wait_log("Speak [%speer on #agents says: hello there]" % tag)
+            self.assertEqual(v.eval("$agent(1).name"), (1, "varn"))
+            peer.send("PRIVMSG %s :again" % CHANNEL)
+            self.wait_log("Speak [%speer says: again]" % tag)
+            # Tags in the peer's text are spoken as plain text: removed, and any other
+            # backslash doubled so that nothing is read as a tag.
+            peer.send("PRIVMSG %s :a \\SPD=50\\b \\Chr=\"whisper\"\\c \\sp\\pit=1\\d=9\\ e"
+                      % CHANNEL)
+            self.wait_log("Speak [%speer says: a b c \\\\spd=9\\\\ e]" % tag)
+            spoken = [l for l in self.log() if "Speak" in l]
+            self.assertFalse(any("SPD=50" in l or "whisper" in l for l in spoken), spoken)
+            self.assertEqual(v.close(), 0)
+
+    # ---- voice commands
+
+    def test_voice_commands(self):
+        register(True)
+        script = ["on *:VCMD:*:@:echo -s heard $1- in $active"]
+        v = self.start(script)
+        self.assertEqual(v.eval("$vcmdstat"), (1, "1"))
+        rows = [
+            ("/vcadd hello,hello", "* Updated voice commands"),
+            ("/vcadd hello", "* No change to voice commands"),
+            ("/vcadd open sesame,bye", "* Updated voice commands"),
+            ("/vcrem nothing", "* No change to voice commands"),
+            ("/vcrem sesame", "* Updated voice commands"),
+            ("/vcmd", "* Voice commands are OFF"),
+            ("/vcmd on", "* Voice commands are ON"),
+        ]
+        for command, message in rows:
+            self.check(v, command, message)
+        self.assertEqual(v.eval("$vcmd(0)"), (1, "3"))
+        self.assertEqual(v.eval("$vcmd(2)"), (1, "open"))
+        self.wait_log("voice Register Varn")
+        self.wait_log("voice MenuCreate Varn Main")
+        self.wait_log("voice Set [hello||open||bye]")
+        self.assertEqual(v.eval("$vcmdstat"), (1, "3"))
+        self.assertEqual(v.eval("$vcmdver"), (1, "Test Voice Works, Listener One"))
+        self.check(v, "/vcmd sleep", "* Voice commands asleep")
+        self.assertEqual(v.eval("$vcmdstat"), (1, "2"))
+        self.check(v, "/vcmd", "* Voice commands are ON")
+        self.assertIn("* Voice commands awake", self.lines(v, STATUS)[-6:])
+        self.assertEqual(v.eval("$vcmdstat"), (1, "3"))
+        # A recognised phrase raises VCMD in the active window (a custom window here).
+        self.assertEqual(v.cmd("/window -a @talk"), 1)
+        self.hook("recognize hello")
+        self.wait_shown(v, "heard hello in @talk")
+        self.check(v, "/vcmd 99", "* Voice commands are ON (Test Voice Works, Listener One)")
+        self.check(v, "/vcmd 2", "* Voice commands are ON (Second Engines, Listener Two)")
+        self.check(v, "/vcmd -c", "* Voice commands are ON")
+        self.assertEqual(v.eval("$vcmd(0)"), (1, "0"))
+        self.check(v, "/vcmd -l", "* Voice commands list empty")
+        self.check(v, "/vcmd off", "* Voice commands are OFF")
+        self.assertEqual(v.eval("$vcmdstat"), (1, "1"))
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
