@@ -177,6 +177,36 @@ class LockTest(dcc_peers.ScriptedDccTest):
         v.wait_exit(60)
 
 
+class MenuDialogsTest(varn_e2e.VarnTest):
+    def ctl_ok(self, v, *args):
+        r = v.ctl(*args)
+        self.assertEqual(0, r.returncode, "%s: %s" % (args, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def test_menu_commands_open_their_dialogs(self):
+        v = self.launch()
+        # Online Timer: before any reset the date reads "[no date]"; Reset and then Cancel
+        # leaves it so.
+        timer = "Varn Online Timer"
+        for _ in range(2):
+            self.ctl_ok(v, "post", 113)
+            self.assertEqual("[no date]", self.ctl_ok(v, "dialog", timer, "gettext", 224))
+            self.ctl_ok(v, "dialog", timer, "click", 223)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", timer, "gettext", 224).stdout.strip() != "[no date]", 10))
+            self.assertEqual("00:00:00", self.ctl_ok(v, "dialog", timer, "gettext", 225))
+            self.ctl_ok(v, "dialog", timer, "click", 2)
+            self.ctl_ok(v, "dialog", timer, "gone")
+        # DCC Chat asks for the nick; the DCC Send file dialog; the about box.
+        for command, title, button in ((118, "Varn DCC Chat", 2), (117, "Varn DCC Send", 2),
+                                       (133, "About Varn", 1)):
+            self.ctl_ok(v, "post", command)
+            self.ctl_ok(v, "dialog", title, "wait")
+            self.ctl_ok(v, "dialog", title, "click", button)
+            self.ctl_ok(v, "dialog", title, "gone")
+        self.assertEqual(0, v.close())
+
+
 class AboutTest(varn_e2e.VarnTest):
     def test_about_box_at_start_up_unless_magnitude(self):
         with irc_peers.ScriptedServer(pong=True) as server:
