@@ -22,9 +22,18 @@ int browse_place_mode;
 int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM) {
   switch (message) {
     case BFFM_INITIALIZED:
-      if (folder_picker_path[0])
-        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
-                     reinterpret_cast<LPARAM>(folder_picker_path));
+      if (folder_picker_path[0]) {
+        // The folder is selected by its item list (a path text is not understood by
+        // every shell).
+        LPITEMIDLIST list = folder_path_to_pidl(folder_picker_path);
+        if (list) {
+          SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(list));
+          CoTaskMemFree(list);
+        } else {
+          SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
+                       reinterpret_cast<LPARAM>(folder_picker_path));
+        }
+      }
       dialog_place(dialog, browse_place_mode);
       break;
     case BFFM_SELCHANGED: {

@@ -1,9 +1,12 @@
-// The online timer dialog's texts and the about box's hidden word.
+// The online timer dialog's texts, the about box's hidden word and the folder picker.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
+#include <string>
+
+#include "core/app.h"
 
 #include "ui/about.h"
 #include "ui/folder_picker.h"
@@ -53,4 +56,61 @@ TEST(FolderPicker, OneTrailingBackslash) {
     folder_path_end_with_slash(path, sizeof path);
     EXPECT_STREQ(path, r.out);
   }
+}
+
+// The folder picker run for real: it opens on the folder given and, confirmed as it stands,
+// returns that folder with one trailing backslash. A second thread plays the user: it waits
+// for the browse dialog of this process and presses OK.
+namespace {
+
+struct picker_user {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK find_browse_dialog(HWND window, LPARAM data) {
+  picker_user* user = reinterpret_cast<picker_user*>(data);
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == user->process && strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
+    user->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI press_ok_when_shown(LPVOID data) {
+  picker_user* user = static_cast<picker_user*>(data);
+  for (int i = 0; i < 600 && !user->found; i++) {
+    EnumWindows(find_browse_dialog, reinterpret_cast<LPARAM>(data));
+    if (!user->found) Sleep(100);   // polling for the window to appear, not a time assertion
+  }
+  if (user->found) PostMessageA(user->found, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+}  // namespace
+
+TEST(FolderPicker, PreselectsTheFolderAndReturnsIt) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "varn_picker_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  int saved_shell = new_shell;
+  new_shell = 1;
+  CoInitialize(nullptr);
+  strcpy(folder_picker_path, folder.c_str());
+  picker_user user = {GetCurrentProcessId(), nullptr};
+  HANDLE thread = CreateThread(nullptr, 0, press_ok_when_shown, &user, 0, nullptr);
+  int result = folder_browse(nullptr, "Download folder");
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CoUninitialize();
+  new_shell = saved_shell;
+  RemoveDirectoryA(folder.c_str());
+  ASSERT_NE(user.found, nullptr) << "the browse dialog never showed";
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(folder_picker_path, (folder + "\\").c_str());
 }
