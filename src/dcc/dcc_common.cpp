@@ -280,7 +280,3 @@ void dcc_lock_refused(const char* what) {
   snprintf(line, sizeof line, string_table_get(1012), what);
   dcc_status_print(line);
 }
-
-int dcc_ask(const char* text, const char* title) {
-  return MessageBoxA(main_window, text, title, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
-}

@@ -98,5 +98,3 @@ constexpr UINT_PTR DCC_NO_SOCKET = static_cast<UINT_PTR>(~0ull);
 // dialog" in the Status window.
 void dcc_lock_refused(const char* what);
 
-// Yes/No question box owned by the frame; 1 for Yes.
-int dcc_ask(const char* text, const char* title);

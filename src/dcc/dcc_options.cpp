@@ -444,8 +444,8 @@ INT_PTR CALLBACK dcc_get_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARA
             return TRUE;
           }
           dcc_get_set_filename(asked_get, path.c_str());
-          option_set(OPT_DCC_SEND_MINIMISE,
-                     IsDlgButtonChecked(dialog, ASK_MINIMISE) == BST_CHECKED);
+          asked_get->minimise_chosen =
+              IsDlgButtonChecked(dialog, ASK_MINIMISE) == BST_CHECKED ? 2 : 1;
           return get_dialog_end(dialog, DCC_ASK_ACCEPT);
         }
         case ASK_IGNORE:

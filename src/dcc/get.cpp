@@ -505,7 +505,9 @@ void dcc_get_accept(dcc_get_rec* rec) {
     refuse(rec);
     return;
   }
-  if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  // The DCC Get dialog's choice for this get, else the policy's minimise flag.
+  int minimise = rec->minimise_chosen ? rec->minimise_chosen == 2 : option_get(OPT_DCC_SEND_MINIMISE);
+  if (minimise) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   refresh(rec);
   if (server_offer_open(rec)) {
     // Through our DCC Server: the answer names the position and the data follow.

@@ -36,6 +36,7 @@ struct dcc_get_rec {
   unsigned long received_percent;
   int fail_reported;
   int folder_chosen;           // 1 when the DCC Get dialog chose folder and file
+  int minimise_chosen;         // the DCC Get dialog's "Minimize window": 1 off, 2 on; 0 none
   dcc_get_rec* next;
 };
 

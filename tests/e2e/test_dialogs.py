@@ -199,7 +199,7 @@ class MenuDialogsTest(varn_e2e.VarnTest):
             self.ctl_ok(v, "dialog", timer, "gone")
         # DCC Chat asks for the nick; the DCC Send file dialog; the about box.
         for command, title, button in ((118, "Varn DCC Chat", 2), (117, "Varn DCC Send", 2),
-                                       (133, "About Varn", 1)):
+                                       (112, "Varn Finger", 2), (133, "About Varn", 1)):
             self.ctl_ok(v, "post", command)
             self.ctl_ok(v, "dialog", title, "wait")
             self.ctl_ok(v, "dialog", title, "click", button)
