@@ -109,6 +109,30 @@ class DialogTest(dcc_peers.ScriptedDccTest):
             v.close()
 
 
+    def test_chat_request_dialog_accept_and_cancel(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            self.cmd(v, "/creq ask")
+            chat = "Varn DCC Chat"
+            # Cancel: the peer is never connected to.
+            refused = dcc_peers.ChatPeer(listen=True, timeout=5)
+            self.offer(server, "dave", "DCC CHAT chat %d %d" % (LOOPBACK, refused.port))
+            self.dialog(v, chat, "wait")
+            self.assertEqual("dave", self.dialog(v, chat, "gettext", 101))
+            self.assertEqual("127.0.0.1", self.dialog(v, chat, "gettext", 102))
+            self.dialog(v, chat, "click", IDCANCEL)
+            self.gone(v, chat)
+            # Accept: the chat connects.
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.dialog(v, chat, "wait")
+            self.dialog(v, chat, "click", IDOK)
+            self.assertTrue(peer.connected(30))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            self.assertIsNone(refused.conn)
+            v.close()
+
+
 class LockTest(dcc_peers.ScriptedDccTest):
     def test_password_at_start_up_and_limited_joins(self):
         with irc_peers.ScriptedServer(pong=True) as server:
