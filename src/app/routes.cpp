@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "app/routes.h"
 
 #include "app/frame.h"
@@ -23,6 +25,7 @@
 #include "irc/chanfolder.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
+#include "irc/command_line.h"
 #include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/flood.h"
@@ -288,8 +291,20 @@ LRESULT on_send_queue(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
+// The Link dialog's choice is carried out here with the request's values as data: a
+// connection to its server (its channel joined after the message of the day), or a JOIN of
+// its channel on the current server.
 LRESULT on_link_dialog(HWND, UINT, WPARAM, LPARAM) {
-  link_dialog_run();
+  link_target target = {};
+  int choice = link_dialog_run(&target);
+  if (choice == LINK_CHANGE_SERVER) {
+    server_connect_target(&target);
+  } else if (choice == LINK_JOIN_HERE && target.channel[0] && server_is_connected(1) &&
+             !lock_channel_refused(target.channel)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "JOIN %s", target.channel);
+    server_send_line(line, 0);
+  }
   return 0;
 }
 

@@ -8,14 +8,8 @@ extern long tick_count;
 // 1 while timer_tick runs: a tick that arrives meanwhile does nothing.
 extern int tick_running;
 
-// Two dialogs that close themselves: seconds left and the dialog, which gets WM_COMMAND
-// IDCANCEL when the seconds run out and it still exists.
-struct tick_dialog_countdown {
-  int seconds;
-  HWND dialog;
-};
-constexpr int TICK_DIALOG_COUNTDOWNS = 2;
-extern tick_dialog_countdown dialog_countdowns[TICK_DIALOG_COUNTDOWNS];
+// The two dialog countdowns (core/dialog_countdown.h) are defined with the tick.
+#include "core/dialog_countdown.h"
 
 // Timer 120: the one-second tick.
 void timer_tick();

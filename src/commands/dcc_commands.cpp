@@ -14,6 +14,7 @@
 #include "core/util.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
+#include "dcc/dcc_options.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "irc/server.h"
@@ -232,10 +233,7 @@ int cmd_fserve(char** argv, char*, char*, int, int show) {
   char welcome_full[MAX_PATH] = "";
   if (welcome[0]) str_copy(welcome_full, path_absolute(welcome), sizeof welcome_full);
   if (warn_fserve) {
-    snprintf(text, sizeof text,
-             "%s is about to get access to the folder %s and every folder below it.\n\nStart the file server?",
-             nick.c_str(), full);
-    if (!dcc_ask(text, "Varn FileServer Warning")) {
+    if (!fserve_warn_dialog(main_window, nick.c_str(), full)) {
       if (show) dcc_status_print(string_table_get(STR_DCC_FSERVE_CANCELLED));
       return 1;
     }

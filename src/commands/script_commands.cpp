@@ -16,6 +16,7 @@
 #include "core/util.h"
 #include "remote/editbox_input.h"
 #include "script/command.h"
+#include "ui/lock.h"
 
 int cmd_return(char** argv, char* l) {
   l[0] = 0;
@@ -166,6 +167,7 @@ void run_command_line(const char* program, const char* parameters, char* out, si
 }
 
 int cmd_run(char** argv, char*, char* b) {
+  if (lock_disabled(LOCK_RUN)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_LOCKED);
   int index = 1;
   const char* group = nullptr;
   if (argv[index] && argv_is_switch(argv[index])) group = argv[index++];

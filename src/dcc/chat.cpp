@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
+#include "dcc/dcc_options.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
@@ -24,6 +25,7 @@
 #include "irc/text_convert.h"
 #include "remote/event_sounds.h"
 #include "ui/colours.h"
+#include "ui/lock.h"
 
 dcc_chat_rec* dcc_chat_list;
 dcc_chat_rec* dcc_chat_current;
@@ -387,6 +389,10 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
   char nick[100];
   str_copy(nick, nick_text ? nick_text : "", sizeof nick);
   if (!nick[0]) return 0;
+  if (lock_disabled(serve ? LOCK_FSERVE : LOCK_CHATS)) {
+    dcc_lock_refused(serve ? "fserve" : "dcc chat");
+    return 0;
+  }
   dcc_chat_rec* rec = nullptr;
   if (strchr(nick, '.')) {
     // A DCC Server at host[:port].
@@ -468,12 +474,18 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
   return 1;
 }
 
-void dcc_chat_pick() { not_yet_available("DCC Chat"); }
+// The menu's DCC Chat: the nick comes from the chat nick dialog.
+void dcc_chat_pick() {
+  char nick[100];
+  if (!dcc_chat_nick_dialog(active_window ? active_window : main_window, nick, sizeof nick))
+    return;
+  dcc_chat_open(nick, 0, nullptr, 0, nullptr);
+}
 
 int dcc_chat_offer(const char* nick, const char* address, unsigned long ip, unsigned port) {
   char line[TEXT_MAX];
   int policy = option_get(OPT_DCC_CHAT_REQUEST);
-  if (policy == 2) {
+  if (policy == 2 || lock_disabled(LOCK_CHATS)) {
     snprintf(line, sizeof line, text_of(STR_DCC_IGNORED_CHAT), nick);
     dcc_status_print(line);
     return 0;
@@ -546,10 +558,15 @@ void dcc_chat_process_pending() {
     rec->state = DCC_CHAT_ASKING;
     int accept = policy == 1;
     if (!accept) {
-      char question[TEXT_MAX];
-      snprintf(question, sizeof question, text_of(STR_DCC_CHAT_ASK), rec->nick, rec->address);
-      accept = dcc_ask(question, "Varn DCC Chat");
+      int answer = dcc_chat_ask(rec);
       if (!dcc_chat_is_valid(rec)) continue;
+      accept = answer == DCC_ASK_ACCEPT;
+      if (answer == DCC_ASK_IGNORE) {
+        char mask[TEXT_MAX];
+        dcc_ignore_mask(rec->nick, rec->host, mask, sizeof mask);
+        ignore_command(status_window, 0, mask, "dcc", 0);
+        if (!dcc_chat_is_valid(rec)) continue;
+      }
     }
     if (accept && rec->via_server) {
       server_accept(rec);

@@ -275,6 +275,8 @@ void dcc_socket_close(UINT_PTR* socket) {
   *socket = DCC_NO_SOCKET;
 }
 
-int dcc_ask(const char* text, const char* title) {
-  return MessageBoxA(main_window, text, title, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+void dcc_lock_refused(const char* what) {
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, string_table_get(1012), what);
+  dcc_status_print(line);
 }

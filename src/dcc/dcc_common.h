@@ -94,5 +94,7 @@ int dcc_socket_select(UINT_PTR socket, UINT message, long events);
 void dcc_socket_close(UINT_PTR* socket);
 constexpr UINT_PTR DCC_NO_SOCKET = static_cast<UINT_PTR>(~0ull);
 
-// Yes/No question box owned by the frame; 1 for Yes.
-int dcc_ask(const char* text, const char* title);
+// A feature switched off by the lock was asked for: "* /%s: command locked in options
+// dialog" in the Status window.
+void dcc_lock_refused(const char* what);
+

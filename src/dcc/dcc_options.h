@@ -1,14 +1,92 @@
-// DCC options pages and dialogs.
+// DCC options pages and dialogs: the get and chat requests, the warnings, the chat nick,
+// the DCC nick history and the Options pages Folders and Fserve.
 #pragma once
 #include <windows.h>
+#include <cstddef>
 
+#include "core/line_list.h"
+
+struct dcc_get_rec;
+struct dcc_chat_rec;
+
+// ---- the DCC nick history ([dccnicks] "n0", "n1" ..., most recent first)
+extern line_list* dcc_nick_history;
+constexpr int DCC_NICK_HISTORY_MAX = 20;
 // Reads the DCC nick history ([dccnicks]) at start-up.
 void dcc_nicks_load();
+void dcc_nicks_save();
+// Puts a nick first (an equal one, case ignored, moves up); the history keeps at most
+// DCC_NICK_HISTORY_MAX nicks. Empty nicks are not kept.
+void dcc_nick_history_push(const char* nick);
+// Removes a nick (case ignored); 1 when it was there.
+int dcc_nick_history_remove(const char* nick);
+
+// ---- the request dialogs
+// Results of the get and chat request dialogs.
+enum { DCC_ASK_CANCEL = 0, DCC_ASK_ACCEPT = 1, DCC_ASK_IGNORE = 2 };
+// The DCC Get dialog for an offered file. On Accept the path chosen under "Save As:" is
+// stored into the get (dcc_get_set_filename). The one-second tick cancels it after the
+// DCC dialog time-out. 0 at once when the get is gone.
+int dcc_get_ask(dcc_get_rec* rec);
+// The DCC Chat request dialog for an offered chat (same results and time-out).
+int dcc_chat_ask(dcc_chat_rec* rec);
+INT_PTR CALLBACK dcc_get_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The chat nick dialog: 1 with the chosen nick in out (also first in the history).
+int dcc_chat_nick_dialog(HWND owner, char* out, size_t size);
+// "Varn File Warning": 1 to go on. Shown only while [warn] dcc is on (else 1 at once);
+// clearing its box writes "off".
+int dcc_warn_dialog(HWND owner);
+// "Varn FileServer Warning" naming the nick and the folder a session will expose.
+int fserve_warn_dialog(HWND owner, const char* nick, const char* folder);
+INT_PTR CALLBACK dcc_warn_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK fserve_warn_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// "Varn Auto-Get Warning", asked when the send request policy is switched to auto-get:
+// 1 for Yes; with No the caller keeps the previous policy.
+int dcc_autoget_warning(HWND owner);
+// The full target path of the Save As field: folder and file.
+void dcc_get_target_path(const char* folder, const char* file, char* out, size_t size);
+
+// ---- the folder rules dialog ("Varn DCC Get Folder")
+struct dcc_folder_rule_fields {
+  char masks[LINE_TEXT_MAX + 1];
+  char folder[MAX_PATH];
+  char application[MAX_PATH];
+  char command[LINE_TEXT_MAX + 1];
+  int by_nick;   // EXTOPT:1
+};
+// The rule text of the fields: the masks, then "EXTDIR:", "EXTAPP:", "EXTCOM:" and
+// "EXTOPT:1" for the parts that are not empty.
+void dcc_folder_rule_build(const dcc_folder_rule_fields* fields, char* out, size_t size);
+// The fields of a rule text.
+void dcc_folder_rule_split(const char* rule, dcc_folder_rule_fields* out);
+// The list line of a rule: its masks, a tab, its folder.
+void dcc_folder_rule_display(const char* rule, char* out, size_t size);
 
 // The Options dialog's DCC pages: Folders (template 470, controls from 589) and the DCC ignore
 // and file-server page (template 490, controls from 544). Each puts its settings into the
 // page's controls, handles a command of one of its controls (1 when handled) and reads them
 // back on OK.
+enum {
+  DCC_FOLDERS_PAGE_TEMPLATE = 470,
+  DCC_FOLDERS_LIST = 589,
+  DCC_FOLDERS_ADD = 590,
+  DCC_FOLDERS_EDIT = 591,
+  DCC_FOLDERS_DELETE = 592,
+  DCC_IGNORE_PAGE_TEMPLATE = 490,
+  DCC_IGNORE_MODE = 544,
+  DCC_IGNORE_MASKS = 545,
+  DCC_IGNORE_MASK_TEXT = 546,
+  DCC_IGNORE_ADD = 547,
+  DCC_IGNORE_DELETE = 548,
+  DCC_FSERVE_MAX = 549,
+  DCC_FSERVE_MAX_GETS = 550,
+  DCC_FSERVE_TOTAL_CPS = 551,
+  DCC_FSERVE_ROOT = 552,
+  DCC_FSERVE_ROOT_BROWSE = 553,
+  DCC_FSERVE_WELCOME = 554,
+  DCC_FSERVE_WELCOME_BROWSE = 555,
+  DCC_FSERVE_WARNING = 556,
+};
 void dcc_folders_page_load(HWND dialog);
 int dcc_folders_page_command(HWND dialog, int id, int notify);
 void dcc_folders_page_save(HWND dialog);

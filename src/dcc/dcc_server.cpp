@@ -12,12 +12,14 @@
 #include "core/util.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
+#include "dcc/dcc_options.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "irc/ignore.h"
 #include "irc/parser.h"
 #include "irc/ports.h"
 #include "irc/server.h"
+#include "ui/lock.h"
 
 int dcc_server_enabled;
 dcc_server_options_rec dcc_server_options = {59, 0, 0, 0, 0};
@@ -143,19 +145,23 @@ int fserve_root(char* out, size_t size) {
 int serve_chat(const dcc_server_request* request, int* reason) {
   int serve = request->code == 110;
   char root[MAX_PATH] = "";
+  if (lock_disabled(serve ? LOCK_FSERVE : LOCK_CHATS)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "151 %s\n", server_own_nick());
+    client_reply(line);
+    *reason = STR_DCCSERVER_CANCELLED;
+    return DCC_SERVER_REJECTED;
+  }
   if (serve) {
     if (!fserve_root(root, sizeof root)) {
       *reason = STR_DCCSERVER_NO_FOLDER;
       return DCC_SERVER_UNAVAILABLE;
     }
     if (warn_fserve) {
-      char text[TEXT_MAX * 2];
-      snprintf(text, sizeof text,
-               "%s (%s) is about to get access to the folder %s and every folder below it.\n\n"
-               "Start the file server?",
-               request->nick, client_address, root);
+      char who[TEXT_MAX];
+      snprintf(who, sizeof who, "%s (%s)", request->nick, client_address);
       unsigned long serial = client_serial;
-      int yes = dcc_ask(text, "Varn FileServer Warning");
+      int yes = fserve_warn_dialog(main_window, who, root);
       if (serial != client_serial || client == DCC_NO_SOCKET) return DCC_SERVER_DROP;
       if (!yes) {
         char line[TEXT_MAX];
@@ -210,6 +216,13 @@ int serve_chat(const dcc_server_request* request, int* reason) {
 
 // "120": the peer sends a file; the get's request policy answers it.
 int serve_get(const dcc_server_request* request, int* reason) {
+  if (lock_disabled(LOCK_DCC_GET)) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "151 %s\n", server_own_nick());
+    client_reply(line);
+    *reason = STR_DCCSERVER_CANCELLED;
+    return DCC_SERVER_REJECTED;
+  }
   dcc_get_rec* rec = dcc_get_new();
   if (!rec) return DCC_SERVER_UNAVAILABLE;
   str_copy(rec->nick, request->nick, sizeof rec->nick);

@@ -1,6 +1,8 @@
-// File dialogs: the one routine behind every open, save and folder dialog.
+// File dialogs: the one routine behind every open, save and folder dialog, with the hooks
+// the dialog templates name.
 #pragma once
 #include <windows.h>
+#include <cstddef>
 
 // Dialog kinds.
 enum {
@@ -15,7 +17,47 @@ enum {
 constexpr int FILE_DIALOG_PATH_SIZE = 4096;
 // The shared path buffer: the chosen path (several separated by tabs) after a dialog.
 extern char file_dialog_path[FILE_DIALOG_PATH_SIZE];
+// The DCC Send dialog's nick: preset before the dialog (dcc_send_file_dialog), the chosen
+// nick after it.
+extern char file_dialog_nick[100];
 
-// Runs a dialog of a kind with a title (NULL: the default) starting at `initial`; 1 with
-// the chosen path in file_dialog_path, 0 when cancelled or failed.
+// Runs a dialog of a kind with a title (NULL: the default) starting at `initial` (a folder,
+// a file, or a folder and a mask); 1 with the chosen path in file_dialog_path, 0 when
+// cancelled or failed. `flags` chooses the filter pair shown first (1 the first pair; 0 the
+// kind's own). A second dialog while one is open beeps and returns 0.
 int file_dialog_open(HWND owner, int kind, const char* title, int flags, const char* initial);
+// The DCC Send variant for a nick (may be empty): 1 with the files in file_dialog_path and
+// the nick in file_dialog_nick.
+int dcc_send_file_dialog(HWND owner, const char* nick, const char* initial);
+
+// Turns the result of a multiple selection (the folder, then each name, each ending with a
+// zero byte, a second zero at the end) into full paths separated by tabs; a single name
+// stays as it is. 0 when the result does not fit.
+int file_dialog_join_selection(const char* result, char* out, size_t size);
+// The filter pairs of the filter text: "|" becomes the zero byte that separates them.
+void file_dialog_filter(const char* text, char* out, size_t size);
+// "0 files", "1 file", "%d files" and the total "0 bytes", "%lu bytes" below 1 KB, else
+// "%luk".
+void file_dialog_count_text(int count, unsigned long long total, char* count_out,
+                            size_t count_size, char* total_out, size_t total_size);
+// The folder and the name part of a path (a path ending with "\" has no name).
+void file_dialog_split(const char* path, char* folder, size_t folder_size, char* name,
+                       size_t name_size);
+
+// The hooks and their companions, exported by these names.
+extern "C" {
+UINT_PTR CALLBACK FileHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+UINT_PTR CALLBACK FileHook2(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+UINT_PTR CALLBACK FileHook3(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+int fhfileok(HWND hook);
+void fhshowwindow(HWND hook);
+void fhupdatetotal(HWND hook);
+int fh2fileok(HWND hook);
+void fh2showit(HWND hook, int id, int show);
+void fh2showwindow(HWND hook);
+void fh3drawit(HWND hook);
+void fh3showwindow(HWND hook);
+void adjustcmb2(HWND hook);
+}
+// Shows or hides an extra control of the hook's template.
+void file_dialog_show_item(HWND hook, int id, int show);

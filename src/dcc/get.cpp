@@ -18,6 +18,8 @@
 #include "core/window.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
+#include "dcc/dcc_options.h"
+#include "dcc/file_dialog.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"
@@ -28,6 +30,7 @@
 #include "remote/event_sounds.h"
 #include "script/alias.h"
 #include "script/command.h"
+#include "ui/lock.h"
 #include "ui/switchbar.h"
 
 dcc_get_rec* dcc_get_list;
@@ -325,6 +328,18 @@ int dcc_get_port_in_use(int port) {
   return 0;
 }
 
+void dcc_get_set_filename(dcc_get_rec* rec, const char* path) {
+  if (!dcc_get_is_valid(rec) || !path) return;
+  char folder[MAX_PATH * 2], name[MAX_PATH * 2];
+  file_dialog_split(path, folder, sizeof folder, name, sizeof name);
+  if (!name[0]) return;
+  if (!folder[0]) dcc_folder_for_file(rec->file, folder, 0, nullptr);
+  str_copy(rec->folder, folder, sizeof rec->folder);
+  str_copy(rec->file, name, sizeof rec->file);
+  rec->folder_chosen = 1;
+  if (rec->window) InvalidateRect(rec->window, nullptr, TRUE);
+}
+
 void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size) {
   snprintf(out, size, "%s!*@%s", nick, host && host[0] ? host : "*");
 }
@@ -357,7 +372,7 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
                   unsigned port, unsigned long size, long token) {
   char line[TEXT_MAX];
   int policy = option_get(OPT_DCC_SEND_REQUEST);
-  if (policy == 2) {
+  if (policy == 2 || lock_disabled(LOCK_DCC_GET)) {
     snprintf(line, sizeof line, text_of(STR_DCC_IGNORED_SEND), nick);
     dcc_status_print(line);
     return 0;
@@ -424,26 +439,23 @@ void dcc_get_process_pending() {
         continue;
       }
       rec->state = DCC_GET_ACCEPTED;   // taken by this walk
-      int accept = policy == 1;
-      if (!accept) {
-        char size_text_buffer[40];
-        if (rec->size)
-          dcc_size_short(rec->size, size_text_buffer, sizeof size_text_buffer);
-        else
-          str_copy(size_text_buffer, text_of(STR_DCC_NA), sizeof size_text_buffer);
-        char question[TEXT_MAX * 2];
-        snprintf(question, sizeof question, text_of(STR_DCC_GET_ASK), rec->nick, rec->address,
-                 rec->file, size_text_buffer);
-        if (warn_dcc) {
-          size_t length = strlen(question);
-          snprintf(question + length, sizeof question - length, "\n\n%s",
-                   text_of(STR_DCC_FILE_WARNING));
-        }
-        accept = dcc_ask(question, "Varn DCC Get");
-        if (!dcc_get_is_valid(rec)) break;   // closed while the box was open: walk again
+      int answer = DCC_ASK_ACCEPT;
+      if (warn_dcc) {
+        int go_on = dcc_warn_dialog(main_window);
+        if (!dcc_get_is_valid(rec)) break;   // closed while the warning was open: walk again
+        if (!go_on) answer = DCC_ASK_CANCEL;
       }
-      if (accept) {
+      if (answer == DCC_ASK_ACCEPT && policy != 1) {
+        rec->state = DCC_GET_OFFERED;
+        answer = dcc_get_ask(rec);
+        if (!dcc_get_is_valid(rec)) break;   // closed while the dialog was open: walk again
+        rec->state = DCC_GET_ACCEPTED;
+      }
+      if (answer == DCC_ASK_ACCEPT) {
         dcc_get_accept(rec);
+      } else if (answer == DCC_ASK_IGNORE) {
+        dcc_get_ignore_sender(rec);
+        if (dcc_get_is_valid(rec)) refuse(rec);
       } else {
         refuse(rec);
       }
@@ -460,7 +472,8 @@ void dcc_get_process_pending() {
 void dcc_get_accept(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
   int option = 0;
-  dcc_folder_for_file(rec->file, rec->folder, 0, &option);
+  // A folder chosen in the DCC Get dialog stands; otherwise the folder rules choose.
+  if (!rec->folder_chosen) dcc_folder_for_file(rec->file, rec->folder, 0, &option);
   if (option == 1) {
     rec->nick_folder = 1;
     char nick_folder[100];
@@ -491,7 +504,9 @@ void dcc_get_accept(dcc_get_rec* rec) {
     refuse(rec);
     return;
   }
-  if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  // The DCC Get dialog's choice for this get, else the policy's minimise flag.
+  int minimise = rec->minimise_chosen ? rec->minimise_chosen == 2 : option_get(OPT_DCC_SEND_MINIMISE);
+  if (minimise) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   refresh(rec);
   if (server_offer_open(rec)) {
     // Through our DCC Server: the answer names the position and the data follow.

@@ -35,6 +35,8 @@ struct dcc_get_rec {
   unsigned long ip;            // the sender's address (host order)
   unsigned long received_percent;
   int fail_reported;
+  int folder_chosen;           // 1 when the DCC Get dialog chose folder and file
+  int minimise_chosen;         // the DCC Get dialog's "Minimize window": 1 off, 2 on; 0 none
   dcc_get_rec* next;
 };
 
@@ -90,6 +92,9 @@ void dcc_get_from_server(dcc_get_rec* rec);
 // 1 when a get matched and the position is the one asked for.
 int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned long position,
                    long token);
+// Stores the path chosen in the DCC Get dialog: its folder (the rules' folder when it has
+// none) and its file name; the transfer window is repainted.
+void dcc_get_set_filename(dcc_get_rec* rec, const char* path);
 // The ignore mask of an offer's sender: "nick!*@host" ("nick!*@*" without a host).
 void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size);
 // Adds the ignore of type dcc for a sender and drops the sender's other pending gets.

@@ -26,6 +26,7 @@
 #include "irc/server_features.h"
 #include "remote/event_sounds.h"
 #include "script/command.h"
+#include "ui/lock.h"
 #include "ui/switchbar.h"
 
 dcc_send_rec* dcc_send_list;
@@ -261,18 +262,20 @@ int dcc_send_port_in_use(int port) {
 
 int dcc_send_start(const char* nick_text, const char* files_text, int remote_owner, int paced,
                    int close_when_done) {
+  if (lock_disabled(LOCK_DCC_SEND)) {
+    dcc_lock_refused("dcc send");
+    return 0;
+  }
   char nick[100];
   str_copy(nick, nick_text ? nick_text : "", sizeof nick);
   std::string files = files_text ? files_text : "";
   if (!nick[0] || files.empty() || files.find('*') != std::string::npos) {
     char initial[MAX_PATH];
     snprintf(initial, sizeof initial, "%s%s", send_dir, files.c_str());
-    if (!file_dialog_open(active_window ? active_window : main_window, FILE_DIALOG_DCC_SEND,
-                          "Varn DCC Send", 0, initial)) {
-      not_yet_available("DCC Send file dialog");
+    if (!dcc_send_file_dialog(active_window ? active_window : main_window, nick, initial))
       return 0;
-    }
     files = file_dialog_path;
+    if (!nick[0] || file_dialog_nick[0]) str_copy(nick, file_dialog_nick, sizeof nick);
   }
   char* comma = strchr(nick, ',');
   if (comma) *comma = 0;
@@ -386,8 +389,8 @@ void dcc_send_kick() {
     send_listen(rec);
 }
 
-// The menu asks for a nick first, in a dialog still to come.
-void dcc_send_pick() { not_yet_available("DCC Send"); }
+// The menu's DCC Send: the DCC Send dialog chooses the nick and the files.
+void dcc_send_pick() { dcc_send_start("", "", 0, 0, 0); }
 
 namespace {
 

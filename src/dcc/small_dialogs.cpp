@@ -1,9 +1,497 @@
 #include "dcc/small_dialogs.h"
 
-// Not yet available: the small dialogs come with their own feature.
-void events_dialog_run(HWND) {}
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-void link_dialog_run() {}
-void finger_dialog_run() {}
-// Not yet available: the connect-failure prompt comes with the small dialogs.
+#include "core/app.h"
+#include "core/dialog.h"
+#include "core/ids.h"
+#include "core/line_list.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "irc/command_line.h"
+#include "irc/finger.h"
+#include "irc/server.h"
+
+namespace {
+
+constexpr int STR_EVENT_CHOICE_FIRST = 26009;   // "Default" ... "Hide"
+constexpr int EVENT_CHOICES = 5;
+
+constexpr int DIALOG_FINGER = 440;
+constexpr int FINGER_COMBO = 178;
+constexpr int FINGER_DELETE = 179;
+constexpr int FINGER_HISTORY_MAX = 20;
+constexpr int DIALOG_GOTO_LINE = 510;
+constexpr int DIALOG_DEFAULT_LEVEL = 570;
+constexpr int NUMBER_FIELD = 101;
+constexpr int DIALOG_EVENTS = 310;
+constexpr int EVENTS_FIRST_COMBO = 101;
+constexpr int EVENTS_RESET = 109;
+constexpr int DIALOG_LINK_CHANNEL = 585;
+constexpr int DIALOG_LINK_SERVER = 586;
+constexpr int LINK_CURRENT = 101;
+constexpr int LINK_REQUEST = 102;
+constexpr int LINK_OPTION_CHANGE = 103;
+constexpr int LINK_OPTION_JOIN = 104;
+constexpr int LINK_OPTION_COPY = 105;
+constexpr int DIALOG_INPUT = 545;
+constexpr int INPUT_PROMPT = 180;
+constexpr int INPUT_PROMPT_BOX = 181;
+constexpr int INPUT_REPLY = 182;
+constexpr int INPUT_ICON = 183;
+constexpr int INPUT_NO = 7;
+
+// ---- finger
+
+line_list* finger_history;
+
+INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  HWND combo = GetDlgItem(dialog, FINGER_COMBO);
+  switch (message) {
+    case WM_INITDIALOG:
+      line_list_free(finger_history);
+      finger_history = ini_read_list("Finger", "n", nullptr, ini_path, INI_LIST_PLAIN);
+      for (line_list* node = finger_history; node; node = node->next)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
+      if (finger_history) SetWindowTextA(combo, finger_history->text);
+      dialog_place(dialog, dialog_place_mode);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDOK: {
+          char text[TEXT_MAX] = "";
+          GetWindowTextA(combo, text, sizeof text);
+          std::string target = text;
+          size_t first = target.find_first_not_of(' ');
+          size_t last = target.find_last_not_of(' ');
+          target = first == std::string::npos ? "" : target.substr(first, last - first + 1);
+          if (target.empty()) {
+            sound_beep(0);
+            return TRUE;
+          }
+          for (line_list* node = finger_history; node; node = node->next)
+            if (_stricmp(node->text, target.c_str()) == 0) {
+              finger_history = line_list_remove(finger_history, node);
+              break;
+            }
+          finger_history = line_list_prepend(finger_history, target.c_str(), 0, 0);
+          while (line_list_count(finger_history) > FINGER_HISTORY_MAX)
+            finger_history = line_list_drop_last(finger_history);
+          WritePrivateProfileSectionA("Finger", "", ini_path);
+          ini_write_list("Finger", "n", finger_history, ini_path);
+          EndDialog(dialog, 1);
+          finger_request(target.c_str(), active_window ? active_window : status_window);
+          return TRUE;
+        }
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+        case FINGER_DELETE: {
+          LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+          if (selected == CB_ERR) {
+            sound_beep(0);
+            return TRUE;
+          }
+          char text[TEXT_MAX] = "";
+          SendMessageA(combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
+          for (line_list* node = finger_history; node; node = node->next)
+            if (strcmp(node->text, text) == 0) {
+              finger_history = line_list_remove(finger_history, node);
+              break;
+            }
+          WritePrivateProfileSectionA("Finger", "", ini_path);
+          ini_write_list("Finger", "n", finger_history, ini_path);
+          SendMessageA(combo, CB_DELETESTRING, selected, 0);
+          SetWindowTextA(combo, "");
+          return TRUE;
+        }
+      }
+      return FALSE;
+    case WM_DESTROY:
+      line_list_free(finger_history);
+      finger_history = nullptr;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+// ---- number prompts
+
+int number_result;
+int number_initial;
+
+INT_PTR CALLBACK number_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      if (number_initial > 0) SetDlgItemInt(dialog, NUMBER_FIELD, number_initial, FALSE);
+      dialog_place(dialog, dialog_place_mode);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK) {
+        char text[40] = "";
+        GetDlgItemTextA(dialog, NUMBER_FIELD, text, sizeof text);
+        char* end = nullptr;
+        long value = strtol(text, &end, 10);
+        if (!text[0] || (end && *end) || value < 1) {
+          sound_beep(0);
+          SetFocus(GetDlgItem(dialog, NUMBER_FIELD));
+          return TRUE;
+        }
+        number_result = value > 0x7FFFFFF ? 0x7FFFFFF : static_cast<int>(value);
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+// ---- events
+
+window_rec* events_window;
+
+INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
+        event_display_combo_fill(GetDlgItem(dialog, EVENTS_FIRST_COMBO + i),
+                                 events_window ? events_window->event_display[i] : 0);
+      dialog_place(dialog, dialog_place_mode);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case EVENTS_RESET:
+          for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
+            SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_SETCURSEL,
+                                window_events_default[i], 0);
+          return TRUE;
+        case IDOK: {
+          if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
+            for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
+              LRESULT chosen = SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_GETCURSEL, 0, 0);
+              events_window->event_display[i] =
+                  chosen >= 0 && chosen < EVENT_CHOICES ? static_cast<int>(chosen) : 0;
+            }
+          }
+          EndDialog(dialog, 1);
+          return TRUE;
+        }
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+// ---- link
+
+link_target pending_link;
+int pending_link_set;
+
+INT_PTR CALLBACK link_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      char text[TEXT_MAX];
+      snprintf(text, sizeof text, "%s:%u", server_connection.server_host,
+               static_cast<unsigned>(server_connection.server_port));
+      SetDlgItemTextA(dialog, LINK_CURRENT, text);
+      unsigned port = pending_link.port ? pending_link.port : 6667;
+      if (pending_link.channel[0])
+        snprintf(text, sizeof text, "%s:%u %s", pending_link.server, port, pending_link.channel);
+      else
+        snprintf(text, sizeof text, "%s:%u", pending_link.server, port);
+      SetDlgItemTextA(dialog, LINK_REQUEST, text);
+      CheckDlgButton(dialog, LINK_OPTION_CHANGE, BST_CHECKED);
+      dialog_place(dialog, dialog_place_mode);
+      SetForegroundWindow(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK) {
+        int choice = IsDlgButtonChecked(dialog, LINK_OPTION_CHANGE) == BST_CHECKED ? LINK_CHANGE_SERVER
+                     : GetDlgItem(dialog, LINK_OPTION_JOIN) &&
+                             IsDlgButtonChecked(dialog, LINK_OPTION_JOIN) == BST_CHECKED
+                         ? LINK_JOIN_HERE
+                     : IsDlgButtonChecked(dialog, LINK_OPTION_COPY) == BST_CHECKED ? LINK_RUN_COPY
+                                                                                 : LINK_CANCEL;
+        EndDialog(dialog, choice);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, LINK_CANCEL);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void link_run_copy(const link_target* target) {
+  char module[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
+  if (!length || length >= sizeof module) return;
+  char arguments[TEXT_MAX];
+  link_copy_arguments(target, arguments, sizeof arguments);
+  std::string line = std::string("\"") + module + "\" " + arguments;
+  std::string writable = line;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessA(module, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+// ---- input
+
+struct input_request {
+  const char* prompt;
+  int style;
+  const char* title;
+  const char* reply;
+  char* out;
+  size_t size;
+};
+input_request input;
+
+void move_control(HWND dialog, int id, int dx, int dy, int grow) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  RECT r;
+  GetWindowRect(control, &r);
+  POINT at = {r.left, r.top};
+  ScreenToClient(dialog, &at);
+  SetWindowPos(control, nullptr, at.x + dx, at.y + dy, r.right - r.left + grow, r.bottom - r.top,
+               SWP_NOZORDER);
+}
+
+void input_init(HWND dialog) {
+  int style = input_style_normalise(input.style);
+  SetWindowTextA(dialog, input.title && *input.title ? input.title : "Varn");
+  HWND prompt = GetDlgItem(dialog, INPUT_PROMPT);
+  // The prompt is shown as text: "&" is not a mnemonic and nothing in it is run.
+  SetWindowTextA(prompt, input.prompt ? input.prompt : "");
+
+  // Measure the prompt in the message-box font and widen the dialog to fit it.
+  NONCLIENTMETRICSA metrics = {};
+  metrics.cbSize = sizeof metrics;
+  HFONT font = nullptr;
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    font = CreateFontIndirectA(&metrics.lfMessageFont);
+  RECT prompt_rect;
+  GetWindowRect(prompt, &prompt_rect);
+  int width = prompt_rect.right - prompt_rect.left;
+  int height = prompt_rect.bottom - prompt_rect.top;
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  RECT measure = {0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  DrawTextA(dc, input.prompt ? input.prompt : "", -1, &measure,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  if (font) DeleteObject(font);
+  int grow = measure.right > width ? measure.right - width : 0;
+  int taller = measure.bottom > height ? measure.bottom - height : 0;
+  int icon_id = (style & 512) ? 32513 /* IDI_HAND */ : (style & 256) ? 32515 /* exclamation */
+               : (style & 128) ? 32514 /* question */ : (style & 64) ? 32516 /* information */ : 0;
+  int shift = 0;
+  HWND icon = GetDlgItem(dialog, INPUT_ICON);
+  if (icon_id) {
+    SendMessageA(icon, STM_SETICON,
+                 reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(icon_id))), 0);
+    shift = GetSystemMetrics(SM_CXICON) + 10;
+  } else {
+    ShowWindow(icon, SW_HIDE);
+  }
+  RECT window;
+  GetWindowRect(dialog, &window);
+  SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + grow + shift,
+               window.bottom - window.top + taller - ((style & 1) ? 0 : 20),
+               SWP_NOMOVE | SWP_NOZORDER);
+  move_control(dialog, INPUT_PROMPT, shift, 0, grow);
+  SetWindowPos(prompt, nullptr, 0, 0, width + grow, height + taller, SWP_NOMOVE | SWP_NOZORDER);
+  int below = taller - ((style & 1) ? 0 : 20);
+  move_control(dialog, INPUT_REPLY, 0, taller, grow + shift);
+  for (int id : {IDOK, INPUT_NO, IDCANCEL}) move_control(dialog, id, grow + shift, below, 0);
+
+  HWND reply = GetDlgItem(dialog, INPUT_REPLY);
+  SendMessageA(reply, EM_LIMITTEXT, TEXT_MAX - 50, 0);
+  if (style & 1) {
+    if (style & 2) SendMessageA(reply, EM_SETPASSWORDCHAR, '*', 0);
+    SetWindowTextA(reply, input.reply ? input.reply : "");
+    SendMessageA(reply, EM_SETSEL, 0, -1);
+  } else {
+    ShowWindow(reply, SW_HIDE);
+  }
+  HWND ok = GetDlgItem(dialog, IDOK), no = GetDlgItem(dialog, INPUT_NO),
+       cancel = GetDlgItem(dialog, IDCANCEL);
+  if (style & 4) {
+    ShowWindow(cancel, SW_HIDE);
+    RECT client, button;
+    GetClientRect(dialog, &client);
+    GetWindowRect(ok, &button);
+    POINT at = {button.left, button.top};
+    ScreenToClient(dialog, &at);
+    int w = button.right - button.left;
+    SetWindowPos(ok, nullptr, (client.right - w) / 2, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  } else if (style & 16) {
+    SetWindowTextA(ok, "&Yes");
+    ShowWindow(no, SW_SHOW);
+  } else if (style & 8) {
+    SetWindowTextA(ok, "&Yes");
+    SetWindowTextA(cancel, "&No");
+  }
+  dialog_place(dialog, dialog_place_mode);
+  SetForegroundWindow(dialog);
+  SetFocus((style & 1) ? reply : ok);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- events
+
+void event_display_combo_fill(HWND combo, int value) {
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < EVENT_CHOICES; i++)
+    SendMessageA(combo, CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(string_table_get(STR_EVENT_CHOICE_FIRST + i)));
+  SendMessageA(combo, CB_SETCURSEL, value >= 0 && value < EVENT_CHOICES ? value : 0, 0);
+}
+
+void events_dialog_run(HWND window) {
+  events_window = window_find_by_hwnd(window);
+  if (!events_window) return;
+  run_dialog(window, DIALOG_EVENTS, events_proc);
+  events_window = nullptr;
+}
+
+// ---------------------------------------------------------------- link
+
+int link_host_valid(const char* host) {
+  if (!host || !*host) return 0;
+  for (const char* p = host; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (!isalnum(c) && c != '.' && c != '-') return 0;
+  }
+  return host[0] != '-' && host[0] != '.';
+}
+
+int link_channel_valid(const char* channel) {
+  if (!channel) return 1;
+  for (const char* p = channel; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= ' ' || c == 127 || c == ',' || c == '"' || c == '\'' || c == '$' || c == '%')
+      return 0;
+  }
+  return 1;
+}
+
+int link_target_valid(const link_target* target) {
+  return target && link_host_valid(target->server) && link_channel_valid(target->channel);
+}
+
+void link_copy_arguments(const link_target* target, char* out, size_t size) {
+  unsigned port = target->port ? target->port : 6667;
+  if (target->channel[0])
+    snprintf(out, size, "-s \"%s:%u\" -j \"%s\"", target->server, port, target->channel);
+  else
+    snprintf(out, size, "-s \"%s:%u\"", target->server, port);
+}
+
+int link_dialog_request(const link_target* target) {
+  if (!link_target_valid(target)) return 0;
+  pending_link = *target;
+  pending_link_set = 1;
+  PostMessageA(main_window, WM_LINK_DIALOG, 0, 0);
+  return 1;
+}
+
+int link_dialog_run(link_target* target) {
+  if (!pending_link_set) return LINK_CANCEL;
+  pending_link_set = 0;
+  if (!link_target_valid(&pending_link)) return LINK_CANCEL;
+  int choice = static_cast<int>(run_dialog(
+      main_window, pending_link.channel[0] ? DIALOG_LINK_CHANNEL : DIALOG_LINK_SERVER, link_proc));
+  if (choice < 0) choice = LINK_CANCEL;
+  if (target) *target = pending_link;
+  if (choice == LINK_RUN_COPY) link_run_copy(&pending_link);
+  return choice;
+}
+
+// ---------------------------------------------------------------- finger, numbers
+
+void finger_dialog_run() {
+  run_dialog(active_window ? active_window : main_window, DIALOG_FINGER, finger_proc);
+}
+
+int goto_line_dialog_run(HWND owner) {
+  number_result = 0;
+  number_initial = 0;
+  return run_dialog(owner, DIALOG_GOTO_LINE, number_proc) == 1 ? number_result : 0;
+}
+
+int default_level_dialog_run(HWND owner, int current) {
+  number_result = 0;
+  number_initial = current;
+  return run_dialog(owner, DIALOG_DEFAULT_LEVEL, number_proc) == 1 ? number_result : 0;
+}
+
+// ---------------------------------------------------------------- input
+
+int input_style_normalise(int style) {
+  if (style < 0) style = 0;
+  if (style & 2) style |= 1;
+  return style;
+}
+
+INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      input_init(dialog);
+      return FALSE;
+    case WM_COMMAND: {
+      int id = LOWORD(wparam);
+      if (id == IDOK) {
+        if ((input_style_normalise(input.style) & 1) && input.out)
+          GetDlgItemTextA(dialog, INPUT_REPLY, input.out, static_cast<int>(input.size));
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == INPUT_NO) {
+        EndDialog(dialog, 2);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
+int input_dialog_run(HWND owner, const char* prompt, int style, const char* title,
+                     const char* reply, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  input = {prompt, style, title, reply, out, size};
+  INT_PTR result = run_dialog(owner, DIALOG_INPUT, input_dlgproc);
+  input = {};
+  return result == 1 || result == 2 ? static_cast<int>(result) : 0;
+}
+
+// Not yet available: the connect-failure prompt comes with its own dialog.
 void server_error_prompt(int) {}

@@ -1,14 +1,54 @@
-// Small dialogs: finger, goto line, default level, events, link and confirmations.
+// Small dialogs: input, Finger, Goto Line, Default Level, Events, Link and the server error
+// prompt.
 #pragma once
 #include <windows.h>
+#include <cstddef>
+
+struct link_target;
 
 // The events dialog (dialog 310) for a window: the display of its channel events.
 void events_dialog_run(HWND window);
+// The choices of the events dialog's boxes: "Default", "In Channel", "In Status",
+// "In Both", "Hide" (the values 0 to 4 of a window's event display).
+void event_display_combo_fill(HWND combo, int value);
 
-// WM_LINK_DIALOG: the Link dialog.
-void link_dialog_run();
-// Frame command 112: the Finger dialog (440).
+// ---- the Link dialog: an irc: link or chat file that names a server while connected
+// Keeps the request and posts WM_LINK_DIALOG; 0 when the request is refused (see
+// link_target_valid).
+int link_dialog_request(const link_target* target);
+// The choices of the Link dialog.
+enum { LINK_CANCEL = 0, LINK_CHANGE_SERVER = 1, LINK_JOIN_HERE = 2, LINK_RUN_COPY = 3 };
+// WM_LINK_DIALOG: runs dialog 585 (with a channel) or 586 for the kept request. Returns
+// the choice with the request in *target; running another copy is done here.
+int link_dialog_run(link_target* target);
+// 1 for a host of letters, digits, "." and "-" (the port is separate).
+int link_host_valid(const char* host);
+// 1 for a channel without blanks, commas, quotes, control characters, "$" or "%" (empty
+// is valid: no channel).
+int link_channel_valid(const char* channel);
+// 1 when the host and the channel of a request are both valid.
+int link_target_valid(const link_target* target);
+// The arguments of another copy of the program: "-s" and host:port, "-j" and the channel,
+// each value a word of its own in quotes (the switches take their value as the next word).
+void link_copy_arguments(const link_target* target, char* out, size_t size);
+
+// Frame command 112: the Finger dialog (440); its history is the section "Finger".
 void finger_dialog_run();
+// The Goto Line prompt (510): the line number, 0 when cancelled.
+int goto_line_dialog_run(HWND owner);
+// The Default Level prompt (570): the level typed (1 or more), 0 when cancelled.
+int default_level_dialog_run(HWND owner, int current);
+
+// The input dialog (545) of $input and $?. Style bits: 1 a reply field, 2 hidden reply
+// (implies 1), 4 only OK, 8 "&Yes"/"&No", 16 "&Yes"/"No"/"Cancel", 64 / 128 / 256 / 512 an
+// icon. Returns 1 for OK or Yes (the reply in out when the field is shown), 2 for the "No"
+// of three buttons, 0 for Cancel, the "&No" of two or closing the dialog.
+int input_dialog_run(HWND owner, const char* prompt, int style, const char* title,
+                     const char* reply, char* out, size_t size);
+INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The style as the dialog reads it: negative counts as 0, bit 2 turns on bit 1.
+int input_style_normalise(int style);
+
 // After a failed connection: shows the failed stage and lets the user retry or change the
 // connection settings.
 void server_error_prompt(int stage);

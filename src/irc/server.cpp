@@ -36,6 +36,7 @@
 #include "script/timer.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
+#include "ui/lock.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 
@@ -714,6 +715,8 @@ int server_send_line(const char* text, int tag) {
     if (n > TEXT_MAX - 2) n = TEXT_MAX - 2;
     memcpy(line, text, n);
     line[n] = 0;
+    // A JOIN of a channel the lock does not allow is not sent.
+    if (!lock_check_join(line)) return 0;
     if (sjis_enabled) sjis_to_jis(line, sizeof line - 1);
     n = server_line_cut(line, SERVER_SEND_MAX);
     line[n] = '\n';

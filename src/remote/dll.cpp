@@ -12,6 +12,8 @@
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
+#include "script/identifier.h"
+#include "ui/lock.h"
 
 dll_rec* dll_list = nullptr;
 
@@ -195,6 +197,8 @@ void dll_call(int flag) {
 
 int cmd_dll(HWND window, char** argv, char*, char*, char*, char**, int send, int show,
             event_frame_rec* frame, line_list*, intptr_t, script_file_rec* file) {
+  // The lock's "disable /dll" covers the command and the identifier alike.
+  if (lock_disabled(LOCK_DLL)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_LOCKED);
   int at = 1;
   int unload = 0;
   if (argv[1]) {
@@ -243,6 +247,10 @@ int cmd_dll(HWND window, char** argv, char*, char*, char*, char**, int send, int
 int id_dll(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 3, 2, 3);
   if (r != ID_STEP_COMPUTE) return r;
+  if (lock_disabled(LOCK_DLL)) {
+    identifier_error(IDERR_LOCKED, "dll");
+    return 0;
+  }
   std::string name = identifier_param_text(word, 1);
   std::string procedure = identifier_param_text(word, 2);
   std::string data = identifier_param_text(word, 3);

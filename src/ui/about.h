@@ -10,3 +10,6 @@ extern int about_shown_at_startup;
 void about_startup_check();
 // Frame command 133: the about box.
 void about_dialog_run();
+// The hidden button's caption after `presses` presses: "&" and the next letter of the
+// hidden word; 1 in *toggle when the word is complete (the caption starts over).
+void about_hidden_caption(int presses, char* out, int* toggle);

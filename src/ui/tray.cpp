@@ -292,8 +292,8 @@ HMENU tray_menu_make() {
   AppendMenuA(menu, MF_STRING, MENU_NOTIFY, string_table_get(STRING_NOTIFY, text));
   AppendMenuA(menu, MF_STRING, MENU_URLS, string_table_get(STRING_URLS, text));
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  // The window list is left out while the program is locked.
-  if (!lock_program_locked()) {
+  // The window list is left out while the program is locked, when the lock says so.
+  if (!lock_tray_list_hidden()) {
     int before = GetMenuItemCount(menu);
     window_items_add(menu);
     if (GetMenuItemCount(menu) > before) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);

@@ -16,8 +16,7 @@ import varn_e2e  # noqa: E402
 # Frame commands of the menus whose parts are not built yet, with the names they report.
 NOT_YET = [(102, "Options"), (105, "Channels Folder"), (106, "Channels List"),
            (107, "Script editor"), (108, "Script editor"), (109, "Script editor"),
-           (113, "Online Timer"), (116, "Address Book"),
-           (117, "DCC Send"), (118, "DCC Chat"), (133, "About")]
+           (116, "Address Book")]
 
 
 class ReviewTest(varn_e2e.VarnTest):

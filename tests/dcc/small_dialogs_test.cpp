@@ -1,0 +1,76 @@
+// The small dialogs' logic: what an irc: link may name before the Link dialog acts on it,
+// the arguments of another copy, and the input dialog's style bits.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/util.h"
+#include "dcc/small_dialogs.h"
+#include "irc/command_line.h"
+
+TEST(LinkDialog, HostsAndChannelsFromLinksAreChecked) {
+  struct row {
+    const char* host;
+    const char* channel;
+    int valid;
+  } rows[] = {
+      {"irc.example.net", "#help", 1},
+      {"10.0.0.1", "", 1},
+      {"my-server.example", "&local", 1},
+      {"", "#a", 0},
+      {"irc.example.net;quit", "#a", 0},
+      {"irc example", "#a", 0},
+      {"-sother", "#a", 0},
+      {"irc.example.net", "#a #b", 0},
+      {"irc.example.net", "#a,#b", 0},
+      {"irc.example.net", "#a\"b", 0},
+      {"irc.example.net", "#a'b", 0},
+      {"irc.example.net", "#$me", 0},
+      {"irc.example.net", "#%var", 0},
+      {"irc.example.net", "#a\x01", 0},
+      {"irc.example.net", "#a\x7f", 0},
+  };
+  for (const row& r : rows) {
+    link_target target = {};
+    str_copy(target.server, r.host, sizeof target.server);
+    str_copy(target.channel, r.channel, sizeof target.channel);
+    EXPECT_EQ(link_target_valid(&target), r.valid) << r.host << " " << r.channel;
+  }
+}
+
+TEST(LinkDialog, AnotherCopyGetsQuotedArguments) {
+  link_target target = {};
+  str_copy(target.server, "irc.example.net", sizeof target.server);
+  target.port = 7000;
+  str_copy(target.channel, "#help", sizeof target.channel);
+  char arguments[200];
+  link_copy_arguments(&target, arguments, sizeof arguments);
+  EXPECT_STREQ(arguments, "-s \"irc.example.net:7000\" -j \"#help\"");
+  target.channel[0] = 0;
+  target.port = 0;
+  link_copy_arguments(&target, arguments, sizeof arguments);
+  EXPECT_STREQ(arguments, "-s \"irc.example.net:6667\"");
+  // The arguments read back as the same switches.
+  command_line_rec parsed;
+  str_copy(target.channel, "#help", sizeof target.channel);
+  link_copy_arguments(&target, arguments, sizeof arguments);
+  command_line_parse(arguments, &parsed);
+  EXPECT_STREQ(parsed.target.server, "irc.example.net");
+  EXPECT_EQ(parsed.target.port, 6667);
+  EXPECT_STREQ(parsed.target.channel, "#help");
+}
+
+TEST(LinkDialog, RequestsWithBadValuesAreRefused) {
+  link_target target = {};
+  str_copy(target.server, "irc.example.net", sizeof target.server);
+  str_copy(target.channel, "#a,0", sizeof target.channel);   // ",0" would part every channel
+  EXPECT_EQ(link_dialog_request(&target), 0);
+}
+
+TEST(InputDialog, StyleBits) {
+  EXPECT_EQ(input_style_normalise(-5), 0);
+  EXPECT_EQ(input_style_normalise(2), 3);     // hidden input shows the field
+  EXPECT_EQ(input_style_normalise(8), 8);
+  EXPECT_EQ(input_style_normalise(18), 19);
+}

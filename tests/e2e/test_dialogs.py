@@ -1,0 +1,266 @@
+"""The program's own dialogs driven as a user drives them, through their controls: the DCC
+Get dialog of an offered file (Accept under another name, Cancel, Ignore, and the time-out
+that cancels it), the lock's password at start-up with its limit on joins, and the about box
+at start-up."""
+import os
+import subprocess
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+LOOPBACK = dcc_peers.LOOPBACK
+GET = "Varn DCC Get"
+IDOK, IDCANCEL = 1, 2
+GET_NICK, GET_FILE, GET_SIZE, GET_SAVE_AS, GET_IGNORE = 101, 102, 103, 105, 107
+
+
+def text_hash(text):
+    """The program's 32-bit text hash, as the lock stores its password."""
+    h = 0
+    for byte in text.encode("latin-1"):
+        top = h >> 24
+        h = ((h + byte + top) << 8) & 0xFFFFFFFF
+    return h
+
+
+class DialogTest(dcc_peers.ScriptedDccTest):
+    def dialog(self, v, title, *action):
+        r = v.ctl("dialog", title, *action)
+        self.assertEqual(0, r.returncode, "%s %s: %s" % (title, action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def gone(self, v, title, timeout=60):
+        """Waits until the dialog is no longer shown."""
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.ctl("dialog", title, "gone").returncode == 0, timeout, interval=0.5),
+            "the dialog '%s' stayed open" % title)
+
+    # ---- the DCC Get dialog
+
+    def test_get_dialog_accept_cancel_and_ignore(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions={"n0": "defaultEXTDIR:download\\"})
+            self.cmd(v, "/sreq ask")
+
+            # Accept, saved under a name typed into "Save As".
+            data = dcc_peers.data_of(30000, 3)
+            peer = dcc_peers.SenderPeer(data)
+            self.offer(server, "bob", "DCC SEND offered.bin %d %d %d"
+                       % (LOOPBACK, peer.port, len(data)))
+            self.dialog(v, GET, "wait")
+            self.assertEqual("bob (127.0.0.1)", self.dialog(v, GET, "gettext", GET_NICK))
+            self.assertEqual("offered.bin", self.dialog(v, GET, "gettext", GET_FILE))
+            self.assertEqual("29.30KB", self.dialog(v, GET, "gettext", GET_SIZE))
+            path = self.dialog(v, GET, "gettext", GET_SAVE_AS)
+            self.assertTrue(path.endswith("\\download\\offered.bin"), path)
+            self.dialog(v, GET, "settext", GET_SAVE_AS, path[:-len("offered.bin")] + "renamed.bin")
+            self.dialog(v, GET, "click", IDOK)
+            self.gone(v, GET)
+            self.peer_done(v, peer, "accepted get")
+            self.assertEqual(data, self.file_bytes(os.path.join(self.download, "renamed.bin"),
+                                                   size=len(data)))
+            self.var(v, "%rcvd", "bob renamed.bin 127.0.0.1")
+            self.assertFalse(os.path.exists(os.path.join(self.download, "offered.bin")))
+
+            # Cancel: nothing is written and no get is left.
+            gets = v.eval("$get(0)")[1]
+            peer = dcc_peers.SenderPeer(b"x" * 1000, timeout=5)
+            self.offer(server, "bob", "DCC SEND cancelled.bin %d %d 1000" % (LOOPBACK, peer.port))
+            self.dialog(v, GET, "wait")
+            self.dialog(v, GET, "click", IDCANCEL)
+            self.gone(v, GET)
+            self.assertEqual(gets, v.eval("$get(0)")[1])
+            self.assertFalse(os.path.exists(os.path.join(self.download, "cancelled.bin")))
+
+            # Ignore: refused, and the sender's next offer is ignored without a dialog.
+            peer = dcc_peers.SenderPeer(b"z" * 1000, timeout=5)
+            self.offer(server, "mallory", "DCC SEND first.bin %d %d 1000" % (LOOPBACK, peer.port))
+            self.dialog(v, GET, "wait")
+            self.dialog(v, GET, "click", GET_IGNORE)
+            self.gone(v, GET)
+            mark = self.status_count(v)
+            self.offer(server, "mallory", "DCC SEND second.bin %d %d 1000" % (LOOPBACK, peer.port))
+            # A marker line shows that the program has read the offer before the check.
+            self.cmd(v, "/echo -s marker after the ignored offer")
+            self.wait_printed(v, mark, "marker after the ignored offer")
+            self.assertEqual(gets, v.eval("$get(0)")[1])
+            self.assertFalse(os.path.exists(os.path.join(self.download, "second.bin")))
+            self.assertFalse(os.path.exists(os.path.join(self.download, "first.bin")))
+            v.close()
+
+
+    def test_unanswered_get_dialog_is_cancelled(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # The request dialog's time-out is 5 seconds (field 7 of [dcc]).
+            v = self.start(server, dcc_fields={7: 5},
+                           extensions={"n0": "defaultEXTDIR:download\\"})
+            self.cmd(v, "/sreq ask")
+            peer = dcc_peers.SenderPeer(b"y" * 1000, timeout=5)
+            self.offer(server, "carol", "DCC SEND late.bin %d %d 1000" % (LOOPBACK, peer.port))
+            self.dialog(v, GET, "wait")
+            self.gone(v, GET)
+            self.assertEqual("0", v.eval("$get(0)")[1])
+            self.assertFalse(os.path.exists(os.path.join(self.download, "late.bin")))
+            v.close()
+
+
+    def test_chat_request_dialog_accept_and_cancel(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            self.cmd(v, "/creq ask")
+            chat = "Varn DCC Chat"
+            # Cancel: the peer is never connected to.
+            refused = dcc_peers.ChatPeer(listen=True, timeout=5)
+            self.offer(server, "dave", "DCC CHAT chat %d %d" % (LOOPBACK, refused.port))
+            self.dialog(v, chat, "wait")
+            self.assertEqual("dave", self.dialog(v, chat, "gettext", 101))
+            self.assertEqual("127.0.0.1", self.dialog(v, chat, "gettext", 102))
+            self.dialog(v, chat, "click", IDCANCEL)
+            self.gone(v, chat)
+            # Accept: the chat connects.
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.dialog(v, chat, "wait")
+            self.dialog(v, chat, "click", IDOK)
+            self.assertTrue(peer.connected(30))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            self.assertIsNone(refused.conn)
+            v.close()
+
+
+class LockTest(dcc_peers.ScriptedDccTest):
+    def test_password_at_start_up_and_limited_joins(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            flags = 1 | 2   # ask on start-up, limit the channels
+            env = varn_e2e.wine_env()
+            varn_e2e.ensure_display()
+            varn_e2e.warm_desktop()
+            for name, value in (("LockOptions", "%d,%d" % (text_hash("opensesame"), flags)),
+                                ("Channels", "#allowed,#also")):
+                subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Varn\\" + name, "/ve",
+                                "/d", value, "/f"], env=env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(subprocess.run, ["wine", "reg", "delete", "HKCU\\Software\\Varn",
+                                             "/f"], env=varn_e2e.wine_env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            v = varn_e2e.Varn(self.id().split(".")[-1], dcc_peers.dcc_ini())
+            self.addCleanup(v.kill)
+            v.proc = subprocess.Popen(["wine", os.path.join(v.folder, "varn.exe"), "-s",
+                                       "127.0.0.1:%d" % server.port],
+                                      cwd=v.folder, env=env, stdout=v.log,
+                                      stderr=subprocess.STDOUT)
+            # A wrong password keeps the dialog open with its field cleared.
+            r = v.ctl("dialog", "Varn Password", "wait", timeout=120)
+            self.assertEqual(0, r.returncode, r.stderr)
+            v.ctl("dialog", "Varn Password", "settext", 131, "wrong")
+            v.ctl("dialog", "Varn Password", "click", 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", "Varn Password", "gettext", 131).stdout.strip() == "",
+                20))
+            self.assertEqual(0, v.ctl("dialog", "Varn Password", "wait").returncode)
+            v.ctl("dialog", "Varn Password", "settext", 131, "opensesame")
+            v.ctl("dialog", "Varn Password", "click", 1)
+            r = v.ctl("wait", "60", timeout=90)
+            self.assertEqual(0, r.returncode, r.stderr)
+
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            self.wait_shown(v, STATUS, "End of MOTD")
+            mark = server.mark()
+            self.cmd(v, "/join #secret")
+            self.cmd(v, "/raw JOIN #allowed,#elsewhere")
+            self.cmd(v, "/join #ALLOWED")
+            line = server.wait_for_line(lambda t: t.upper().startswith("JOIN"), 30, since=mark)
+            self.assertEqual("JOIN #ALLOWED", line)
+            self.assertEqual([], [t for t in server.lines()[mark:] if "#secret" in t or
+                                  "#elsewhere" in t])
+            v.close()
+
+    def test_cancelled_password_ends_the_start(self):
+        env = varn_e2e.wine_env()
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Varn\\LockOptions", "/ve", "/d",
+                        "%d,1" % text_hash("opensesame"), "/f"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["wine", "reg", "delete", "HKCU\\Software\\Varn", "/f"],
+                        env=varn_e2e.wine_env(), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        v.proc = subprocess.Popen(["wine", os.path.join(v.folder, "varn.exe")], cwd=v.folder,
+                                  env=env, stdout=v.log, stderr=subprocess.STDOUT)
+        r = v.ctl("dialog", "Varn Password", "wait", timeout=120)
+        self.assertEqual(0, r.returncode, r.stderr)
+        v.ctl("dialog", "Varn Password", "click", 2)
+        v.wait_exit(60)
+
+
+class MenuDialogsTest(varn_e2e.VarnTest):
+    def ctl_ok(self, v, *args):
+        r = v.ctl(*args)
+        self.assertEqual(0, r.returncode, "%s: %s" % (args, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def test_menu_commands_open_their_dialogs(self):
+        v = self.launch()
+        # Online Timer: before any reset the date reads "[no date]"; Reset and then Cancel
+        # leaves it so.
+        timer = "Varn Online Timer"
+        for _ in range(2):
+            self.ctl_ok(v, "post", 113)
+            self.assertEqual("[no date]", self.ctl_ok(v, "dialog", timer, "gettext", 224))
+            self.ctl_ok(v, "dialog", timer, "click", 223)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", timer, "gettext", 224).stdout.strip() != "[no date]", 10))
+            self.assertEqual("00:00:00", self.ctl_ok(v, "dialog", timer, "gettext", 225))
+            self.ctl_ok(v, "dialog", timer, "click", 2)
+            self.ctl_ok(v, "dialog", timer, "gone")
+        # DCC Chat asks for the nick; the DCC Send file dialog; the about box.
+        for command, title, button in ((118, "Varn DCC Chat", 2), (117, "Varn DCC Send", 2),
+                                       (112, "Varn Finger", 2), (133, "About Varn", 1)):
+            self.ctl_ok(v, "post", command)
+            self.ctl_ok(v, "dialog", title, "wait")
+            self.ctl_ok(v, "dialog", title, "click", button)
+            self.ctl_ok(v, "dialog", title, "gone")
+        self.assertEqual(0, v.close())
+
+
+class AboutTest(varn_e2e.VarnTest):
+    def test_about_box_at_start_up_unless_magnitude(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], {"about": {"show": "imaginary"}})
+            self.addCleanup(v.kill)
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            r = v.ctl("dialog", "About Varn", "wait")
+            self.assertEqual(0, r.returncode, r.stderr)
+            # The connection waits until the about box closes.
+            self.assertEqual(0, server.accept_count)
+            # Clearing the start-up box and closing writes "magnitude"; the connection follows.
+            v.ctl("dialog", "About Varn", "click", 163)
+            v.ctl("dialog", "About Varn", "click", 1)
+            self.assertEqual(0, v.ctl("dialog", "About Varn", "gone").returncode)
+            server.wait_for_connection(30)
+            v.close()
+            self.assertEqual("magnitude", varn_e2e.read_ini(v.ini).get("about", "show"))
+
+            # The next start connects without it.
+            server.close_client()
+            v.proc = subprocess.Popen(["wine", os.path.join(v.folder, "varn.exe"), "-s",
+                                       "127.0.0.1:%d" % server.port], cwd=v.folder,
+                                      env=varn_e2e.wine_env(), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            server.wait_for_connection(60, number=2)
+            self.assertEqual(0, v.ctl("dialog", "About Varn", "gone").returncode,
+                             "the about box is shown")
+            v.ctl("close")
+            v.proc.wait(60)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
