@@ -19,8 +19,6 @@
 
 ID_HANDLER_STUB(id_abook)
 ID_HANDLER_STUB(id_dde)
-ID_HANDLER_STUB(id_getdot)
-ID_HANDLER_STUB(id_width)
 ID_HANDLER_STUB(id_inwave)
 ID_HANDLER_STUB(id_input)
 ID_HANDLER_STUB(id_isdde)
