@@ -30,17 +30,17 @@ ALIASES = [
     "  window -p @bench 0 0 420 340",
     "  var %t = $ticks, %i = 0",
     "  while (%i < $1) {",
-    "    drawdot @bench $calc(%i % 16) 1 $calc(%i % 400) $calc((%i / 400) % 300)",
+    "    drawdot SWITCHES@bench $calc(%i % 16) 1 $calc(%i % 400) $calc((%i / 400) % 300)",
     "    !inc %i",
     "  }",
     "  var %dots = $calc($ticks - %t), %t = $ticks, %i = 0",
     "  while (%i < $2) {",
-    "    drawline @bench $calc(%i % 16) 1 $calc(%i % 400) 0 $calc(399 - %i % 400) 299",
+    "    drawline SWITCHES@bench $calc(%i % 16) 1 $calc(%i % 400) 0 $calc(399 - %i % 400) 299",
     "    !inc %i",
     "  }",
     "  var %lines = $calc($ticks - %t), %t = $ticks, %i = 0",
     "  while (%i < $3) {",
-    "    drawtext -p @bench 1 Arial 9 0 $calc((%i * 14) % 280) " + TEXT,
+    "    drawtext -pSWITCHES @bench 1 Arial 9 0 $calc((%i * 14) % 280) " + TEXT,
     "    !inc %i",
     "  }",
     "  var %texts = $calc($ticks - %t)",
@@ -49,16 +49,17 @@ ALIASES = [
 ]
 
 
-def alias_file(folder):
+def alias_file(folder, switches):
     with open(os.path.join(folder, "aliases.ini"), "w", newline="\r\n") as f:
         f.write("[aliases]\n")
         for i, line in enumerate(ALIASES):
-            f.write("n%d=%s\n" % (i, line))
+            f.write("n%d=%s\n" % (i, line.replace("SWITCHES@", ("-%s @" % switches) if switches else "@")
+                                     .replace("SWITCHES", switches)))
 
 
-def run_once(dots, lines, texts, timeout=1800):
+def run_once(dots, lines, texts, switches, timeout=1800):
     v = varn_e2e.Varn("bench_picture")
-    alias_file(v.folder)
+    alias_file(v.folder, switches)
     result_path = os.path.join(v.folder, "bench_result.txt")
     try:
         v.start()
@@ -90,13 +91,16 @@ def main():
     parser.add_argument("--dots", type=int, default=100000)
     parser.add_argument("--lines", type=int, default=10000)
     parser.add_argument("--texts", type=int, default=10000)
+    parser.add_argument("--no-update", action="store_true",
+                        help='draw with the switch "n": the screen is not updated')
     args = parser.parse_args()
     os.makedirs(varn_e2e.OUT, exist_ok=True)
     varn_e2e.isolate()
     try:
         runs = []
+        switches = "n" if args.no_update else ""
         for n in range(args.runs):
-            r = run_once(args.dots, args.lines, args.texts)
+            r = run_once(args.dots, args.lines, args.texts, switches)
             runs.append(r)
             print("run %d: %.0f dots/s, %.0f lines/s, %.0f texts/s" % (n + 1, r["dots"], r["lines"], r["texts"]),
                   flush=True)
