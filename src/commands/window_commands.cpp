@@ -529,11 +529,8 @@ int cmd_window(HWND window, char** argv, char*, char* b, script_file_rec* file) 
   window_rec* rec = window_find_by_name(name);
   if (rec && rec->type != WINDOW_CUSTOM) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
   if (!rec) {
-    if (request_has(request, 'p')) {
-      // Picture windows come with the drawing commands.
-      return cmd_not_available(nullptr, argv);
-    }
     int options = 0;
+    if (request_has(request, 'p')) options |= CUSTOM_PICTURE;
     if (request_has(request, 'e') || request_has(request, 'E')) options |= CUSTOM_EDITBOX;
     if (request_has(request, 'l')) options |= CUSTOM_LISTBOX;
     custom_window_create_options = options;

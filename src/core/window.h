@@ -139,6 +139,10 @@ struct window_rec {
   int fserv_counters[4];              // file-server window
   char fserv_folder[260];
   int custom_options[4];              // custom window
+  int picture_window;                 // 1: a custom window that shows a drawing bitmap
+  HBITMAP picture;                    // its drawing bitmap (remote/picture.cpp), deleted with
+  int picture_width;                  // the record
+  int picture_height;
   char custom_text[100];
   window_rec* next;                   // next record of window_list
 };

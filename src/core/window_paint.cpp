@@ -18,6 +18,8 @@ COLORREF colour_rgb(int index);
 int background_text_area_draw(window_rec* rec, HDC dc, int width, int height);
 void marker_draw(HWND window, HDC dc, const RECT* line);
 void text_mark_draw(HWND window, HDC dc, const RECT* area);
+// A picture window shows its drawing bitmap (remote/picture.cpp).
+void draw_window_paint(window_rec* rec, HDC dc, const RECT* area);
 
 namespace {
 
@@ -132,46 +134,39 @@ bool is_lead_byte(const char* text, int i, int length) {
 
 // ---------------------------------------------------------------- the walk over a piece
 
-// The drawing state of the characters of a piece. Codes change it; the first piece of a
-// printed line starts plain in its line's colour, a continuation piece in the state the
-// piece before it ended in.
-struct draw_state {
-  int bold, underline, reverse;
-  int foreground;   // palette index
-  int background;   // palette index, -1 none (the text area shows through)
-};
-
-void state_reset(draw_state* state, int colour) {
+// A piece's drawing state starts plain in its line's colour (foreground -1); a continuation
+// piece starts in the state the piece before it ended in.
+void state_reset(draw_text_state* state) {
   state->bold = state->underline = state->reverse = 0;
-  state->foreground = colour;
+  state->foreground = -1;
   state->background = -1;
 }
 
 // Applies the code at text[i] (when it is one) to the state; returns the bytes it takes,
 // 0 when text[i] is not a code.
-int code_apply(const char* text, int i, draw_state* state, int colour) {
+int code_apply(const char* text, int i, draw_text_state* state) {
   switch (static_cast<unsigned char>(text[i])) {
     case CODE_BOLD: state->bold = !state->bold; return 1;
-    case CODE_PLAIN: state_reset(state, colour); return 1;
+    case CODE_PLAIN: state_reset(state); return 1;
     case CODE_REVERSE: state->reverse = !state->reverse; return 1;
     case CODE_UNDERLINE: state->underline = !state->underline; return 1;
     case CODE_COLOUR: return 1 + text_measure_codes(text + i, &state->foreground, &state->background,
-                                                     colour, -1);
+                                                     -1, -1);
     default: return 0;
   }
 }
 
 // The state a piece starts in: the codes of the pieces before it in its printed line are
 // applied in order.
-void state_start(const line_list* node, int colour, draw_state* state) {
-  state_reset(state, colour);
+void state_start(const line_list* node, draw_text_state* state) {
+  state_reset(state);
   const line_list* first = node;
   while (window_line_continues(first)) first = first->prev;
   for (const line_list* piece = first; piece != node; piece = piece->next) {
     const char* text = piece->text ? piece->text : "";
     int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
     for (int i = 0; i < length;) {
-      int code = code_apply(text, i, state, colour);
+      int code = code_apply(text, i, state);
       i += code ? code : text_unit_length(text, i, length);
     }
   }
@@ -232,58 +227,47 @@ void fill(HDC dc, const RECT& area, COLORREF colour) {
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
 }
 
-// ---------------------------------------------------------------- drawing pieces
+// ---------------------------------------------------------------- the control-code renderer
 
-// What is selected into the drawing context, so that unchanged settings are not set again.
-struct paint_context {
-  HDC dc;
-  HFONT font;
-  COLORREF text_colour;
-  COLORREF back_colour;
-};
-
-void context_font(paint_context* context, HFONT font) {
+void context_font(draw_text_context* context, HFONT font) {
   if (context->font == font) return;
   SelectObject(context->dc, font);
   context->font = font;
 }
 
-void context_text_colour(paint_context* context, COLORREF colour) {
+void context_text_colour(draw_text_context* context, COLORREF colour) {
   if (context->text_colour == colour) return;
   SetTextColor(context->dc, colour);
   context->text_colour = colour;
 }
 
-// Draws one piece with its left edge at x and its top at y.
-void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry, HFONT base,
-                const line_list* node, int x, int y, int line_height) {
+// Draws text[0..length) in runs of equal attributes from x at y; returns the x after it.
+int line_draw(draw_text_context* context, font_entry* entry, HFONT base, int x, int y,
+              const char* text, int length, const draw_text_style* style,
+              draw_text_state* state_io) {
   HDC dc = context->dc;
-  const char* text = node->text ? node->text : "";
-  int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
-  int colour = static_cast<int>(node->tag);
-  int tab_width = tab_width_of(rec, static_cast<int>(node->w6), entry);
-  draw_state state;
-  state_start(node, colour, &state);
-
+  draw_text_state state = *state_io;
   char run[LINE_TEXT_MAX + 2];
   INT dx[LINE_TEXT_MAX + 2];
   int run_length = 0, run_x = x, pen = x;
-  draw_state run_state = state;
+  draw_text_state run_state = state;
 
   auto flush = [&]() {
     if (run_length == 0) return;
     int variant = (run_state.bold ? VARIANT_BOLD : 0) | (run_state.underline ? VARIANT_UNDERLINE : 0);
     context_font(context, entry_variant(entry, base, variant));
-    int fg = run_state.foreground;
-    int bg = run_state.background;
+    COLORREF text_colour = run_state.foreground >= 0 ? colour_rgb(run_state.foreground) : style->foreground;
+    COLORREF back_colour = run_state.background >= 0 ? colour_rgb(run_state.background) : style->background;
+    bool opaque = run_state.background >= 0 || style->opaque;
     if (run_state.reverse) {
-      int swapped = bg >= 0 ? bg : colour_background;
-      bg = fg;
-      fg = swapped;
+      COLORREF swapped = back_colour;
+      back_colour = text_colour;
+      text_colour = swapped;
+      opaque = true;
     }
-    RECT cell = {run_x, y, pen, y + line_height};
-    if (bg < 0 && !run_state.underline) {
-      // Blanks on the text area's own background draw nothing.
+    RECT cell = {run_x, y, pen, y + style->line_height};
+    if (!opaque && !run_state.underline) {
+      // Blanks on the area's own background draw nothing.
       int i = 0;
       while (i < run_length && run[i] == ' ') i++;
       if (i == run_length) {
@@ -291,12 +275,18 @@ void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry
         return;
       }
     }
-    context_text_colour(context, colour_rgb(fg));
-    if (bg >= 0) {
-      COLORREF back = colour_rgb(bg);
-      if (context->back_colour != back) SetBkColor(dc, back);
-      context->back_colour = back;
-      ExtTextOutA(dc, run_x, y, ETO_OPAQUE, &cell, run, static_cast<UINT>(run_length), dx);
+    context_text_colour(context, text_colour);
+    if (opaque) {
+      if (context->back_colour != back_colour) SetBkColor(dc, back_colour);
+      context->back_colour = back_colour;
+      UINT options = ETO_OPAQUE;
+      if (style->clip) {
+        IntersectRect(&cell, &cell, style->clip);
+        options |= ETO_CLIPPED;
+      }
+      ExtTextOutA(dc, run_x, y, options, &cell, run, static_cast<UINT>(run_length), dx);
+    } else if (style->clip) {
+      ExtTextOutA(dc, run_x, y, ETO_CLIPPED, style->clip, run, static_cast<UINT>(run_length), dx);
     } else {
       ExtTextOutA(dc, run_x, y, 0, nullptr, run, static_cast<UINT>(run_length), dx);
     }
@@ -304,16 +294,16 @@ void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry
   };
 
   for (int i = 0; i < length;) {
-    draw_state before = state;
-    int code = code_apply(text, i, &state, colour);
+    draw_text_state before = state;
+    int code = code_apply(text, i, &state);
     if (code) {
       if (memcmp(&before, &state, sizeof state) != 0) flush();
       i += code;
       continue;
     }
     int bytes = 1;
-    int advance = unit_advance(entry, tab_width, text, i, length, state.bold, pen - x, &bytes);
-    if (static_cast<unsigned char>(text[i]) == CODE_TAB && tab_width > 0) {
+    int advance = unit_advance(entry, style->tab_width, text, i, length, state.bold, pen - x, &bytes);
+    if (static_cast<unsigned char>(text[i]) == CODE_TAB && style->tab_width > 0) {
       flush();
       pen += advance;
       i += 1;
@@ -332,6 +322,23 @@ void piece_draw(paint_context* context, const window_rec* rec, font_entry* entry
     i += bytes;
   }
   flush();
+  *state_io = state;
+  return pen;
+}
+
+// ---------------------------------------------------------------- drawing pieces
+
+// Draws one piece with its left edge at x and its top at y.
+void piece_draw(draw_text_context* context, const window_rec* rec, font_entry* entry, HFONT base,
+                const line_list* node, int x, int y, int line_height) {
+  const char* text = node->text ? node->text : "";
+  int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
+  draw_text_style style = {colour_rgb(static_cast<int>(node->tag)), colour_rgb(colour_background), 0,
+                           tab_width_of(rec, static_cast<int>(node->w6), entry), line_height,
+                           nullptr};
+  draw_text_state state;
+  state_start(node, &state);
+  line_draw(context, entry, base, x, y, text, length, &style, &state);
 }
 
 bool first_of_logical_line(const line_list* node) {
@@ -373,7 +380,7 @@ int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, 
   HGDIOBJ old = SelectObject(dc, base);
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
-  paint_context context = {dc, base, CLR_INVALID, CLR_INVALID};
+  draw_text_context context = {dc, base, CLR_INVALID, CLR_INVALID};
   int drawn = 0;
   for (line_list* node = bottom; node && bottom_y > top_y; drawn++) {
     int slot = slot_height(rec, node, spacing, line_height);
@@ -476,6 +483,22 @@ void text_measure_begin(const window_rec* rec, int char_width, text_measure* mea
   measure->bold = 0;
 }
 
+void text_measure_begin_font(HFONT font, int tab_width, text_measure* measure) {
+  measure->font = font_entry_for(font);
+  measure->tab_width = tab_width;
+  measure->bold = 0;
+}
+
+int text_font_line_height(HFONT font) { return font_entry_for(font)->height; }
+
+void draw_text_state_reset(draw_text_state* state) { state_reset(state); }
+
+int draw_control_code_line(draw_text_context* context, HFONT font, int x, int y, const char* text,
+                           int length, const draw_text_style* style, draw_text_state* state) {
+  if (!context || !context->dc || !text || !style || !state) return x;
+  return line_draw(context, font_entry_for(font), font, x, y, text, length, style, state);
+}
+
 int text_unit_length(const char* text, int i, int length) {
   if (i >= length) return 0;
   if (text[i] == CODE_COLOUR) {
@@ -557,6 +580,10 @@ int window_line_spacing_extra(const window_rec* rec) {
 
 void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
   if (!rec || !dc || rec->type == WINDOW_DCC) return;
+  if (rec->picture_window) {
+    draw_window_paint(rec, dc, area);
+    return;
+  }
   RECT text;
   if (!text_area(rec, &text)) return;
   if (rec->lines && rewrap_needed(rec, text)) {

@@ -188,6 +188,52 @@ void text_measure_begin(const window_rec* rec, int char_width, text_measure* mea
 int text_measure_fit(const text_measure* measure, const char* text, int length, int limit);
 // The width in pixels of text[0..length) drawn from x = 0.
 int text_measure_width(const text_measure* measure, const char* text, int length);
+// The same for any font: the kept metrics of `font`, tabs every tab_width pixels (0: a tab
+// is a character).
+void text_measure_begin_font(HFONT font, int tab_width, text_measure* measure);
+// The line height of a font (its cell height), from the kept metrics.
+int text_font_line_height(HFONT font);
+
+// ---- the control-code renderer
+// One renderer draws the text windows' pieces and the text of picture windows: it walks the
+// text once and draws each run of characters with equal attributes with ExtTextOut, the
+// codes bold (2), colour (3), plain (15), reverse (22) and underline (31) changing the state
+// of the characters after them. Widths come from the kept font metrics, so a text drawn is
+// exactly as wide as text_measure_width says.
+//
+// The state of the characters: colours are palette indexes, -1 the style's default.
+struct draw_text_state {
+  int bold, underline, reverse;
+  int foreground;
+  int background;
+};
+// Starts a state plain, in the default colours.
+void draw_text_state_reset(draw_text_state* state);
+// How a line is drawn.
+struct draw_text_style {
+  COLORREF foreground;  // the default text colour
+  COLORREF background;  // the default background: painted when `opaque`; always the text
+                        // colour of a reversed run that has no background of its own
+  int opaque;           // 0: runs without a background of their own leave the area as it is
+  int tab_width;        // pixels between tab stops; 0: a tab is drawn as a character
+  int line_height;      // the height of a painted background cell
+  const RECT* clip;     // NULL, or the rectangle the drawing is clipped to
+};
+// What is selected into the device context, so that unchanged settings are not set again.
+// Begin with {dc, the font selected, CLR_INVALID, CLR_INVALID}; the context must have
+// SetBkMode TRANSPARENT and text alignment TA_LEFT | TA_TOP.
+struct draw_text_context {
+  HDC dc;
+  HFONT font;
+  COLORREF text_colour;
+  COLORREF back_colour;
+};
+// Draws text[0..length) from x (left) and y (top) in `font` (bold and underline variants are
+// made from it and kept); the state is used and left as the text ends. Returns the x after
+// the text. The caller selects its own font back when done.
+int draw_control_code_line(draw_text_context* context, HFONT font, int x, int y, const char* text,
+                           int length, const draw_text_style* style, draw_text_state* state);
+
 // The number of bytes of the unit that starts at text[i]: a colour code with its digits, a
 // double-byte character, or one byte.
 int text_unit_length(const char* text, int i, int length);

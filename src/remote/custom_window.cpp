@@ -1,7 +1,18 @@
 #include "remote/custom_window.h"
 
+#include "core/window.h"
+#include "remote/picture.h"
+
 int custom_window_create_options;
 
-// Not yet available: custom window options come with remote scripting.
-void custom_window_setup(window_rec*) {}
-void custom_window_resize(window_rec*) {}
+void custom_window_setup(window_rec* rec) {
+  if (!rec) return;
+  if (custom_window_create_options & CUSTOM_PICTURE) {
+    rec->picture_window = 1;
+    draw_window_bitmap_create(rec);
+  }
+}
+
+void custom_window_resize(window_rec* rec) {
+  if (rec && rec->picture_window) draw_window_bitmap_create(rec);
+}

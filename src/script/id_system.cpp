@@ -18,8 +18,6 @@
 #include "script/id_text.h"
 
 ID_HANDLER_STUB(id_abook)
-ID_HANDLER_STUB(id_getdot)
-ID_HANDLER_STUB(id_width)
 ID_HANDLER_STUB(id_inwave)
 ID_HANDLER_STUB(id_input)
 ID_HANDLER_STUB(id_pic)

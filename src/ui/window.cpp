@@ -88,6 +88,7 @@ void window_rec_free(window_rec* rec) {
   line_list_free(rec->ban_list);
   if (rec->font2) DeleteObject(rec->font2);
   if (rec->icon) DestroyIcon(rec->icon);
+  if (rec->picture) DeleteObject(rec->picture);
   window_unlink(rec);
   window_rec_release(rec);
 }
