@@ -48,3 +48,6 @@
 #define IDS_EXIT_QUERIES 3912
 #define IDS_EXIT_TRANSFERS 3913
 #define IDS_EXIT_MP3 3914
+
+// The uninstaller's finishing program (raw data).
+#define IDR_UNINSTALL_FINISH 42
