@@ -105,32 +105,6 @@ HDDEDATA CALLBACK DdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, 
   return nullptr;
 }
 
-// The desktop shortcut "Varn32.lnk" goes when it points at this program.
-void desktop_shortcut_remove(const char* program_path) {
-  char desktop[MAX_PATH];
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop))) return;
-  std::string link_path = std::string(desktop) + "\\Varn32.lnk";
-  if (GetFileAttributesA(link_path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(&link))))
-    return;
-  IPersistFile* file = nullptr;
-  bool ours = false;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    wchar_t wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, link_path.c_str(), -1, wide, MAX_PATH) &&
-        SUCCEEDED(file->Load(wide, STGM_READ))) {
-      char target[MAX_PATH] = "";
-      if (SUCCEEDED(link->GetPath(target, sizeof target, nullptr, 0)))
-        ours = _stricmp(target, program_path) == 0;
-    }
-    file->Release();
-  }
-  link->Release();
-  if (ours) DeleteFileA(link_path.c_str());
-}
-
 // Writes the embedded finishing program under a name of its own in the temporary folder and
 // starts it with this process's handle and the program's path. 1 when it runs.
 int finisher_start(const char* program_path) {
@@ -272,6 +246,28 @@ void progman_execute(const char* command) {
   DdeUninitialize(instance);
 }
 
+int uninstall_shortcut_remove(const char* link_path, const char* program_path) {
+  if (GetFileAttributesA(link_path) == INVALID_FILE_ATTRIBUTES) return 0;
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return 0;
+  IPersistFile* file = nullptr;
+  bool ours = false;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    wchar_t wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide, MAX_PATH) &&
+        SUCCEEDED(file->Load(wide, STGM_READ))) {
+      char target[MAX_PATH] = "";
+      if (SUCCEEDED(link->GetPath(target, sizeof target, nullptr, 0)))
+        ours = _stricmp(target, program_path) == 0;
+    }
+    file->Release();
+  }
+  link->Release();
+  return ours && DeleteFileA(link_path);
+}
+
 void uninstall_places_load(uninstall_places* places, const char* module_path) {
   memset(places, 0, sizeof *places);
   char full[MAX_PATH];
@@ -341,7 +337,10 @@ int uninstall_run() {
   if (MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
 
   int finisher = finisher_start(program_path.c_str());
-  desktop_shortcut_remove(program_path.c_str());
+  char desktop[MAX_PATH];
+  if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)))
+    uninstall_shortcut_remove((std::string(desktop) + "\\Varn32.lnk").c_str(),
+                              program_path.c_str());
 
   for (const key_place& key : own_keys) reg_delete_subkey(key.name, key.where);
   progman_execute("[DeleteGroup(\"Varn\")]");

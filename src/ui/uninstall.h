@@ -24,6 +24,10 @@ void folder_list_files(const char* folder, const char* pattern, line_list** file
 // Sends COMMAND as a DDE execute transaction to the Program Manager.
 void progman_execute(const char* command);
 
+// Deletes the shortcut file LINK_PATH when it points at PROGRAM_PATH (case-insensitive);
+// another installation's shortcut, or one that cannot be read, stays. 1 when deleted.
+int uninstall_shortcut_remove(const char* link_path, const char* program_path);
+
 // Where the program lives, in lower case: what decides which files are its own.
 constexpr int UNINSTALL_KEEP_MAX = 4;
 struct uninstall_places {

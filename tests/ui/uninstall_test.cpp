@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -168,6 +170,49 @@ TEST(UninstallRegistry, KeyGoesWithItsSubkeys) {
   EXPECT_EQ(reg_delete_subkey(name, 1), 0);  // already gone
   EXPECT_EQ(reg_delete_subkey(name, 7), 0);  // no such root
   EXPECT_EQ(reg_delete_subkey("", 1), 0);    // never the root itself
+}
+
+}  // namespace
+
+namespace {
+
+// Saves a shortcut at LINK that points at TARGET.
+bool shortcut_make(const std::string& link_path, const char* target) {
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return false;
+  link->SetPath(target);
+  IPersistFile* file = nullptr;
+  bool saved = false;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, link_path.c_str(), -1, wide, MAX_PATH);
+    saved = SUCCEEDED(file->Save(wide, TRUE));
+    file->Release();
+  }
+  link->Release();
+  return saved;
+}
+
+TEST_F(UninstallFolderTest, ShortcutGoesOnlyWhenItPointsAtThisProgram) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  make("varn.exe");
+  make("other\\");
+  make("other\\varn.exe");
+  std::string program = root + "varn.exe", other = root + "other\\varn.exe";
+  std::string link = root + "Varn32.lnk";
+  ASSERT_TRUE(shortcut_make(link, other.c_str()));
+  EXPECT_EQ(uninstall_shortcut_remove(link.c_str(), program.c_str()), 0);
+  EXPECT_NE(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_TRUE(shortcut_make(link, program.c_str()));
+  std::string upper = program;
+  CharUpperA(&upper[0]);
+  EXPECT_EQ(uninstall_shortcut_remove(link.c_str(), upper.c_str()), 1);
+  EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(uninstall_shortcut_remove(link.c_str(), program.c_str()), 0);  // no file
+  CoUninitialize();
 }
 
 }  // namespace
