@@ -12,7 +12,7 @@ from varn_e2e import OUT, VARN_EXE, wait_until, wine_env  # noqa: E402
 
 TITLE = "Varn Uninstall"
 TEXT_ID = "65535"  # the message box's text
-IDOK, IDYES, IDNO = "1", "6", "7"
+IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # What the program makes in the registry: the chat-file type and irc: with their subkeys,
@@ -163,6 +163,17 @@ class UninstallTest(varn_e2e.VarnTest):
         self.assertTrue(os.path.isdir(os.path.join(self.folder, "empty")))
         for key in OWN_ROOTS:
             self.assertTrue(key_exists(key), key)
+
+    def test_running_program_must_exit_first(self):
+        running = self.launch()
+        before = self.files()
+        self.start()
+        self.answer("You must first exit Varn before uninstalling.", IDCANCEL)
+        self.finish()
+        self.assertEqual(self.files(), before)
+        for key in OWN_ROOTS:
+            self.assertTrue(key_exists(key), key)
+        self.assertEqual(running.close(), 0)
 
 
 if __name__ == "__main__":
