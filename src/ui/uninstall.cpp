@@ -209,22 +209,28 @@ int reg_delete_subkey(const char* name, int where) {
 
 void folder_list_files(const char* folder, const char* pattern, line_list** files,
                        line_list** folders) {
-  std::string search = std::string(folder) + pattern;
   WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(search.c_str(), &found);
+  HANDLE find = FindFirstFileA((std::string(folder) + pattern).c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string path = std::string(folder) + found.cFileName;
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && path.size() < MAX_PATH - 1)
+        *files = line_list_insert(*files, path.c_str(), LINE_APPEND, 0);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  // Every sub-folder, whatever the pattern.
+  find = FindFirstFileA((std::string(folder) + "*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, "..")) continue;
     std::string path = std::string(folder) + found.cFileName;
     if (path.size() >= MAX_PATH - 1) continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, "..")) continue;
-      *folders = line_list_insert(*folders, path.c_str(), LINE_APPEND, 0);
-      // A linked folder may lead out of the program folder: it is not entered.
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        folder_list_files((path + "\\").c_str(), pattern, files, folders);
-    } else {
-      *files = line_list_insert(*files, path.c_str(), LINE_APPEND, 0);
-    }
+    *folders = line_list_insert(*folders, path.c_str(), LINE_APPEND, 0);
+    // A linked folder may lead out of the program folder: it is not entered.
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      folder_list_files((path + "\\").c_str(), pattern, files, folders);
   } while (FindNextFileA(find, &found));
   FindClose(find);
 }
@@ -297,6 +303,8 @@ int uninstall_file_selected(const uninstall_places* places, const char* path) {
   for (const char* p = relative; *p; p++)
     if (*p == '\\' || *p == '/') base = p + 1;
   if (!*base) return 0;
+  // A program kept at the root of a drive takes only the files beside it, not the drive's.
+  if (base != relative && strlen(places->folder) <= 3) return 0;
 
   // A folder below the program folder whose name holds "backup" keeps everything in it.
   std::string folders(relative, base - relative);

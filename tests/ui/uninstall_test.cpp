@@ -76,6 +76,16 @@ TEST(UninstallFiles, DownloadOrLogFolderThatIsTheProgramFolderKeepsNothingBack) 
   EXPECT_EQ(uninstall_file_selected(&places, "c:\\varn\\readme.txt"), 1);
 }
 
+TEST(UninstallFiles, AtADriveRootOnlyTheFilesBesideTheProgram) {
+  uninstall_places places = places_of("c:\\", "varn.exe", {});
+  struct {
+    const char* path;
+    int selected;
+  } cases[] = {{"c:\\varn.exe", 1}, {"c:\\varn.ini", 1}, {"c:\\readme.txt", 1},
+               {"c:\\docs\\readme.txt", 0}, {"c:\\tools\\varn.ini", 0}};
+  for (const auto& c : cases) EXPECT_EQ(uninstall_file_selected(&places, c.path), c.selected) << c.path;
+}
+
 // A folder tree of its own in the temporary folder, removed at the end.
 class UninstallFolderTest : public ::testing::Test {
  protected:
@@ -127,6 +137,18 @@ TEST_F(UninstallFolderTest, ListsFilesAndFoldersRecursivelyParentsFirst) {
   EXPECT_EQ(f, (std::vector<std::string>{root + "a.txt", root + "sub\\b.txt",
                                          root + "sub\\deep\\c.txt"}));
   EXPECT_EQ(d, (std::vector<std::string>{root + "sub", root + "sub\\deep"}));
+}
+
+TEST_F(UninstallFolderTest, PatternChoosesFilesButEverySubFolderIsEntered) {
+  for (const char* p : {"a.txt", "a.ini", "sub\\", "sub\\b.txt", "sub\\b.ini"}) make(p);
+  line_list *files = nullptr, *folders = nullptr;
+  folder_list_files(root.c_str(), "*.txt", &files, &folders);
+  std::vector<std::string> f = texts(files), d = texts(folders);
+  line_list_free(files);
+  line_list_free(folders);
+  std::sort(f.begin(), f.end());
+  EXPECT_EQ(f, (std::vector<std::string>{root + "a.txt", root + "sub\\b.txt"}));
+  EXPECT_EQ(d, (std::vector<std::string>{root + "sub"}));
 }
 
 TEST_F(UninstallFolderTest, DownloadAndLogFoldersComeFromTheSettingsFile) {

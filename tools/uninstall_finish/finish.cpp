@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       static_cast<uintptr_t>(std::strtoull(__argv[1], nullptr, 10)));
   const char* path = __argv[2];
   if (program) {
-    WaitForSingleObject(program, 120000);
+    WaitForSingleObject(program, INFINITE);
     CloseHandle(program);
   }
   // The system may hold the file of an ended process for a moment longer.
