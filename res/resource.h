@@ -350,3 +350,5 @@
 #define IDC_PLAY_PRIORITY 7049
 #define IDC_PLAY_HIDE 7060
 #define IDC_PLAY_CENTRAL 7061
+// The uninstaller's finishing program (raw data).
+#define IDR_UNINSTALL_FINISH 42
