@@ -62,8 +62,8 @@ void dcc_folder_rule_split(const char* rule, dcc_folder_rule_fields* out);
 // The list line of a rule: its masks, a tab, its folder.
 void dcc_folder_rule_display(const char* rule, char* out, size_t size);
 
-// The Options dialog's DCC pages: Folders (template 470, controls from 589) and the DCC ignore
-// and file-server page (template 490, controls from 544). Each puts its settings into the
+// The Options dialog's DCC pages: Folders with the DCC file-type ignore (template 470, controls
+// from 589) and the file-server page (template 490, controls from 544). Each puts its settings into the
 // page's controls, handles a command of one of its controls (1 when handled) and reads them
 // back on OK.
 enum {
@@ -73,19 +73,19 @@ enum {
   DCC_FOLDERS_EDIT = 591,
   DCC_FOLDERS_DELETE = 592,
   DCC_IGNORE_PAGE_TEMPLATE = 490,
-  DCC_IGNORE_MODE = 544,
-  DCC_IGNORE_MASKS = 545,
-  DCC_IGNORE_MASK_TEXT = 546,
-  DCC_IGNORE_ADD = 547,
-  DCC_IGNORE_DELETE = 548,
-  DCC_FSERVE_MAX = 549,
-  DCC_FSERVE_MAX_GETS = 550,
-  DCC_FSERVE_TOTAL_CPS = 551,
+  DCC_IGNORE_MODE = 595,
+  DCC_IGNORE_MASKS = 596,
+  DCC_IGNORE_MASK_TEXT = 597,
+  DCC_IGNORE_ADD = 598,
+  DCC_IGNORE_DELETE = 599,
+  DCC_FSERVE_MAX = 546,
+  DCC_FSERVE_MAX_GETS = 548,
+  DCC_FSERVE_TOTAL_CPS = 550,
   DCC_FSERVE_ROOT = 552,
   DCC_FSERVE_ROOT_BROWSE = 553,
-  DCC_FSERVE_WELCOME = 554,
-  DCC_FSERVE_WELCOME_BROWSE = 555,
-  DCC_FSERVE_WARNING = 556,
+  DCC_FSERVE_WELCOME = 555,
+  DCC_FSERVE_WELCOME_BROWSE = 556,
+  DCC_FSERVE_WARNING = 557,
 };
 void dcc_folders_page_load(HWND dialog);
 int dcc_folders_page_command(HWND dialog, int id, int notify);
