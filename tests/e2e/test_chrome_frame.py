@@ -40,11 +40,15 @@ class FrameTest(varn_e2e.VarnTest):
     def test_a_window_and_frame_backgrounds_in_each_style(self):
         v = self.launch()
         chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
-        status = self.status_rect(v)
-
-        # Fill covers the text area: that gives the area the other styles are placed in.
+        # Fill covers the text area: that gives the area the other styles are placed in. A
+        # first start may still be placing the Status window: the area counts once the window
+        # kept its place across the grab.
         self.assertEqual(v.cmd("/background -sf tiles.bmp"), 1)
-        area = self.picture_box(chrome_screen.grab("fill"), status)
+        for _ in range(20):
+            status = self.status_rect(v)
+            area = self.picture_box(chrome_screen.grab("fill"), status)
+            if self.status_rect(v) == status:
+                break
         self.assertIsNotNone(area, "no picture drawn")
         left, top, right, bottom = area
         self.assertGreater(right - left, 3 * WIDTH)
