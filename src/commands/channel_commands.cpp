@@ -21,6 +21,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "irc/chanlist.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -32,7 +33,9 @@
 #include "script/command.h"
 #include "script/protect.h"
 #include "script/userhost.h"
+#include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/list_windows.h"
 #include "ui/lock.h"
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
@@ -485,9 +488,74 @@ int cmd_pop(HWND window, char** argv) {
   return 1;
 }
 
-// The Channels List window, the channel central dialog and the address book are not built
-// yet: these report so.
-int cmd_list(char** argv, char*) { return cmd_not_available(nullptr, argv); }
+// ---------------------------------------------------------------- lists
+
+namespace {
+
+constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
+
+int run_fixed(HWND window, const char* command, const char* parameters) {
+  return command_run_line(window ? window : status_window, command, parameters,
+                          COMMAND_MODE_COMMAND, nullptr, nullptr);
+}
+
+void connect_server(const char* server) { server_connect_begin(server, CONNECT_NEW); }
+
+void join_pending(const char* channel, int flags) { join_pending_add(channel, flags); }
+
+// The list windows and channel lists reach the interpreter and the commands through these.
+const int list_hooks_filled = [] {
+  list_hooks.match = wildcard_match;
+  list_hooks.join_pending_add = join_pending;
+  list_hooks.run_fixed = run_fixed;
+  list_hooks.connect_server = connect_server;
+  return 1;
+}();
+
+// "-min N", "-max N", ">N" (more than N) and "<N" (fewer than N).
+bool list_bound(char** argv, int* at, chanlist_criteria* criteria) {
+  const char* word = argv_word(argv[*at]);
+  if (word[0] == '>' || word[0] == '<') {
+    long value = strtol(word + 1, nullptr, 10);
+    if (word[0] == '>') criteria->min_users = static_cast<int>(std::min(value + 1, 9999L));
+    else criteria->max_users = static_cast<int>(std::max(value - 1, 0L));
+    return true;
+  }
+  bool min = !_stricmp(word, "-min"), max = !_stricmp(word, "-max");
+  if ((!min && !max) || !argv[*at + 1]) return false;
+  long value = strtol(argv_word(argv[++*at]), nullptr, 10);
+  if (value < 0) value = 0;
+  if (value > 9999) value = 9999;
+  if (min) criteria->min_users = static_cast<int>(value);
+  else criteria->max_users = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int cmd_list(char** argv, char*) {
+  if (chanlist_receiving) return message_fail(STR_LIST_IN_PROGRESS, argv_word(argv[0]));
+  if (!message_server_needed(argv)) return 0;
+  std::string mask;
+  chanlist_criteria bounds = chanlist_options;
+  bool bounded = false;
+  for (int at = 1; argv[at]; at++) {
+    if (list_bound(argv, &at, &bounds)) {
+      bounded = true;
+      continue;
+    }
+    const char* word = argv_word(argv[at]);
+    if (mask.empty() && (is_channel_name(word) || word[0] == '*')) mask = word;
+  }
+  if (bounded) {
+    if (bounds.max_users < bounds.min_users) bounds.max_users = bounds.min_users;
+    chanlist_options.min_users = bounds.min_users;
+    chanlist_options.max_users = bounds.max_users;
+  }
+  chanlist_request(mask.empty() ? nullptr : mask.c_str());
+  return 1;
+}
+
 int cmd_channel(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
 int cmd_uwho(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 

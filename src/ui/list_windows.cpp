@@ -7,6 +7,8 @@
 #include "ui/mouse.h"
 #include "ui/popup_menu.h"
 
+list_services list_hooks;
+
 int list_window_command(HWND window, int id) {
   if (id < POPUP_ID_FIRST) return 0;
   int kind = popup_menu_kind;

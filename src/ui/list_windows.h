@@ -4,3 +4,22 @@
 
 // A chosen popup item; nonzero when the id belonged to a popup.
 int list_window_command(HWND window, int id);
+
+// Services of the interpreter and the command handlers that the list windows and the
+// channel lists use. The command handlers' module fills them in when the program starts;
+// a service left empty is simply not used.
+struct list_services {
+  // Wildcard match of the interpreter (case_sensitive 0 folds letters).
+  int (*match)(const char* mask, const char* text, int case_sensitive);
+  // Remembers a channel joined with window flags (1 minimised) until its JOIN.
+  void (*join_pending_add)(const char* channel, int flags);
+  // Runs a fixed command line in a window with the given text as its parameters ($1-): the
+  // text is never evaluated, so "$" and "%" in it stay as they are.
+  int (*run_fixed)(HWND window, const char* command, const char* parameters);
+  // Connects to a server by name (the /server command without switches).
+  void (*connect_server)(const char* server);
+  // The commands of the list windows' own menus (channels list, links list, notify list,
+  // Finger window, channels folder entries); 1 when the kind was one of them.
+  int (*popup_command)(HWND window, int kind, int id);
+};
+extern list_services list_hooks;
