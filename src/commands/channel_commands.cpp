@@ -22,6 +22,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/chanlist.h"
+#include "irc/chanmodes.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -492,6 +493,11 @@ int cmd_pop(HWND window, char** argv) {
 
 namespace {
 
+constexpr int STR_CHANNEL_NOT_ON_ONE = 3875;   // "* /%s: you're not on a channel"
+constexpr int STR_CHANNEL_NOT_ON_THAT = 3876;  // "* /%s: you're not on that channel"
+constexpr int STR_CHANNEL_WAITING = 3877;      // "*** Waiting for reply to previous request..."
+constexpr int STR_CHANNEL_RETRIEVING = 3878;   // "*** Retrieving %s info..."
+
 constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
 
 int run_fixed(HWND window, const char* command, const char* parameters) {
@@ -556,7 +562,27 @@ int cmd_list(char** argv, char*) {
   return 1;
 }
 
-int cmd_channel(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
+int cmd_channel(HWND window, char** argv, char*) {
+  window_rec* rec = nullptr;
+  if (argv[1]) {
+    rec = channel_find(argv_word(argv[1]));
+    if (!rec || rec->joined != CHANNEL_STATE_JOINED)
+      return message_fail(STR_CHANNEL_NOT_ON_THAT, argv_word(argv[0]));
+  } else {
+    rec = window_find_by_hwnd(window);
+    if (!rec || rec->type != WINDOW_CHANNEL || rec->joined != CHANNEL_STATE_JOINED)
+      return message_fail(STR_CHANNEL_NOT_ON_ONE, argv_word(argv[0]));
+  }
+  if (!message_server_needed(argv)) return 0;
+  char text[TEXT_MAX], format[TEXT_MAX];
+  if (!chanmodes_request_all(rec->hwnd)) {
+    window_print(rec->hwnd, string_table_get(STR_CHANNEL_WAITING, text), colour_info);
+    return 1;
+  }
+  snprintf(text, sizeof text, string_table_get(STR_CHANNEL_RETRIEVING, format), rec->name);
+  window_print(rec->hwnd, text, colour_info);
+  return 1;
+}
 int cmd_uwho(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 
 // ---------------------------------------------------------------- servers

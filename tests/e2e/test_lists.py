@@ -101,6 +101,66 @@ class ListsTest(varn_e2e.VarnTest):
             self.dialog(v, "List Channels", "click", 1)
             self.dialog(v, "List Channels", "gone")
 
+    def test_channel_modes_dialog_reads_the_lists_and_sends_the_least_lines(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            v.cmd("/join #m")
+            server.wait_for_line("JOIN #m", 20)
+            when = "1700000000"
+            join = [
+                ":%s!u@h JOIN :#m" % nick,
+                ":irc.test 332 %s #m :the topic" % nick,
+                ":irc.test 333 %s #m Peer %s" % (nick, when),
+                ":irc.test 353 %s = #m :@%s Peer" % (nick, nick),
+                ":irc.test 366 %s #m :End of NAMES list" % nick,
+            ]
+            server.send("".join(l + "\r\n" for l in join).encode("latin-1"))
+            server.wait_for_line("MODE #m", 20)
+            modes = [
+                ":irc.test 324 %s #m +ntlk 5 sekret" % nick,
+                ":irc.test 329 %s #m %s" % (nick, when),
+            ]
+            server.send("".join(l + "\r\n" for l in modes).encode("latin-1"))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$chan(#m).mode")[1].startswith("+ntlk"), 20), v.eval("$chan(#m).mode"))
+
+            self.assertEqual(v.cmd("/channel #m"), 1)
+            for letter in "beI":
+                server.wait_for_line("MODE #m +" + letter, 20)
+            lists = [
+                ":irc.test 367 %s #m *!*@bad.example Peer %s" % (nick, when),
+                ":irc.test 367 %s #m *!*@worse.example Peer %s" % (nick, when),
+                ":irc.test 368 %s #m :End of Channel Ban List" % nick,
+                ":irc.test 348 %s #m *!*@friend.example Peer %s" % (nick, when),
+                ":irc.test 349 %s #m :End of Channel Exception List" % nick,
+                ":irc.test 346 %s #m *!*@guest.example Peer %s" % (nick, when),
+                ":irc.test 347 %s #m :End of Channel Invite List" % nick,
+            ]
+            server.send("".join(l + "\r\n" for l in lists).encode("latin-1"))
+            title = "Channel Modes #m"
+            self.assertEqual(self.dialog(v, title, "gettext", 101), "the topic")
+            self.assertEqual(self.dialog(v, title, "gettext", 109), "5")
+            self.assertEqual(self.dialog(v, title, "gettext", 111), "sekret")
+            self.assertEqual(self.dialog(v, title, "gettext", 113), "Bans &List:")
+            self.assertEqual(v.eval("$ibl(#m,0)")[1], "2")
+            # Moderated on, topic lock off, a new limit: one line of simple modes, one with the
+            # limit; the topic and key are unchanged and not sent.
+            count = len(server.lines())
+            self.dialog(v, title, "click", 103)
+            self.dialog(v, title, "click", 105)
+            self.dialog(v, title, "settext", 109, "10")
+            self.dialog(v, title, "click", 1)
+            self.dialog(v, title, "gone")
+            server.wait_for_line("MODE #m +m-t", 20)
+            server.wait_for_line("MODE #m +l 10", 20)
+            v.cmd("/raw PING :done")
+            server.wait_for_line("PING :done", 20)
+            sent = [l for l in server.lines()[count:] if not l.startswith("PING")]
+            self.assertEqual(sent, ["MODE #m +m-t", "MODE #m +l 10"])
+
     def test_hostile_list_replies_write_nothing_outside_and_run_nothing(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
