@@ -23,6 +23,9 @@
 #include "core/window_text.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
+#include "irc/finger.h"
+#include "irc/links.h"
+#include "irc/notify.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -40,6 +43,7 @@
 #include "ui/lock.h"
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
+#include "ui/popup_menu.h"
 
 namespace {
 
@@ -498,6 +502,7 @@ constexpr int STR_CHANNEL_NOT_ON_THAT = 3876;  // "* /%s: you're not on that cha
 constexpr int STR_CHANNEL_WAITING = 3877;      // "*** Waiting for reply to previous request..."
 constexpr int STR_CHANNEL_RETRIEVING = 3878;   // "*** Retrieving %s info..."
 
+constexpr int STR_FINGER_CANCELLED = 755;      // "Finger Cancelled"
 constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
 
 int run_fixed(HWND window, const char* command, const char* parameters) {
@@ -509,8 +514,33 @@ void connect_server(const char* server) { server_connect_begin(server, CONNECT_N
 
 void join_pending(const char* channel, int flags) { join_pending_add(channel, flags); }
 
+// The commands of the list windows' own menus.
+int list_popup_command(HWND window, int kind, int id) {
+  switch (kind) {
+    case POPUP_CHANNELS_LIST:
+      return chanlist_popup_command(window, id);
+    case POPUP_LINKS_LIST:
+      return links_popup_command(window, id);
+    case POPUP_NOTIFY_LIST:
+      return notify_popup_command(window, id);
+    case POPUP_FINGER:
+      if (id == 0) return finger_state ? 1 : 0;
+      if (id != POPUP_ID_FIRST) return 0;
+      if (finger_state) {
+        char text[TEXT_MAX];
+        finger_close(string_table_get(STR_FINGER_CANCELLED, text));
+      } else if (main_window) {
+        PostMessageA(main_window, WM_COMMAND, CMD_FINGER, 0);
+      }
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 // The list windows and channel lists reach the interpreter and the commands through these.
 const int list_hooks_filled = [] {
+  list_hooks.popup_command = list_popup_command;
   list_hooks.match = wildcard_match;
   list_hooks.join_pending_add = join_pending;
   list_hooks.run_fixed = run_fixed;

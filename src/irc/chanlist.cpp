@@ -1,5 +1,7 @@
 #include "irc/chanlist.h"
 
+#include <commdlg.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -18,6 +20,9 @@
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
 #include "ui/child_window.h"
+#include "ui/colours.h"
+#include "ui/lock.h"
+#include "ui/url_list.h"
 #include "ui/list_windows.h"
 #include "ui/switchbar.h"
 #include "resource.h"
@@ -542,4 +547,111 @@ void chanlist_dialog_open() {
     return;
   }
   run_dialog(main_window, IDD_LIST_CHANNELS, list_dialog_proc);
+}
+
+// ---------------------------------------------------------------- the window's menu
+
+namespace {
+
+constexpr int STR_CHANNELS_LOCKED = 2224;
+constexpr int STR_SAVE_TITLE = 3852;
+
+// The first selected line of the window's list box.
+std::string selected_line(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !rec->listbox) return std::string();
+  LRESULT count = SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; i++) {
+    if (SendMessageA(rec->listbox, LB_GETSEL, static_cast<WPARAM>(i), 0) <= 0) continue;
+    LRESULT length = SendMessageA(rec->listbox, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(rec->listbox, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(strlen(text.c_str()));
+    return text;
+  }
+  return std::string();
+}
+
+std::string line_topic(const std::string& line) {
+  size_t first = line.find('\t');
+  size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+  return second == std::string::npos ? std::string() : line.substr(second + 1);
+}
+
+int save_to_file() {
+  if (chanlist_lines.empty()) return 0;
+  char path[MAX_PATH];
+  snprintf(path, sizeof path, "%snewlist.txt", program_folder);
+  char title[TEXT_MAX];
+  string_table_get(STR_SAVE_TITLE, title);
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = main_window;
+  dialog.lpstrFilter = "Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = sizeof path;
+  dialog.lpstrTitle = title;
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!GetSaveFileNameA(&dialog)) return 1;
+  return chanlist_write_file(path);
+}
+
+}  // namespace
+
+int chanlist_popup_command(HWND window, int id) {
+  bool connected = window_server_connected(0) != 0;
+  if (id == 0) {
+    if (!chanlist_receiving) return 0;
+    return chanlist_status.stop_sent || !connected ? 3 : 2;
+  }
+  switch (id) {
+    case 1306:
+      chanlist_dialog_open();
+      return 1;
+    case 1307:
+    case 1308:
+    case 1309:
+      chanlist_sort_key = id - 1307;
+      if (!chanlist_receiving) chanlist_window_fill();
+      return 1;
+    case 1310:
+      if (!connected || !chanlist_receiving || chanlist_status.stop_sent) return 0;
+      server_send_line((server_features.feature_bits & SERVER_FEATURE_LIST_MASK) ? "LIST stop\n" : "LIST\n", 0);
+      chanlist_status.stop_sent = 1;
+      return 1;
+    case 1305:
+      return save_to_file();
+    default:
+      break;
+  }
+  std::string line = selected_line(window);
+  std::string channel = chanlist_line_channel(line.c_str());
+  if (channel.empty()) return 0;
+  std::string topic = line_topic(line);
+  switch (id) {
+    case 1300:
+      if (lock_channel_refused(channel.c_str())) {
+        char text[TEXT_MAX];
+        if (status_window)
+          window_print(status_window, string_table_get(STR_CHANNELS_LOCKED, text),
+                       colour_item_table[COLOUR_ITEM_INFO2].index);
+        return 1;
+      }
+      return list_hooks.run_fixed ? list_hooks.run_fixed(status_window, "/join $1", channel.c_str()) || 1 : 0;
+    case 1301:
+      return list_hooks.run_fixed ? list_hooks.run_fixed(status_window, "/names $1", channel.c_str()) || 1 : 0;
+    case 1302: {
+      char first[TEXT_MAX] = "";
+      if (topic.empty() || catch_urls(topic.c_str(), first, 1, 0) != 1 || !first[0]) return 0;
+      return open_url(first, 1);
+    }
+    case 1303:
+      return !topic.empty() && catch_urls(topic.c_str(), nullptr, 0, 0) > 0;
+    case 1304:
+      chanfolder_add(channel.c_str(), topic.c_str());
+      return 1;
+    default:
+      return 0;
+  }
 }

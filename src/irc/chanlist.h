@@ -91,3 +91,6 @@ extern std::vector<std::string> chanlist_lines;
 int chanlist_write_file(const char* path);
 // The channel name of a shown line (the text up to the first TAB, the leading blank skipped).
 std::string chanlist_line_channel(const char* line);
+// The channels list's own menu command (id 1300 onward); 1 when it did something. Id 0 asks
+// for the listing state: 0 none, 2 a stop may be sent, 3 a stop was sent.
+int chanlist_popup_command(HWND window, int id);

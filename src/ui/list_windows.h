@@ -5,6 +5,26 @@
 // A chosen popup item; nonzero when the id belonged to a popup.
 int list_window_command(HWND window, int id);
 
+// The built-in menus of the list windows (the URL list has its own, kind 7).
+enum {
+  POPUP_CHANNELS_LIST = 8,
+  POPUP_LINKS_LIST = 9,
+  POPUP_NOTIFY_LIST = 10,
+  POPUP_FINGER = 11,
+};
+// The kind of a list window's menu by window type; -1 when it has none here.
+int list_window_menu_kind(int window_type);
+// Builds and shows the menu of a kind for a list window; 1 when shown.
+int list_window_menu_show(HWND window, int kind);
+// The built menu of a kind (the caller destroys it).
+HMENU list_window_menu_build(int kind);
+// Runs a chosen item of a list window's menu (beeps when it does nothing).
+int list_window_run(HWND window, int kind, int id);
+// A double click in a list window of this module ("&Connect to server" in the Links List).
+int list_window_double_click(HWND window, int window_type);
+// Ids of the notify list's items.
+enum { NOTIFY_MENU_SHOW_ALL = 1296, NOTIFY_MENU_UPDATE = 1298, NOTIFY_MENU_OPTIONS = 1299 };
+
 // Services of the interpreter and the command handlers that the list windows and the
 // channel lists use. The command handlers' module fills them in when the program starts;
 // a service left empty is simply not used.

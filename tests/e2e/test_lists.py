@@ -161,6 +161,38 @@ class ListsTest(varn_e2e.VarnTest):
             sent = [l for l in server.lines()[count:] if not l.startswith("PING")]
             self.assertEqual(sent, ["MODE #m +m-t", "MODE #m +l 10"])
 
+    def test_links_list_shows_two_linked_servers_as_a_tree(self):
+        hub_port, leaf_port = irc_peers.free_port(), irc_peers.free_port()
+        while leaf_port == hub_port:
+            leaf_port = irc_peers.free_port()
+        hub_block = ("[Server]\n\tName = leaf.test\n\tHost = 127.0.0.1\n\tPort = %d\n"
+                     "\tMyPassword = hubpass\n\tPeerPassword = leafpass\n" % leaf_port)
+        leaf_block = ("[Server]\n\tName = irc.test\n\tMyPassword = leafpass\n"
+                      "\tPeerPassword = hubpass\n")
+        with irc_peers.Ngircd(port=leaf_port, name="leaf.test", extra=leaf_block), \
+                irc_peers.Ngircd(port=hub_port, extra=hub_block) as hub, \
+                irc_peers.IrcClient(hub.port) as peer:
+            peer.register("Peer")
+
+            def linked():
+                since = len(peer.lines())
+                peer.send("LINKS")
+                peer.wait_for_line(lambda l: " 365 " in l, 10, since=since)
+                return any(" 364 " in l and "leaf.test" in l for l in peer.lines()[since:])
+            self.assertTrue(varn_e2e.wait_until(linked, 60, interval=2), "the servers did not link")
+            v = self.launch(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % hub.port])
+            peer.send("WHOIS VarnTest")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$server")[1] != "" and v.eval("$me")[1] == "VarnTest", 30))
+            v.cmd("/links")
+
+            def tree():
+                return self.list_lines(v, "Links List")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(tree()) == 2, 30), tree())
+            lines = tree()
+            self.assertTrue(lines[0].startswith("irc.test (0)"), lines)
+            self.assertTrue(lines[1].startswith("\tleaf.test (1)"), lines)
+
     def test_hostile_list_replies_write_nothing_outside_and_run_nothing(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
@@ -212,6 +244,21 @@ class ListsTest(varn_e2e.VarnTest):
             self.dialog(v, "List Channels", "click", 1)
             self.dialog(v, "List Channels", "gone")
             self.assertEqual([l for l in server.lines()[count:] if l.startswith("LIST")], [])
+
+            # Links replies naming paths and identifiers are shown as they came.
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            links = [
+                ":evil 364 %s evil evil :0 the $me hub" % nick,
+                ":evil 364 %s $me%%x.evil evil :1 %%dollar" % nick,
+                ":evil 364 %s ..\\..\\x evil :1 path" % nick,
+                ":evil 365 %s * :End of /LINKS list" % nick,
+            ]
+            server.send("".join(l + "\r\n" for l in links).encode("latin-1"))
+            self.assertTrue(varn_e2e.wait_until(lambda: len(self.list_lines(v, "Links List")) == 3, 20))
+            self.assertEqual(self.list_lines(v, "Links List"),
+                             ["evil (0) the $me hub", "\t$me%x.evil (1) %dollar", "\t..\\..\\x (1) path"])
+            self.assertEqual(set(os.listdir(varn_e2e.OUT)) - before - {v.name + ".log"}, set())
 
 
 if __name__ == "__main__":
