@@ -500,7 +500,7 @@ namespace {
 constexpr int STR_CHANNEL_NOT_ON_ONE = 3875;   // "* /%s: you're not on a channel"
 constexpr int STR_CHANNEL_NOT_ON_THAT = 3876;  // "* /%s: you're not on that channel"
 constexpr int STR_CHANNEL_WAITING = 3877;      // "*** Waiting for reply to previous request..."
-constexpr int STR_CHANNEL_RETRIEVING = 3878;   // "*** Retrieving %s info..."
+constexpr int STR_CHANNEL_RETRIEVING = 3882;   // "*** Retrieving %s info..."
 
 constexpr int STR_FINGER_CANCELLED = 755;      // "Finger Cancelled"
 constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
