@@ -336,6 +336,8 @@ void chanlist_list_start(irc_message* message) {
   list_reset();
   window_rec* rec = list_record();
   if (rec) ShowWindow(rec->hwnd, SW_SHOWNOACTIVATE);
+  // The list box is painted once at the end, not after every reply.
+  if (rec && rec->listbox) SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
   if (chanlist_status.file) fclose(chanlist_status.file);
   chanlist_status.file = nullptr;
   const char* host = message && message->last >= 0 && message->tokens[0] ? message->tokens[0] : "";
@@ -389,6 +391,12 @@ void chanlist_list_end(irc_message* message) {
   if (!chanlist_status.listing) chanlist_list_start(message);
   if (chanlist_status.file) fclose(chanlist_status.file);
   chanlist_status.file = nullptr;
+  if (window_rec* rec = list_record()) {
+    if (rec->listbox) {
+      SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(rec->listbox, nullptr, TRUE);
+    }
+  }
   title_set(1);
   highlight_when_hidden();
   chanlist_status.listing = 0;
