@@ -21,6 +21,11 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "irc/chanlist.h"
+#include "irc/chanmodes.h"
+#include "irc/finger.h"
+#include "irc/links.h"
+#include "irc/notify.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -32,10 +37,13 @@
 #include "script/command.h"
 #include "script/protect.h"
 #include "script/userhost.h"
+#include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/list_windows.h"
 #include "ui/lock.h"
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
+#include "ui/popup_menu.h"
 
 namespace {
 
@@ -485,10 +493,126 @@ int cmd_pop(HWND window, char** argv) {
   return 1;
 }
 
-// The Channels List window, the channel central dialog and the address book are not built
-// yet: these report so.
-int cmd_list(char** argv, char*) { return cmd_not_available(nullptr, argv); }
-int cmd_channel(HWND window, char** argv, char*) { return cmd_not_available(window, argv); }
+// ---------------------------------------------------------------- lists
+
+namespace {
+
+constexpr int STR_CHANNEL_NOT_ON_ONE = 3875;   // "* /%s: you're not on a channel"
+constexpr int STR_CHANNEL_NOT_ON_THAT = 3876;  // "* /%s: you're not on that channel"
+constexpr int STR_CHANNEL_WAITING = 3877;      // "*** Waiting for reply to previous request..."
+constexpr int STR_CHANNEL_RETRIEVING = 3882;   // "*** Retrieving %s info..."
+
+constexpr int STR_FINGER_CANCELLED = 755;      // "Finger Cancelled"
+constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
+
+int run_fixed(HWND window, const char* command, const char* parameters) {
+  return command_run_line(window ? window : status_window, command, parameters,
+                          COMMAND_MODE_COMMAND, nullptr, nullptr);
+}
+
+void connect_server(const char* server) { server_connect_begin(server, CONNECT_NEW); }
+
+void join_pending(const char* channel, int flags) { join_pending_add(channel, flags); }
+
+// The commands of the list windows' own menus.
+int list_popup_command(HWND window, int kind, int id) {
+  switch (kind) {
+    case POPUP_CHANNELS_LIST:
+      return chanlist_popup_command(window, id);
+    case POPUP_LINKS_LIST:
+      return links_popup_command(window, id);
+    case POPUP_NOTIFY_LIST:
+      return notify_popup_command(window, id);
+    case POPUP_FINGER:
+      if (id == 0) return finger_state ? 1 : 0;
+      if (id != POPUP_ID_FIRST) return 0;
+      if (finger_state) {
+        char text[TEXT_MAX];
+        finger_close(string_table_get(STR_FINGER_CANCELLED, text));
+      } else if (main_window) {
+        PostMessageA(main_window, WM_COMMAND, CMD_FINGER, 0);
+      }
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The list windows and channel lists reach the interpreter and the commands through these.
+const int list_hooks_filled = [] {
+  list_hooks.popup_command = list_popup_command;
+  list_hooks.match = wildcard_match;
+  list_hooks.join_pending_add = join_pending;
+  list_hooks.run_fixed = run_fixed;
+  list_hooks.connect_server = connect_server;
+  return 1;
+}();
+
+// "-min N", "-max N", ">N" (more than N) and "<N" (fewer than N).
+bool list_bound(char** argv, int* at, chanlist_criteria* criteria) {
+  const char* word = argv_word(argv[*at]);
+  if (word[0] == '>' || word[0] == '<') {
+    long value = strtol(word + 1, nullptr, 10);
+    if (word[0] == '>') criteria->min_users = static_cast<int>(std::min(value + 1, 9999L));
+    else criteria->max_users = static_cast<int>(std::max(value - 1, 0L));
+    return true;
+  }
+  bool min = !_stricmp(word, "-min"), max = !_stricmp(word, "-max");
+  if ((!min && !max) || !argv[*at + 1]) return false;
+  long value = strtol(argv_word(argv[++*at]), nullptr, 10);
+  if (value < 0) value = 0;
+  if (value > 9999) value = 9999;
+  if (min) criteria->min_users = static_cast<int>(value);
+  else criteria->max_users = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int cmd_list(char** argv, char*) {
+  if (chanlist_receiving) return message_fail(STR_LIST_IN_PROGRESS, argv_word(argv[0]));
+  if (!message_server_needed(argv)) return 0;
+  std::string mask;
+  chanlist_criteria bounds = chanlist_options;
+  bool bounded = false;
+  for (int at = 1; argv[at]; at++) {
+    if (list_bound(argv, &at, &bounds)) {
+      bounded = true;
+      continue;
+    }
+    const char* word = argv_word(argv[at]);
+    if (mask.empty() && (is_channel_name(word) || word[0] == '*')) mask = word;
+  }
+  if (bounded) {
+    if (bounds.max_users < bounds.min_users) bounds.max_users = bounds.min_users;
+    chanlist_options.min_users = bounds.min_users;
+    chanlist_options.max_users = bounds.max_users;
+  }
+  chanlist_request(mask.empty() ? nullptr : mask.c_str());
+  return 1;
+}
+
+int cmd_channel(HWND window, char** argv, char*) {
+  window_rec* rec = nullptr;
+  if (argv[1]) {
+    rec = channel_find(argv_word(argv[1]));
+    if (!rec || rec->joined != CHANNEL_STATE_JOINED)
+      return message_fail(STR_CHANNEL_NOT_ON_THAT, argv_word(argv[0]));
+  } else {
+    rec = window_find_by_hwnd(window);
+    if (!rec || rec->type != WINDOW_CHANNEL || rec->joined != CHANNEL_STATE_JOINED)
+      return message_fail(STR_CHANNEL_NOT_ON_ONE, argv_word(argv[0]));
+  }
+  if (!message_server_needed(argv)) return 0;
+  char text[TEXT_MAX], format[TEXT_MAX];
+  if (!chanmodes_request_all(rec->hwnd)) {
+    window_print(rec->hwnd, string_table_get(STR_CHANNEL_WAITING, text), colour_info);
+    return 1;
+  }
+  snprintf(text, sizeof text, string_table_get(STR_CHANNEL_RETRIEVING, format), rec->name);
+  window_print(rec->hwnd, text, colour_info);
+  return 1;
+}
 int cmd_uwho(char** argv, char*) { return cmd_not_available(nullptr, argv); }
 
 // ---------------------------------------------------------------- servers

@@ -1,18 +1,665 @@
 #include "irc/chanlist.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/app.h"
+#include "core/dialog.h"
+#include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "irc/chanfolder.h"
+#include "irc/parser.h"
+#include "irc/server.h"
+#include "irc/server_features.h"
+#include "irc/text_convert.h"
+#include "ui/child_window.h"
+#include "ui/colours.h"
+#include "ui/lock.h"
+#include "ui/url_list.h"
+#include "ui/list_windows.h"
+#include "ui/switchbar.h"
+#include "resource.h"
 
-void chanlist_load_settings() {}
-
+chanlist_criteria chanlist_options;
+chanlist_state chanlist_status;
 HWND channels_list_window;
 int chanlist_receiving;
-
-void chanlist_dialog_open() { not_yet_available("Channels List"); }
-
 int chanlist_sort_key;
-// Not yet available: the channel list comes with its own feature.
-void chanlist_file_close() {}
+std::vector<std::string> chanlist_lines;
 
-// Not yet available: the Channels List window comes with its own feature.
-void chanlist_list_start(irc_message*) {}
-void chanlist_add_reply(irc_message*) {}
-void chanlist_list_end(irc_message*) {}
+namespace {
+
+constexpr char SECTION[] = "channelslist";
+constexpr char WINDOW_NAME[] = "Channels List";
+constexpr char DEFAULT_FILE[] = "channels.txt";
+constexpr int TITLE_EVERY = 50;
+constexpr DWORD TITLE_MS = 100;
+constexpr int MAX_USERS = 9999;
+
+std::string header;   // the list's server and time
+
+bool matches(const std::string& mask, const char* text) {
+  if (list_hooks.match) return list_hooks.match(mask.c_str(), text, 0) != 0;
+  return _stricmp(mask.c_str(), text) == 0;
+}
+
+bool safe_base_name(const std::string& name) {
+  if (name.empty() || name.size() > 50) return false;
+  for (unsigned char c : name)
+    if (!isalnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+void remember_file(const std::string& file) {
+  char key[16], value[TEXT_MAX];
+  for (int i = 0; i < 100; i++) {
+    snprintf(key, sizeof key, "n%d", i);
+    GetPrivateProfileStringA("channelfiles", key, "", value, sizeof value, ini_path);
+    if (!value[0]) {
+      WritePrivateProfileStringA("channelfiles", key, file.c_str(), ini_path);
+      return;
+    }
+    if (!_stricmp(value, file.c_str())) return;
+  }
+}
+
+window_rec* list_record() {
+  if (!channels_list_window) return nullptr;
+  window_rec* rec = window_find_by_hwnd(channels_list_window);
+  if (!rec) channels_list_window = nullptr;
+  return rec;
+}
+
+void title_set(int with_header) {
+  window_rec* rec = list_record();
+  if (!rec) return;
+  char title[TEXT_MAX];
+  int n = snprintf(title, sizeof title, "%d/%d Channels", chanlist_status.shown, chanlist_status.total);
+  if (with_header && !header.empty() && n > 0 && static_cast<size_t>(n) < sizeof title)
+    snprintf(title + n, sizeof title - static_cast<size_t>(n), " on %s", header.c_str());
+  SetWindowTextA(rec->hwnd, title);
+}
+
+std::string window_line(const char* channel, const char* users, const char* topic) {
+  std::string line = std::string(" ") + channel + "\t" + users;
+  if (topic && *topic) line += std::string("\t") + topic;
+  return line;
+}
+
+void listbox_add(const std::string& line) {
+  window_rec* rec = list_record();
+  if (!rec || !rec->listbox) return;
+  LRESULT index = SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  if (index == 0) SendMessageA(rec->listbox, LB_SETSEL, TRUE, 0);
+}
+
+// One channel: shown when kept, written when saved.
+void add_channel(const char* channel, const char* users_text, const char* topic_in, bool to_file) {
+  char topic[TEXT_MAX];
+  str_copy(topic, topic_in ? topic_in : "", sizeof topic);
+  for (char* p = topic; *p; p++)
+    if (*p == '\t' || *p == '\r' || *p == '\n') *p = ' ';
+  int users = atoi(users_text);
+  chanlist_verdict verdict = chanlist_filter(channel, users, topic, chanlist_options);
+  if (verdict.valid) {
+    char users_clean[16];
+    snprintf(users_clean, sizeof users_clean, "%d", users);
+    std::string line = window_line(channel, users_clean, topic);
+    if (verdict.keep) {
+      chanlist_lines.push_back(line);
+      listbox_add(line);
+      chanlist_status.shown++;
+    }
+    if (verdict.save && to_file && chanlist_status.file) {
+      if (topic[0]) fprintf(chanlist_status.file, "%s %d %s\n", channel, users, topic);
+      else fprintf(chanlist_status.file, "%s %d\n", channel, users);
+    }
+  }
+  chanlist_status.total++;
+  chanlist_status.since_title++;
+  DWORD now = GetTickCount();
+  if (chanlist_status.since_title >= TITLE_EVERY || now - chanlist_status.title_tick > TITLE_MS) {
+    title_set(0);
+    chanlist_status.since_title = 0;
+    chanlist_status.title_tick = now;
+  }
+}
+
+void window_open() {
+  if (list_record()) return;
+  HWND window = window_create(WINDOW_NAME, WINDOW_CHANNELS_LIST, 0, 0);
+  if (window) channels_list_window = window;
+}
+
+void list_reset() {
+  chanlist_status.shown = chanlist_status.total = chanlist_status.since_title = 0;
+  chanlist_status.title_tick = GetTickCount();
+  chanlist_window_clear();
+}
+
+std::string path_of(const std::string& file) { return std::string(program_folder) + file; }
+
+void highlight_when_hidden() {
+  window_rec* rec = list_record();
+  if (!rec) return;
+  if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
+    rec->activity = 3;
+    switchbar_refresh(rec->hwnd);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- criteria and settings
+
+int chanlist_name_valid(const char* channel) {
+  if (!channel) return 0;
+  size_t length = strlen(channel);
+  if (length < 2 || length > 50 || !is_channel_name(channel)) return 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(channel); *p; p++)
+    if (*p <= ' ' || *p == ',' || *p == 7) return 0;
+  return 1;
+}
+
+chanlist_verdict chanlist_filter(const char* channel, int users, const char* topic,
+                                 const chanlist_criteria& criteria) {
+  chanlist_verdict verdict = {0, 0, 0};
+  if (!chanlist_name_valid(channel)) return verdict;
+  verdict.valid = verdict.keep = verdict.save = 1;
+  int max = criteria.max_users < criteria.min_users ? criteria.min_users : criteria.max_users;
+  if (max > MAX_USERS) max = MAX_USERS;
+  if (users < criteria.min_users || users > max) verdict.keep = 0;
+  if (verdict.keep) {
+    std::string test = channel;
+    if (criteria.match_topics && topic && *topic) test += std::string(" ") + topic;
+    std::vector<char> plain(test.begin(), test.end());
+    plain.push_back(0);
+    text_strip_codes(plain.data(), 15);
+    if (criteria.hide_enabled && !criteria.hide_text.empty() && matches(criteria.hide_text, plain.data()))
+      verdict.keep = verdict.save = 0;
+    else if (!criteria.match_text.empty())
+      verdict.keep = matches(criteria.match_text, plain.data()) ? 1 : 0;
+  }
+  if (criteria.hide_nonalnum && !isalnum(static_cast<unsigned char>(channel[1])))
+    verdict.keep = verdict.save = 0;
+  return verdict;
+}
+
+void chanlist_load_settings() {
+  char value[TEXT_MAX];
+  chanlist_options = chanlist_criteria();
+  chanlist_options.lock = GetPrivateProfileIntA(SECTION, "lock", 0, ini_path) ? 1 : 0;
+  if (!chanlist_options.lock) return;
+  GetPrivateProfileStringA(SECTION, "match", "", value, sizeof value, ini_path);
+  chanlist_options.match_text = value;
+  // "pass": min,max,match in topics.
+  GetPrivateProfileStringA(SECTION, "pass", "", value, sizeof value, ini_path);
+  if (value[0]) {
+    int min = 0, max = MAX_USERS, topics = 0;
+    sscanf(value, "%d,%d,%d", &min, &max, &topics);
+    chanlist_options.min_users = std::max(0, std::min(min, MAX_USERS));
+    chanlist_options.max_users = std::max(chanlist_options.min_users, std::min(max, MAX_USERS));
+    chanlist_options.match_topics = topics ? 1 : 0;
+  }
+  // "hide": on,non-alphanumeric,text.
+  GetPrivateProfileStringA(SECTION, "hide", "", value, sizeof value, ini_path);
+  if (value[0]) {
+    chanlist_options.hide_enabled = atoi(value) ? 1 : 0;
+    const char* second = strchr(value, ',');
+    if (second) {
+      chanlist_options.hide_nonalnum = atoi(second + 1) ? 1 : 0;
+      const char* third = strchr(second + 1, ',');
+      if (third) chanlist_options.hide_text = third + 1;
+    }
+  }
+}
+
+void chanlist_save_settings() {
+  WritePrivateProfileStringA(SECTION, "lock", chanlist_options.lock ? "1" : "0", ini_path);
+  if (!chanlist_options.lock) return;
+  char value[TEXT_MAX];
+  WritePrivateProfileStringA(SECTION, "match", chanlist_options.match_text.c_str(), ini_path);
+  snprintf(value, sizeof value, "%d,%d,%d", chanlist_options.min_users, chanlist_options.max_users,
+           chanlist_options.match_topics);
+  WritePrivateProfileStringA(SECTION, "pass", value, ini_path);
+  snprintf(value, sizeof value, "%d,%d,%s", chanlist_options.hide_enabled,
+           chanlist_options.hide_nonalnum, chanlist_options.hide_text.c_str());
+  WritePrivateProfileStringA(SECTION, "hide", value, ini_path);
+}
+
+// ---------------------------------------------------------------- files
+
+int chanlist_file_name_valid(const char* file) {
+  if (!file) return 0;
+  size_t length = strlen(file);
+  if (length < 5 || _stricmp(file + length - 4, ".txt")) return 0;
+  return safe_base_name(std::string(file, length - 4)) ? 1 : 0;
+}
+
+std::string chanlist_network_file(const char* text) {
+  if (!text || !*text) return DEFAULT_FILE;
+  std::string network;
+  if (str_find_nocase(text, ".undernet.")) {
+    network = "undernet";
+  } else if (str_find_nocase(text, ".dal.")) {
+    network = "dalnet";
+  } else if (const char* welcome = str_find_nocase(text, "welcome to the ")) {
+    const char* word = welcome + 15;
+    size_t length = strcspn(word, " ");
+    network.assign(word, length);
+    if (!_stricmp(network.c_str(), "internet") || !_stricmp(network.c_str(), "irc")) network.clear();
+  } else if (!strchr(text, ' ')) {
+    network = text;   // a network name (005 NETWORK)
+  }
+  if (!safe_base_name(network)) return DEFAULT_FILE;
+  return network + ".txt";
+}
+
+std::string chanlist_current_file() {
+  if (network_name[0]) {
+    std::string file = chanlist_network_file(network_name);
+    if (file != DEFAULT_FILE) return file;
+  }
+  if (chanlist_file_name_valid(chanlist_options.list_file.c_str())) return chanlist_options.list_file;
+  return DEFAULT_FILE;
+}
+
+void chanlist_file_close() {
+  if (chanlist_status.file) fclose(chanlist_status.file);
+  chanlist_status.file = nullptr;
+  chanlist_receiving = 0;
+  chanlist_status.listing = 0;
+}
+
+int chanlist_write_file(const char* path) {
+  FILE* file = fopen(path, "w");
+  if (!file) return 0;
+  fprintf(file, "%s\n", header.c_str());
+  for (const std::string& line : chanlist_lines) {
+    // " channel\tusers\ttopic" -> "channel users topic"
+    std::string text = line.substr(line[0] == ' ' ? 1 : 0);
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    fprintf(file, "%s\n", text.c_str());
+  }
+  fclose(file);
+  return 1;
+}
+
+std::string chanlist_line_channel(const char* line) {
+  if (!line) return std::string();
+  while (*line == ' ') line++;
+  return std::string(line, strcspn(line, "\t "));
+}
+
+// ---------------------------------------------------------------- the request
+
+std::string chanlist_request_line(const char* parameters, const chanlist_criteria& criteria,
+                                  unsigned feature_bits) {
+  if (parameters && *parameters) return std::string("LIST ") + parameters + "\n";
+  int max = std::min(std::max(criteria.max_users, criteria.min_users), MAX_USERS);
+  char line[TEXT_MAX];
+  if (feature_bits & SERVER_FEATURE_UNDERNET) {
+    int n = snprintf(line, sizeof line, "LIST >%d,<%d", criteria.min_users - 1, max + 1);
+    if ((feature_bits & SERVER_FEATURE_LIST_MASK) && !criteria.match_text.empty() &&
+        !criteria.match_topics && n > 0) {
+      std::string word = criteria.match_text.substr(0, criteria.match_text.find(' '));
+      snprintf(line + n, sizeof line - static_cast<size_t>(n), ",*%s*", word.c_str());
+    }
+    return std::string(line) + "\n";
+  }
+  if (feature_bits & SERVER_FEATURE_EXTENDED) {
+    snprintf(line, sizeof line, "LISTX >%d,<%d\n", criteria.min_users - 1, max + 1);
+    return line;
+  }
+  return "LIST\n";
+}
+
+void chanlist_request(const char* parameters) {
+  std::string line = chanlist_request_line(parameters, chanlist_options, server_features.feature_bits);
+  server_send_line(line.c_str(), 0);
+}
+
+// ---------------------------------------------------------------- the replies
+
+void chanlist_list_start(irc_message* message) {
+  chanlist_status.listing = 2;
+  chanlist_status.stop_sent = 0;
+  chanlist_receiving = 1;
+  window_open();
+  list_reset();
+  window_rec* rec = list_record();
+  if (rec) ShowWindow(rec->hwnd, SW_SHOWNOACTIVATE);
+  // The list box is painted once at the end, not after every reply.
+  if (rec && rec->listbox) SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
+  if (chanlist_status.file) fclose(chanlist_status.file);
+  chanlist_status.file = nullptr;
+  const char* host = message && message->last >= 0 && message->tokens[0] ? message->tokens[0] : "";
+  if (*host == ':') host++;
+  char when[64];
+  time_t now = time_now();
+  const char* text = ctime(&now);
+  str_copy(when, text ? text : "", sizeof when);
+  str_trim_right(when);
+  for (char* p = when; *p; p++)
+    if (*p == '\n' || *p == '\r') *p = 0;
+  char host_clean[200];
+  str_copy(host_clean, host, sizeof host_clean);
+  for (char* p = host_clean; *p; p++)
+    if (static_cast<unsigned char>(*p) < ' ') *p = '_';
+  header = when[0] ? std::string(host_clean) + " " + when : std::string(host_clean);
+  if (!chanlist_status.write_off) {
+    std::string file = chanlist_current_file();
+    chanlist_options.list_file = file;
+    remember_file(file);
+    chanlist_status.file = fopen(path_of(file).c_str(), "w");
+    if (chanlist_status.file) fprintf(chanlist_status.file, "%s\n", header.c_str());
+  }
+}
+
+void chanlist_add_reply(irc_message* m) {
+  if (!m) return;
+  if (!chanlist_status.listing) chanlist_list_start(m);
+  const char* channel;
+  const char* users;
+  char topic[TEXT_MAX] = "";
+  if (m->numeric == 812) {
+    if (m->last < 7) return;
+    channel = m->tokens[3];
+    users = m->tokens[5];
+    irc_words_join(m, 7, topic, sizeof topic);
+  } else {
+    if (m->last < 4) {
+      chanlist_status.total++;
+      return;
+    }
+    channel = m->tokens[3];
+    users = m->tokens[4];
+    if (m->last >= 5) irc_words_join(m, 5, topic, sizeof topic);
+  }
+  if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(topic, sizeof topic);
+  add_channel(channel, users, topic, true);
+}
+
+void chanlist_list_end(irc_message* message) {
+  if (!chanlist_status.listing) chanlist_list_start(message);
+  if (chanlist_status.file) fclose(chanlist_status.file);
+  chanlist_status.file = nullptr;
+  if (window_rec* rec = list_record()) {
+    if (rec->listbox) {
+      SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(rec->listbox, nullptr, TRUE);
+    }
+  }
+  title_set(1);
+  highlight_when_hidden();
+  chanlist_status.listing = 0;
+  chanlist_receiving = 0;
+  sound_beep(0);
+}
+
+// ---------------------------------------------------------------- the window
+
+void chanlist_window_clear() {
+  chanlist_lines.clear();
+  window_rec* rec = list_record();
+  if (rec && rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+}
+
+void chanlist_window_fill() {
+  std::string file = chanlist_current_file();
+  FILE* in = fopen(path_of(file).c_str(), "r");
+  if (!in) {
+    sound_beep(0);
+    return;
+  }
+  window_open();
+  window_rec* rec = list_record();
+  list_reset();
+  char line[TEXT_MAX + 8];
+  bool first = true;
+  std::vector<std::string> rows;
+  while (fgets(line, sizeof line, in)) {
+    line[strcspn(line, "\r\n")] = 0;
+    if (first) {
+      header = line;
+      first = false;
+      continue;
+    }
+    char* channel = line;
+    char* users = strchr(channel, ' ');
+    if (!users) continue;
+    *users++ = 0;
+    char* topic = strchr(users, ' ');
+    if (topic) *topic++ = 0;
+    add_channel(channel, users, topic ? topic : "", false);
+  }
+  fclose(in);
+  // Sorted by the chosen key and shown at once.
+  std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(), [](const std::string& a, const std::string& b) {
+    return channels_list_compare(a.c_str(), b.c_str(), chanlist_sort_key) < 0;
+  });
+  if (rec && rec->listbox) {
+    SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+    for (const std::string& row : chanlist_lines)
+      SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    if (!chanlist_lines.empty()) SendMessageA(rec->listbox, LB_SETSEL, TRUE, 0);
+    SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(rec->listbox, nullptr, TRUE);
+  }
+  title_set(1);
+}
+
+// ---------------------------------------------------------------- the dialog
+
+namespace {
+
+HWND list_dialog;
+
+void dialog_read(HWND dialog, chanlist_criteria* criteria) {
+  char text[TEXT_MAX];
+  GetDlgItemTextA(dialog, IDC_LIST_MATCH, text, sizeof text);
+  criteria->match_text = text;
+  criteria->match_topics = IsDlgButtonChecked(dialog, IDC_LIST_MATCH_TOPICS) == BST_CHECKED;
+  criteria->min_users = std::min(static_cast<int>(GetDlgItemInt(dialog, IDC_LIST_MIN, nullptr, FALSE)), MAX_USERS);
+  GetDlgItemTextA(dialog, IDC_LIST_MAX, text, sizeof text);
+  int max = text[0] ? static_cast<int>(GetDlgItemInt(dialog, IDC_LIST_MAX, nullptr, FALSE)) : MAX_USERS;
+  criteria->max_users = std::min(std::max(max, criteria->min_users), MAX_USERS);
+  GetDlgItemTextA(dialog, IDC_LIST_HIDE_TEXT, text, sizeof text);
+  criteria->hide_text = text;
+  criteria->hide_enabled = IsDlgButtonChecked(dialog, IDC_LIST_HIDE) == BST_CHECKED;
+  criteria->hide_nonalnum = IsDlgButtonChecked(dialog, IDC_LIST_HIDE_NONALNUM) == BST_CHECKED;
+  criteria->lock = IsDlgButtonChecked(dialog, IDC_LIST_LOCK) == BST_CHECKED;
+  LRESULT chosen = SendDlgItemMessageA(dialog, IDC_LIST_FILE, CB_GETCURSEL, 0, 0);
+  if (chosen != CB_ERR) {
+    SendDlgItemMessageA(dialog, IDC_LIST_FILE, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+    if (chanlist_file_name_valid(text)) criteria->list_file = text;
+  }
+}
+
+INT_PTR CALLBACK list_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      list_dialog = dialog;
+      dialog_place(dialog, dialog_place_mode);
+      const chanlist_criteria& c = chanlist_options;
+      SetDlgItemTextA(dialog, IDC_LIST_MATCH, c.match_text.c_str());
+      CheckDlgButton(dialog, IDC_LIST_MATCH_TOPICS, c.match_topics ? BST_CHECKED : 0);
+      SetDlgItemInt(dialog, IDC_LIST_MIN, static_cast<UINT>(c.min_users), FALSE);
+      SetDlgItemInt(dialog, IDC_LIST_MAX, static_cast<UINT>(c.max_users), FALSE);
+      SetDlgItemTextA(dialog, IDC_LIST_HIDE_TEXT, c.hide_text.c_str());
+      CheckDlgButton(dialog, IDC_LIST_HIDE, c.hide_enabled ? BST_CHECKED : 0);
+      CheckDlgButton(dialog, IDC_LIST_HIDE_NONALNUM, c.hide_nonalnum ? BST_CHECKED : 0);
+      CheckDlgButton(dialog, IDC_LIST_LOCK, c.lock ? BST_CHECKED : 0);
+      HWND combo = GetDlgItem(dialog, IDC_LIST_FILE);
+      std::string current = chanlist_current_file();
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(current.c_str()));
+      char key[16], value[TEXT_MAX];
+      for (int i = 0; i < 100; i++) {
+        snprintf(key, sizeof key, "n%d", i);
+        GetPrivateProfileStringA("channelfiles", key, "", value, sizeof value, ini_path);
+        if (!value[0]) break;
+        if (chanlist_file_name_valid(value) &&
+            SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value)) == CB_ERR)
+          SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value));
+      }
+      SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current.c_str()));
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDC_LIST_GET:
+          dialog_read(dialog, &chanlist_options);
+          chanlist_save_settings();
+          if (!window_server_connected(0) || chanlist_receiving) {
+            sound_beep(0);
+            return TRUE;
+          }
+          EndDialog(dialog, IDOK);
+          chanlist_request(nullptr);
+          return TRUE;
+        case IDC_LIST_APPLY:
+          dialog_read(dialog, &chanlist_options);
+          chanlist_save_settings();
+          if (!chanlist_receiving) chanlist_window_fill();
+          return TRUE;
+        case IDOK:
+          dialog_read(dialog, &chanlist_options);
+          chanlist_save_settings();
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+      }
+      break;
+    case WM_DESTROY:
+      list_dialog = nullptr;
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void chanlist_dialog_open() {
+  if (list_dialog) {
+    SetForegroundWindow(list_dialog);
+    return;
+  }
+  run_dialog(main_window, IDD_LIST_CHANNELS, list_dialog_proc);
+}
+
+// ---------------------------------------------------------------- the window's menu
+
+namespace {
+
+constexpr int STR_CHANNELS_LOCKED = 2224;
+constexpr int STR_SAVE_TITLE = 3852;
+
+// The first selected line of the window's list box.
+std::string selected_line(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !rec->listbox) return std::string();
+  LRESULT count = SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; i++) {
+    if (SendMessageA(rec->listbox, LB_GETSEL, static_cast<WPARAM>(i), 0) <= 0) continue;
+    LRESULT length = SendMessageA(rec->listbox, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(rec->listbox, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(strlen(text.c_str()));
+    return text;
+  }
+  return std::string();
+}
+
+std::string line_topic(const std::string& line) {
+  size_t first = line.find('\t');
+  size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+  return second == std::string::npos ? std::string() : line.substr(second + 1);
+}
+
+int save_to_file() {
+  if (chanlist_lines.empty()) return 0;
+  char path[MAX_PATH];
+  snprintf(path, sizeof path, "%snewlist.txt", program_folder);
+  char title[TEXT_MAX];
+  string_table_get(STR_SAVE_TITLE, title);
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = main_window;
+  dialog.lpstrFilter = "Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = sizeof path;
+  dialog.lpstrTitle = title;
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!GetSaveFileNameA(&dialog)) return 1;
+  return chanlist_write_file(path);
+}
+
+}  // namespace
+
+int chanlist_popup_command(HWND window, int id) {
+  bool connected = window_server_connected(0) != 0;
+  if (id == 0) {
+    if (!chanlist_receiving) return 0;
+    return chanlist_status.stop_sent || !connected ? 3 : 2;
+  }
+  switch (id) {
+    case 1306:
+      chanlist_dialog_open();
+      return 1;
+    case 1307:
+    case 1308:
+    case 1309:
+      chanlist_sort_key = id - 1307;
+      if (!chanlist_receiving) chanlist_window_fill();
+      return 1;
+    case 1310:
+      if (!connected || !chanlist_receiving || chanlist_status.stop_sent) return 0;
+      server_send_line((server_features.feature_bits & SERVER_FEATURE_LIST_MASK) ? "LIST stop\n" : "LIST\n", 0);
+      chanlist_status.stop_sent = 1;
+      return 1;
+    case 1305:
+      return save_to_file();
+    default:
+      break;
+  }
+  std::string line = selected_line(window);
+  std::string channel = chanlist_line_channel(line.c_str());
+  if (channel.empty()) return 0;
+  std::string topic = line_topic(line);
+  switch (id) {
+    case 1300:
+      if (lock_channel_refused(channel.c_str())) {
+        char text[TEXT_MAX];
+        if (status_window)
+          window_print(status_window, string_table_get(STR_CHANNELS_LOCKED, text),
+                       colour_item_table[COLOUR_ITEM_INFO2].index);
+        return 1;
+      }
+      return list_hooks.run_fixed ? list_hooks.run_fixed(status_window, "/join $1", channel.c_str()) || 1 : 0;
+    case 1301:
+      return list_hooks.run_fixed ? list_hooks.run_fixed(status_window, "/names $1", channel.c_str()) || 1 : 0;
+    case 1302: {
+      char first[TEXT_MAX] = "";
+      if (topic.empty() || catch_urls(topic.c_str(), first, 1, 0) != 1 || !first[0]) return 0;
+      return open_url(first, 1);
+    }
+    case 1303:
+      return !topic.empty() && catch_urls(topic.c_str(), nullptr, 0, 0) > 0;
+    case 1304:
+      chanfolder_add(channel.c_str(), topic.c_str());
+      return 1;
+    default:
+      return 0;
+  }
+}

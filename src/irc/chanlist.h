@@ -1,16 +1,46 @@
-// Channels List: criteria and listing.
+// Channels List: the replies to LIST shown in the "Channels List" window, filtered by the
+// criteria of the List Channels dialog and saved to the network's list file.
 #pragma once
 #include <windows.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct chanlist_criteria {
+  std::string match_text;   // wildcard text; empty lists every channel
+  int match_topics = 0;     // the match text is tested against "channel topic"
+  int min_users = 0;
+  int max_users = 9999;
+  std::string hide_text;    // wildcard text of the channels to hide
+  int hide_enabled = 0;
+  int hide_nonalnum = 0;
+  int lock = 0;             // the criteria are kept between lists (and in the settings)
+  std::string list_file = "channels.txt";
+};
+extern chanlist_criteria chanlist_options;
+
+struct chanlist_state {
+  int listing = 0;          // 2 while replies are being received
+  int shown = 0;
+  int total = 0;
+  int since_title = 0;
+  DWORD title_tick = 0;
+  FILE* file = nullptr;     // the list file being written
+  int write_off = 0;        // writing the list file is switched off
+  int stop_sent = 0;        // "LIST stop" was sent in this listing
+};
+extern chanlist_state chanlist_status;
 
 // Reads section [channelslist] at start-up.
 void chanlist_load_settings();
+void chanlist_save_settings();
 
 // The Channels List window, 0 when it is not open.
 extern HWND channels_list_window;
 // 1 while the channels list is being received from the server.
 extern int chanlist_receiving;
 
-// Frame command 106: the channels list dialog.
+// Frame command 106: the List Channels dialog.
 void chanlist_dialog_open();
 
 // The sort key of the Channels List window: 0 name, 1 users, 2 topic.
@@ -18,8 +48,49 @@ extern int chanlist_sort_key;
 // Closes the channel-list file of a running request (the connection ended).
 void chanlist_file_close();
 
+// Sends the LIST request: with parameters "LIST %s", else the form the server's features
+// allow for the user bounds. The line is built by chanlist_request_line.
+void chanlist_request(const char* parameters);
+std::string chanlist_request_line(const char* parameters, const chanlist_criteria& criteria,
+                                  unsigned feature_bits);
+
 struct irc_message;
 // Replies 321 and 811 (list start), 322 and 812 (one channel), 323 and 817 (list end).
 void chanlist_list_start(irc_message* message);
 void chanlist_add_reply(irc_message* message);
 void chanlist_list_end(irc_message* message);
+
+// One channel against the criteria: keep (shown) and save (written to the file).
+struct chanlist_verdict {
+  int valid;   // the name passed the checks
+  int keep;
+  int save;
+};
+chanlist_verdict chanlist_filter(const char* channel, int users, const char* topic,
+                                 const chanlist_criteria& criteria);
+// 1 when the name may be listed: 2 to 50 characters, a channel prefix first, no blank,
+// comma, TAB or control character.
+int chanlist_name_valid(const char* channel);
+
+// The list file of a network from a welcome text (001) or a network name (005): "%s.txt"
+// when a network is found and its name is safe (letters, digits, "-", "_", at most 50),
+// else "channels.txt".
+std::string chanlist_network_file(const char* text);
+// 1 when a list file name is "<name>.txt" with a safe name (it stays in the program folder).
+int chanlist_file_name_valid(const char* file);
+// The list file in use (a safe name in the program folder).
+std::string chanlist_current_file();
+
+// Shows the saved list file in the window without asking the server.
+void chanlist_window_fill();
+// Empties the window and its lists.
+void chanlist_window_clear();
+// The lines shown in the window (cached for sorting and saving).
+extern std::vector<std::string> chanlist_lines;
+// Writes the shown list to a file in the list file's format; 1 when written.
+int chanlist_write_file(const char* path);
+// The channel name of a shown line (the text up to the first TAB, the leading blank skipped).
+std::string chanlist_line_channel(const char* line);
+// The channels list's own menu command (id 1300 onward); 1 when it did something. Id 0 asks
+// for the listing state: 0 none, 2 a stop may be sent, 3 a stop was sent.
+int chanlist_popup_command(HWND window, int id);

@@ -1,5 +1,205 @@
 #include "irc/links.h"
 
-// Not yet available: the Links List window comes with its own feature.
-void links_reply_add(const char*, const char*, const char*) {}
-void links_window_show() {}
+#include <cctype>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "ui/colours.h"
+#include "ui/list_windows.h"
+#include "ui/switchbar.h"
+
+namespace {
+
+constexpr char WINDOW_NAME[] = "Links List";
+constexpr size_t PENDING_MAX = 10000;   // replies kept until the 365
+constexpr int DEPTH_MAX = 60;           // deeper lines are indented no further
+
+std::vector<std::string> links_pending;
+
+struct node {
+  std::string server, hub, hops, info;
+  bool used = false;
+};
+
+bool split(const std::string& text, node* out) {
+  size_t first = text.find(',');
+  if (first == std::string::npos) return false;
+  size_t second = text.find(',', first + 1);
+  if (second == std::string::npos) return false;
+  out->server = text.substr(0, first);
+  out->hub = text.substr(first + 1, second - first - 1);
+  std::string rest = text.substr(second + 1);
+  size_t blank = rest.find(' ');
+  out->hops = rest.substr(0, blank);
+  out->info = blank == std::string::npos ? "" : rest.substr(blank + 1);
+  return true;
+}
+
+bool hub_matches(const std::string& hub, const std::string& server) {
+  if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
+  return _stricmp(hub.c_str(), server.c_str()) == 0;
+}
+
+void add(std::vector<node>& nodes, size_t index, int depth, std::vector<std::string>* lines,
+         std::vector<int>* depths) {
+  node& n = nodes[index];
+  n.used = true;
+  int shown = depth < DEPTH_MAX ? depth : DEPTH_MAX;
+  std::string line(static_cast<size_t>(shown), '\t');
+  line += n.server + " (" + n.hops + ")";
+  if (!n.info.empty()) line += " " + n.info;
+  lines->push_back(line);
+  if (depths) depths->push_back(depth);
+  std::string server = n.server;
+  // Every remaining server whose hub matches this one, in order (the scan starts again
+  // after each, as a subtree may use up later nodes).
+  for (size_t i = 0; i < nodes.size(); i++) {
+    if (nodes[i].used || !hub_matches(nodes[i].hub, server)) continue;
+    add(nodes, i, depth + 1, lines, depths);
+    i = static_cast<size_t>(-1);
+  }
+}
+
+int depth_colour(int depth) {
+  switch (depth) {
+    case 0: return colour_item_table[COLOUR_ITEM_NORMAL].index;
+    case 1: return colour_item_table[COLOUR_ITEM_INFO].index;
+    case 2: return colour_item_table[COLOUR_ITEM_NOTICE].index;
+    case 3: return colour_item_table[COLOUR_ITEM_ACTION].index;
+    default: return colour_item_table[COLOUR_ITEM_OTHER].index;
+  }
+}
+
+}  // namespace
+
+int links_server_name_valid(const char* name) {
+  if (!name || !*name || strlen(name) > 200) return 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+    if (!isalnum(*p) && *p != '.' && *p != '-') return 0;
+  return 1;
+}
+
+void links_reply_add(const char* server, const char* hub, const char* info) {
+  if (!server || !hub || links_pending.size() >= PENDING_MAX) return;
+  std::string text = std::string(server) + "," + hub + "," + (info ? info : "");
+  for (char& c : text)
+    if (c == '\t' || static_cast<unsigned char>(c) < ' ') c = ' ';
+  links_pending.push_back(text);
+}
+
+std::vector<std::string> links_tree(const std::vector<std::string>& pending,
+                                    std::vector<int>* depths) {
+  std::vector<node> nodes;
+  for (const std::string& text : pending) {
+    node n;
+    if (split(text, &n)) nodes.push_back(n);
+  }
+  std::vector<std::string> lines;
+  // The roots: servers linked to themselves.
+  for (size_t i = 0; i < nodes.size(); i++)
+    if (!nodes[i].used && !_stricmp(nodes[i].server.c_str(), nodes[i].hub.c_str()))
+      add(nodes, i, 0, &lines, depths);
+  // Servers whose hub never appeared.
+  for (size_t i = 0; i < nodes.size(); i++)
+    if (!nodes[i].used) add(nodes, i, 0, &lines, depths);
+  return lines;
+}
+
+void links_window_show() {
+  std::vector<int> depths;
+  std::vector<std::string> lines = links_tree(links_pending, &depths);
+  links_pending.clear();
+  window_rec* rec = window_find_by_name(WINDOW_NAME);
+  if (!rec || rec->type != WINDOW_LINKS) {
+    if (!window_create(WINDOW_NAME, WINDOW_LINKS, 0, 0)) return;
+    rec = window_find_by_name(WINDOW_NAME);
+    if (!rec) return;
+  }
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  HWND box = rec->listbox;
+  if (box) {
+    ShowWindow(box, SW_HIDE);
+    SendMessageA(box, LB_RESETCONTENT, 0, 0);
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    int colour = depth_colour(depths[i]);
+    if (box) {
+      LRESULT index = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines[i].c_str()));
+      if (index >= 0) SendMessageA(box, LB_SETITEMDATA, static_cast<WPARAM>(index), colour);
+    }
+    std::string text = lines[i];
+    for (char& c : text)
+      if (c == '\t') c = ' ';
+    window_print(rec->hwnd, text.c_str(), colour);
+  }
+  if (box) {
+    ShowWindow(box, SW_SHOW);
+    if (!lines.empty()) SendMessageA(box, LB_SETSEL, TRUE, 0);
+  }
+  SetCursor(cursor);
+  if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
+    rec->activity = 3;
+    switchbar_refresh(rec->hwnd);
+  }
+}
+
+std::string links_line_server(const char* line) {
+  if (!line) return std::string();
+  while (*line == '\t' || *line == ' ' || *line == '[' || *line == '(') line++;
+  std::string name(line, strcspn(line, " \t])("));
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  return name;
+}
+
+void links_window_connect(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !rec->listbox) return;
+  LRESULT caret = SendMessageA(rec->listbox, LB_GETCARETINDEX, 0, 0);
+  LRESULT length = caret >= 0 ? SendMessageA(rec->listbox, LB_GETTEXTLEN, static_cast<WPARAM>(caret), 0) : LB_ERR;
+  if (caret < 0 || length == LB_ERR || length < 0) {
+    sound_beep(0);
+    return;
+  }
+  std::string line(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(rec->listbox, LB_GETTEXT, static_cast<WPARAM>(caret), reinterpret_cast<LPARAM>(&line[0]));
+  std::string server = links_line_server(line.c_str());
+  if (server.empty()) {
+    sound_beep(0);
+    return;
+  }
+  if (server[0] == '*' || !links_server_name_valid(server.c_str())) {
+    window_print(window, "*** Server address not available", colour_info);
+    return;
+  }
+  if (list_hooks.connect_server) list_hooks.connect_server(server.c_str());
+}
+
+int links_popup_command(HWND window, int id) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !rec->listbox) return 0;
+  LRESULT caret = SendMessageA(rec->listbox, LB_GETCARETINDEX, 0, 0);
+  if (caret == LB_ERR || caret < 0 || SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0) <= 0) return 0;
+  switch (id) {
+    case 1300:
+      links_window_connect(window);
+      return 1;
+    case 1301: {
+      LRESULT length = SendMessageA(rec->listbox, LB_GETTEXTLEN, static_cast<WPARAM>(caret), 0);
+      if (length == LB_ERR || length < 0) return 0;
+      std::string line(static_cast<size_t>(length) + 1, '\0');
+      SendMessageA(rec->listbox, LB_GETTEXT, static_cast<WPARAM>(caret), reinterpret_cast<LPARAM>(&line[0]));
+      line.resize(strlen(line.c_str()));
+      size_t start = line.find_first_not_of('\t');
+      clipboard_set_text(start == std::string::npos ? "" : line.c_str() + start, 0);
+      return 1;
+    }
+    case 1302:
+      not_yet_available("Links List text view");
+      return 1;
+    default:
+      return 0;
+  }
+}

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -17,7 +19,9 @@
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/colours.h"
+#include "ui/list_windows.h"
 #include "ui/nick_colours.h"
+#include "ui/popup_menu.h"
 #include "ui/sound.h"
 #include "ui/toolbar.h"
 
@@ -32,7 +36,7 @@ constexpr int STR_ON_IRC_AT = 4201;
 constexpr int STR_ON_IRC = 4202;
 constexpr int STR_LEFT_IRC = 4203;
 constexpr int STR_NOBODY = 4204;
-constexpr int STR_WINDOW_NOT_AVAILABLE = 4212;
+constexpr char NOTIFY_WINDOW_NAME[] = "Notify List";
 constexpr int ISON_NICKS_EXTENDED = 25;
 constexpr int POLL_MIN = 30;
 
@@ -103,6 +107,7 @@ void seen(notify_entry* e, const char* user_host) {
   }
   event_after(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events);
   toolbar_update_notify_button();
+  notify_window_refresh();
   if (flags & NOTIFY_WHOIS) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "WHOIS %s\n", nick);
@@ -122,6 +127,7 @@ void left(notify_entry* e) {
   }
   event_after(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events);
   toolbar_update_notify_button();
+  notify_window_refresh();
 }
 
 // Sends the first pending ISON line that has not gone yet.
@@ -231,6 +237,7 @@ notify_entry* notify_add(const char* text) {
   *tail = e;
   // Nick colours may ask for the notify list.
   cnick_recolour_all();
+  notify_window_refresh();
   return e;
 }
 
@@ -241,6 +248,7 @@ int notify_remove(const char* nick) {
     *p = e->next;
     delete e;
     cnick_recolour_all();
+    notify_window_refresh();
     return 1;
   }
   return 0;
@@ -284,11 +292,74 @@ void notify_list_free() {
   if (had_entries) cnick_recolour_all();
 }
 
-// The window of the notify list comes with the list windows.
+// ---------------------------------------------------------------- the window
+
+int notify_show_all = 1;
+
+std::string notify_window_line(const notify_entry* e) {
+  std::string line = e->nick;
+  line += e->state == NOTIFY_ON_IRC ? " on IRC" : e->state == NOTIFY_LEFT ? " left IRC" : " not seen";
+  if (e->state == NOTIFY_ON_IRC && e->address[0]) line += std::string(" (") + e->address + ")";
+  if (e->note[0]) line += std::string(" [") + e->note + "]";
+  return line;
+}
+
+void notify_window_refresh() {
+  window_rec* rec = window_find_by_name(NOTIFY_WINDOW_NAME);
+  if (!rec || rec->type != WINDOW_NOTIFY || !rec->listbox) return;
+  int on = 0, all = 0;
+  SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
+  for (notify_entry* e = notify_list; e; e = e->next) {
+    all++;
+    if (e->state == NOTIFY_ON_IRC) on++;
+    if (!notify_show_all && e->state != NOTIFY_ON_IRC) continue;
+    std::string line = notify_window_line(e);
+    SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(rec->listbox, nullptr, TRUE);
+  char title[64];
+  snprintf(title, sizeof title, "Notify List (%d/%d)", on, all);
+  SetWindowTextA(rec->hwnd, title);
+}
+
 void notify_window_open() {
-  char text[TEXT_MAX];
-  if (status_window)
-    window_print(status_window, string_table_get(STR_WINDOW_NOT_AVAILABLE, text), colour_info);
+  window_rec* rec = window_find_by_name(NOTIFY_WINDOW_NAME);
+  if (!rec || rec->type != WINDOW_NOTIFY) {
+    if (!window_create(NOTIFY_WINDOW_NAME, WINDOW_NOTIFY, 0, 0)) return;
+  } else if (rec->hwnd) {
+    window_show(rec->hwnd, 1);
+  }
+  notify_window_refresh();
+}
+
+int notify_popup_command(HWND window, int id) {
+  switch (id) {
+    case NOTIFY_MENU_SHOW_ALL:
+      notify_show_all = !notify_show_all;
+      notify_window_refresh();
+      return 1;
+    case NOTIFY_MENU_UPDATE:
+      if (list_hooks.run_fixed) list_hooks.run_fixed(status_window, "/notify", nullptr);
+      return 1;
+    case NOTIFY_MENU_OPTIONS:
+      // The notify entries are kept in the address book's Notify page.
+      if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK, 0);
+      return 1;
+    default:
+      break;
+  }
+  // Other items: the query popup's item for the selected nick, run in the Status window.
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !rec->listbox) return 0;
+  LRESULT caret = SendMessageA(rec->listbox, LB_GETCARETINDEX, 0, 0);
+  LRESULT length = caret >= 0 ? SendMessageA(rec->listbox, LB_GETTEXTLEN, static_cast<WPARAM>(caret), 0) : LB_ERR;
+  if (caret < 0 || length == LB_ERR || length <= 0) return 0;
+  std::string line(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(rec->listbox, LB_GETTEXT, static_cast<WPARAM>(caret), reinterpret_cast<LPARAM>(&line[0]));
+  str_copy(popup_menu_nick, line.substr(0, line.find(' ')).c_str(), sizeof popup_menu_nick);
+  return popup_item_run(window, POPUP_QUERY, id);
 }
 
 // ---------------------------------------------------------------- the watch
@@ -318,6 +389,7 @@ void notify_reset() {
   notify_counter = 0;
   nobody_shown = 0;
   toolbar_update_notify_button();
+  notify_window_refresh();
 }
 
 void notify_update_address(const char* nick) {

@@ -52,6 +52,12 @@ void notify_entry_text(const notify_entry* entry, char* out, size_t size);
 
 // Opens the "Notify List" window.
 void notify_window_open();
+// Refills the window (when open) and its title "Notify List (%d/%d)".
+void notify_window_refresh();
+// The show-all switch of the window: 1 every entry, 0 only those on IRC.
+extern int notify_show_all;
+// The notify list window's menu command; 1 when it did something.
+int notify_popup_command(HWND window, int id);
 void notify_list_save();
 void notify_list_free();
 

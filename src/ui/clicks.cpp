@@ -12,6 +12,7 @@
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/hotlink.h"
+#include "ui/list_windows.h"
 #include "ui/popup_menu.h"
 #include "ui/url_list.h"
 
@@ -43,7 +44,7 @@ int popup_kind_at(const window_rec* rec, POINT point, bool* over_list) {
       if (rec->type == WINDOW_CHANNEL) return POPUP_NICKLIST;
       if (rec->type == WINDOW_CUSTOM) return POPUP_CUSTOM;
       if (rec->type == WINDOW_URL_LIST) return POPUP_URL_LIST;
-      return -1;
+      return list_window_menu_kind(rec->type);
     }
   }
   switch (rec->type) {
@@ -139,7 +140,9 @@ int clicks_listbox_dblclick(window_rec* rec, int notification) {
       return *nick ? clicks_run(window, CLICKS_NICKLIST, nick) : 0;
     }
     case WINDOW_CHANNELS_LIST: {
-      std::string channel = line.substr(0, line.find('\t'));
+      // " channel\tusers\ttopic": the name without the blank before it.
+      size_t start = line.find_first_not_of(' ');
+      std::string channel = start == std::string::npos ? std::string() : line.substr(start, line.find('\t') - start);
       if (channel.empty()) return 0;
       command_run_line(window, "/join $1", channel.c_str(), COMMAND_MODE_COMMAND, nullptr, nullptr);
       return 1;
@@ -147,6 +150,8 @@ int clicks_listbox_dblclick(window_rec* rec, int notification) {
     case WINDOW_URL_LIST:
       url_list_double_click(window);
       return 1;
+    case WINDOW_LINKS:
+      return list_window_double_click(window, rec->type);
     case WINDOW_NOTIFY: {
       std::string nick = line.substr(0, line.find(' '));
       return nick.empty() ? 0 : clicks_run(window, CLICKS_NOTIFY, nick.c_str());
@@ -176,6 +181,7 @@ int clicks_text_mouse(HWND window, LPARAM position) {
     url_list_menu_show(window);
     return 1;
   }
+  if (list_window_menu_show(window, kind)) return 1;
   HMENU menu = popup_menu_build_for(window, kind);
   if (!menu) {
     sound_beep(0);

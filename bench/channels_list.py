@@ -1,0 +1,87 @@
+"""Channels List benchmark: a local scripted server answers LIST with 50,000 channels.
+
+Reports, as the median of --runs runs:
+  - the time from the last reply (323) leaving the server until the program answers a PING
+    sent after it (every reply read, filtered, shown and written to the list file),
+  - the time to show the saved list again through the List Channels dialog's Apply (the file
+    read, filtered, sorted and put in the window),
+  - the longest round trip of WM_NULL sent to the frame every 10 ms through the listing.
+
+Usage: python3 bench/channels_list.py [--channels N] [--runs N]
+Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+
+def one_run(count, number):
+    with irc_peers.ScriptedServer() as server:
+        v = varn_e2e.Varn("bench-channels-list-%d" % number,
+                          {"options": {"n0": "0", "n1": "1,0,1", "n7": "0"}})
+        v.start()
+        try:
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            v.cmd("/list")
+            server.wait_for_line("LIST", 30)
+            stop = os.path.join(tempfile.gettempdir(), "varn-bench-stop-%d" % os.getpid())
+            if os.path.exists(stop):
+                os.remove(stop)
+            pinger = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "ping", stop],
+                                      env=varn_e2e.wine_env(), stdout=subprocess.PIPE, text=True)
+            lines = [":bench 321 %s Channel :Users Name" % nick]
+            lines += [":bench 322 %s #channel%d %d :topic of channel %d about things" % (nick, i, i % 500, i)
+                      for i in range(count)]
+            server.send("".join(l + "\r\n" for l in lines).encode("latin-1"))
+            server.send((":bench 323 %s :End of /LIST\r\nPING :bench-done\r\n" % nick).encode("latin-1"))
+            sent = time.time()
+            server.wait_for_line("PONG", 600)
+            listed = time.time() - sent
+            open(stop, "w").close()
+            pings = pinger.communicate(timeout=60)[0].strip()
+            os.remove(stop)
+            # Shown again from the saved file.
+            v.ctl("post", 106)
+            v.ctl("dialog", "List Channels", "wait")
+            start = time.time()
+            v.ctl("dialog", "List Channels", "click", 111)
+            v.ctl("dialog", "List Channels", "click", 1)
+            v.ctl("dialog", "List Channels", "gone")
+            refill = time.time() - start
+            shown = v.eval("$line(Channels List,0,1)")[1]
+            return listed, refill, pings, shown
+        finally:
+            v.kill()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--channels", type=int, default=50000)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    os.makedirs(varn_e2e.OUT, exist_ok=True)
+    varn_e2e.isolate()
+    try:
+        results = [one_run(args.channels, n) for n in range(args.runs)]
+    finally:
+        varn_e2e.release()
+    for listed, refill, pings, shown in results:
+        print("listed %.2f s after the 323, shown again in %.2f s, %s lines; %s" % (listed, refill, shown, pings))
+    print("median: listed %.2f s, shown again %.2f s" % (statistics.median(r[0] for r in results),
+                                                       statistics.median(r[1] for r in results)))
+
+
+if __name__ == "__main__":
+    main()
