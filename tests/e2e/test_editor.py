@@ -1,0 +1,95 @@
+"""The script editor opened from the frame's menu: editing a remote script file, Cancel
+leaving the file on disk and the loaded lines as they were, OK saving and loading the edited
+lines, and an unbalanced "{" keeping the editor open with the line of the mismatch."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import varn_e2e  # noqa: E402
+
+EDITOR = "Varn Script Editor"
+BRACKETS = "Bracket Error!"
+CMD_REMOTE = 109
+TEXT = 300
+# The text of a message box.
+MESSAGE_TEXT = 0xFFFF
+
+
+class EditorTest(varn_e2e.VarnTest):
+    def make(self):
+        ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
+               "warn": {"script": "off"}}
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        self.script = os.path.join(v.folder, "probe.vrn")
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write("alias probe return old\n")
+        return v.start()
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.replace("\r", "").rstrip("\n")
+
+    def disk(self):
+        with open(self.script, "rb") as f:
+            return f.read()
+
+    def open_editor(self, v):
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
+        self.assertIn("alias probe return", self.dialog(v, EDITOR, "gettext", TEXT))
+
+    def test_cancel_keeps_the_file_and_ok_saves_and_reloads(self):
+        v = self.make()
+        self.assertEqual(v.eval("$probe"), (1, "old"))
+        before = self.disk()
+
+        self.open_editor(v)
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", TEXT), "alias probe return old")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return new")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(self.disk(), before)
+        self.assertEqual(v.eval("$probe"), (1, "old"))
+
+        # Opened again, the editor shows the lines as loaded, not the cancelled text.
+        self.open_editor(v)
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", TEXT), "alias probe return old")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return new\r\nalias other return 2")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertIn(b"alias probe return new", self.disk())
+        self.assertIn(b"alias other return 2", self.disk())
+        self.assertEqual(v.eval("$probe"), (1, "new"))
+        self.assertEqual(v.eval("$other"), (1, "2"))
+        self.assertEqual(v.close(), 0)
+
+    def test_an_unbalanced_brace_keeps_the_editor_open_with_its_line(self):
+        v = self.make()
+        before = self.disk()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias probe return new\r\n\r\nalias broken {\r\n  return x")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, BRACKETS, "wait")
+        self.assertEqual(self.dialog(v, BRACKETS, "gettext", MESSAGE_TEXT),
+                         "There seems to be a bracket mis-match\nin the general area of line 3.")
+        self.dialog(v, BRACKETS, "click", 1)
+        self.dialog(v, BRACKETS, "gone")
+        # Still open, nothing written.
+        self.dialog(v, EDITOR, "wait")
+        self.assertEqual(self.disk(), before)
+
+        # Closed brace: OK now saves.
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias probe return new\r\n\r\nalias broken {\r\n  return x\r\n}")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertIn(b"alias broken {", self.disk())
+        self.assertEqual(v.eval("$broken"), (1, "x"))
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
