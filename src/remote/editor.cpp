@@ -1,5 +1,6 @@
 #include "remote/editor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,14 +250,119 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case IDOK: editor_ok(); return TRUE;
         case IDCANCEL: editor_cancel(); return TRUE;
         case IDC_EDITOR_GOTO: editor_goto(); return TRUE;
-        case IDC_EDITOR_FIND:
-        case IDC_EDITOR_FIND_NEXT: not_yet_available("Find text"); return TRUE;
+        case IDC_EDITOR_FIND: editor_find_open(); return TRUE;
+        case IDC_EDITOR_FIND_NEXT: editor_find_run(0, 0); return TRUE;
         case IDC_EDITOR_SAVE_ALL: not_yet_available("Save all"); return TRUE;
       }
       return FALSE;
     }
   }
   return FALSE;
+}
+
+// The file after `file` in the list of a view, wrapping round to the first; NULL when the
+// view has no other file.
+script_file_rec* view_next_file(int view, script_file_rec* file) {
+  script_file_rec* head = view == EDITOR_VIEW_ALIASES  ? alias_files
+                          : view == EDITOR_VIEW_POPUPS ? popup_files
+                                                       : remote_files;
+  script_file_rec* first = nullptr;
+  script_file_rec* after = nullptr;
+  int passed = 0;
+  for (script_file_rec* f = head; f; f = f->next) {
+    if (!file_in_view(f, view)) continue;
+    if (!first) first = f;
+    if (passed && !after) after = f;
+    if (f == file) passed = 1;
+  }
+  script_file_rec* next = after ? after : first;
+  return next == file ? nullptr : next;
+}
+
+void combo_fill(HWND dialog, int id, int first_key) {
+  HWND combo = GetDlgItem(dialog, id);
+  SendMessageA(combo, CB_LIMITTEXT, 100, 0);
+  for (int n = first_key; n < first_key + 10; n++) {
+    char key[8], value[101];
+    snprintf(key, sizeof key, "n%d", n);
+    GetPrivateProfileStringA("findtext", key, "", value, sizeof value, ini_path);
+    if (value[0] && SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)value) == CB_ERR)
+      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)value);
+  }
+}
+
+INT_PTR CALLBACK find_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    combo_fill(dialog, 130, 0);
+    combo_fill(dialog, 131, 10);
+    SetDlgItemTextA(dialog, 130, editor_find_what);
+    SetDlgItemTextA(dialog, 131, editor_replace_with);
+    CheckDlgButton(dialog, 132, editor_find_ask ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, 136, editor_find_files ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam);
+  if (id == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  if (id != IDOK && id != 133 && id != 134) return FALSE;
+  char what[101] = "";
+  GetDlgItemTextA(dialog, 130, what, sizeof what);
+  if (!what[0]) {
+    MessageBeep(0);
+    return TRUE;
+  }
+  str_copy(editor_find_what, what, sizeof editor_find_what);
+  GetDlgItemTextA(dialog, 131, editor_replace_with, sizeof editor_replace_with);
+  editor_find_ask = IsDlgButtonChecked(dialog, 132) == BST_CHECKED;
+  editor_find_files = IsDlgButtonChecked(dialog, 136) == BST_CHECKED;
+  editor_find_history_save(dialog);
+  EndDialog(dialog, id);
+  return TRUE;
+}
+
+INT_PTR CALLBACK replace_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    char format[TEXT_MAX], text[TEXT_MAX];
+    string_table_get(IDS_EDITOR_REPLACE_ASK, format);
+    snprintf(text, sizeof text, format, reinterpret_cast<const char*>(lParam));
+    SetDlgItemTextA(dialog, 100, text);
+    return TRUE;
+  }
+  if (message == WM_COMMAND) {
+    int id = LOWORD(wParam);
+    if (id == IDYES || id == IDNO || id == 101 || id == IDCANCEL) {
+      EndDialog(dialog, id);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void history_write(HWND dialog, int id, int first_key, const char* current) {
+  HWND combo = GetDlgItem(dialog, id);
+  int n = first_key;
+  auto put = [&](const char* value) {
+    char key[8];
+    snprintf(key, sizeof key, "n%d", n++);
+    ini_write("findtext", key, value, ini_path);
+  };
+  if (current[0]) put(current);
+  int count = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count && n < first_key + 10; i++) {
+    char value[TEXT_MAX] = "";
+    if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) >= 101) continue;
+    SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)value);
+    if (!value[0] || !_stricmp(value, current)) continue;
+    put(value);
+  }
+  for (; n < first_key + 10; n++) {
+    char key[8];
+    snprintf(key, sizeof key, "n%d", n);
+    WritePrivateProfileStringA("findtext", key, nullptr, ini_path);
+  }
 }
 
 void alias_files_reload_edited() {
@@ -550,4 +656,112 @@ void editor_reload_edited() {
   alias_files_reload_edited();
   popup_files_reload_edited();
   script_files_reload_edited();
+}
+
+char editor_find_what[101];
+char editor_replace_with[101];
+int editor_find_ask = 1;
+int editor_find_files;
+
+int editor_find_in(const char* text, int from, const char* what) {
+  if (!text || !what || !*what || from < 0) return -1;
+  size_t length = strlen(text), n = strlen(what);
+  if ((size_t)from > length) return -1;
+  for (size_t i = (size_t)from; i + n <= length; i++) {
+    size_t k = 0;
+    while (k < n && tolower((unsigned char)text[i + k]) == tolower((unsigned char)what[k])) k++;
+    if (k == n) return (int)i;
+  }
+  return -1;
+}
+
+void editor_find_history_save(HWND dialog) {
+  char text[101] = "";
+  GetDlgItemTextA(dialog, 130, text, sizeof text);
+  history_write(dialog, 130, 0, text);
+  text[0] = 0;
+  GetDlgItemTextA(dialog, 131, text, sizeof text);
+  history_write(dialog, 131, 10, text);
+}
+
+void editor_find_open() {
+  if (!editor_dialog) return;
+  INT_PTR choice = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_FIND), editor_dialog,
+                                   find_proc, 0);
+  if (!editor_dialog) return;
+  if (choice == IDOK) editor_find_run(0, 0);
+  else if (choice == 133) editor_find_run(1, 1);
+  else if (choice == 134) editor_find_run(1, 0);
+  else SetFocus(text_control());
+}
+
+int editor_find_run(int replace, int ask) {
+  HWND edit = text_control();
+  if (!edit || !shown_file) {
+    MessageBeep(0);
+    return 0;
+  }
+  if (!editor_find_what[0]) {
+    PostMessageA(editor_dialog, WM_COMMAND, IDC_EDITOR_FIND, 0);
+    return 0;
+  }
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  int view = shown_view;
+  script_file_rec* start = shown_file;
+  int found = 0, all = !(ask && editor_find_ask), redraw_off = 0;
+  int length = (int)strlen(editor_find_what);
+  DWORD selection_start = 0, selection_end = 0;
+  SendMessageA(edit, EM_GETSEL, (WPARAM)&selection_start, (LPARAM)&selection_end);
+  int from = (int)selection_end;
+  for (;;) {
+    int size = GetWindowTextLengthA(edit);
+    char* text = (char*)malloc((size_t)size + 1);
+    if (!text) break;
+    GetWindowTextA(edit, text, size + 1);
+    int at = editor_find_in(text, from, editor_find_what);
+    if (at >= 0) {
+      char match[101];
+      str_copy(match, text + at, (size_t)length + 1 < sizeof match ? (size_t)length + 1 : sizeof match);
+      free(text);
+      found++;
+      SendMessageA(edit, EM_SETSEL, at, at + length);
+      SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+      if (!replace) break;
+      INT_PTR answer = IDYES;
+      if (!all)
+        answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_REPLACE), editor_dialog,
+                                 replace_proc, reinterpret_cast<LPARAM>(match));
+      if (!editor_dialog || answer == IDCANCEL || answer <= 0) break;
+      if (answer == 101) {
+        all = 1;
+        answer = IDYES;
+        SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
+        redraw_off = 1;
+      }
+      if (answer == IDYES) {
+        SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)editor_replace_with);
+        from = at + (int)strlen(editor_replace_with);
+      } else {
+        from = at + length;
+      }
+      continue;
+    }
+    free(text);
+    if (!editor_find_files) break;
+    script_file_rec* next = view_next_file(view, shown_file);
+    if (!next || next == start) break;
+    editor_save_position(shown_file);
+    editor_read_text(shown_file);
+    view_files[view] = next;
+    view_show(view);
+    from = 0;
+  }
+  if (redraw_off && editor_dialog) {
+    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+  }
+  if (!found) MessageBeep(0);
+  if (editor_dialog) SetFocus(edit);
+  SetCursor(cursor);
+  return found;
 }

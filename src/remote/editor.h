@@ -62,3 +62,23 @@ int editor_brace_check(const line_list* lines);
 int editor_save_changed();
 // Re-reads from disk every alias, popup and remote file whose edited flag is set.
 void editor_reload_edited();
+
+// Find and replace in the files of the shown view. The texts (up to 100 characters each)
+// and the two switches are kept between uses; the histories are kept in [findtext] ("n0" to
+// "n9" find texts, "n10" to "n19" replace texts).
+extern char editor_find_what[101];
+extern char editor_replace_with[101];
+extern int editor_find_ask;    // ask before each replacement
+extern int editor_find_files;  // go on through the other files of the view
+// Opens the Find dialog and runs the search or replacement it asks for.
+void editor_find_open();
+// Searches the shown text from the end of the selection for editor_find_what (case
+// ignored), going on through the view's other files when editor_find_files is set; with
+// replace 1 every match is replaced (asking first when editor_find_ask is set and `ask` is
+// 1). An empty find text opens the Find dialog. The number of matches found.
+int editor_find_run(int replace, int ask);
+// Writes the Find dialog's two histories to [findtext].
+void editor_find_history_save(HWND dialog);
+// The offset of the first case-insensitive match of `what` in `text` at or after `from`,
+// or -1.
+int editor_find_in(const char* text, int from, const char* what);

@@ -11,6 +11,9 @@ EDITOR = "Varn Script Editor"
 BRACKETS = "Bracket Error!"
 CMD_REMOTE = 109
 TEXT = 300
+FIND = "Varn Find"
+REPLACE = "Varn Replace text"
+EDITOR_FIND = 4001
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
 
@@ -30,6 +33,13 @@ class EditorTest(varn_e2e.VarnTest):
         r = v.ctl("dialog", title, *args)
         self.assertEqual(r.returncode, 0, r.stderr)
         return r.stdout.replace("\r", "").rstrip("\n")
+
+    def text(self, v):
+        """The editor's text with "\n" between lines. varnctl prints it in text mode, where
+        each CR LF comes out as CR CR LF and so reads as two line ends."""
+        r = v.ctl("dialog", EDITOR, "gettext", TEXT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.rstrip("\n").replace("\n\n", "\n")
 
     def disk(self):
         with open(self.script, "rb") as f:
@@ -88,6 +98,39 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertIn(b"alias broken {", self.disk())
         self.assertEqual(v.eval("$broken"), (1, "x"))
+        self.assertEqual(v.close(), 0)
+
+    def test_replace_asks_and_all_replaces_the_rest(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias one return a\r\nalias two RETURN b\r\nalias three Return c")
+        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "return")
+        self.dialog(v, FIND, "settext", 131, "return 1 $+")
+        self.dialog(v, FIND, "click", 133)
+        # The first match is asked about: "&No" keeps it, "&All" replaces the rest unasked.
+        self.dialog(v, REPLACE, "wait")
+        self.assertEqual(self.dialog(v, REPLACE, "gettext", 100),
+                         "Replace this occurrence of\n'return'?")
+        self.dialog(v, REPLACE, "click", 7)
+        # The next question comes in a dialog of the same title: wait for its text.
+        second = "Replace this occurrence of\n'RETURN'?"
+        varn_e2e.wait_until(lambda: v.ctl("dialog", REPLACE, "gettext", 100).stdout
+                            .replace("\r", "").rstrip("\n") == second, 30)
+        self.assertEqual(self.dialog(v, REPLACE, "gettext", 100), second)
+        self.dialog(v, REPLACE, "click", 101)
+        varn_e2e.wait_until(lambda: "three return 1" in self.text(v), 30)
+        self.assertEqual(self.text(v),
+                         "alias one return a\nalias two return 1 $+ b\n"
+                         "alias three return 1 $+ c")
+        self.assertFalse(v.ctl("dialog", REPLACE, "gone").returncode)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["findtext"]["n0"], "return")
+        self.assertEqual(ini["findtext"]["n10"], "return 1 $+")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$two"), (1, "1b"))
         self.assertEqual(v.close(), 0)
 
 

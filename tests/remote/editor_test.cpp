@@ -89,6 +89,25 @@ TEST(EditorTextTest, ALongLineIsCutAtTheLongestLineText) {
   line_list_free(lines);
 }
 
+TEST(EditorFindTest, CaseIsIgnoredFromTheGivenOffset) {
+  struct Case {
+    const char* text;
+    int from;
+    const char* what;
+    int at;
+  } cases[] = {
+      {"alias a RETURN x", 0, "return", 8},
+      {"return a\r\nreturn b", 1, "Return", 10},
+      {"return", 6, "return", -1},
+      {"abc", 0, "abcd", -1},
+      {"abc", 0, "", -1},
+      {"abc", 9, "a", -1},
+      {"x\xe9y", 0, "\xe9Y", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.at, editor_find_in(c.text, c.from, c.what)) << c.text << " / " << c.what;
+}
+
 // Files in a temporary program folder with a settings file of their own.
 class EditorFilesTest : public ::testing::Test {
  protected:
