@@ -144,9 +144,36 @@ void editor_close() {
   if (dialog) DestroyWindow(dialog);
 }
 
+// Save All: the shown text read back, then every changed file of the view written.
+void editor_save_view() {
+  if (shown_file && file_in_view(shown_file, shown_view)) {
+    editor_save_position(shown_file);
+    editor_read_text(shown_file);
+  }
+  int failed = 0;
+  if (shown_view == EDITOR_VIEW_ALIASES) {
+    for (script_file_rec* f = alias_files; f; f = f->next)
+      if (f->unsaved) {
+        if (alias_file_save(f)) f->edited = 0;
+        else failed = 1;
+      }
+  } else if (shown_view == EDITOR_VIEW_POPUPS) {
+    popup_files_save_list(1);
+    for (script_file_rec* f = popup_files; f; f = f->next) {
+      if (f->unsaved) failed = 1;
+      else f->edited = 0;
+    }
+  } else if (shown_view >= EDITOR_VIEW_REMOTE) {
+    for (script_file_rec* f = remote_files; f; f = f->next)
+      if (file_in_view(f, shown_view) && f->unsaved && !script_file_save(nullptr, f)) failed = 1;
+  }
+  if (failed) MessageBeep(0);
+  if (editor_dialog) SetFocus(text_control());
+}
+
 void editor_ok() {
   if (!view_leave()) return;
-  editor_save_changed();
+  if (!editor_save_changed()) MessageBeep(0);
   editor_close();
 }
 
@@ -252,7 +279,7 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case IDC_EDITOR_GOTO: editor_goto(); return TRUE;
         case IDC_EDITOR_FIND: editor_find_open(); return TRUE;
         case IDC_EDITOR_FIND_NEXT: editor_find_run(0, 0); return TRUE;
-        case IDC_EDITOR_SAVE_ALL: not_yet_available("Save all"); return TRUE;
+        case IDC_EDITOR_SAVE_ALL: editor_save_view(); return TRUE;
       }
       return FALSE;
     }

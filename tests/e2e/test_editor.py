@@ -14,6 +14,7 @@ TEXT = 300
 FIND = "Varn Find"
 REPLACE = "Varn Replace text"
 EDITOR_FIND = 4001
+EDITOR_SAVE_ALL = 4004
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
 
@@ -131,6 +132,19 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "click", 1)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.eval("$two"), (1, "1b"))
+        self.assertEqual(v.close(), 0)
+
+    def test_save_all_writes_the_view_and_cancel_then_keeps_what_was_saved(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return saved")
+        self.dialog(v, EDITOR, "command", EDITOR_SAVE_ALL)
+        varn_e2e.wait_until(lambda: b"return saved" in self.disk(), 30)
+        self.assertIn(b"alias probe return saved", self.disk())
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$probe"), (1, "saved"))
+        self.assertIn(b"alias probe return saved", self.disk())
         self.assertEqual(v.close(), 0)
 
 
