@@ -9,6 +9,7 @@ import varn_e2e  # noqa: E402
 
 EDITOR = "Varn Script Editor"
 BRACKETS = "Bracket Error!"
+CMD_ALIASES = 107
 CMD_REMOTE = 109
 TEXT = 300
 FIND = "Varn Find"
@@ -22,9 +23,11 @@ MESSAGE_TEXT = 0xFFFF
 class EditorTest(varn_e2e.VarnTest):
     def make(self):
         ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
-               "warn": {"script": "off"}}
+               "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
         self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=fromalias return alias\n")
         self.script = os.path.join(v.folder, "probe.vrn")
         with open(self.script, "w", newline="\r\n") as f:
             f.write("alias probe return old\n")
@@ -145,6 +148,31 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.eval("$probe"), (1, "saved"))
         self.assertIn(b"alias probe return saved", self.disk())
+        self.assertEqual(v.close(), 0)
+
+    def test_switching_views_checks_the_braces_of_the_view_left(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return open")
+        v.ctl("post", CMD_ALIASES)
+        self.dialog(v, BRACKETS, "wait")
+        self.assertEqual(self.dialog(v, BRACKETS, "gettext", MESSAGE_TEXT),
+                         "There seems to be a bracket mis-match\nin the general area of line 1.")
+        self.dialog(v, BRACKETS, "click", 1)
+        self.dialog(v, BRACKETS, "gone")
+        # Still the remote file.
+        self.assertEqual(self.text(v), "alias probe {\n  return open")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return closed\r\n}")
+        v.ctl("post", CMD_ALIASES)
+        varn_e2e.wait_until(lambda: self.text(v) == "fromalias return alias", 30)
+        self.assertEqual(self.text(v), "fromalias return alias")
+        # Back on the remote view: the text read back when it was left.
+        v.ctl("post", CMD_REMOTE)
+        varn_e2e.wait_until(lambda: "closed" in self.text(v), 30)
+        self.assertEqual(self.text(v), "alias probe {\n  return closed\n}")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$probe"), (1, "old"))
         self.assertEqual(v.close(), 0)
 
 
