@@ -33,6 +33,8 @@ int editor_page_current = -1;
 const int view_label_ids[EDITOR_VIEW_COUNT] = {201, 211, 221, 231, 241};
 constexpr int FILE_LABEL_ID = 310;
 constexpr int STATUS_ID = 320;
+// The font given to the edit control, deleted with the dialog.
+HFONT text_font;
 // Set while the editor changes pages itself, so the list's change is not a user's switch.
 int switching;
 
@@ -223,6 +225,19 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       paged_dialog_init(dialog, editor_pages, EDITOR_VIEW_COUNT, &editor_page_current);
       paged_dialog_list_fill(dialog);
       SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, EM_SETLIMITTEXT, 0, 0);
+      {
+        char value[TEXT_MAX];
+        GetPrivateProfileStringA("fonts", "fscripts", "Courier New,12", value, sizeof value,
+                                 ini_path);
+        editor_font_rec font;
+        editor_font_parse(value, &font);
+        if (text_font) DeleteObject(text_font);
+        text_font = CreateFontA(-font.height, 0, 0, 0, font.weight, 0, 0, 0,
+                                (BYTE)font.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, font.name);
+        if (text_font)
+          SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, (WPARAM)text_font, FALSE);
+      }
       return FALSE;
     }
     case WM_SIZE:
@@ -251,6 +266,9 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       paged_dialog_free(dialog);
       if (editor_dialog == dialog) editor_dialog = nullptr;
+      SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, 0, FALSE);
+      if (text_font) DeleteObject(text_font);
+      text_font = nullptr;
       return FALSE;
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -791,4 +809,40 @@ int editor_find_run(int replace, int ask) {
   if (editor_dialog) SetFocus(edit);
   SetCursor(cursor);
   return found;
+}
+
+void editor_font_parse(const char* value, editor_font_rec* out) {
+  str_copy(out->name, "Courier New", sizeof out->name);
+  out->height = 12;
+  out->weight = 400;
+  out->charset = 1;
+  const char* comma = value ? strchr(value, ',') : nullptr;
+  if (!comma) return;
+  size_t n = (size_t)(comma - value);
+  if (n >= sizeof out->name) n = sizeof out->name - 1;
+  if (n) {
+    memcpy(out->name, value, n);
+    out->name[n] = 0;
+  }
+  long size = strtol(comma + 1, nullptr, 10);
+  if (size <= 0 || size > 100000) size = 412;
+  if (size > 100) {
+    out->weight = (int)(size / 100) * 100;
+    out->height = (int)(size % 100);
+  } else {
+    out->weight = 400;
+    out->height = (int)size;
+  }
+  if (out->height <= 0) out->height = 12;
+  const char* second = strchr(comma + 1, ',');
+  if (second) {
+    long charset = strtol(second + 1, nullptr, 10);
+    out->charset = charset >= 0 && charset <= 255 ? (int)charset : 1;
+  }
+}
+
+void editor_font_format(const editor_font_rec* font, char* out, size_t size) {
+  int weight = font->weight > 0 && font->weight <= 1000 ? font->weight / 100 * 100 : 400;
+  int height = font->height > 0 && font->height < 100 ? font->height : 12;
+  snprintf(out, size, "%s,%d,%d", font->name, weight + height, font->charset);
 }

@@ -82,3 +82,17 @@ void editor_find_history_save(HWND dialog);
 // The offset of the first case-insensitive match of `what` in `text` at or after `from`,
 // or -1.
 int editor_find_in(const char* text, int from, const char* what);
+
+// The font of the editor's text, kept in the settings under [fonts] "fscripts" as
+// "name,size,charset": a size above 100 carries the weight in its hundreds (412: weight 400
+// at height 12); a size of 0 or less gives 412; a value without a comma gives
+// "Courier New" at 412; the charset is 1 when absent.
+struct editor_font_rec {
+  char name[LF_FACESIZE];
+  int height;
+  int weight;
+  int charset;
+};
+void editor_font_parse(const char* value, editor_font_rec* out);
+// The settings value of a font ("%s,%d,%d": name, weight plus height, charset).
+void editor_font_format(const editor_font_rec* font, char* out, size_t size);

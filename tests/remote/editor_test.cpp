@@ -108,6 +108,34 @@ TEST(EditorFindTest, CaseIsIgnoredFromTheGivenOffset) {
     EXPECT_EQ(c.at, editor_find_in(c.text, c.from, c.what)) << c.text << " / " << c.what;
 }
 
+TEST(EditorFontTest, TheSettingsValueGivesNameHeightWeightAndCharset) {
+  struct Case {
+    const char* value;
+    const char* name;
+    int height, weight, charset;
+    const char* back;
+  } cases[] = {
+      {"Courier New,12", "Courier New", 12, 400, 1, "Courier New,412,1"},
+      {"Lucida Console,712,0", "Lucida Console", 12, 700, 0, "Lucida Console,712,0"},
+      {"Fixedsys,0,1", "Fixedsys", 12, 400, 1, "Fixedsys,412,1"},
+      {"Fixedsys,-5", "Fixedsys", 12, 400, 1, "Fixedsys,412,1"},
+      {"Terminal", "Courier New", 12, 400, 1, "Courier New,412,1"},
+      {"", "Courier New", 12, 400, 1, "Courier New,412,1"},
+      {"Mono,9,300", "Mono", 9, 400, 1, "Mono,409,1"},
+  };
+  for (const Case& c : cases) {
+    editor_font_rec font;
+    editor_font_parse(c.value, &font);
+    EXPECT_STREQ(c.name, font.name) << c.value;
+    EXPECT_EQ(c.height, font.height) << c.value;
+    EXPECT_EQ(c.weight, font.weight) << c.value;
+    EXPECT_EQ(c.charset, font.charset) << c.value;
+    char back[96];
+    editor_font_format(&font, back, sizeof back);
+    EXPECT_STREQ(c.back, back) << c.value;
+  }
+}
+
 // Files in a temporary program folder with a settings file of their own.
 class EditorFilesTest : public ::testing::Test {
  protected:
