@@ -55,6 +55,9 @@ int file_in_view(const script_file_rec* file, int view) {
   return script_file_is_remote(file) && file->kind == remote_kind_of_view(view);
 }
 
+// 1 when the shown file is still loaded in its view (a script may unload it meanwhile).
+int shown_valid() { return shown_file && file_in_view(shown_file, shown_view); }
+
 HWND text_control() { return editor_dialog ? GetDlgItem(editor_dialog, EDITOR_TEXT_ID) : nullptr; }
 
 const char* file_name_of(const char* path) {
@@ -148,7 +151,7 @@ void editor_close() {
 
 // Save All: the shown text read back, then every changed file of the view written.
 void editor_save_view() {
-  if (shown_file && file_in_view(shown_file, shown_view)) {
+  if (shown_valid()) {
     editor_save_position(shown_file);
     editor_read_text(shown_file);
   }
@@ -200,7 +203,7 @@ INT_PTR CALLBACK goto_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 void editor_goto() {
   HWND edit = text_control();
-  if (!edit || !shown_file) return;
+  if (!edit || !shown_valid()) return;
   INT_PTR line = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_GOTO), editor_dialog,
                                  goto_proc, 0);
   if (line > 0 && editor_dialog) {
@@ -500,7 +503,7 @@ void editor_fill_text(script_file_rec* file) {
 
 int editor_read_text(script_file_rec* file) {
   HWND edit = text_control();
-  if (!edit || !file || file != shown_file) return 1;
+  if (!edit || !file || file != shown_file || !shown_valid()) return 1;
   int length = GetWindowTextLengthA(edit);
   char* text = (char*)malloc((size_t)length + 1);
   if (!text) return 1;
@@ -536,6 +539,7 @@ void editor_set_position(int line, int column) {
   LRESULT length = SendMessageA(edit, EM_LINELENGTH, start, 0);
   if (column > length) column = (int)length;
   SendMessageA(edit, EM_SETSEL, start + column, start + column);
+  editor_update_status();
 }
 
 void editor_update_status() {
@@ -742,7 +746,7 @@ void editor_find_open() {
 
 int editor_find_run(int replace, int ask) {
   HWND edit = text_control();
-  if (!edit || !shown_file) {
+  if (!edit || !shown_valid()) {
     MessageBeep(0);
     return 0;
   }
@@ -793,6 +797,7 @@ int editor_find_run(int replace, int ask) {
     }
     free(text);
     if (!editor_find_files) break;
+    if (!shown_valid()) break;
     script_file_rec* next = view_next_file(view, shown_file);
     if (!next || next == start) break;
     editor_save_position(shown_file);

@@ -15,7 +15,9 @@ TEXT = 300
 FIND = "Varn Find"
 REPLACE = "Varn Replace text"
 EDITOR_FIND = 4001
+EDITOR_GOTO = 4003
 EDITOR_SAVE_ALL = 4004
+STATUS = 320
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
 
@@ -173,6 +175,23 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.eval("$probe"), (1, "old"))
+        self.assertEqual(v.close(), 0)
+
+    def test_goto_line_moves_the_caret_and_is_limited_to_the_line_count(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "\r\n".join("alias a%d return %d" % (i, i)
+                                                            for i in range(1, 6)))
+        for asked, line in (("3", "3/5"), ("99", "5/5")):
+            self.dialog(v, EDITOR, "command", EDITOR_GOTO)
+            self.dialog(v, "Varn Goto Line", "settext", 100, asked)
+            self.dialog(v, "Varn Goto Line", "click", 1)
+            self.dialog(v, "Varn Goto Line", "gone")
+            varn_e2e.wait_until(
+                lambda: self.dialog(v, EDITOR, "gettext", STATUS).startswith(line + " "), 30)
+            self.assertEqual(self.dialog(v, EDITOR, "gettext", STATUS), line + " lines (0.1k)")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
 
