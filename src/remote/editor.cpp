@@ -1,6 +1,853 @@
 #include "remote/editor.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/line_list.h"
+#include "core/settings.h"
 #include "core/util.h"
+#include "remote/popup_files.h"
+#include "remote/script_files.h"
+#include "resource.h"
+#include "script/alias.h"
+#include "script/variables.h"
+#include "ui/paged_dialog.h"
 
 HWND editor_dialog;
-void editor_open(int) { not_yet_available("Script editor"); }
-int editor_variables_page_open() { return 0; }
+
+namespace {
+
+// The view shown, and the file each view shows (checked against its list before use).
+int editor_view = EDITOR_VIEW_REMOTE;
+script_file_rec* view_files[EDITOR_VIEW_COUNT];
+// The file whose text the edit control holds, and its view.
+script_file_rec* shown_file;
+int shown_view = -1;
+
+// The category list: one page per view, each with its own "Editing:" label.
+options_page_rec editor_pages[EDITOR_VIEW_COUNT];
+int editor_page_current = -1;
+const int view_label_ids[EDITOR_VIEW_COUNT] = {201, 211, 221, 231, 241};
+constexpr int FILE_LABEL_ID = 310;
+constexpr int STATUS_ID = 320;
+// The font given to the edit control, deleted with the dialog.
+HFONT text_font;
+// Set while the editor changes pages itself, so the list's change is not a user's switch.
+int switching;
+
+int remote_kind_of_view(int view) {
+  if (view == EDITOR_VIEW_USERS) return SCRIPT_FILE_USERS;
+  if (view == EDITOR_VIEW_VARIABLES) return SCRIPT_FILE_VARIABLES;
+  return SCRIPT_FILE_SCRIPT;
+}
+
+int file_in_view(const script_file_rec* file, int view) {
+  if (!file) return 0;
+  if (view == EDITOR_VIEW_ALIASES) return alias_file_is_loaded(file);
+  if (view == EDITOR_VIEW_POPUPS) {
+    for (const script_file_rec* f = popup_files; f; f = f->next)
+      if (f == file) return 1;
+    return 0;
+  }
+  return script_file_is_remote(file) && file->kind == remote_kind_of_view(view);
+}
+
+// 1 when the shown file is still loaded in its view (a script may unload it meanwhile).
+int shown_valid() { return shown_file && file_in_view(shown_file, shown_view); }
+
+HWND text_control() { return editor_dialog ? GetDlgItem(editor_dialog, EDITOR_TEXT_ID) : nullptr; }
+
+const char* file_name_of(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
+void labels_update() {
+  if (!editor_dialog) return;
+  script_file_rec* file = shown_file;
+  char text[TEXT_MAX];
+  int id = view_label_ids[editor_view];
+  if (!file) {
+    SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_NONE));
+  } else if (editor_view == EDITOR_VIEW_USERS) {
+    SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_USERS));
+  } else if (editor_view == EDITOR_VIEW_VARIABLES) {
+    SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_VARIABLES));
+  } else if (editor_view == EDITOR_VIEW_POPUPS) {
+    int kind = file->popup_kind >= 0 && file->popup_kind <= 4 ? file->popup_kind : 5;
+    SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_POPUP + kind));
+  } else {
+    char format[TEXT_MAX];
+    string_table_get(IDS_EDITOR_EDITING, format);
+    snprintf(text, sizeof text, format, string_table_get(IDS_EDITOR_VIEW_FIRST + editor_view),
+             "");
+    SetDlgItemTextA(editor_dialog, id, text);
+  }
+  if (file) {
+    char format[TEXT_MAX];
+    string_table_get(IDS_EDITOR_FILE, format);
+    snprintf(text, sizeof text, format, file_name_of(file->path));
+    SetDlgItemTextA(editor_dialog, FILE_LABEL_ID, text);
+  } else {
+    SetDlgItemTextA(editor_dialog, FILE_LABEL_ID, string_table_get(IDS_EDITOR_FILE_NONE));
+  }
+}
+
+// Shows a view's file in the edit control (its text and its kept position).
+void view_show(int view) {
+  editor_view = view;
+  shown_view = view;
+  shown_file = editor_view_file(view);
+  if (shown_file) {
+    editor_fill_text(shown_file);
+    int top = shown_file->editor_top_line, selection = shown_file->editor_selection;
+    editor_set_position(top, 0);
+    if (HWND edit = text_control())
+      SendMessageA(edit, EM_SETSEL, selection, selection);
+  } else if (HWND edit = text_control()) {
+    SetWindowTextA(edit, "");
+  }
+  EnableWindow(text_control(), shown_file != nullptr);
+  labels_update();
+  editor_update_status();
+}
+
+// Reads the shown text back and checks its braces: 0 (after the message) when they do not
+// balance.
+int view_leave() {
+  script_file_rec* file = shown_file;
+  if (!file || !file_in_view(file, shown_view)) return 1;
+  editor_save_position(file);
+  editor_read_text(file);
+  int line = editor_brace_check(file->lines);
+  if (!line) return 1;
+  editor_set_position(line > 3 ? line - 3 : 0, 0);
+  if (HWND edit = text_control()) {
+    LRESULT start = SendMessageA(edit, EM_LINEINDEX, line - 1, 0);
+    if (start >= 0) SendMessageA(edit, EM_SETSEL, start, start);
+    SetFocus(edit);
+  }
+  MessageBeep(0);
+  char format[TEXT_MAX], text[TEXT_MAX];
+  string_table_get(IDS_EDITOR_BRACKETS, format);
+  snprintf(text, sizeof text, format, line);
+  MessageBoxA(editor_dialog, text, string_table_get(IDS_EDITOR_BRACKETS_TITLE),
+              MB_OK | MB_ICONEXCLAMATION);
+  return 0;
+}
+
+void editor_close() {
+  HWND dialog = editor_dialog;
+  editor_dialog = nullptr;
+  shown_file = nullptr;
+  shown_view = -1;
+  if (dialog) DestroyWindow(dialog);
+}
+
+// Save All: the shown text read back, then every changed file of the view written.
+void editor_save_view() {
+  if (shown_valid()) {
+    editor_save_position(shown_file);
+    editor_read_text(shown_file);
+  }
+  int failed = 0;
+  if (shown_view == EDITOR_VIEW_ALIASES) {
+    for (script_file_rec* f = alias_files; f; f = f->next)
+      if (f->unsaved) {
+        if (alias_file_save(f)) f->edited = 0;
+        else failed = 1;
+      }
+  } else if (shown_view == EDITOR_VIEW_POPUPS) {
+    popup_files_save_list(1);
+    for (script_file_rec* f = popup_files; f; f = f->next) {
+      if (f->unsaved) failed = 1;
+      else f->edited = 0;
+    }
+  } else if (shown_view >= EDITOR_VIEW_REMOTE) {
+    for (script_file_rec* f = remote_files; f; f = f->next)
+      if (file_in_view(f, shown_view) && f->unsaved && !script_file_save(nullptr, f)) failed = 1;
+  }
+  if (failed) MessageBeep(0);
+  if (editor_dialog) SetFocus(text_control());
+}
+
+void editor_ok() {
+  if (!view_leave()) return;
+  if (!editor_save_changed()) MessageBeep(0);
+  editor_close();
+}
+
+void editor_cancel() {
+  editor_reload_edited();
+  editor_close();
+}
+
+INT_PTR CALLBACK goto_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(dialog, 100, EM_LIMITTEXT, 9, 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    int line = 0;
+    if (LOWORD(wParam) == IDOK) line = (int)GetDlgItemInt(dialog, 100, nullptr, FALSE);
+    EndDialog(dialog, line);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void editor_goto() {
+  HWND edit = text_control();
+  if (!edit || !shown_valid()) return;
+  INT_PTR line = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_GOTO), editor_dialog,
+                                 goto_proc, 0);
+  if (line > 0 && editor_dialog) {
+    int count = (int)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+    if (line > count) line = count;
+    editor_set_position((int)line - 1, 0);
+  }
+  if (editor_dialog) SetFocus(text_control());
+}
+
+INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      editor_dialog = dialog;
+      for (int v = 0; v < EDITOR_VIEW_COUNT; v++) {
+        options_page_rec& page = editor_pages[v];
+        page = {};
+        str_copy(page.label, string_table_get(IDS_EDITOR_VIEW_FIRST + v), sizeof page.label);
+        page.first_id = view_label_ids[v];
+      }
+      editor_page_current = -1;
+      paged_dialog_init(dialog, editor_pages, EDITOR_VIEW_COUNT, &editor_page_current);
+      paged_dialog_list_fill(dialog);
+      SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, EM_SETLIMITTEXT, 0, 0);
+      {
+        char value[TEXT_MAX];
+        GetPrivateProfileStringA("fonts", "fscripts", "Courier New,12", value, sizeof value,
+                                 ini_path);
+        editor_font_rec font;
+        editor_font_parse(value, &font);
+        if (text_font) DeleteObject(text_font);
+        text_font = CreateFontA(-font.height, 0, 0, 0, font.weight, 0, 0, 0,
+                                (BYTE)font.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, font.name);
+        if (text_font)
+          SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, (WPARAM)text_font, FALSE);
+      }
+      return FALSE;
+    }
+    case WM_SIZE:
+      editor_layout();
+      return TRUE;
+    case WM_DRAWITEM:
+      SetWindowLongPtrA(dialog, DWLP_MSGRESULT,
+                        paged_dialog_draw_item(dialog, reinterpret_cast<DRAWITEMSTRUCT*>(lParam)));
+      return TRUE;
+    case WM_MEASUREITEM:
+      SetWindowLongPtrA(
+          dialog, DWLP_MSGRESULT,
+          paged_dialog_measure_item(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)));
+      return TRUE;
+    case WM_VKEYTOITEM:
+      return paged_dialog_key(dialog, LOWORD(wParam));
+    case WM_VSCROLL:
+      paged_dialog_scroll(dialog, wParam);
+      return TRUE;
+    case WM_ACTIVATE:
+      paged_dialog_focus_check(dialog);
+      return FALSE;
+    case WM_CLOSE:
+      editor_cancel();
+      return TRUE;
+    case WM_DESTROY:
+      paged_dialog_free(dialog);
+      if (editor_dialog == dialog) editor_dialog = nullptr;
+      SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, 0, FALSE);
+      if (text_font) DeleteObject(text_font);
+      text_font = nullptr;
+      return FALSE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (id == PAGED_LIST_ID && code == LBN_SELCHANGE) {
+        HWND list = GetDlgItem(dialog, PAGED_LIST_ID);
+        LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        int view = row == LB_ERR ? -1 : paged_dialog_row_index(dialog, (int)row);
+        if (view < 0 || view >= EDITOR_VIEW_COUNT) return TRUE;
+        if (!switching && view != shown_view && !editor_tab_switch(view)) {
+          // The braces of the view left do not balance: stay on it.
+          switching = 1;
+          paged_dialog_set_page(list, shown_view);
+          switching = 0;
+          return TRUE;
+        }
+        paged_dialog_show_page(dialog, 1, editor_pages, &editor_page_current);
+        return TRUE;
+      }
+      if (id == EDITOR_TEXT_ID && code == EN_CHANGE) {
+        editor_update_status();
+        return TRUE;
+      }
+      switch (id) {
+        case IDOK: editor_ok(); return TRUE;
+        case IDCANCEL: editor_cancel(); return TRUE;
+        case IDC_EDITOR_GOTO: editor_goto(); return TRUE;
+        case IDC_EDITOR_FIND: editor_find_open(); return TRUE;
+        case IDC_EDITOR_FIND_NEXT: editor_find_run(0, 0); return TRUE;
+        case IDC_EDITOR_SAVE_ALL: editor_save_view(); return TRUE;
+      }
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
+// The file after `file` in the list of a view, wrapping round to the first; NULL when the
+// view has no other file.
+script_file_rec* view_next_file(int view, script_file_rec* file) {
+  script_file_rec* head = view == EDITOR_VIEW_ALIASES  ? alias_files
+                          : view == EDITOR_VIEW_POPUPS ? popup_files
+                                                       : remote_files;
+  script_file_rec* first = nullptr;
+  script_file_rec* after = nullptr;
+  int passed = 0;
+  for (script_file_rec* f = head; f; f = f->next) {
+    if (!file_in_view(f, view)) continue;
+    if (!first) first = f;
+    if (passed && !after) after = f;
+    if (f == file) passed = 1;
+  }
+  script_file_rec* next = after ? after : first;
+  return next == file ? nullptr : next;
+}
+
+void combo_fill(HWND dialog, int id, int first_key) {
+  HWND combo = GetDlgItem(dialog, id);
+  SendMessageA(combo, CB_LIMITTEXT, 100, 0);
+  for (int n = first_key; n < first_key + 10; n++) {
+    char key[8], value[101];
+    snprintf(key, sizeof key, "n%d", n);
+    GetPrivateProfileStringA("findtext", key, "", value, sizeof value, ini_path);
+    if (value[0] && SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)value) == CB_ERR)
+      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)value);
+  }
+}
+
+INT_PTR CALLBACK find_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    combo_fill(dialog, 130, 0);
+    combo_fill(dialog, 131, 10);
+    SetDlgItemTextA(dialog, 130, editor_find_what);
+    SetDlgItemTextA(dialog, 131, editor_replace_with);
+    CheckDlgButton(dialog, 132, editor_find_ask ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, 136, editor_find_files ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam);
+  if (id == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  if (id != IDOK && id != 133 && id != 134) return FALSE;
+  char what[101] = "";
+  GetDlgItemTextA(dialog, 130, what, sizeof what);
+  if (!what[0]) {
+    MessageBeep(0);
+    return TRUE;
+  }
+  str_copy(editor_find_what, what, sizeof editor_find_what);
+  GetDlgItemTextA(dialog, 131, editor_replace_with, sizeof editor_replace_with);
+  editor_find_ask = IsDlgButtonChecked(dialog, 132) == BST_CHECKED;
+  editor_find_files = IsDlgButtonChecked(dialog, 136) == BST_CHECKED;
+  editor_find_history_save(dialog);
+  EndDialog(dialog, id);
+  return TRUE;
+}
+
+INT_PTR CALLBACK replace_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    char format[TEXT_MAX], text[TEXT_MAX];
+    string_table_get(IDS_EDITOR_REPLACE_ASK, format);
+    snprintf(text, sizeof text, format, reinterpret_cast<const char*>(lParam));
+    SetDlgItemTextA(dialog, 100, text);
+    return TRUE;
+  }
+  if (message == WM_COMMAND) {
+    int id = LOWORD(wParam);
+    if (id == IDYES || id == IDNO || id == 101 || id == IDCANCEL) {
+      EndDialog(dialog, id);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void history_write(HWND dialog, int id, int first_key, const char* current) {
+  HWND combo = GetDlgItem(dialog, id);
+  int n = first_key;
+  auto put = [&](const char* value) {
+    char key[8];
+    snprintf(key, sizeof key, "n%d", n++);
+    ini_write("findtext", key, value, ini_path);
+  };
+  if (current[0]) put(current);
+  int count = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count && n < first_key + 10; i++) {
+    char value[TEXT_MAX] = "";
+    if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) >= 101) continue;
+    SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)value);
+    if (!value[0] || !_stricmp(value, current)) continue;
+    put(value);
+  }
+  for (; n < first_key + 10; n++) {
+    char key[8];
+    snprintf(key, sizeof key, "n%d", n);
+    WritePrivateProfileStringA("findtext", key, nullptr, ini_path);
+  }
+}
+
+void alias_files_reload_edited() {
+  // alias_file_load replaces the record: collect the paths first.
+  char paths[64][MAX_PATH];
+  int count = 0;
+  for (script_file_rec* f = alias_files; f && count < 64; f = f->next)
+    if (f->edited) str_copy(paths[count++], f->path, MAX_PATH);
+  for (int i = 0; i < count; i++) alias_file_load(paths[i]);
+}
+
+}  // namespace
+
+script_file_rec* editor_view_file(int view) {
+  if (view < 0 || view >= EDITOR_VIEW_COUNT) return nullptr;
+  if (file_in_view(view_files[view], view)) return view_files[view];
+  script_file_rec* file = nullptr;
+  if (view == EDITOR_VIEW_ALIASES) {
+    file = alias_file_current();
+  } else if (view == EDITOR_VIEW_POPUPS) {
+    file = popups_current();
+  } else {
+    int kind = remote_kind_of_view(view);
+    for (script_file_rec* f = remote_files; f && !file; f = f->next)
+      if (f->kind == kind && f->editor_current) file = f;
+    if (!file) file = script_file_first_of_kind(kind);
+  }
+  view_files[view] = file;
+  return file;
+}
+
+void editor_open(int view) {
+  if (view < 0 || view >= EDITOR_VIEW_COUNT) view = EDITOR_VIEW_REMOTE;
+  if (!editor_dialog) {
+    HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR), main_window,
+                                     editor_proc, 0);
+    if (!dialog) {
+      MessageBeep(0);
+      return;
+    }
+    editor_dialog = dialog;
+    view_show(view);
+    switching = 1;
+    paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), view);
+    switching = 0;
+    editor_layout();
+    ShowWindow(dialog, SW_SHOW);
+  } else if (view != shown_view) {
+    if (editor_tab_switch(view)) {
+      switching = 1;
+      paged_dialog_set_page(GetDlgItem(editor_dialog, PAGED_LIST_ID), view);
+      switching = 0;
+    }
+  }
+  SetActiveWindow(editor_dialog);
+  SetFocus(text_control());
+}
+
+int editor_variables_page_open() {
+  return editor_dialog && shown_view == EDITOR_VIEW_VARIABLES;
+}
+
+int editor_tab_switch(int view) {
+  if (!view_leave()) return 0;
+  view_show(view);
+  return 1;
+}
+
+void editor_fill_text(script_file_rec* file) {
+  HWND edit = text_control();
+  if (!edit || !file) return;
+  char* text = editor_lines_to_text(file->lines);
+  if (!text) {
+    MessageBeep(0);
+    return;
+  }
+  SetWindowTextA(edit, text);
+  size_t wanted = strlen(text);
+  free(text);
+  if ((size_t)GetWindowTextLengthA(edit) < wanted) {
+    char message[TEXT_MAX * 2];
+    snprintf(message, sizeof message, "%s%s%s\n%s%s", string_table_get(IDS_EDITOR_TOO_LONG),
+             string_table_get(IDS_EDITOR_TOO_LONG_FILE), file_name_of(file->path),
+             string_table_get(IDS_EDITOR_TOO_LONG_THIS),
+             string_table_get(IDS_EDITOR_TOO_LONG_CANCEL));
+    MessageBoxA(editor_dialog, message, string_table_get(IDS_EDITOR_TITLE),
+                MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+int editor_read_text(script_file_rec* file) {
+  HWND edit = text_control();
+  if (!edit || !file || file != shown_file || !shown_valid()) return 1;
+  int length = GetWindowTextLengthA(edit);
+  char* text = (char*)malloc((size_t)length + 1);
+  if (!text) return 1;
+  GetWindowTextA(edit, text, length + 1);
+  int result = editor_store_text(file, shown_view, text);
+  free(text);
+  return result;
+}
+
+void editor_save_position(script_file_rec* file) {
+  HWND edit = text_control();
+  if (!edit || !file) return;
+  file->editor_top_line = (int)SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  file->editor_selection = (int)start;
+}
+
+void editor_set_position(int line, int column) {
+  HWND edit = text_control();
+  if (!edit) return;
+  int count = (int)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+  if (line >= count) line = count - 1;
+  if (line < 0) line = 0;
+  for (int step = 0; step < 1000; step++) {
+    int top = (int)SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (top == line) break;
+    SendMessageA(edit, EM_LINESCROLL, 0, line - top);
+    if ((int)SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) == top) break;  // at the end
+  }
+  LRESULT start = SendMessageA(edit, EM_LINEINDEX, line, 0);
+  if (start < 0) return;
+  LRESULT length = SendMessageA(edit, EM_LINELENGTH, start, 0);
+  if (column > length) column = (int)length;
+  SendMessageA(edit, EM_SETSEL, start + column, start + column);
+  editor_update_status();
+}
+
+void editor_update_status() {
+  HWND edit = text_control();
+  if (!edit) return;
+  int count = (int)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  int line = (int)SendMessageA(edit, EM_LINEFROMCHAR, end, 0) + 1;
+  int size = GetWindowTextLengthA(edit);
+  char text[96];
+  snprintf(text, sizeof text, "%d/%d lines (%0.1fk)", line, count, size / 1024.0);
+  SetDlgItemTextA(editor_dialog, STATUS_ID, text);
+}
+
+void editor_layout() {
+  if (!editor_dialog) return;
+  HWND edit = text_control();
+  if (!edit) return;
+  RECT client, r;
+  GetClientRect(editor_dialog, &client);
+  GetWindowRect(edit, &r);
+  MapWindowPoints(nullptr, editor_dialog, reinterpret_cast<POINT*>(&r), 2);
+  int margin = r.top > 4 ? 4 : r.top;
+  int width = client.right - r.left - margin, height = client.bottom - r.top - margin;
+  if (width > 20 && height > 20)
+    SetWindowPos(edit, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The buttons keep to the lower left corner.
+  const int ids[2] = {IDCANCEL, IDOK};
+  int bottom = client.bottom - margin;
+  for (int id : ids) {
+    HWND button = GetDlgItem(editor_dialog, id);
+    if (!button) continue;
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, editor_dialog, reinterpret_cast<POINT*>(&r), 2);
+    int h = r.bottom - r.top;
+    SetWindowPos(button, nullptr, r.left, bottom - h, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    bottom -= h + margin;
+  }
+  InvalidateRect(editor_dialog, nullptr, TRUE);
+}
+
+line_list* editor_text_to_lines(const char* text, int* failed) {
+  if (failed) *failed = 0;
+  line_list* head = nullptr;
+  if (!text || !*text) return nullptr;
+  char line[LINE_TEXT_MAX + 1];
+  const char* p = text;
+  for (;;) {
+    const char* end = p;
+    while (*end && *end != '\n' && !(end[0] == '\r' && end[1] == '\n')) end++;
+    size_t n = (size_t)(end - p);
+    if (n > LINE_TEXT_MAX) n = LINE_TEXT_MAX;
+    memcpy(line, p, n);
+    line[n] = 0;
+    line_list* next = line_list_insert(head, line, LINE_APPEND, 0);
+    if (!next) {
+      line_list_free(head);
+      if (failed) *failed = 1;
+      return nullptr;
+    }
+    head = next;
+    if (!*end) break;
+    p = end + (*end == '\r' ? 2 : 1);
+  }
+  return head;
+}
+
+char* editor_lines_to_text(const line_list* lines) {
+  size_t size = 1;
+  for (const line_list* l = lines; l; l = l->next) size += strlen(l->text ? l->text : "") + 2;
+  char* text = (char*)malloc(size);
+  if (!text) return nullptr;
+  char* out = text;
+  for (const line_list* l = lines; l; l = l->next) {
+    if (l != lines) {
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+    size_t n = strlen(l->text ? l->text : "");
+    memcpy(out, l->text ? l->text : "", n);
+    out += n;
+  }
+  *out = 0;
+  return text;
+}
+
+int editor_lines_same(const line_list* a, const line_list* b) {
+  for (; a && b; a = a->next, b = b->next)
+    if (strcmp(a->text ? a->text : "", b->text ? b->text : "")) return 0;
+  return !a && !b;
+}
+
+int editor_store_text(script_file_rec* file, int view, const char* text) {
+  if (!file) return 1;
+  int failed = 0;
+  line_list* lines = editor_text_to_lines(text, &failed);
+  if (failed) {
+    // Out of memory: the loaded lines stay as they were.
+    MessageBeep(0);
+    return 1;
+  }
+  if (editor_lines_same(lines, file->lines)) {
+    line_list_free(lines);
+    return 1;
+  }
+  line_list_free(file->lines);
+  file->lines = lines;
+  file->unsaved = 1;
+  file->edited = 1;
+  if (view == EDITOR_VIEW_ALIASES) {
+    alias_file_parse(file);
+    alias_index_build();
+  } else if (view >= EDITOR_VIEW_REMOTE) {
+    if (file->kind == SCRIPT_FILE_VARIABLES) script_variables_parse(file);
+    if (file->kind == SCRIPT_FILE_SCRIPT) script_lines_classify(file);
+    script_lists_generation++;
+    var_index_build();
+    alias_index_build();
+    event_index_build();
+  }
+  return 0;
+}
+
+int editor_brace_check(const line_list* lines) {
+  int depth = 0, opened_at = 0, number = 0;
+  for (const line_list* l = lines; l; l = l->next) {
+    number++;
+    for (const char* p = l->text ? l->text : ""; *p; p++) {
+      if (*p == '{') {
+        if (depth == 0) opened_at = number;
+        depth++;
+      } else if (*p == '}') {
+        if (depth == 0) return number;
+        depth--;
+      }
+    }
+  }
+  return depth ? opened_at : 0;
+}
+
+int editor_save_changed() {
+  int all = 1;
+  for (script_file_rec* f = alias_files; f; f = f->next)
+    if (f->unsaved && !alias_file_save(f)) all = 0;
+  alias_files_save_list(1);
+  popup_files_save_list(1);
+  script_files_save_list(1);
+  for (script_file_rec* f = alias_files; f; f = f->next)
+    if (f->unsaved) all = 0;
+  for (script_file_rec* f = popup_files; f; f = f->next)
+    if (f->unsaved) all = 0;
+  for (script_file_rec* f = remote_files; f; f = f->next)
+    if (f->unsaved) all = 0;
+  for (script_file_rec* f = alias_files; f; f = f->next) f->edited = 0;
+  for (script_file_rec* f = popup_files; f; f = f->next) f->edited = 0;
+  for (script_file_rec* f = remote_files; f; f = f->next) f->edited = 0;
+  return all;
+}
+
+void editor_reload_edited() {
+  alias_files_reload_edited();
+  popup_files_reload_edited();
+  script_files_reload_edited();
+}
+
+char editor_find_what[101];
+char editor_replace_with[101];
+int editor_find_ask = 1;
+int editor_find_files;
+
+int editor_find_in(const char* text, int from, const char* what) {
+  if (!text || !what || !*what || from < 0) return -1;
+  size_t length = strlen(text), n = strlen(what);
+  if ((size_t)from > length) return -1;
+  for (size_t i = (size_t)from; i + n <= length; i++) {
+    size_t k = 0;
+    while (k < n && tolower((unsigned char)text[i + k]) == tolower((unsigned char)what[k])) k++;
+    if (k == n) return (int)i;
+  }
+  return -1;
+}
+
+void editor_find_history_save(HWND dialog) {
+  char text[101] = "";
+  GetDlgItemTextA(dialog, 130, text, sizeof text);
+  history_write(dialog, 130, 0, text);
+  text[0] = 0;
+  GetDlgItemTextA(dialog, 131, text, sizeof text);
+  history_write(dialog, 131, 10, text);
+}
+
+void editor_find_open() {
+  if (!editor_dialog) return;
+  INT_PTR choice = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_FIND), editor_dialog,
+                                   find_proc, 0);
+  if (!editor_dialog) return;
+  if (choice == IDOK) editor_find_run(0, 0);
+  else if (choice == 133) editor_find_run(1, 1);
+  else if (choice == 134) editor_find_run(1, 0);
+  else SetFocus(text_control());
+}
+
+int editor_find_run(int replace, int ask) {
+  HWND edit = text_control();
+  if (!edit || !shown_valid()) {
+    MessageBeep(0);
+    return 0;
+  }
+  if (!editor_find_what[0]) {
+    PostMessageA(editor_dialog, WM_COMMAND, IDC_EDITOR_FIND, 0);
+    return 0;
+  }
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  int view = shown_view;
+  script_file_rec* start = shown_file;
+  int found = 0, all = !(ask && editor_find_ask), redraw_off = 0;
+  int length = (int)strlen(editor_find_what);
+  DWORD selection_start = 0, selection_end = 0;
+  SendMessageA(edit, EM_GETSEL, (WPARAM)&selection_start, (LPARAM)&selection_end);
+  int from = (int)selection_end;
+  for (;;) {
+    int size = GetWindowTextLengthA(edit);
+    char* text = (char*)malloc((size_t)size + 1);
+    if (!text) break;
+    GetWindowTextA(edit, text, size + 1);
+    int at = editor_find_in(text, from, editor_find_what);
+    if (at >= 0) {
+      char match[101];
+      str_copy(match, text + at, (size_t)length + 1 < sizeof match ? (size_t)length + 1 : sizeof match);
+      free(text);
+      found++;
+      SendMessageA(edit, EM_SETSEL, at, at + length);
+      SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+      if (!replace) break;
+      INT_PTR answer = IDYES;
+      if (!all)
+        answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_REPLACE), editor_dialog,
+                                 replace_proc, reinterpret_cast<LPARAM>(match));
+      if (!editor_dialog || answer == IDCANCEL || answer <= 0) break;
+      if (answer == 101) {
+        all = 1;
+        answer = IDYES;
+        SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
+        redraw_off = 1;
+      }
+      if (answer == IDYES) {
+        SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)editor_replace_with);
+        from = at + (int)strlen(editor_replace_with);
+      } else {
+        from = at + length;
+      }
+      continue;
+    }
+    free(text);
+    if (!editor_find_files) break;
+    if (!shown_valid()) break;
+    script_file_rec* next = view_next_file(view, shown_file);
+    if (!next || next == start) break;
+    editor_save_position(shown_file);
+    editor_read_text(shown_file);
+    view_files[view] = next;
+    view_show(view);
+    from = 0;
+  }
+  if (redraw_off && editor_dialog) {
+    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+  }
+  if (!found) MessageBeep(0);
+  if (editor_dialog) SetFocus(edit);
+  SetCursor(cursor);
+  return found;
+}
+
+void editor_font_parse(const char* value, editor_font_rec* out) {
+  str_copy(out->name, "Courier New", sizeof out->name);
+  out->height = 12;
+  out->weight = 400;
+  out->charset = 1;
+  const char* comma = value ? strchr(value, ',') : nullptr;
+  if (!comma) return;
+  size_t n = (size_t)(comma - value);
+  if (n >= sizeof out->name) n = sizeof out->name - 1;
+  if (n) {
+    memcpy(out->name, value, n);
+    out->name[n] = 0;
+  }
+  long size = strtol(comma + 1, nullptr, 10);
+  if (size <= 0 || size > 100000) size = 412;
+  if (size > 100) {
+    out->weight = (int)(size / 100) * 100;
+    out->height = (int)(size % 100);
+  } else {
+    out->weight = 400;
+    out->height = (int)size;
+  }
+  if (out->height <= 0) out->height = 12;
+  const char* second = strchr(comma + 1, ',');
+  if (second) {
+    long charset = strtol(second + 1, nullptr, 10);
+    out->charset = charset >= 0 && charset <= 255 ? (int)charset : 1;
+  }
+}
+
+void editor_font_format(const editor_font_rec* font, char* out, size_t size) {
+  int weight = font->weight > 0 && font->weight <= 1000 ? font->weight / 100 * 100 : 400;
+  int height = font->height > 0 && font->height < 100 ? font->height : 12;
+  snprintf(out, size, "%s,%d,%d", font->name, weight + height, font->charset);
+}

@@ -152,6 +152,12 @@ int drive_dialog(int argc, char** argv) {
     PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     return 0;
   }
+  // ---- script editor: a command of the dialog's menus or accelerators, which has no control.
+  if (action == "command") {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return 0;
+  }
+  // ---- end of the script editor's block
   if (!control) {
     std::fprintf(stderr, "varnctl: no control %d in '%s'\n", id, title);
     return 1;

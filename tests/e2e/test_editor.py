@@ -1,0 +1,199 @@
+"""The script editor opened from the frame's menu: editing a remote script file, Cancel
+leaving the file on disk and the loaded lines as they were, OK saving and loading the edited
+lines, and an unbalanced "{" keeping the editor open with the line of the mismatch."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import varn_e2e  # noqa: E402
+
+EDITOR = "Varn Script Editor"
+BRACKETS = "Bracket Error!"
+CMD_ALIASES = 107
+CMD_REMOTE = 109
+TEXT = 300
+FIND = "Varn Find"
+REPLACE = "Varn Replace text"
+EDITOR_FIND = 4001
+EDITOR_GOTO = 4003
+EDITOR_SAVE_ALL = 4004
+STATUS = 320
+# The text of a message box.
+MESSAGE_TEXT = 0xFFFF
+
+
+class EditorTest(varn_e2e.VarnTest):
+    def make(self):
+        ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
+               "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=fromalias return alias\n")
+        self.script = os.path.join(v.folder, "probe.vrn")
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write("alias probe return old\n")
+        return v.start()
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.replace("\r", "").rstrip("\n")
+
+    def text(self, v):
+        """The editor's text with "\n" between lines. varnctl prints it in text mode, where
+        each CR LF comes out as CR CR LF and so reads as two line ends."""
+        r = v.ctl("dialog", EDITOR, "gettext", TEXT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.rstrip("\n").replace("\n\n", "\n")
+
+    def disk(self):
+        with open(self.script, "rb") as f:
+            return f.read()
+
+    def open_editor(self, v):
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
+        self.assertIn("alias probe return", self.dialog(v, EDITOR, "gettext", TEXT))
+
+    def test_cancel_keeps_the_file_and_ok_saves_and_reloads(self):
+        v = self.make()
+        self.assertEqual(v.eval("$probe"), (1, "old"))
+        before = self.disk()
+
+        self.open_editor(v)
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", TEXT), "alias probe return old")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return new")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(self.disk(), before)
+        self.assertEqual(v.eval("$probe"), (1, "old"))
+
+        # Opened again, the editor shows the lines as loaded, not the cancelled text.
+        self.open_editor(v)
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", TEXT), "alias probe return old")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return new\r\nalias other return 2")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertIn(b"alias probe return new", self.disk())
+        self.assertIn(b"alias other return 2", self.disk())
+        self.assertEqual(v.eval("$probe"), (1, "new"))
+        self.assertEqual(v.eval("$other"), (1, "2"))
+        self.assertEqual(v.close(), 0)
+
+    def test_an_unbalanced_brace_keeps_the_editor_open_with_its_line(self):
+        v = self.make()
+        before = self.disk()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias probe return new\r\n\r\nalias broken {\r\n  return x")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, BRACKETS, "wait")
+        self.assertEqual(self.dialog(v, BRACKETS, "gettext", MESSAGE_TEXT),
+                         "There seems to be a bracket mis-match\nin the general area of line 3.")
+        self.dialog(v, BRACKETS, "click", 1)
+        self.dialog(v, BRACKETS, "gone")
+        # Still open, nothing written.
+        self.dialog(v, EDITOR, "wait")
+        self.assertEqual(self.disk(), before)
+
+        # Closed brace: OK now saves.
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias probe return new\r\n\r\nalias broken {\r\n  return x\r\n}")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertIn(b"alias broken {", self.disk())
+        self.assertEqual(v.eval("$broken"), (1, "x"))
+        self.assertEqual(v.close(), 0)
+
+    def test_replace_asks_and_all_replaces_the_rest(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias one return a\r\nalias two RETURN b\r\nalias three Return c")
+        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "return")
+        self.dialog(v, FIND, "settext", 131, "return 1 $+")
+        self.dialog(v, FIND, "click", 133)
+        # The first match is asked about: "&No" keeps it, "&All" replaces the rest unasked.
+        self.dialog(v, REPLACE, "wait")
+        self.assertEqual(self.dialog(v, REPLACE, "gettext", 100),
+                         "Replace this occurrence of\n'return'?")
+        self.dialog(v, REPLACE, "click", 7)
+        # The next question comes in a dialog of the same title: wait for its text.
+        second = "Replace this occurrence of\n'RETURN'?"
+        varn_e2e.wait_until(lambda: v.ctl("dialog", REPLACE, "gettext", 100).stdout
+                            .replace("\r", "").rstrip("\n") == second, 30)
+        self.assertEqual(self.dialog(v, REPLACE, "gettext", 100), second)
+        self.dialog(v, REPLACE, "click", 101)
+        varn_e2e.wait_until(lambda: "three return 1" in self.text(v), 30)
+        self.assertEqual(self.text(v),
+                         "alias one return a\nalias two return 1 $+ b\n"
+                         "alias three return 1 $+ c")
+        self.assertFalse(v.ctl("dialog", REPLACE, "gone").returncode)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["findtext"]["n0"], "return")
+        self.assertEqual(ini["findtext"]["n10"], "return 1 $+")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$two"), (1, "1b"))
+        self.assertEqual(v.close(), 0)
+
+    def test_save_all_writes_the_view_and_cancel_then_keeps_what_was_saved(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe return saved")
+        self.dialog(v, EDITOR, "command", EDITOR_SAVE_ALL)
+        varn_e2e.wait_until(lambda: b"return saved" in self.disk(), 30)
+        self.assertIn(b"alias probe return saved", self.disk())
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$probe"), (1, "saved"))
+        self.assertIn(b"alias probe return saved", self.disk())
+        self.assertEqual(v.close(), 0)
+
+    def test_switching_views_checks_the_braces_of_the_view_left(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return open")
+        v.ctl("post", CMD_ALIASES)
+        self.dialog(v, BRACKETS, "wait")
+        self.assertEqual(self.dialog(v, BRACKETS, "gettext", MESSAGE_TEXT),
+                         "There seems to be a bracket mis-match\nin the general area of line 1.")
+        self.dialog(v, BRACKETS, "click", 1)
+        self.dialog(v, BRACKETS, "gone")
+        # Still the remote file.
+        self.assertEqual(self.text(v), "alias probe {\n  return open")
+        self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return closed\r\n}")
+        v.ctl("post", CMD_ALIASES)
+        varn_e2e.wait_until(lambda: self.text(v) == "fromalias return alias", 30)
+        self.assertEqual(self.text(v), "fromalias return alias")
+        # Back on the remote view: the text read back when it was left.
+        v.ctl("post", CMD_REMOTE)
+        varn_e2e.wait_until(lambda: "closed" in self.text(v), 30)
+        self.assertEqual(self.text(v), "alias probe {\n  return closed\n}")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$probe"), (1, "old"))
+        self.assertEqual(v.close(), 0)
+
+    def test_goto_line_moves_the_caret_and_is_limited_to_the_line_count(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT, "\r\n".join("alias a%d return %d" % (i, i)
+                                                            for i in range(1, 6)))
+        for asked, line in (("3", "3/5"), ("99", "5/5")):
+            self.dialog(v, EDITOR, "command", EDITOR_GOTO)
+            self.dialog(v, "Varn Goto Line", "settext", 100, asked)
+            self.dialog(v, "Varn Goto Line", "click", 1)
+            self.dialog(v, "Varn Goto Line", "gone")
+            varn_e2e.wait_until(
+                lambda: self.dialog(v, EDITOR, "gettext", STATUS).startswith(line + " "), 30)
+            self.assertEqual(self.dialog(v, EDITOR, "gettext", STATUS), line + " lines (0.1k)")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
