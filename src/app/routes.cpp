@@ -28,6 +28,7 @@
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
+#include "irc/parser.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "remote/agent.h"
@@ -36,6 +37,7 @@
 #include "remote/perform.h"
 #include "remote/play.h"
 #include "remote/script_files.h"
+#include "remote/shell.h"
 #include "remote/sockets.h"
 #include "script/timer.h"
 #include "ui/about.h"
@@ -377,7 +379,23 @@ void on_finger(HWND, int, LPARAM) {
 void on_online_timer(HWND, int, LPARAM) { online_timer_dialog_open(); }
 void on_font(HWND, int, LPARAM) { font_dialog_for_window(active_window); }
 void on_colours(HWND, int, LPARAM) { colours_dialog_open(); }
-void on_address_book(HWND, int, LPARAM) { address_book_open(); }
+// The address book reaches the server code, the DCC chats and the shell through these.
+int address_book_message_words(irc_message* message, const char* const** words, int* count,
+                               int* trailing) {
+  if (!message || !message->tokens) return 0;
+  *words = message->tokens;
+  *count = message->last + 1;
+  *trailing = message->trailing;
+  return 1;
+}
+void address_book_dcc_chat(const char* nick) { dcc_chat_open(nick, 0, nullptr, 0, nullptr); }
+void address_book_server_connect(const char* server) {
+  server_connect_begin(server, CONNECT_NEW);
+}
+const address_book_services address_book_links = {
+    address_book_message_words, address_book_dcc_chat, address_book_server_connect,
+    mail_address_open};
+void on_address_book(HWND, int, LPARAM) { address_book_open(&address_book_links, -1); }
 void on_dcc_send(HWND, int, LPARAM) { dcc_send_pick(); }
 void on_dcc_chat(HWND, int, LPARAM) { dcc_chat_pick(); }
 

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/line_list.h"
+#include "core/app.h"
+#include "core/settings.h"
 #include "core/util.h"
-
-void address_book_open() { not_yet_available("Address Book"); }
-// The dialog is not built yet, so its ignore page is never open.
-int address_book_ignore_page_open() { return 0; }
-
-// The message's words reach the capture through the server code's reader of messages; with
-// no dialog open nothing is pending, so nothing is taken.
-int address_book_whois_reply(irc_message*) { return 0; }
+#include "core/window.h"
+#include "resource.h"
+#include "ui/paged_dialog.h"
+#include "ui/url_list.h"
 
 namespace {
 
@@ -339,4 +337,411 @@ void abook_info_copy_text(const char* nick, char* out, size_t size) {
   std::string text = std::string("Nick: ") + (nick ? nick : "");
   for (const auto& row : rows) text += std::string("\r\n") + row.label + abook_info_get(row.field);
   str_copy(out, text.c_str(), size);
+}
+
+// ---- the dialog
+
+namespace {
+
+// Controls of the Address page.
+enum {
+  ID_NICK = 114, ID_ADD = 115, ID_DELETE = 116, ID_NAME = 118, ID_EMAIL = 120,
+  ID_EMAIL_SEND = 121, ID_WEBSITE = 123, ID_VISIT = 124, ID_ADDRESS = 126, ID_CHAT = 127,
+  ID_INFO = 128, ID_NOTES = 130, ID_PICTURE = 131, ID_NOTIFY = 133,
+};
+// Controls of the Info page.
+enum {
+  ID_INFO_NICK = 143, ID_INFO_LOOKUP = 144, ID_INFO_NAME = 146, ID_INFO_ADD = 147,
+  ID_INFO_ADDRESS = 149, ID_INFO_FIND = 150, ID_INFO_CHANNELS = 152, ID_INFO_IDLE = 154,
+  ID_INFO_COPY = 155, ID_INFO_AWAY = 157, ID_INFO_SERVER = 159, ID_INFO_CONNECT = 160,
+  ID_INFO_STATUS = 162, ID_INFO_CTCP = 164, ID_CTCP_PING = 165, ID_CTCP_VERSION = 166,
+  ID_CTCP_TIME = 167, ID_CTCP_FINGER = 168,
+};
+
+HWND abook_dialog;
+const address_book_services* abook_services;
+options_page_rec abook_pages[ABOOK_PAGES];
+int abook_current = -1;
+int abook_last_page = ABOOK_PAGE_ADDRESS;  // kept for the program's lifetime
+
+std::string control_text(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  int length = control ? GetWindowTextLengthA(control) : 0;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (length) GetWindowTextA(control, &text[0], length + 1);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+// The first word of a control's text.
+std::string control_first_word(HWND dialog, int id) {
+  std::string text = control_text(dialog, id);
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  size_t end = text.find_first_of(" \t", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+int nick_listed(HWND dialog, const std::string& nick) {
+  return !nick.empty() && SendDlgItemMessageA(dialog, ID_NICK, CB_FINDSTRINGEXACT,
+                                              static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(nick.c_str())) != CB_ERR;
+}
+
+void address_button_update(HWND dialog, const std::string& nick) {
+  SetDlgItemTextA(dialog, ID_ADD,
+                  string_table_get(nick_listed(dialog, nick) ? IDS_ABOOK_UPDATE : IDS_ABOOK_ADD));
+}
+
+void address_fields_clear(HWND dialog) {
+  for (int id : {ID_NAME, ID_EMAIL, ID_WEBSITE, ID_ADDRESS, ID_NOTES}) SetDlgItemTextA(dialog, id, "");
+}
+
+// Shows the record of a nick on the Address page.
+void address_show(HWND dialog, const std::string& nick) {
+  address_fields_clear(dialog);
+  line_list* record = nick.empty() ? nullptr
+                                   : abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
+  SetDlgItemTextA(dialog, ID_NAME, abook_field_get(record, ABOOK_NAME));
+  SetDlgItemTextA(dialog, ID_EMAIL, abook_field_get(record, ABOOK_EMAIL));
+  SetDlgItemTextA(dialog, ID_WEBSITE, abook_field_get(record, ABOOK_WEBSITE));
+  SetDlgItemTextA(dialog, ID_ADDRESS, abook_field_get(record, ABOOK_ADDRESS));
+  std::string notes;
+  for (line_list* node = record; node; node = node->next) {
+    if (node->tag != ABOOK_NOTE) continue;
+    if (!notes.empty()) notes += "\r\n";
+    notes += node->text;
+  }
+  SetDlgItemTextA(dialog, ID_NOTES, notes.c_str());
+  line_list_free(record);
+  address_button_update(dialog, nick);
+}
+
+// "Add"/"Update": the record from the fields replaces the nick's section.
+void address_store(HWND dialog) {
+  std::string nick = control_first_word(dialog, ID_NICK);
+  if (nick.empty()) {
+    sound_beep(0);
+    return;
+  }
+  line_list* old = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
+  std::string picture = abook_field_get(old, ABOOK_PICTURE);
+  line_list_free(old);
+  line_list* record = nullptr;
+  const struct {
+    int id, field;
+  } fields[] = {{ID_NAME, ABOOK_NAME}, {ID_EMAIL, ABOOK_EMAIL}, {ID_WEBSITE, ABOOK_WEBSITE},
+                {ID_ADDRESS, ABOOK_ADDRESS}};
+  for (const auto& field : fields)
+    record = line_list_insert(record, control_text(dialog, field.id).c_str(), LINE_APPEND,
+                              field.field);
+  std::string notes = control_text(dialog, ID_NOTES);
+  size_t start = 0;
+  while (start < notes.size()) {
+    size_t end = notes.find('\n', start);
+    std::string line = notes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    record = line_list_insert(record, line.c_str(), LINE_APPEND, ABOOK_NOTE);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (!picture.empty()) record = line_list_insert(record, picture.c_str(), LINE_APPEND, ABOOK_PICTURE);
+  int written = abook_write_record(addrbk_file, nick.c_str(), record);
+  line_list_free(record);
+  if (!written) {
+    sound_beep(0);
+    return;
+  }
+  if (!nick_listed(dialog, nick))
+    SendDlgItemMessageA(dialog, ID_NICK, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(nick.c_str()));
+  address_button_update(dialog, nick);
+}
+
+void address_delete(HWND dialog) {
+  std::string nick = control_first_word(dialog, ID_NICK);
+  if (!nick_listed(dialog, nick)) {
+    sound_beep(0);
+    return;
+  }
+  line_list* record = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
+  std::string picture = abook_field_get(record, ABOOK_PICTURE);
+  line_list_free(record);
+  if (!picture.empty() && file_exists(picture.c_str(), FILE_PLAIN)) {
+    char question[512], title[128];
+    str_copy(question, string_table_get(IDS_ABOOK_DELETE_PICTURE), sizeof question);
+    str_copy(title, string_table_get(IDS_ABOOK_TITLE), sizeof title);
+    if (MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES)
+      DeleteFileA(picture.c_str());
+  }
+  abook_delete_record(addrbk_file, nick.c_str());
+  LRESULT index = SendDlgItemMessageA(dialog, ID_NICK, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(nick.c_str()));
+  if (index != CB_ERR) SendDlgItemMessageA(dialog, ID_NICK, CB_DELETESTRING, index, 0);
+  SetDlgItemTextA(dialog, ID_NICK, "");
+  address_fields_clear(dialog);
+  address_button_update(dialog, "");
+}
+
+void page_show(HWND dialog, int page) {
+  if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) return;
+  paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), page);
+}
+
+// Starts a WHOIS lookup of the nick in the Info page's nick field.
+void info_lookup(HWND dialog) {
+  if (!window_server_connected(0)) {
+    SetDlgItemTextA(dialog, ID_INFO_STATUS, string_table_get(IDS_ABOOK_NOT_CONNECTED));
+    sound_beep(0);
+    return;
+  }
+  std::string nick = control_first_word(dialog, ID_INFO_NICK);
+  if (nick.empty()) {
+    sound_beep(0);
+    return;
+  }
+  abook_whois_begin(nick.c_str());
+  abook_info_show(dialog);
+  std::string line = "WHOIS " + nick;
+  window_server_send(line.c_str(), 0);
+  SetDlgItemTextA(dialog, ID_INFO_STATUS, string_table_get(IDS_ABOOK_REQUESTING));
+}
+
+// "Add" of the Info page: the looked-up nick, its name and address go to the Address page.
+void info_to_address(HWND dialog) {
+  std::string nick = control_first_word(dialog, ID_INFO_NICK);
+  if (nick.empty()) {
+    sound_beep(0);
+    return;
+  }
+  if (nick_listed(dialog, nick)) {
+    char question[512], title[128];
+    str_copy(question, string_table_get(IDS_ABOOK_REPLACE), sizeof question);
+    str_copy(title, string_table_get(IDS_ABOOK_TITLE), sizeof title);
+    if (MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  }
+  SetDlgItemTextA(dialog, ID_NICK, nick.c_str());
+  address_fields_clear(dialog);
+  SetDlgItemTextA(dialog, ID_NAME, abook_info_get(ABOOK_INFO_NAME));
+  SetDlgItemTextA(dialog, ID_ADDRESS, abook_info_get(ABOOK_INFO_ADDRESS));
+  address_button_update(dialog, nick);
+  page_show(dialog, ABOOK_PAGE_ADDRESS);
+}
+
+// A CTCP request to the looked-up nick.
+void info_ctcp(HWND dialog, const char* request) {
+  std::string nick = control_first_word(dialog, ID_INFO_NICK);
+  if (nick.empty() || !window_server_connected(0)) {
+    sound_beep(0);
+    return;
+  }
+  std::string line = "PRIVMSG " + nick + " :\x01" + request + "\x01";
+  window_server_send(line.c_str(), 0);
+}
+
+// "Connect": the server's name, without the information that follows it.
+void info_connect(HWND dialog) {
+  std::string server = control_first_word(dialog, ID_INFO_SERVER);
+  if (server.empty() || !abook_services || !abook_services->server_connect) {
+    sound_beep(0);
+    return;
+  }
+  abook_services->server_connect(server.c_str());
+}
+
+void dialog_init(HWND dialog, int page) {
+  abook_dialog = dialog;
+  const struct {
+    int label, first_id;
+  } rows[ABOOK_PAGES] = {{IDS_ABOOK_PAGE_ADDRESS, 113},
+                         {IDS_ABOOK_PAGE_INFO, 142},
+                         {IDS_ABOOK_PAGE_NOTIFY, 0},
+                         {IDS_ABOOK_PAGE_CONTROL, 0},
+                         {IDS_ABOOK_PAGE_NICK, 0}};
+  for (int i = 0; i < ABOOK_PAGES; i++) {
+    abook_pages[i] = options_page_rec{};
+    str_copy(abook_pages[i].label, string_table_get(rows[i].label), sizeof abook_pages[i].label);
+    abook_pages[i].first_id = rows[i].first_id;
+  }
+  abook_current = -1;
+  paged_dialog_init(dialog, abook_pages, ABOOK_PAGES, &abook_current);
+  line_list* nicks = abook_read_record(addrbk_file, nullptr, ABOOK_LIST_NICKS);
+  for (line_list* node = nicks; node; node = node->next)
+    SendDlgItemMessageA(dialog, ID_NICK, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
+  line_list_free(nicks);
+  address_button_update(dialog, "");
+  SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
+  paged_dialog_list_fill(dialog);
+  if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
+  page_show(dialog, page);
+}
+
+int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
+  switch (id) {
+    case PAGED_LIST_ID:
+      if (code == LBN_SELCHANGE) {
+        paged_dialog_show_page(dialog, 1, abook_pages, &abook_current);
+        if (abook_current >= 0) abook_last_page = abook_current;
+      }
+      return 1;
+    case ID_NICK:
+      if (code == CBN_SELCHANGE) {
+        LRESULT index = SendDlgItemMessageA(dialog, ID_NICK, CB_GETCURSEL, 0, 0);
+        char nick[512] = "";
+        if (index != CB_ERR &&
+            SendDlgItemMessageA(dialog, ID_NICK, CB_GETLBTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof nick))
+          SendDlgItemMessageA(dialog, ID_NICK, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(nick));
+        address_show(dialog, nick);
+      } else if (code == CBN_EDITCHANGE) {
+        std::string nick = control_first_word(dialog, ID_NICK);
+        if (nick_listed(dialog, nick)) address_show(dialog, nick);
+        else address_button_update(dialog, nick);
+      }
+      return 1;
+    case ID_ADD: address_store(dialog); return 1;
+    case ID_DELETE: address_delete(dialog); return 1;
+    case ID_EMAIL_SEND: {
+      std::string address = control_first_word(dialog, ID_EMAIL);
+      if (address.empty() || !abook_services || !abook_services->mail_open) sound_beep(0);
+      else abook_services->mail_open(address.c_str());
+      return 1;
+    }
+    case ID_VISIT: {
+      std::string address = control_first_word(dialog, ID_WEBSITE);
+      if (address.empty()) sound_beep(0);
+      else open_url(address.c_str(), 0);
+      return 1;
+    }
+    case ID_CHAT: {
+      std::string nick = control_first_word(dialog, ID_NICK);
+      if (nick.empty() || !abook_services || !abook_services->dcc_chat) sound_beep(0);
+      else abook_services->dcc_chat(nick.c_str());
+      return 1;
+    }
+    case ID_INFO:
+      SetDlgItemTextA(dialog, ID_INFO_NICK, control_first_word(dialog, ID_NICK).c_str());
+      page_show(dialog, ABOOK_PAGE_INFO);
+      info_lookup(dialog);
+      return 1;
+    case ID_PICTURE:
+      if (code == STN_CLICKED) not_yet_available("Address Book pictures");
+      return 1;
+    case ID_NOTIFY: not_yet_available("Address Book notify page"); return 1;
+    case ID_INFO_LOOKUP: info_lookup(dialog); return 1;
+    case ID_INFO_ADD: info_to_address(dialog); return 1;
+    case ID_INFO_FIND: {
+      // Finds the looked-up nick's record on the Address page.
+      std::string nick = control_first_word(dialog, ID_INFO_NICK);
+      if (!nick_listed(dialog, nick)) {
+        sound_beep(0);
+        return 1;
+      }
+      SetDlgItemTextA(dialog, ID_NICK, nick.c_str());
+      address_show(dialog, nick);
+      page_show(dialog, ABOOK_PAGE_ADDRESS);
+      return 1;
+    }
+    case ID_INFO_COPY: {
+      char text[4096];
+      abook_info_copy_text(control_first_word(dialog, ID_INFO_NICK).c_str(), text, sizeof text);
+      clipboard_set_text(text, 0);
+      return 1;
+    }
+    case ID_INFO_CONNECT: info_connect(dialog); return 1;
+    case ID_CTCP_PING: {
+      char request[64];
+      snprintf(request, sizeof request, "PING %ld", static_cast<long>(time_now()));
+      info_ctcp(dialog, request);
+      return 1;
+    }
+    case ID_CTCP_VERSION: info_ctcp(dialog, "VERSION"); return 1;
+    case ID_CTCP_TIME: info_ctcp(dialog, "TIME"); return 1;
+    case ID_CTCP_FINGER: info_ctcp(dialog, "FINGER"); return 1;
+    case IDOK:
+    case IDCANCEL:
+      EndDialog(dialog, id);
+      return 1;
+  }
+  (void)lParam;
+  return 0;
+}
+
+INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      dialog_init(dialog, static_cast<int>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      return dialog_command(dialog, LOWORD(wParam), HIWORD(wParam), lParam) ? TRUE : FALSE;
+    case WM_DRAWITEM:
+      return paged_dialog_draw_item(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_MEASUREITEM:
+      return paged_dialog_measure_item(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    case WM_VKEYTOITEM:
+      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, paged_dialog_key(dialog, LOWORD(wParam)));
+      return TRUE;
+    case WM_VSCROLL:
+      paged_dialog_scroll(dialog, wParam);
+      return TRUE;
+    case WM_ACTIVATE:
+      paged_dialog_focus_check(dialog);
+      return FALSE;
+    case WM_DESTROY:
+      paged_dialog_free(dialog);
+      abook_whois_begin(nullptr);
+      abook_dialog = nullptr;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK abook_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dialog_proc(dialog, message, wParam, lParam);
+}
+
+void abook_info_show(HWND dialog) {
+  if (!dialog) return;
+  const struct {
+    int id, field;
+  } fields[] = {{ID_INFO_NAME, ABOOK_INFO_NAME},       {ID_INFO_ADDRESS, ABOOK_INFO_ADDRESS},
+                {ID_INFO_CHANNELS, ABOOK_INFO_CHANNELS}, {ID_INFO_IDLE, ABOOK_INFO_IDLE},
+                {ID_INFO_AWAY, ABOOK_INFO_AWAY},       {ID_INFO_SERVER, ABOOK_INFO_SERVER},
+                {ID_INFO_STATUS, ABOOK_INFO_STATUS},   {ID_INFO_CTCP, ABOOK_INFO_CTCP}};
+  for (const auto& field : fields) {
+    const char* value = abook_info_get(field.field);
+    // Until the replies end, an empty status says that they are awaited.
+    if (field.field == ABOOK_INFO_STATUS && !*value && whois_nick[0])
+      value = string_table_get(IDS_ABOOK_REQUESTING);
+    SetDlgItemTextA(dialog, field.id, value);
+  }
+}
+
+void address_book_open(const address_book_services* services, int page) {
+  if (abook_dialog) {
+    SetForegroundWindow(abook_dialog);
+    return;
+  }
+  if (page >= 0 && page < ABOOK_PAGES && page != ABOOK_PAGE_ADDRESS && page != ABOOK_PAGE_INFO) {
+    not_yet_available("Address Book notify, control and nick pages");
+    return;
+  }
+  abook_services = services;
+  DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_ADDRESS_BOOK), main_window, abook_dialog_proc,
+                  static_cast<LPARAM>(page < 0 ? abook_last_page : page));
+  abook_services = nullptr;
+}
+
+// The control lists are not on the dialog yet, so its ignore page is never open.
+int address_book_ignore_page_open() { return 0; }
+
+int address_book_whois_reply(irc_message* message) {
+  if (!abook_dialog || !abook_services || !abook_services->message_words) return 0;
+  const char* const* words = nullptr;
+  int count = 0, trailing = 0;
+  if (!abook_services->message_words(message, &words, &count, &trailing)) return 0;
+  int numeric = count > 1 && words[1] ? atoi(words[1]) : 0;
+  int taken = abook_whois_capture(numeric, words, count, trailing);
+  if (taken) abook_info_show(abook_dialog);
+  return taken == 2;
 }

@@ -1,15 +1,36 @@
 // The address book.
 #pragma once
+#include <windows.h>
+
 #include <cstddef>
 
 struct line_list;
 
-// Frame command 116.
-void address_book_open();
+struct irc_message;
+
+// What the dialog asks of the server code, the DCC chats and the shell; the frame fills it.
+struct address_book_services {
+  // The words of a server message as the parser cut them (words[0] its prefix, `trailing`
+  // the index of the word given after ":", 0 for none). 0 when it has none.
+  int (*message_words)(irc_message* message, const char* const** words, int* count,
+                       int* trailing);
+  // Offers a DCC chat to the nick.
+  void (*dcc_chat)(const char* nick);
+  // Connects to a server by its name.
+  void (*server_connect)(const char* server);
+  // Gives an e-mail address to the mail program.
+  void (*mail_open)(const char* address);
+};
+
+// Pages of the dialog.
+enum { ABOOK_PAGE_ADDRESS = 0, ABOOK_PAGE_INFO = 1, ABOOK_PAGE_NOTIFY = 2,
+       ABOOK_PAGE_CONTROL = 3, ABOOK_PAGE_NICK = 4, ABOOK_PAGES = 5 };
+// Frame command 116: opens the dialog (modal) on a page, or on the page last shown when
+// `page` is -1.
+void address_book_open(const address_book_services* services, int page);
 // 1 while the dialog shows the ignore list on its Control page.
 int address_book_ignore_page_open();
 
-struct irc_message;
 // WHOIS replies (301, 307-313, 317-320, 401) for the address book's WHOIS page when it asked
 // for them. 1 when the page took the reply in place of its display (401).
 int address_book_whois_reply(irc_message* message);
@@ -69,5 +90,8 @@ int abook_whois_capture(int numeric, const char* const* words, int count, int tr
 // A field of the Info record as shown: empty channels, idle and away "none", empty status
 // "Normal user" once the reply ended.
 const char* abook_info_get(int field);
+// The dialog procedure and the Info page's display of the Info record.
+INT_PTR CALLBACK abook_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void abook_info_show(HWND dialog);
 // The Info page's "Copy All" text.
 void abook_info_copy_text(const char* nick, char* out, size_t size);
