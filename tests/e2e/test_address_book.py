@@ -1,0 +1,69 @@
+"""The address book, end to end: on ngircd it looks a second client up with WHOIS, copies
+what it learnt into a record and keeps that record in its file."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+TITLE = "Varn Address Book"
+NO_EXIT_QUESTION = {"options": {"n0": "0", "n7": "0"}}
+
+
+class AddressBookTest(varn_e2e.VarnTest):
+    def dialog(self, v, *args):
+        r = v.ctl("dialog", TITLE, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def wait_text(self, v, control, check, what):
+        if not varn_e2e.wait_until(lambda: check(self.dialog(v, "gettext", control)), 20):
+            self.fail("%s: control %d holds %r" % (what, control,
+                                                   self.dialog(v, "gettext", control)))
+
+    def test_a_whois_lookup_becomes_a_record(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer", user="pu", realname="Peer [Client] $me %x")
+            v = self.launch(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            peer_seen = varn_e2e.wait_until(
+                lambda: v.eval("$server")[1] not in ("", "$server"), 30)
+            self.assertTrue(peer_seen, "the program did not connect")
+
+            v.ctl("post", 116)
+            self.dialog(v, "wait")
+            # The Info page: a lookup of the peer fills its fields as the replies come.
+            self.dialog(v, "settext", 143, "Peer")
+            self.dialog(v, "click", 144)
+            self.wait_text(v, 146, lambda t: t == "Peer [Client] $me %x", "the name")
+            self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
+            self.assertRegex(self.dialog(v, "gettext", 149), r"^~?pu@")
+            self.assertRegex(self.dialog(v, "gettext", 159), r"^\S+ \(.*\)$")
+            self.assertEqual(self.dialog(v, "gettext", 152), "none")
+
+            # "Add" takes the nick, name and address to the Address page, whose "Add" writes
+            # the record.
+            self.dialog(v, "click", 147)
+            self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the record's name")
+            self.dialog(v, "click", 115)
+            self.wait_text(v, 115, lambda t: t == "Upd&ate", "the button")
+            self.dialog(v, "click", 1)
+            self.dialog(v, "gone")
+
+            book = os.path.join(v.folder, "addrbk.ini")
+            with open(book, "rb") as f:
+                text = f.read().decode("latin-1")
+            self.assertIn("[Peer]\nname=Peer [Client] $me %x\nipaddr=", text)
+
+            # Opened again, the record is shown for its nick.
+            v.ctl("post", 116)
+            self.dialog(v, "wait")
+            self.dialog(v, "selectstring", 114, "Peer")
+            self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the stored name")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
