@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "resource.h"
+#include "ui/nick_colours.h"
 #include "ui/paged_dialog.h"
 #include "ui/url_list.h"
 
@@ -358,7 +359,13 @@ enum {
   ID_CTCP_TIME = 167, ID_CTCP_FINGER = 168,
 };
 
+// Controls of the Nick page.
+enum { ID_CNICK_LIST = 218, ID_CNICK_ADD = 219, ID_CNICK_EDIT = 220, ID_CNICK_DELETE = 221 };
+
 HWND abook_dialog;
+// The Nick page's copy of the nick-colour rules (their stored texts) and whether it changed.
+std::vector<std::string> cnick_texts;
+int cnick_changed;
 const address_book_services* abook_services;
 options_page_rec abook_pages[ABOOK_PAGES];
 int abook_current = -1;
@@ -482,6 +489,70 @@ void address_delete(HWND dialog) {
   address_button_update(dialog, "");
 }
 
+void cnick_page_fill(HWND dialog, int select) {
+  SendDlgItemMessageA(dialog, ID_CNICK_LIST, LB_RESETCONTENT, 0, 0);
+  for (const std::string& text : cnick_texts) {
+    cnick_rec rule = {};
+    cnick_parse_entry(text.c_str(), &rule);
+    char description[512];
+    cnick_describe(&rule, description, sizeof description);
+    SendDlgItemMessageA(dialog, ID_CNICK_LIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(description));
+  }
+  if (select >= 0) SendDlgItemMessageA(dialog, ID_CNICK_LIST, LB_SETCURSEL, select, 0);
+}
+
+int cnick_page_selected(HWND dialog) {
+  LRESULT row = SendDlgItemMessageA(dialog, ID_CNICK_LIST, LB_GETCURSEL, 0, 0);
+  return row == LB_ERR || row >= static_cast<LRESULT>(cnick_texts.size()) ? -1 : static_cast<int>(row);
+}
+
+// Add and Edit through the Add Nick dialog; Delete of the selected rule.
+void cnick_page_command(HWND dialog, int id) {
+  int row = cnick_page_selected(dialog);
+  if (id != ID_CNICK_ADD && row < 0) {
+    sound_beep(0);
+    return;
+  }
+  if (id == ID_CNICK_DELETE) {
+    cnick_texts.erase(cnick_texts.begin() + row);
+    cnick_changed = 1;
+    cnick_page_fill(dialog, row < static_cast<int>(cnick_texts.size()) ? row : row - 1);
+    return;
+  }
+  char text[TEXT_MAX] = "";
+  if (id == ID_CNICK_EDIT) str_copy(text, cnick_texts[row].c_str(), sizeof text);
+  if (!cnick_dialog_run(dialog, text, sizeof text)) return;
+  if (id == ID_CNICK_EDIT) {
+    cnick_texts[row] = text;
+  } else {
+    cnick_texts.push_back(text);
+    row = static_cast<int>(cnick_texts.size()) - 1;
+  }
+  cnick_changed = 1;
+  cnick_page_fill(dialog, row);
+}
+
+// OK: the rules of the Nick page replace the nick-colour rules, which are saved and applied.
+void cnick_page_store() {
+  if (!cnick_changed) return;
+  cnick_free_all();
+  cnick_rec** tail = &cnick_list;
+  for (const std::string& text : cnick_texts) {
+    cnick_rec* rule = static_cast<cnick_rec*>(calloc(1, sizeof(cnick_rec)));
+    if (!rule) break;
+    if (!cnick_parse_entry(text.c_str(), rule)) {
+      free(rule);
+      continue;
+    }
+    rule->next = nullptr;
+    *tail = rule;
+    tail = &rule->next;
+  }
+  cnick_save();
+  cnick_recolour_all();
+}
+
 void page_show(HWND dialog, int page) {
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) return;
   paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), page);
@@ -556,7 +627,7 @@ void dialog_init(HWND dialog, int page) {
                          {IDS_ABOOK_PAGE_INFO, 142},
                          {IDS_ABOOK_PAGE_NOTIFY, 0},
                          {IDS_ABOOK_PAGE_CONTROL, 0},
-                         {IDS_ABOOK_PAGE_NICK, 0}};
+                         {IDS_ABOOK_PAGE_NICK, 217}};
   for (int i = 0; i < ABOOK_PAGES; i++) {
     abook_pages[i] = options_page_rec{};
     str_copy(abook_pages[i].label, string_table_get(rows[i].label), sizeof abook_pages[i].label);
@@ -569,6 +640,14 @@ void dialog_init(HWND dialog, int page) {
     SendDlgItemMessageA(dialog, ID_NICK, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
   line_list_free(nicks);
   address_button_update(dialog, "");
+  cnick_texts.clear();
+  cnick_changed = 0;
+  for (const cnick_rec* rule = cnick_list; rule; rule = rule->next) {
+    char text[TEXT_MAX];
+    cnick_entry_text(rule, text, sizeof text);
+    cnick_texts.push_back(text);
+  }
+  cnick_page_fill(dialog, -1);
   SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
   paged_dialog_list_fill(dialog);
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
@@ -656,7 +735,19 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
     case ID_CTCP_VERSION: info_ctcp(dialog, "VERSION"); return 1;
     case ID_CTCP_TIME: info_ctcp(dialog, "TIME"); return 1;
     case ID_CTCP_FINGER: info_ctcp(dialog, "FINGER"); return 1;
+    case ID_CNICK_ADD:
+    case ID_CNICK_EDIT:
+    case ID_CNICK_DELETE:
+      cnick_page_command(dialog, id);
+      return 1;
+    case ID_CNICK_LIST:
+      if (code == LBN_DBLCLK) cnick_page_command(dialog, ID_CNICK_EDIT);
+      return 1;
     case IDOK:
+      cnick_page_store();
+      settings_save();
+      EndDialog(dialog, id);
+      return 1;
     case IDCANCEL:
       EndDialog(dialog, id);
       return 1;
@@ -722,8 +813,8 @@ void address_book_open(const address_book_services* services, int page) {
     SetForegroundWindow(abook_dialog);
     return;
   }
-  if (page >= 0 && page < ABOOK_PAGES && page != ABOOK_PAGE_ADDRESS && page != ABOOK_PAGE_INFO) {
-    not_yet_available("Address Book notify, control and nick pages");
+  if (page == ABOOK_PAGE_NOTIFY || page == ABOOK_PAGE_CONTROL) {
+    not_yet_available("Address Book notify and control pages");
     return;
   }
   abook_services = services;

@@ -1,5 +1,6 @@
 """The address book, end to end: on ngircd it looks a second client up with WHOIS, copies
-what it learnt into a record and keeps that record in its file."""
+what it learnt into a record and keeps that record in its file; its Nick page keeps a nick
+colour."""
 import os
 import sys
 
@@ -60,9 +61,20 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "wait")
             self.dialog(v, "selectstring", 114, "Peer")
             self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the stored name")
-            self.dialog(v, "click", 2)
+
+            # The Nick page: a nick colour added through the Add Nick dialog is kept on OK.
+            self.dialog(v, "click", 219)
+            add_nick = ("dialog", "Varn Add Nick")
+            for args in (("select", 101, 5), ("click", 103), ("settext", 104, "Peer"),
+                         ("click", 1), ("gone",)):
+                r = v.ctl(*(add_nick + args))
+                self.assertEqual(r.returncode, 0, r.stderr)
+            self.dialog(v, "click", 1)
             self.dialog(v, "gone")
+            self.assertEqual(v.eval("$cnick(Peer)")[1], "1")
             self.assertEqual(v.close(), 0)
+            rule = varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")
+            self.assertEqual(rule[:2], ["Peer", "4"])
 
 
 if __name__ == "__main__":
