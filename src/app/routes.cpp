@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <string>
+
 #include "app/routes.h"
 
 #include "app/frame.h"
@@ -392,9 +394,38 @@ void address_book_dcc_chat(const char* nick) { dcc_chat_open(nick, 0, nullptr, 0
 void address_book_server_connect(const char* server) {
   server_connect_begin(server, CONNECT_NEW);
 }
+line_list* address_book_notify_read() {
+  line_list* lines = nullptr;
+  for (const notify_entry* e = notify_list; e; e = e->next) {
+    std::string text = std::string(e->nick) + "\t" + ((e->flags & NOTIFY_WHOIS) ? "1" : "0") +
+                       "\t" + e->note + "\t" + e->sound;
+    lines = line_list_insert(lines, text.c_str(), LINE_APPEND, 0);
+  }
+  return lines;
+}
+void address_book_notify_store(const line_list* lines) {
+  notify_list_free();
+  for (const line_list* node = lines; node; node = node->next) {
+    std::string fields[4];
+    std::string text = node->text;
+    for (int i = 0; i < 4; i++) {
+      size_t tab = i < 3 ? text.find('\t') : std::string::npos;
+      fields[i] = text.substr(0, tab);
+      text = tab == std::string::npos ? "" : text.substr(tab + 1);
+    }
+    std::string entry = (atoi(fields[1].c_str()) ? "+" : "") + fields[0];
+    if (!fields[2].empty()) entry += " NOTE:" + fields[2];
+    if (!fields[3].empty() && file_exists(fields[3].c_str(), FILE_PLAIN))
+      entry += " WAVE:" + fields[3];
+    notify_add(entry.c_str());
+  }
+  notify_list_save();
+  notify_reset();
+  notify_send_watch_list(1);
+}
 const address_book_services address_book_links = {
     address_book_message_words, address_book_dcc_chat, address_book_server_connect,
-    mail_address_open};
+    mail_address_open, address_book_notify_read, address_book_notify_store};
 void on_address_book(HWND, int, LPARAM) { address_book_open(&address_book_links, -1); }
 void on_dcc_send(HWND, int, LPARAM) { dcc_send_pick(); }
 void on_dcc_chat(HWND, int, LPARAM) { dcc_chat_pick(); }

@@ -17,6 +17,7 @@
 #include "resource.h"
 #include "ui/nick_colours.h"
 #include "ui/paged_dialog.h"
+#include "ui/sound.h"
 #include "ui/url_list.h"
 
 namespace {
@@ -362,7 +363,14 @@ enum {
 // Controls of the Nick page.
 enum { ID_CNICK_LIST = 218, ID_CNICK_ADD = 219, ID_CNICK_EDIT = 220, ID_CNICK_DELETE = 221 };
 
+// Controls of the Notify page.
+enum {
+  ID_NOTIFY_LIST = 173, ID_NOTIFY_NICK = 175, ID_NOTIFY_NOTE = 177, ID_NOTIFY_SOUND = 179,
+  ID_NOTIFY_PLAY = 180, ID_NOTIFY_WHOIS = 181, ID_NOTIFY_ADD = 182, ID_NOTIFY_DELETE = 183,
+};
+
 HWND abook_dialog;
+int notify_changed;
 // The Nick page's copy of the nick-colour rules (their stored texts) and whether it changed.
 std::vector<std::string> cnick_texts;
 int cnick_changed;
@@ -553,6 +561,156 @@ void cnick_page_store() {
   cnick_recolour_all();
 }
 
+// The Notify page's lines: the list box rows are the nicks, each holding its
+// "whois flag<TAB>note<TAB>sound" text as item data.
+std::vector<std::string> notify_fields_split(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = text.find('\t', start);
+    fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  while (fields.size() < 4) fields.push_back("");
+  return fields;
+}
+
+void notify_row_free(HWND dialog, LRESULT row) {
+  LRESULT data = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETITEMDATA, row, 0);
+  if (data != LB_ERR) delete reinterpret_cast<std::string*>(data);
+}
+
+void notify_rows_free(HWND dialog) {
+  LRESULT rows = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETCOUNT, 0, 0);
+  for (LRESULT row = 0; row < rows; row++) notify_row_free(dialog, row);
+  SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_RESETCONTENT, 0, 0);
+}
+
+// Adds or replaces the row of a nick.
+void notify_row_set(HWND dialog, const std::string& nick, const std::string& fields) {
+  LRESULT row = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_FINDSTRINGEXACT,
+                                    static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(nick.c_str()));
+  if (row != LB_ERR) {
+    notify_row_free(dialog, row);
+    SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_DELETESTRING, row, 0);
+  }
+  row = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(nick.c_str()));
+  if (row < 0) return;
+  SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_SETITEMDATA, row,
+                      reinterpret_cast<LPARAM>(new std::string(fields)));
+  SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_SETCURSEL, row, 0);
+}
+
+void notify_page_fill(HWND dialog) {
+  notify_rows_free(dialog);
+  line_list* lines = abook_services && abook_services->notify_read ? abook_services->notify_read()
+                                                                   : nullptr;
+  for (line_list* node = lines; node; node = node->next) {
+    std::string text = node->text;
+    size_t tab = text.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    notify_row_set(dialog, text.substr(0, tab), text.substr(tab + 1));
+  }
+  line_list_free(lines);
+  SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+std::string notify_sound_of(HWND dialog) {
+  HWND button = GetDlgItem(dialog, ID_NOTIFY_SOUND);
+  const char* sound = button ? static_cast<const char*>(GetPropA(button, "varn.sound")) : nullptr;
+  return sound ? sound : "";
+}
+
+void notify_sound_set(HWND dialog, const std::string& sound) {
+  HWND button = GetDlgItem(dialog, ID_NOTIFY_SOUND);
+  if (!button) return;
+  char* old = static_cast<char*>(RemovePropA(button, "varn.sound"));
+  free(old);
+  if (!sound.empty()) SetPropA(button, "varn.sound", _strdup(sound.c_str()));
+  const char* name = strrchr(sound.c_str(), '\\');
+  SetWindowTextA(button, name ? name + 1 : sound.c_str());
+}
+
+void notify_row_show(HWND dialog) {
+  LRESULT row = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETCURSEL, 0, 0);
+  if (row == LB_ERR) return;
+  char nick[512] = "";
+  if (SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXTLEN, row, 0) < static_cast<LRESULT>(sizeof nick))
+    SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXT, row, reinterpret_cast<LPARAM>(nick));
+  LRESULT data = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETITEMDATA, row, 0);
+  std::vector<std::string> fields =
+      notify_fields_split(data == LB_ERR || !data ? "" : *reinterpret_cast<std::string*>(data));
+  SetDlgItemTextA(dialog, ID_NOTIFY_NICK, nick);
+  SetDlgItemTextA(dialog, ID_NOTIFY_NOTE, fields[1].c_str());
+  notify_sound_set(dialog, fields[2]);
+  CheckDlgButton(dialog, ID_NOTIFY_WHOIS, atoi(fields[0].c_str()) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void notify_page_command(HWND dialog, int id, int code) {
+  switch (id) {
+    case ID_NOTIFY_LIST:
+      if (code == LBN_SELCHANGE) notify_row_show(dialog);
+      return;
+    case ID_NOTIFY_ADD: {
+      std::string nick = control_first_word(dialog, ID_NOTIFY_NICK);
+      if (nick.empty()) {
+        sound_beep(0);
+        return;
+      }
+      // A tab would start another field; the note is one line of text.
+      std::string note = single_line(control_text(dialog, ID_NOTIFY_NOTE).c_str());
+      for (char& c : note)
+        if (c == '\t') c = ' ';
+      std::string fields = std::string(IsDlgButtonChecked(dialog, ID_NOTIFY_WHOIS) ? "1" : "0") +
+                           "\t" + note + "\t" + notify_sound_of(dialog);
+      notify_row_set(dialog, nick, fields);
+      notify_changed = 1;
+      return;
+    }
+    case ID_NOTIFY_DELETE: {
+      LRESULT row = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETCURSEL, 0, 0);
+      if (row == LB_ERR) {
+        sound_beep(0);
+        return;
+      }
+      notify_row_free(dialog, row);
+      SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_DELETESTRING, row, 0);
+      notify_changed = 1;
+      return;
+    }
+    case ID_NOTIFY_SOUND:
+      not_yet_available("Address Book sound choice");
+      return;
+    case ID_NOTIFY_PLAY: {
+      std::string sound = notify_sound_of(dialog);
+      if (sound.empty()) sound_beep(0);
+      else play_sound_file(sound.c_str(), 0);
+      return;
+    }
+  }
+}
+
+// OK: the notify list is rebuilt from the page's lines when the page changed.
+void notify_page_store(HWND dialog) {
+  if (!notify_changed || !abook_services || !abook_services->notify_store) return;
+  line_list* lines = nullptr;
+  LRESULT rows = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETCOUNT, 0, 0);
+  for (LRESULT row = 0; row < rows; row++) {
+    char nick[512] = "";
+    if (SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXTLEN, row, 0) >= static_cast<LRESULT>(sizeof nick))
+      continue;
+    SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXT, row, reinterpret_cast<LPARAM>(nick));
+    LRESULT data = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETITEMDATA, row, 0);
+    std::string text = std::string(nick) + "\t" +
+                       (data == LB_ERR || !data ? "0\t\t" : *reinterpret_cast<std::string*>(data));
+    lines = line_list_insert(lines, text.c_str(), LINE_APPEND, 0);
+  }
+  abook_services->notify_store(lines);
+  line_list_free(lines);
+}
+
 void page_show(HWND dialog, int page) {
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) return;
   paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), page);
@@ -625,7 +783,7 @@ void dialog_init(HWND dialog, int page) {
     int label, first_id;
   } rows[ABOOK_PAGES] = {{IDS_ABOOK_PAGE_ADDRESS, 113},
                          {IDS_ABOOK_PAGE_INFO, 142},
-                         {IDS_ABOOK_PAGE_NOTIFY, 0},
+                         {IDS_ABOOK_PAGE_NOTIFY, 173},
                          {IDS_ABOOK_PAGE_CONTROL, 0},
                          {IDS_ABOOK_PAGE_NICK, 217}};
   for (int i = 0; i < ABOOK_PAGES; i++) {
@@ -648,6 +806,8 @@ void dialog_init(HWND dialog, int page) {
     cnick_texts.push_back(text);
   }
   cnick_page_fill(dialog, -1);
+  notify_changed = 0;
+  notify_page_fill(dialog);
   SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
   paged_dialog_list_fill(dialog);
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
@@ -704,7 +864,6 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
     case ID_PICTURE:
       if (code == STN_CLICKED) not_yet_available("Address Book pictures");
       return 1;
-    case ID_NOTIFY: not_yet_available("Address Book notify page"); return 1;
     case ID_INFO_LOOKUP: info_lookup(dialog); return 1;
     case ID_INFO_ADD: info_to_address(dialog); return 1;
     case ID_INFO_FIND: {
@@ -735,6 +894,14 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
     case ID_CTCP_VERSION: info_ctcp(dialog, "VERSION"); return 1;
     case ID_CTCP_TIME: info_ctcp(dialog, "TIME"); return 1;
     case ID_CTCP_FINGER: info_ctcp(dialog, "FINGER"); return 1;
+    case ID_NOTIFY_LIST: case ID_NOTIFY_ADD: case ID_NOTIFY_DELETE: case ID_NOTIFY_SOUND:
+    case ID_NOTIFY_PLAY:
+      notify_page_command(dialog, id, code);
+      return 1;
+    case ID_NOTIFY:
+      SetDlgItemTextA(dialog, ID_NOTIFY_NICK, control_first_word(dialog, ID_NICK).c_str());
+      page_show(dialog, ABOOK_PAGE_NOTIFY);
+      return 1;
     case ID_CNICK_ADD:
     case ID_CNICK_EDIT:
     case ID_CNICK_DELETE:
@@ -744,6 +911,7 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       if (code == LBN_DBLCLK) cnick_page_command(dialog, ID_CNICK_EDIT);
       return 1;
     case IDOK:
+      notify_page_store(dialog);
       cnick_page_store();
       settings_save();
       EndDialog(dialog, id);
@@ -777,6 +945,8 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       paged_dialog_focus_check(dialog);
       return FALSE;
     case WM_DESTROY:
+      notify_rows_free(dialog);
+      notify_sound_set(dialog, "");
       paged_dialog_free(dialog);
       abook_whois_begin(nullptr);
       abook_dialog = nullptr;
@@ -813,8 +983,8 @@ void address_book_open(const address_book_services* services, int page) {
     SetForegroundWindow(abook_dialog);
     return;
   }
-  if (page == ABOOK_PAGE_NOTIFY || page == ABOOK_PAGE_CONTROL) {
-    not_yet_available("Address Book notify and control pages");
+  if (page == ABOOK_PAGE_CONTROL) {
+    not_yet_available("Address Book control page");
     return;
   }
   abook_services = services;

@@ -20,6 +20,10 @@ struct address_book_services {
   void (*server_connect)(const char* server);
   // Gives an e-mail address to the mail program.
   void (*mail_open)(const char* address);
+  // The notify list as the Notify page's lines: "nick<TAB>whois flag<TAB>note<TAB>sound".
+  line_list* (*notify_read)();
+  // Rebuilds the notify list from such lines, saves it and sends the watch list again.
+  void (*notify_store)(const line_list* lines);
 };
 
 // Pages of the dialog.

@@ -1,6 +1,6 @@
 """The address book, end to end: on ngircd it looks a second client up with WHOIS, copies
 what it learnt into a record and keeps that record in its file; its Nick page keeps a nick
-colour."""
+colour and its Notify page adds an entry that then sees its nick."""
 import os
 import sys
 
@@ -72,9 +72,25 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "click", 1)
             self.dialog(v, "gone")
             self.assertEqual(v.eval("$cnick(Peer)")[1], "1")
+
+            # The Notify page: an entry added there is watched at once after OK.
+            with irc_peers.IrcClient(server.port) as friend:
+                friend.register("Friend")
+                v.ctl("post", 116)
+                self.dialog(v, "wait")
+                self.dialog(v, "settext", 175, "Friend")
+                self.dialog(v, "settext", 177, "a note")
+                self.dialog(v, "click", 182)
+                self.dialog(v, "click", 1)
+                self.dialog(v, "gone")
+                self.assertEqual(v.eval("$notify(Friend).note")[1], "a note")
+                if not varn_e2e.wait_until(
+                        lambda: v.eval("$notify(Friend).ison")[1] == "$true", 30):
+                    self.fail("the notify entry did not see Friend")
             self.assertEqual(v.close(), 0)
             rule = varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")
             self.assertEqual(rule[:2], ["Peer", "4"])
+            self.assertEqual(varn_e2e.read_ini(v.ini)["notify"]["n0"], "Friend NOTE:a note")
 
 
 if __name__ == "__main__":
