@@ -426,7 +426,10 @@ void address_book_notify_store(const line_list* lines) {
 const address_book_services address_book_links = {
     address_book_message_words, address_book_dcc_chat, address_book_server_connect,
     mail_address_open, address_book_notify_read, address_book_notify_store};
-void on_address_book(HWND, int, LPARAM) { address_book_open(&address_book_links, -1); }
+void on_address_book(HWND, int, LPARAM lParam) {
+  int page = lParam > 0 && lParam <= ABOOK_PAGES ? static_cast<int>(lParam) - 1 : -1;
+  address_book_open(&address_book_links, page);
+}
 void on_dcc_send(HWND, int, LPARAM) { dcc_send_pick(); }
 void on_dcc_chat(HWND, int, LPARAM) { dcc_chat_pick(); }
 

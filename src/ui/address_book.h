@@ -29,6 +29,9 @@ struct address_book_services {
 // Pages of the dialog.
 enum { ABOOK_PAGE_ADDRESS = 0, ABOOK_PAGE_INFO = 1, ABOOK_PAGE_NOTIFY = 2,
        ABOOK_PAGE_CONTROL = 3, ABOOK_PAGE_NICK = 4, ABOOK_PAGES = 5 };
+// The lParam of frame command 116 that opens the dialog on a page: the page plus one (0, as
+// from the menu, opens the page last shown). The notify list's "Options" opens the Notify page.
+inline long address_book_command_param(int page) { return page + 1; }
 // Frame command 116: opens the dialog (modal) on a page, or on the page last shown when
 // `page` is -1.
 void address_book_open(const address_book_services* services, int page);

@@ -76,8 +76,10 @@ class AddressBookTest(varn_e2e.VarnTest):
             # The Notify page: an entry added there is watched at once after OK.
             with irc_peers.IrcClient(server.port) as friend:
                 friend.register("Friend")
-                v.ctl("post", 116)
+                # Opened as the notify list's "Options" opens it: on the Notify page.
+                v.ctl("post", 116, 3)
                 self.dialog(v, "wait")
+                self.assertEqual(self.dialog(v, "visible", 175), "1")
                 self.dialog(v, "settext", 175, "Friend")
                 self.dialog(v, "settext", 177, "a note")
                 self.dialog(v, "click", 182)
