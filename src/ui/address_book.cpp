@@ -238,6 +238,8 @@ int abook_migrate_usercentral(const char* ini_file, const char* book_file) {
   return moved;
 }
 
+int abook_migrate_usercentral() { return abook_migrate_usercentral(ini_path, addrbk_file); }
+
 // ---- the Info record
 
 namespace {
@@ -988,6 +990,8 @@ void address_book_open(const address_book_services* services, int page) {
     return;
   }
   abook_services = services;
+  // Records kept in the configuration file by older versions join the address book first.
+  abook_migrate_usercentral();
   DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_ADDRESS_BOOK), main_window, abook_dialog_proc,
                   static_cast<LPARAM>(page < 0 ? abook_last_page : page));
   abook_services = nullptr;

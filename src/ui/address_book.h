@@ -72,6 +72,8 @@ int abook_delete_record(const char* file, const char* nick);
 // Moves the [usercentral] section of the configuration file into the address book file;
 // the number of records moved.
 int abook_migrate_usercentral(const char* ini_file, const char* book_file);
+// The same for the program's configuration and address book files.
+int abook_migrate_usercentral();
 
 // ---- the Info record, filled from WHOIS replies about the pending nick
 enum {
