@@ -367,7 +367,7 @@ enum { ID_CNICK_LIST = 218, ID_CNICK_ADD = 219, ID_CNICK_EDIT = 220, ID_CNICK_DE
 
 // Controls of the Notify page.
 enum {
-  ID_NOTIFY_LIST = 173, ID_NOTIFY_NICK = 175, ID_NOTIFY_NOTE = 177, ID_NOTIFY_SOUND = 179,
+  ID_NOTIFY_ON = 172, ID_NOTIFY_LIST = 173, ID_NOTIFY_NICK = 175, ID_NOTIFY_NOTE = 177, ID_NOTIFY_SOUND = 179,
   ID_NOTIFY_PLAY = 180, ID_NOTIFY_WHOIS = 181, ID_NOTIFY_ADD = 182, ID_NOTIFY_DELETE = 183,
 };
 
@@ -696,6 +696,11 @@ void notify_page_command(HWND dialog, int id, int code) {
 
 // OK: the notify list is rebuilt from the page's lines when the page changed.
 void notify_page_store(HWND dialog) {
+  int on = IsDlgButtonChecked(dialog, ID_NOTIFY_ON) == BST_CHECKED;
+  if (on != (option_get(OPT_NOTIFY_ON) != 0)) {
+    option_set(OPT_NOTIFY_ON, on);
+    notify_changed = 1;
+  }
   if (!notify_changed || !abook_services || !abook_services->notify_store) return;
   line_list* lines = nullptr;
   LRESULT rows = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETCOUNT, 0, 0);
@@ -785,7 +790,7 @@ void dialog_init(HWND dialog, int page) {
     int label, first_id;
   } rows[ABOOK_PAGES] = {{IDS_ABOOK_PAGE_ADDRESS, 113},
                          {IDS_ABOOK_PAGE_INFO, 142},
-                         {IDS_ABOOK_PAGE_NOTIFY, 173},
+                         {IDS_ABOOK_PAGE_NOTIFY, 172},
                          {IDS_ABOOK_PAGE_CONTROL, 0},
                          {IDS_ABOOK_PAGE_NICK, 217}};
   for (int i = 0; i < ABOOK_PAGES; i++) {
@@ -810,6 +815,7 @@ void dialog_init(HWND dialog, int page) {
   cnick_page_fill(dialog, -1);
   notify_changed = 0;
   notify_page_fill(dialog);
+  CheckDlgButton(dialog, ID_NOTIFY_ON, option_get(OPT_NOTIFY_ON) ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
   paged_dialog_list_fill(dialog);
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
