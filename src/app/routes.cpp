@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/routes.h"
 
@@ -31,6 +32,7 @@
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
+#include "irc/parser.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "remote/agent.h"
@@ -39,6 +41,7 @@
 #include "remote/perform.h"
 #include "remote/play.h"
 #include "remote/script_files.h"
+#include "remote/shell.h"
 #include "remote/sockets.h"
 #include "script/timer.h"
 #include "ui/about.h"
@@ -392,7 +395,55 @@ void on_finger(HWND, int, LPARAM) {
 void on_online_timer(HWND, int, LPARAM) { online_timer_dialog_open(); }
 void on_font(HWND, int, LPARAM) { font_dialog_for_window(active_window); }
 void on_colours(HWND, int, LPARAM) { colours_dialog_open(); }
-void on_address_book(HWND, int, LPARAM) { address_book_open(); }
+// The address book reaches the server code, the DCC chats and the shell through these.
+int address_book_message_words(irc_message* message, const char* const** words, int* count,
+                               int* trailing) {
+  if (!message || !message->tokens) return 0;
+  *words = message->tokens;
+  *count = message->last + 1;
+  *trailing = message->trailing;
+  return 1;
+}
+void address_book_dcc_chat(const char* nick) { dcc_chat_open(nick, 0, nullptr, 0, nullptr); }
+void address_book_server_connect(const char* server) {
+  server_connect_begin(server, CONNECT_NEW);
+}
+line_list* address_book_notify_read() {
+  line_list* lines = nullptr;
+  for (const notify_entry* e = notify_list; e; e = e->next) {
+    std::string text = std::string(e->nick) + "\t" + ((e->flags & NOTIFY_WHOIS) ? "1" : "0") +
+                       "\t" + e->note + "\t" + e->sound;
+    lines = line_list_insert(lines, text.c_str(), LINE_APPEND, 0);
+  }
+  return lines;
+}
+void address_book_notify_store(const line_list* lines) {
+  notify_list_free();
+  for (const line_list* node = lines; node; node = node->next) {
+    std::string fields[4];
+    std::string text = node->text;
+    for (int i = 0; i < 4; i++) {
+      size_t tab = i < 3 ? text.find('\t') : std::string::npos;
+      fields[i] = text.substr(0, tab);
+      text = tab == std::string::npos ? "" : text.substr(tab + 1);
+    }
+    std::string entry = (atoi(fields[1].c_str()) ? "+" : "") + fields[0];
+    if (!fields[2].empty()) entry += " NOTE:" + fields[2];
+    if (!fields[3].empty() && file_exists(fields[3].c_str(), FILE_PLAIN))
+      entry += " WAVE:" + fields[3];
+    notify_add(entry.c_str());
+  }
+  notify_list_save();
+  notify_reset();
+  notify_send_watch_list(1);
+}
+const address_book_services address_book_links = {
+    address_book_message_words, address_book_dcc_chat, address_book_server_connect,
+    mail_address_open, address_book_notify_read, address_book_notify_store};
+void on_address_book(HWND, int, LPARAM lParam) {
+  int page = lParam > 0 && lParam <= ABOOK_PAGES ? static_cast<int>(lParam) - 1 : -1;
+  address_book_open(&address_book_links, page);
+}
 void on_dcc_send(HWND, int, LPARAM) { dcc_send_pick(); }
 void on_dcc_chat(HWND, int, LPARAM) { dcc_chat_pick(); }
 

@@ -1,12 +1,106 @@
 // The address book.
 #pragma once
+#include <windows.h>
 
-// Frame command 116.
-void address_book_open();
+#include <cstddef>
+
+struct line_list;
+
+struct irc_message;
+
+// What the dialog asks of the server code, the DCC chats and the shell; the frame fills it.
+struct address_book_services {
+  // The words of a server message as the parser cut them (words[0] its prefix, `trailing`
+  // the index of the word given after ":", 0 for none). 0 when it has none.
+  int (*message_words)(irc_message* message, const char* const** words, int* count,
+                       int* trailing);
+  // Offers a DCC chat to the nick.
+  void (*dcc_chat)(const char* nick);
+  // Connects to a server by its name.
+  void (*server_connect)(const char* server);
+  // Gives an e-mail address to the mail program.
+  void (*mail_open)(const char* address);
+  // The notify list as the Notify page's lines: "nick<TAB>whois flag<TAB>note<TAB>sound".
+  line_list* (*notify_read)();
+  // Rebuilds the notify list from such lines, saves it and sends the watch list again.
+  void (*notify_store)(const line_list* lines);
+};
+
+// Pages of the dialog.
+enum { ABOOK_PAGE_ADDRESS = 0, ABOOK_PAGE_INFO = 1, ABOOK_PAGE_NOTIFY = 2,
+       ABOOK_PAGE_CONTROL = 3, ABOOK_PAGE_NICK = 4, ABOOK_PAGES = 5 };
+// The lParam of frame command 116 that opens the dialog on a page: the page plus one (0, as
+// from the menu, opens the page last shown). The notify list's "Options" opens the Notify page.
+inline long address_book_command_param(int page) { return page + 1; }
+// Frame command 116: opens the dialog (modal) on a page, or on the page last shown when
+// `page` is -1.
+void address_book_open(const address_book_services* services, int page);
 // 1 while the dialog shows the ignore list on its Control page.
 int address_book_ignore_page_open();
 
-struct irc_message;
 // WHOIS replies (301, 307-313, 317-320, 401) for the address book's WHOIS page when it asked
 // for them. 1 when the page took the reply in place of its display (401).
 int address_book_whois_reply(irc_message* message);
+
+// ---- records of the address book file
+// Field tags of a record's nodes (a note has one node per line, in order).
+enum {
+  ABOOK_NAME = 1,
+  ABOOK_EMAIL = 2,
+  ABOOK_WEBSITE = 3,
+  ABOOK_ADDRESS = 4,
+  ABOOK_NOTE = 5,
+  ABOOK_PICTURE = 6,
+};
+// abook_read_record modes.
+enum { ABOOK_LIST_NICKS = 0, ABOOK_READ_NICK = 1 };
+
+// 1 when the line is a section header; out gets the name: the text from the first "[" to
+// the last "]", so a nick holding brackets reads back whole.
+int abook_section_name(const char* line, char* out, size_t size);
+// Mode ABOOK_LIST_NICKS: the nicks of all sections (tag 0), in file order. Mode
+// ABOOK_READ_NICK: the fields of `nick`'s record (compared case-insensitively); a picture
+// whose file does not exist is left out. NULL when there is nothing.
+line_list* abook_read_record(const char* file, const char* nick, int mode);
+// The text of the first node of a field, "" when the record has none.
+const char* abook_field_get(const line_list* record, int field);
+// Replaces the section of `nick` with the record (empty fields are not written). 0 when the
+// nick is empty or holds a line break, or the file cannot be written (nothing is written).
+int abook_write_record(const char* file, const char* nick, const line_list* record);
+// Removes the section of `nick`; 1 when the file held it and was rewritten.
+int abook_delete_record(const char* file, const char* nick);
+// Moves the [usercentral] section of the configuration file into the address book file;
+// the number of records moved.
+int abook_migrate_usercentral(const char* ini_file, const char* book_file);
+// The same for the program's configuration and address book files.
+int abook_migrate_usercentral();
+
+// ---- the Info record, filled from WHOIS replies about the pending nick
+enum {
+  ABOOK_INFO_NAME = 1,
+  ABOOK_INFO_ADDRESS = 2,
+  ABOOK_INFO_CHANNELS = 3,
+  ABOOK_INFO_IDLE = 4,
+  ABOOK_INFO_AWAY = 5,
+  ABOOK_INFO_SERVER = 6,
+  ABOOK_INFO_STATUS = 7,
+  ABOOK_INFO_CTCP = 8,
+  ABOOK_INFO_FIELDS = 8,
+};
+// Clears the Info record and waits for replies about `nick` (NULL or "": waits for none).
+void abook_whois_begin(const char* nick);
+// 1 while WHOIS replies about `nick` are awaited.
+int abook_whois_pending(const char* nick);
+// One WHOIS reply as its words (words[0] the prefix, words[1] the numeric, words[2] the
+// own nick, words[3] the nick asked about ...; `trailing` the index of the word given after
+// ":", 0 for none). Stores what it carries when it is about the pending nick: 1 when it was
+// taken, 2 when it was a 401 that the page shows in place of the display, 0 otherwise.
+int abook_whois_capture(int numeric, const char* const* words, int count, int trailing);
+// A field of the Info record as shown: empty channels, idle and away "none", empty status
+// "Normal user" once the reply ended.
+const char* abook_info_get(int field);
+// The dialog procedure and the Info page's display of the Info record.
+INT_PTR CALLBACK abook_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void abook_info_show(HWND dialog);
+// The Info page's "Copy All" text.
+void abook_info_copy_text(const char* nick, char* out, size_t size);

@@ -1,0 +1,99 @@
+"""The address book, end to end: on ngircd it looks a second client up with WHOIS, copies
+what it learnt into a record and keeps that record in its file; its Nick page keeps a nick
+colour and its Notify page adds an entry that then sees its nick."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+TITLE = "Varn Address Book"
+NO_EXIT_QUESTION = {"options": {"n0": "0", "n7": "0"}}
+
+
+class AddressBookTest(varn_e2e.VarnTest):
+    def dialog(self, v, *args):
+        r = v.ctl("dialog", TITLE, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def wait_text(self, v, control, check, what):
+        if not varn_e2e.wait_until(lambda: check(self.dialog(v, "gettext", control)), 20):
+            self.fail("%s: control %d holds %r" % (what, control,
+                                                   self.dialog(v, "gettext", control)))
+
+    def test_a_whois_lookup_becomes_a_record(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer", user="pu", realname="Peer [Client] $me %x")
+            v = self.launch(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            peer_seen = varn_e2e.wait_until(
+                lambda: v.eval("$server")[1] not in ("", "$server"), 30)
+            self.assertTrue(peer_seen, "the program did not connect")
+
+            v.ctl("post", 116)
+            self.dialog(v, "wait")
+            # The Info page: a lookup of the peer fills its fields as the replies come.
+            self.dialog(v, "settext", 143, "Peer")
+            self.dialog(v, "click", 144)
+            self.wait_text(v, 146, lambda t: t == "Peer [Client] $me %x", "the name")
+            self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
+            self.assertRegex(self.dialog(v, "gettext", 149), r"^~?pu@")
+            self.assertRegex(self.dialog(v, "gettext", 159), r"^\S+ \(.*\)$")
+            self.assertEqual(self.dialog(v, "gettext", 152), "none")
+
+            # "Add" takes the nick, name and address to the Address page, whose "Add" writes
+            # the record.
+            self.dialog(v, "click", 147)
+            self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the record's name")
+            self.dialog(v, "click", 115)
+            self.wait_text(v, 115, lambda t: t == "Upd&ate", "the button")
+            self.dialog(v, "click", 1)
+            self.dialog(v, "gone")
+
+            book = os.path.join(v.folder, "addrbk.ini")
+            with open(book, "rb") as f:
+                text = f.read().decode("latin-1")
+            self.assertIn("[Peer]\nname=Peer [Client] $me %x\nipaddr=", text)
+
+            # Opened again, the record is shown for its nick.
+            v.ctl("post", 116)
+            self.dialog(v, "wait")
+            self.dialog(v, "selectstring", 114, "Peer")
+            self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the stored name")
+
+            # The Nick page: a nick colour added through the Add Nick dialog is kept on OK.
+            self.dialog(v, "click", 219)
+            add_nick = ("dialog", "Varn Add Nick")
+            for args in (("select", 101, 5), ("click", 103), ("settext", 104, "Peer"),
+                         ("click", 1), ("gone",)):
+                r = v.ctl(*(add_nick + args))
+                self.assertEqual(r.returncode, 0, r.stderr)
+            self.dialog(v, "click", 1)
+            self.dialog(v, "gone")
+            self.assertEqual(v.eval("$cnick(Peer)")[1], "1")
+
+            # The Notify page: an entry added there is watched at once after OK.
+            with irc_peers.IrcClient(server.port) as friend:
+                friend.register("Friend")
+                # Opened as the notify list's "Options" opens it: on the Notify page.
+                v.ctl("post", 116, 3)
+                self.dialog(v, "wait")
+                self.assertEqual(self.dialog(v, "visible", 175), "1")
+                self.dialog(v, "settext", 175, "Friend")
+                self.dialog(v, "settext", 177, "a note")
+                self.dialog(v, "click", 182)
+                self.dialog(v, "click", 1)
+                self.dialog(v, "gone")
+                self.assertEqual(v.eval("$notify(Friend).note")[1], "a note")
+                if not varn_e2e.wait_until(
+                        lambda: v.eval("$notify(Friend).ison")[1] == "$true", 30):
+                    self.fail("the notify entry did not see Friend")
+            self.assertEqual(v.close(), 0)
+            rule = varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")
+            self.assertEqual(rule[:2], ["Peer", "4"])
+            self.assertEqual(varn_e2e.read_ini(v.ini)["notify"]["n0"], "Friend NOTE:a note")
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

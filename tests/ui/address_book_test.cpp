@@ -1,0 +1,240 @@
+// The address book: its record file, section names, the [usercentral] move and the WHOIS
+// capture of the Info record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/line_list.h"
+#include "core/settings.h"
+#include "core/util.h"
+#include "core/window_fixture.h"
+#include "ui/address_book.h"
+
+namespace {
+
+class AddressBookTest : public IniFixture {
+ protected:
+  std::string book;
+
+  void SetUp() override {
+    IniFixture::SetUp();
+    book = std::string(reserved) + ".book";
+    DeleteFileA(book.c_str());
+  }
+  void TearDown() override {
+    DeleteFileA(book.c_str());
+    abook_whois_begin(nullptr);
+    IniFixture::TearDown();
+  }
+
+  void write(const char* text) {
+    FILE* f = fopen(book.c_str(), "wb");
+    fputs(text, f);
+    fclose(f);
+  }
+  std::string contents() {
+    std::string text;
+    FILE* f = fopen(book.c_str(), "rb");
+    if (!f) return text;
+    int c;
+    while ((c = fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
+    fclose(f);
+    return text;
+  }
+  std::vector<std::string> nicks() {
+    std::vector<std::string> out;
+    line_list* list = abook_read_record(book.c_str(), nullptr, ABOOK_LIST_NICKS);
+    for (line_list* node = list; node; node = node->next) out.push_back(node->text);
+    line_list_free(list);
+    return out;
+  }
+  std::vector<std::string> notes(const line_list* record) {
+    std::vector<std::string> out;
+    for (const line_list* node = record; node; node = node->next)
+      if (node->tag == ABOOK_NOTE) out.push_back(node->text);
+    return out;
+  }
+};
+
+TEST(AddressBookSection, NameRunsFromTheFirstOpenToTheLastCloseBracket) {
+  const struct {
+    const char* line;
+    int header;
+    const char* name;
+  } cases[] = {
+      {"[bob]", 1, "bob"},
+      {"[[bob]]", 1, "[bob]"},
+      {"[a]b]", 1, "a]b"},
+      {"[b[o]b", 1, "b[o"},
+      {"  [bob]", 1, "bob"},
+      {"[]", 1, ""},
+      {"[bob", 0, ""},
+      {"name=[bob]", 0, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    char name[64];
+    EXPECT_EQ(c.header, abook_section_name(c.line, name, sizeof name)) << c.line;
+    EXPECT_STREQ(c.name, name) << c.line;
+  }
+  char small[4];
+  EXPECT_EQ(1, abook_section_name("[abcdefgh]", small, sizeof small));
+  EXPECT_STREQ("abc", small);
+}
+
+TEST_F(AddressBookTest, ARecordIsWrittenAndReadBackWithItsNotesInOrder) {
+  line_list* record = nullptr;
+  record = line_list_insert(record, "Bob Smith", LINE_APPEND, ABOOK_NAME);
+  record = line_list_insert(record, "bob@example.org", LINE_APPEND, ABOOK_EMAIL);
+  record = line_list_insert(record, "first", LINE_APPEND, ABOOK_NOTE);
+  record = line_list_insert(record, "second", LINE_APPEND, ABOOK_NOTE);
+  record = line_list_insert(record, "third", LINE_APPEND, ABOOK_NOTE);
+  ASSERT_EQ(1, abook_write_record(book.c_str(), "Bob", record));
+  line_list_free(record);
+
+  EXPECT_EQ("[Bob]\nname=Bob Smith\nemail=bob@example.org\nnote0=first\nnote1=second\n"
+            "note2=third\n",
+            contents());
+  line_list* back = abook_read_record(book.c_str(), "BOB", ABOOK_READ_NICK);
+  EXPECT_STREQ("Bob Smith", abook_field_get(back, ABOOK_NAME));
+  EXPECT_STREQ("bob@example.org", abook_field_get(back, ABOOK_EMAIL));
+  EXPECT_STREQ("", abook_field_get(back, ABOOK_WEBSITE));
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), notes(back));
+  line_list_free(back);
+}
+
+TEST_F(AddressBookTest, ReplacingARecordLeavesTheOtherSectionsAsTheyWere) {
+  write("[amy]\r\nname=Amy\r\n\r\n[bob]\r\nname=Old\r\nnote0=gone\r\n\r\n[cat]\r\nemail=c@d\r\n");
+  line_list* record = line_list_insert(nullptr, "New", LINE_APPEND, ABOOK_NAME);
+  ASSERT_EQ(1, abook_write_record(book.c_str(), "Bob", record));
+  line_list_free(record);
+  EXPECT_EQ("[amy]\nname=Amy\n\n[cat]\nemail=c@d\n\n[Bob]\nname=New\n", contents());
+  EXPECT_EQ((std::vector<std::string>{"amy", "cat", "Bob"}), nicks());
+}
+
+TEST_F(AddressBookTest, NicksHoldingBracketsKeepTheirOwnRecords) {
+  for (const char* nick : {"[away]", "a]b", "x[y"}) {
+    line_list* record = line_list_insert(nullptr, nick, LINE_APPEND, ABOOK_NAME);
+    ASSERT_EQ(1, abook_write_record(book.c_str(), nick, record)) << nick;
+    line_list_free(record);
+  }
+  EXPECT_EQ((std::vector<std::string>{"[away]", "a]b", "x[y"}), nicks());
+  for (const char* nick : {"[away]", "a]b", "x[y"}) {
+    line_list* back = abook_read_record(book.c_str(), nick, ABOOK_READ_NICK);
+    EXPECT_STREQ(nick, abook_field_get(back, ABOOK_NAME));
+    line_list_free(back);
+  }
+  ASSERT_EQ(1, abook_delete_record(book.c_str(), "a]b"));
+  EXPECT_EQ((std::vector<std::string>{"[away]", "x[y"}), nicks());
+}
+
+TEST_F(AddressBookTest, ReadingTakesEveryNoteKeyAndLeavesOutAMissingPicture) {
+  write("[bob]\nname=Bob\nnotes=one\nnote7=two\npicture=no\\such\\file.bmp\nother=x\n[amy]\n"
+        "name=Amy\n");
+  line_list* back = abook_read_record(book.c_str(), "bob", ABOOK_READ_NICK);
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), notes(back));
+  EXPECT_STREQ("", abook_field_get(back, ABOOK_PICTURE));
+  EXPECT_STREQ("Bob", abook_field_get(back, ABOOK_NAME));
+  line_list_free(back);
+  EXPECT_EQ(nullptr, abook_read_record(book.c_str(), "nobody", ABOOK_READ_NICK));
+}
+
+TEST_F(AddressBookTest, AValueWithALineBreakCannotStartASection) {
+  line_list* record = line_list_insert(nullptr, "Eve\n[bob]", LINE_APPEND, ABOOK_NAME);
+  ASSERT_EQ(1, abook_write_record(book.c_str(), "eve", record));
+  EXPECT_EQ(0, abook_write_record(book.c_str(), "a\nb", record));
+  EXPECT_EQ(0, abook_write_record(book.c_str(), "", record));
+  line_list_free(record);
+  EXPECT_EQ("[eve]\nname=Eve\n", contents());
+}
+
+TEST_F(AddressBookTest, DeletingAnAbsentNickChangesNothing) {
+  write("[amy]\nname=Amy\n");
+  EXPECT_EQ(0, abook_delete_record(book.c_str(), "bob"));
+  EXPECT_EQ("[amy]\nname=Amy\n", contents());
+}
+
+TEST_F(AddressBookTest, UsercentralLinesBecomeRecordsAndTheSectionGoes) {
+  FILE* f = fopen(ini.c_str(), "wb");
+  fputs("[text]\r\nquit=bye\r\n[usercentral]\r\nbob : Bob Smith : bob@example.org\r\n"
+        "amy : Amy : \r\n",
+        f);
+  fclose(f);
+  write("[cat]\nname=Cat\n");
+  EXPECT_EQ(2, abook_migrate_usercentral(ini.c_str(), book.c_str()));
+  EXPECT_EQ("[cat]\nname=Cat\n\n[bob]\nname=Bob Smith\nemail=bob@example.org\n\n[amy]\n"
+            "name=Amy\nemail=\n\n",
+            contents());
+  line_list* back = abook_read_record(book.c_str(), "bob", ABOOK_READ_NICK);
+  EXPECT_STREQ("Bob Smith", abook_field_get(back, ABOOK_NAME));
+  line_list_free(back);
+  char value[64];
+  EXPECT_EQ(0u, GetPrivateProfileSectionA("usercentral", value, sizeof value, ini.c_str()));
+  EXPECT_EQ("bye", ini_get("text", "quit"));
+  EXPECT_EQ(0, abook_migrate_usercentral(ini.c_str(), book.c_str()));
+}
+
+// A reply as the parser gives it: "prefix numeric me nick ..." with the trailing words.
+struct reply {
+  int numeric;
+  std::vector<const char*> words;
+  int trailing;
+};
+
+int capture(const reply& r) {
+  return abook_whois_capture(r.numeric, r.words.data(), static_cast<int>(r.words.size()),
+                             r.trailing);
+}
+
+TEST_F(AddressBookTest, WhoisRepliesAboutThePendingNickFillTheInfoRecord) {
+  abook_whois_begin("Bob");
+  EXPECT_TRUE(abook_whois_pending("bob"));
+  const reply replies[] = {
+      {311, {"srv", "311", "me", "bob", "~b", "host.example", "*", "Bob", "Smith"}, 7},
+      {319, {"srv", "319", "me", "bob", "@#a", "#b"}, 4},
+      {312, {"srv", "312", "me", "bob", "irc.example", "The", "server"}, 5},
+      {317, {"srv", "317", "me", "bob", "65", "1700000000", "seconds", "idle"}, 6},
+      {313, {"srv", "313", "me", "bob", "is", "an", "IRC", "operator"}, 4},
+  };
+  for (const reply& r : replies) EXPECT_EQ(1, capture(r)) << r.numeric;
+  // Replies about another nick are not taken.
+  EXPECT_EQ(0, capture({301, {"srv", "301", "me", "amy", "gone"}, 4}));
+  EXPECT_EQ(1, capture({318, {"srv", "318", "me", "bob", "End"}, 4}));
+  EXPECT_FALSE(abook_whois_pending("bob"));
+
+  EXPECT_STREQ("Bob Smith", abook_info_get(ABOOK_INFO_NAME));
+  EXPECT_STREQ("~b@host.example", abook_info_get(ABOOK_INFO_ADDRESS));
+  EXPECT_STREQ("@#a #b", abook_info_get(ABOOK_INFO_CHANNELS));
+  EXPECT_STREQ("irc.example (The server)", abook_info_get(ABOOK_INFO_SERVER));
+  EXPECT_STREQ("is an IRC operator", abook_info_get(ABOOK_INFO_STATUS));
+  EXPECT_STREQ("none", abook_info_get(ABOOK_INFO_AWAY));
+  EXPECT_STRNE("", abook_info_get(ABOOK_INFO_IDLE));
+}
+
+TEST_F(AddressBookTest, ShortOrStrayRepliesAreSafe) {
+  abook_whois_begin("bob");
+  EXPECT_EQ(0, capture({311, {"srv", "311", "me", "bob"}, 0}));
+  EXPECT_EQ(0, capture({312, {"srv", "312", "me", "bob"}, 0}));
+  EXPECT_EQ(0, capture({317, {"srv", "317", "me"}, 0}));
+  EXPECT_EQ(0, abook_whois_capture(311, nullptr, 0, 0));
+  EXPECT_EQ(2, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
+  EXPECT_STREQ("No such nick", abook_info_get(ABOOK_INFO_STATUS));
+  // Nothing is pending any more.
+  EXPECT_EQ(0, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
+  abook_whois_begin(nullptr);
+  EXPECT_FALSE(abook_whois_pending(""));
+}
+
+TEST_F(AddressBookTest, CopyAllOnAnEmptyInfoPageCopiesTheLabels) {
+  abook_whois_begin(nullptr);
+  char text[512];
+  abook_info_copy_text("", text, sizeof text);
+  EXPECT_STREQ("Nick: \r\nName: \r\nAddress: \r\nChannels: \r\nIdle time: \r\nAway info: \r\n"
+               "Server: \r\nStatus: ",
+               text);
+}
+
+}  // namespace
