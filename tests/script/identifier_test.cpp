@@ -122,9 +122,9 @@ TEST_F(IdentifierTest, Errors) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"echo $com(a,b)", "* Identifier not yet available: $com"},
+      {"echo $com(a,b)", "* No such Com 'a' open"},
       {"echo $var(%x", "* Evaluation error: $var"},
-      {"echo $dll(a,b,c)", "* Identifier not yet available: $dll"},
+      {"echo $dll(a,b,c)", "* $dll: unable to open 'a'"},
       {"echo $pnick", "* Identifier not yet available: $pnick"},
       {"echo $vc", "* Identifier not yet available: $vc"},
   };

@@ -1,5 +1,6 @@
 // The online timer dialog's texts, the about box's hidden word and the folder picker.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,7 +67,25 @@ namespace {
 struct picker_user {
   DWORD process;
   HWND found;
+  const char* leaf;   // the name of the folder the dialog should have selected
 };
+
+// The text of the tree's selected item, "" when nothing is selected yet.
+std::string selected_folder(HWND dialog) {
+  HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
+  if (!tree) return std::string();
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(
+      SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return std::string();
+  char text[MAX_PATH] = "";
+  TVITEMA tv = {};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+  return text;
+}
 
 BOOL CALLBACK find_browse_dialog(HWND window, LPARAM data) {
   picker_user* user = reinterpret_cast<picker_user*>(data);
@@ -87,6 +106,11 @@ DWORD WINAPI press_ok_when_shown(LPVOID data) {
     EnumWindows(find_browse_dialog, reinterpret_cast<LPARAM>(data));
     if (!user->found) Sleep(100);   // polling for the window to appear, not a time assertion
   }
+  // The dialog selects the folder once it has filled its tree: OK is pressed after that, as
+  // a user would, not as soon as the window shows.
+  for (int i = 0; user->found && i < 600 && _stricmp(selected_folder(user->found).c_str(), user->leaf);
+       i++)
+    Sleep(100);
   if (user->found) PostMessageA(user->found, WM_COMMAND, IDOK, 0);
   return 0;
 }
@@ -102,7 +126,8 @@ TEST(FolderPicker, PreselectsTheFolderAndReturnsIt) {
   new_shell = 1;
   CoInitialize(nullptr);
   strcpy(folder_picker_path, folder.c_str());
-  picker_user user = {GetCurrentProcessId(), nullptr};
+  std::string leaf = folder.substr(folder.rfind('\\') + 1);
+  picker_user user = {GetCurrentProcessId(), nullptr, leaf.c_str()};
   HANDLE thread = CreateThread(nullptr, 0, press_ok_when_shown, &user, 0, nullptr);
   int result = folder_browse(nullptr, "Download folder");
   WaitForSingleObject(thread, INFINITE);
