@@ -539,7 +539,10 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
   str_copy(timestamp_format, "[HH:nn:ss]", TEXT_MAX);
   str_copy(title_text, "my title", TEXT_MAX);
   str_copy(servers_file, "srv.ini", MAX_PATH);
-  str_copy(mail_program_path, "c:\\mail.exe", MAX_PATH);
+  // The mail program is kept only while it names a file that exists.
+  std::string mail = folder + "mail.exe";
+  CloseHandle(CreateFileA(mail.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  str_copy(mail_program_path, mail.c_str(), MAX_PATH);
   str_copy(log_dir, (folder + "logs\\").c_str(), MAX_PATH);
   str_copy(waves_dir, (folder + "snd\\").c_str(), MAX_PATH);
   str_copy(pics_dir, outside.c_str(), MAX_PATH);
@@ -572,7 +575,9 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
   EXPECT_STREQ(timestamp_format, "[HH:nn:ss]");
   EXPECT_STREQ(title_text, "my title");
   EXPECT_STREQ(servers_file, "srv.ini");
-  EXPECT_STREQ(mail_program_path, "c:\\mail.exe");
+  std::string lower_mail = mail;
+  CharLowerA(&lower_mail[0]);
+  EXPECT_EQ(mail_program_path, lower_mail);
   EXPECT_EQ(log_dir, folder + "logs\\");
   EXPECT_EQ(waves_dir, folder + "snd\\");
   EXPECT_EQ(midis_dir, folder + "sounds\\");

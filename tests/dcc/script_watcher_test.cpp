@@ -165,7 +165,9 @@ TEST_F(ScriptWatcher, AWorkerForTheSameFoldersIsKeptAndAStoppedOneRestarts) {
   EXPECT_FALSE(script_watch_running());
   script_watch_check();
   EXPECT_TRUE(script_watch_running());
+  // No loaded file left: no folder to watch, no worker.
   alias_files_free_all();
+  script_files_free_all();
   script_watch_check();
   EXPECT_FALSE(script_watch_running());
 }

@@ -196,7 +196,6 @@ class ListsTest(varn_e2e.VarnTest):
     def test_hostile_list_replies_write_nothing_outside_and_run_nothing(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
-            before = set(os.listdir(varn_e2e.OUT))
             v.cmd("/server 127.0.0.1:%d" % server.port)
             server.wait_for_connection(30)
             server.wait_for_line("USER ", 30)
@@ -228,7 +227,11 @@ class ListsTest(varn_e2e.VarnTest):
             # The network name named a path: the list goes to the default file in the folder.
             path = os.path.join(v.folder, "channels.txt")
             self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(path), 10))
-            self.assertEqual(set(os.listdir(varn_e2e.OUT)) - before - {v.name + ".log"}, set())
+            # Nothing named after the hostile paths appeared in the folders above the program's
+            # (other test programs write into the shared output folder at the same time).
+            for up in range(1, 5):
+                parent = os.path.abspath(os.path.join(v.folder, *([".."] * up)))
+                self.assertEqual([n for n in os.listdir(parent) if "escaped" in n], [], parent)
             for name in os.listdir(v.folder):
                 self.assertNotIn("escaped", name)
             with open(path, encoding="latin-1") as f:
@@ -258,7 +261,11 @@ class ListsTest(varn_e2e.VarnTest):
             self.assertTrue(varn_e2e.wait_until(lambda: len(self.list_lines(v, "Links List")) == 3, 20))
             self.assertEqual(self.list_lines(v, "Links List"),
                              ["evil (0) the $me hub", "\t$me%x.evil (1) %dollar", "\t..\\..\\x (1) path"])
-            self.assertEqual(set(os.listdir(varn_e2e.OUT)) - before - {v.name + ".log"}, set())
+            # Nothing named after the hostile paths appeared in the folders above the program's
+            # (other test programs write into the shared output folder at the same time).
+            for up in range(1, 5):
+                parent = os.path.abspath(os.path.join(v.folder, *([".."] * up)))
+                self.assertEqual([n for n in os.listdir(parent) if "escaped" in n], [], parent)
 
 
 if __name__ == "__main__":

@@ -147,11 +147,12 @@ TEST_F(PlayCentral, AddPlayRunsTheLineItBuildsAndKeepsItsSettings) {
   SendDlgItemMessageA(d, IDC_PLAY_METHOD, CB_SETCURSEL, PLAY_METHOD_FILE, 0);
   SetDlgItemTextA(d, IDC_PLAY_VALUE, "2");
   SetDlgItemTextA(d, IDC_PLAY_TARGET, "Bob");
-  SetDlgItemTextA(d, IDC_PLAY_DELAY, "100");
+  // A long delay: no line of the request goes before it is read back, however slow the machine.
+  SetDlgItemTextA(d, IDC_PLAY_DELAY, "9000");
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(d, IDOK));
-  EXPECT_EQ("Bob 2 100", eval("$play(1) $play(1).lines $play(1).delay"));
+  EXPECT_EQ("Bob 2 9000", eval("$play(1) $play(1).lines $play(1).delay"));
   EXPECT_EQ(a, ini_get("playfile", "n0"));
-  EXPECT_EQ("mine,\"" + a + "\",0,2,Bob,100,0,0", ini_get("play", "n0"));
+  EXPECT_EQ("mine,\"" + a + "\",0,2,Bob,9000,0,0", ini_get("play", "n0"));
 
   // Choosing the saved name brings its fields back; Delete forgets it.
   SetDlgItemTextA(d, IDC_PLAY_TARGET, "");
