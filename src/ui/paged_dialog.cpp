@@ -87,7 +87,9 @@ LRESULT CALLBACK list_subclass(HWND list, UINT message, WPARAM wParam, LPARAM lP
   if (message == WM_LBUTTONDOWN && s) {
     POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     MapWindowPoints(list, dialog, &p, 1);
-    paged_dialog_mouse(dialog, message, p);
+    // A category opened or closed by the click has been selected where its row now is: the
+    // rows moved, so the list must not select whatever came under the pointer.
+    if (paged_dialog_mouse(dialog, message, p)) return 0;
   }
   return old ? CallWindowProcA(old, list, message, wParam, lParam)
              : DefWindowProcA(list, message, wParam, lParam);
@@ -321,21 +323,35 @@ void paged_dialog_set_page(HWND list, int index) {
                reinterpret_cast<LPARAM>(list));
 }
 
-void paged_dialog_mouse(HWND dialog, UINT message, POINT point) {
+int paged_dialog_mouse(HWND dialog, UINT message, POINT point) {
   paged_state* s = state_of(dialog);
   HWND list = GetDlgItem(dialog, PAGED_LIST_ID);
-  if (!s || !list || message != WM_LBUTTONDOWN) return;
+  if (!s || !list || message != WM_LBUTTONDOWN) return 0;
   RECT r;
   GetWindowRect(list, &r);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  if (!PtInRect(&r, point)) return;
+  if (!PtInRect(&r, point)) return 0;
   POINT in_list = point;
   MapWindowPoints(dialog, list, &in_list, 1);
   LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(in_list.x, in_list.y));
-  if (HIWORD(hit)) return;   // below the last row
+  if (HIWORD(hit)) return 0;   // below the last row
   int index = paged_dialog_row_index(dialog, LOWORD(hit));
-  if (index >= 0 && is_category(s->table[index])) paged_dialog_toggle(dialog, index);
+  int toggled = 0;
+  if (index >= 0 && is_category(s->table[index])) {
+    paged_dialog_toggle(dialog, index);
+    // The category's row after the list was filled again: it becomes the selection.
+    LRESULT rows = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int row = 0; row < rows; row++) {
+      if (paged_dialog_row_index(dialog, row) != index) continue;
+      SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(PAGED_LIST_ID, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+      toggled = 1;
+      break;
+    }
+  }
   if (GetActiveWindow() == dialog) SetFocus(list);
+  return toggled;
 }
 
 int paged_dialog_key(HWND dialog, int key) {

@@ -64,8 +64,9 @@ void paged_dialog_select(HWND dialog, int show, options_page_rec* table, int ind
 // Selects the row of a table index and changes page as a click would.
 void paged_dialog_set_page(HWND list, int index);
 
-// Mouse and keys of the list; paged_dialog_key returns the WM_VKEYTOITEM result.
-void paged_dialog_mouse(HWND dialog, UINT message, POINT point);
+// Mouse and keys of the list; paged_dialog_mouse returns 1 when the click opened or closed a
+// category (whose row it then selected), paged_dialog_key the WM_VKEYTOITEM result.
+int paged_dialog_mouse(HWND dialog, UINT message, POINT point);
 int paged_dialog_key(HWND dialog, int key);
 void paged_dialog_focus_check(HWND dialog);
 void paged_dialog_scroll(HWND dialog, WPARAM wParam);

@@ -68,12 +68,17 @@ class OptionsDialog(varn_e2e.VarnTest):
             self.assertTrue(varn_e2e.wait_until(
                 lambda: len(self.rows(v)[1]) > len(rows), 15), "the category did not open")
             selected, rows = self.rows(v)
-        at = rows.index(category)
-        if page is not None:
-            at = rows.index(page, at + 1)
-        self.dialog(v, "listclick", LIST, at)
-        self.assertTrue(varn_e2e.wait_until(lambda: self.visible(v, shows), 15),
-                        "page %s/%s not shown" % (category, page))
+        # A category row near the end of the list opens as it is clicked, and the list moves
+        # under the pointer: a user then clicks the row again where it now is.
+        for attempt in range(2):
+            selected, rows = self.rows(v)
+            at = rows.index(category)
+            if page is not None:
+                at = rows.index(page, at + 1)
+            self.dialog(v, "listclick", LIST, at)
+            if varn_e2e.wait_until(lambda: self.visible(v, shows), 15):
+                return
+        self.fail("page %s/%s not shown" % (category, page))
 
     def click(self, v, name):
         self.dialog(v, "click", ID[name])

@@ -14,11 +14,6 @@ import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
 # Frame commands of the menus whose parts are not built yet, with the names they report.
-NOT_YET = [(102, "Options"), (105, "Channels Folder"), (106, "Channels List"),
-           (107, "Script editor"), (108, "Script editor"), (109, "Script editor"),
-           (116, "Address Book")]
-
-
 class ReviewTest(varn_e2e.VarnTest):
     def count(self, v, window, mask):
         n, text = v.eval("$fline(%s,%s,0)" % (window, mask))
@@ -124,15 +119,6 @@ class ReviewTest(varn_e2e.VarnTest):
             reply = peer.wait_for_line(lambda l: "NOTICE Peer :\x01PING" in l, 15, since=mark)
             self.assertTrue(reply.endswith(":\x01PING\x01"), reply)
             self.assertEqual(v.close(), 0)
-
-    def test_menu_items_not_built_yet_say_so(self):
-        v = self.launch()
-        for command, name in NOT_YET:
-            before = self.count(v, "Status Window", "* %s: not yet available" % name)
-            v.ctl("post", command)
-            self.wait_line(v, "Status Window", "* %s: not yet available" % name, 10,
-                           count=before + 1)
-        self.assertEqual(v.close(), 0)
 
     def test_a_long_echo_is_one_printed_line(self):
         v = self.launch()

@@ -196,6 +196,14 @@ int drive_dialog(int argc, char** argv) {
   }
   if (action == "listclick" && argc >= 6) {
     RECT row = {0, 0, 0, 0};
+    // A row scrolled out of sight is brought into view first, as a user would scroll to it.
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(control, &client);
+    if (send(control, LB_GETITEMRECT, std::strtoul(argv[5], nullptr, 0),
+             reinterpret_cast<LPARAM>(&row)) &&
+        static_cast<LONG_PTR>(result) != LB_ERR &&
+        (row.top < client.top || row.bottom > client.bottom))
+      send(control, LB_SETTOPINDEX, std::strtoul(argv[5], nullptr, 0), 0);
     if (!send(control, LB_GETITEMRECT, std::strtoul(argv[5], nullptr, 0),
               reinterpret_cast<LPARAM>(&row)) ||
         static_cast<LONG_PTR>(result) == LB_ERR) {
