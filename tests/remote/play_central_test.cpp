@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "remote/play.h"
@@ -13,13 +14,15 @@ namespace {
 class PlayCentral : public ScriptFixture {
  protected:
   std::string folder;
+  std::vector<std::string> written;
   char saved_ini_path[MAX_PATH];
 
   void SetUp() override {
     ScriptFixture::SetUp();
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    folder = std::string(temp) + "varn_play_central_test\\";
+    // A folder of this process: tests that run at the same time keep their files apart.
+    folder = std::string(temp) + "varn_play_central_" + std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     // The dialogs keep their settings in a settings file of the test's own.
     memcpy(saved_ini_path, ini_path, MAX_PATH);
@@ -34,6 +37,8 @@ class PlayCentral : public ScriptFixture {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_path);
     DeleteFileA(ini_path);
     memcpy(ini_path, saved_ini_path, MAX_PATH);
+    for (const std::string& path : written) DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
     ScriptFixture::TearDown();
   }
   std::string ini_get(const char* section, const char* key) {
@@ -43,6 +48,7 @@ class PlayCentral : public ScriptFixture {
   }
   std::string write(const std::string& name, const std::string& text) {
     std::string path = folder + name;
+    written.push_back(path);
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
