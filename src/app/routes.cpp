@@ -11,7 +11,7 @@
 
 #include "app/frame.h"
 #include "app/tick.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"

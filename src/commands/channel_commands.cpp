@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/command_common.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/join.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"

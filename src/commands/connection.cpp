@@ -1,6 +1,6 @@
 #include <winsock2.h>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 
 #include <stdio.h>
 #include <stdlib.h>

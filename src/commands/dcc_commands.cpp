@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/command_common.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/script_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"

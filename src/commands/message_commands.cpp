@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/command_common.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"
 #include "commands/text_line.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/command_common.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "core/app.h"
 #include "core/util.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"

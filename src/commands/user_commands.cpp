@@ -8,7 +8,7 @@
 
 #include "commands/channel_commands.h"
 #include "commands/command_common.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "commands/talk_strings.h"
 #include "core/app.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"

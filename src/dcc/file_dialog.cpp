@@ -77,7 +77,7 @@ char preview_path[MAX_PATH];
 
 HWND dialog_of(HWND hook) { return GetParent(hook); }
 
-// The selected names of the dialog: the folder and the spec ("a" or "\"a\" \"b\"").
+// The selected names of the dialog: the folder and the names ("a" or "\"a\" \"b\"").
 int selected_files(HWND hook, std::string* folder, std::string names[], int most) {
   char text[FILE_DIALOG_PATH_SIZE] = "";
   char path[MAX_PATH] = "";

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"

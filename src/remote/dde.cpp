@@ -23,7 +23,7 @@
 #include "script/id_text.h"
 #include "script/identifier.h"
 #include "ui/colours.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 
 char dde_service_name[100] = "Varn";
 int dde_server_status = 1;

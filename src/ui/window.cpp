@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/layout.h"

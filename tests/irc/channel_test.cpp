@@ -11,7 +11,7 @@
 
 #include "cpu_time.h"
 #include "../core/window_fixture.h"
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/window_text.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/connection.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -1,5 +1,6 @@
-// Connection state helpers of the commands: the connected test, the start of a
-// (re)connection and the orderly end of a connection or attempt.
+// The connection state and its start and end, as every floor asks for them: the connected
+// test, the start of a (re)connection and the orderly end of a connection or attempt. The
+// functions belong to the commands (commands/connection.cpp).
 #pragma once
 
 struct link_target;
