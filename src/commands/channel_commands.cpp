@@ -12,6 +12,7 @@
 #include "commands/command_common.h"
 #include "core/connection.h"
 #include "commands/join.h"
+#include "commands/list_menus.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
 #include "commands/talk_strings.h"
@@ -38,6 +39,7 @@
 #include "script/protect.h"
 #include "script/userhost.h"
 #include "script/wildcard.h"
+#include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/lock.h"
@@ -523,6 +525,10 @@ int list_popup_command(HWND window, int kind, int id) {
       return links_popup_command(window, id);
     case POPUP_NOTIFY_LIST:
       return notify_popup_command(window, id);
+    case POPUP_DCC:
+    case POPUP_SERVER_LIST:
+    case POPUP_FOLDER_ENTRIES:
+      return list_menus_command(window, kind, id);
     case POPUP_FINGER:
       if (id == 0) return finger_state ? 1 : 0;
       if (id != POPUP_ID_FIRST) return 0;
@@ -541,6 +547,7 @@ int list_popup_command(HWND window, int kind, int id) {
 // The list windows and channel lists reach the interpreter and the commands through these.
 const int list_hooks_filled = [] {
   list_hooks.popup_command = list_popup_command;
+  list_hooks.menu_build = list_menus_build;
   list_hooks.match = wildcard_match;
   list_hooks.join_pending_add = join_pending;
   list_hooks.run_fixed = run_fixed;
@@ -613,7 +620,18 @@ int cmd_channel(HWND window, char** argv, char*) {
   window_print(rec->hwnd, text, colour_info);
   return 1;
 }
-int cmd_uwho(char** argv, char*) { return cmd_not_available(nullptr, argv); }
+// /uwho [nick]: the address book on the nick's record, its Info page looking the nick up
+// with WHOIS; without a nick the book opens on the page last shown.
+int cmd_uwho(char** argv, char*) {
+  constexpr int STR_UWHO_LOOKING = 3883;   // "* Looking up %s user info..."
+  const char* nick = argv[1] && *argv[1] ? argv_word(argv[1]) : nullptr;
+  if (nick && server_is_connected(2)) {
+    HWND window = active_window ? active_window : status_window;
+    info_id(window, STR_UWHO_LOOKING, nick);
+  }
+  address_book_prepare(nick, ABOOK_FOR_INFO);
+  return 1;
+}
 
 // ---------------------------------------------------------------- servers
 

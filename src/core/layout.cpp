@@ -315,11 +315,26 @@ void window_layout_compute(const window_rec* rec, const RECT* client, int scroll
       out->text = above;
       break;
     }
+    case WINDOW_LINKS:
+      // Shown as text: the text area with its scroll bar in place of the list box.
+      if (rec->list_as_text) {
+        if (rec->scrollbar) {
+          int width = scrollbar_width;
+          if (width > area.right - area.left) width = area.right - area.left;
+          out->scrollbar = {area.right - width, area.top, area.right, area.bottom};
+          area.right -= width;
+        }
+        out->text = area;
+        break;
+      }
+      out->listbox = area;
+      out->listbox_shown = 1;
+      out->text = {area.left, area.top, area.left, area.top};
+      break;
     case WINDOW_CHANNELS_LIST:
     case WINDOW_FINGER:
     case WINDOW_URL_LIST:
     case WINDOW_NOTIFY:
-    case WINDOW_LINKS:
       out->listbox = area;
       out->listbox_shown = 1;
       out->text = {area.left, area.top, area.left, area.top};

@@ -93,6 +93,7 @@ struct window_rec {
   unsigned char joined;               // channel state byte of the channel code
   int nicklist_width;                 // width of the nick list column
   unsigned char list_focus;           // 1 while the list box has the focus
+  unsigned char list_as_text;         // a list window showing its text in place of its list box
   int timestamp;                      // TIMESTAMP_DEFAULT / _ON / _OFF
   unsigned char switchbar_button;     // 1: the window has a switchbar button
   unsigned char nicklist_shown;

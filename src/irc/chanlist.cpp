@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -93,6 +94,28 @@ std::string window_line(const char* channel, const char* users, const char* topi
   return line;
 }
 
+// A refill of the list box lets the window messages through every so often, so the frame
+// keeps answering while tens of thousands of rows go in; a newer refill or a clear (which
+// bump the generation) ends an older one that was interrupted.
+unsigned fill_generation;
+constexpr DWORD FILL_SLICE_MS = 25;
+constexpr int FILL_PUMP_MAX = 500;   // messages let through at one time
+// The server reader lets the window messages through once this many lines were printed in
+// its current read; a long listing prints nothing, so it raises the count itself.
+constexpr int READER_PUMPS_AFTER = 20;
+DWORD listing_slice_tick;
+
+// Dispatches the waiting window messages, as the main loop would, up to the next server
+// notification (the server's lines are read by the main loop, not in the middle of a refill).
+void messages_let_through() {
+  MSG message;
+  for (int n = 0; n < FILL_PUMP_MAX && PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE); n++) {
+    if (message.message == WM_QUIT || message.message == WM_SERVER_SOCKET) break;
+    if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
+    message_pump_dispatch(&message);
+  }
+}
+
 void listbox_add(const std::string& line) {
   window_rec* rec = list_record();
   if (!rec || !rec->listbox) return;
@@ -114,7 +137,8 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
     std::string line = window_line(channel, users_clean, topic);
     if (verdict.keep) {
       chanlist_lines.push_back(line);
-      listbox_add(line);
+      // A listing shows each row as it comes; the saved list is sorted and shown at once.
+      if (to_file) listbox_add(line);
       chanlist_status.shown++;
     }
     if (verdict.save && to_file && chanlist_status.file) {
@@ -125,6 +149,12 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
   chanlist_status.total++;
   chanlist_status.since_title++;
   DWORD now = GetTickCount();
+  // A listing that arrives in one long read: the reader is asked to let the window messages
+  // through every slice.
+  if (to_file && in_read_loop && now - listing_slice_tick >= FILL_SLICE_MS) {
+    listing_slice_tick = now;
+    if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
+  }
   if (chanlist_status.since_title >= TITLE_EVERY || now - chanlist_status.title_tick > TITLE_MS) {
     title_set(0);
     chanlist_status.since_title = 0;
@@ -407,6 +437,7 @@ void chanlist_list_end(irc_message* message) {
 // ---------------------------------------------------------------- the window
 
 void chanlist_window_clear() {
+  fill_generation++;
   chanlist_lines.clear();
   window_rec* rec = list_record();
   if (rec && rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
@@ -445,16 +476,30 @@ void chanlist_window_fill() {
   std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(), [](const std::string& a, const std::string& b) {
     return channels_list_compare(a.c_str(), b.c_str(), chanlist_sort_key) < 0;
   });
-  if (rec && rec->listbox) {
-    SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
-    for (const std::string& row : chanlist_lines)
-      SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-    if (!chanlist_lines.empty()) SendMessageA(rec->listbox, LB_SETSEL, TRUE, 0);
-    SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(rec->listbox, nullptr, TRUE);
-  }
   title_set(1);
+  if (rec && rec->listbox) chanlist_listbox_refill(rec->hwnd, rec->listbox);
+}
+
+void chanlist_listbox_refill(HWND window, HWND box) {
+  unsigned generation = ++fill_generation;
+  SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(box, LB_RESETCONTENT, 0, 0);
+  size_t bytes = 0;
+  for (const std::string& row : chanlist_lines) bytes += row.size() + 1;
+  SendMessageA(box, LB_INITSTORAGE, chanlist_lines.size(), static_cast<LPARAM>(bytes));
+  DWORD slice = GetTickCount();
+  for (size_t i = 0; i < chanlist_lines.size(); i++) {
+    SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chanlist_lines[i].c_str()));
+    if (i == 0) SendMessageA(box, LB_SETSEL, TRUE, 0);
+    if ((i & 63) != 63 || GetTickCount() - slice < FILL_SLICE_MS) continue;
+    messages_let_through();
+    // The window closed, or the rows were cleared or refilled meanwhile: that one stands.
+    window_rec* rec = window_find_by_hwnd(window);
+    if (generation != fill_generation || !rec || rec->listbox != box) return;
+    slice = GetTickCount();
+  }
+  SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(box, nullptr, TRUE);
 }
 
 // ---------------------------------------------------------------- the dialog

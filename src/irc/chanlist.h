@@ -83,6 +83,10 @@ std::string chanlist_current_file();
 
 // Shows the saved list file in the window without asking the server.
 void chanlist_window_fill();
+// Puts the cached lines into a list box, letting the window messages through every few
+// tens of milliseconds so that the program keeps answering; a clear or a newer refill ends
+// an unfinished one.
+void chanlist_listbox_refill(HWND window, HWND box);
 // Empties the window and its lists.
 void chanlist_window_clear();
 // The lines shown in the window (cached for sorting and saving).

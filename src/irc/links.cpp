@@ -6,6 +6,7 @@
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/layout.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
@@ -18,6 +19,8 @@ constexpr size_t PENDING_MAX = 10000;   // replies kept until the 365
 constexpr int DEPTH_MAX = 60;           // deeper lines are indented no further
 
 std::vector<std::string> links_pending;
+// The display option: 1 shows the tree as the window's text, 0 in its list box.
+int links_as_text;
 
 struct node {
   std::string server, hub, hops, info;
@@ -124,6 +127,10 @@ void links_window_show() {
     ShowWindow(box, SW_HIDE);
     SendMessageA(box, LB_RESETCONTENT, 0, 0);
   }
+  // The window's own text holds the same lines, their TABs turned into blanks (the text
+  // view); it is written straight into the window, as printing to a list window would send
+  // the lines to the Status window.
+  window_clear(rec->hwnd, 1, 0);
   for (size_t i = 0; i < lines.size(); i++) {
     int colour = depth_colour(depths[i]);
     if (box) {
@@ -133,17 +140,33 @@ void links_window_show() {
     std::string text = lines[i];
     for (char& c : text)
       if (c == '\t') c = ' ';
-    window_print(rec->hwnd, text.c_str(), colour);
+    rec->lines = window_line_insert(rec, text.c_str(), 0, colour, 0, 0);
   }
-  if (box) {
-    ShowWindow(box, SW_SHOW);
-    if (!lines.empty()) SendMessageA(box, LB_SETSEL, TRUE, 0);
-  }
+  rec->scroll_pos = rec->line_count > 0 ? rec->line_count - 1 : 0;
+  if (box && !lines.empty()) SendMessageA(box, LB_SETSEL, TRUE, 0);
+  links_display_apply(rec, 0);
   SetCursor(cursor);
   if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
     rec->activity = 3;
     switchbar_refresh(rec->hwnd);
   }
+}
+
+int links_display_as_text() { return links_as_text; }
+
+void links_display_apply(window_rec* rec, int focus) {
+  if (!rec || rec->type != WINDOW_LINKS) return;
+  rec->list_as_text = static_cast<unsigned char>(links_as_text ? 1 : 0);
+  // The text view scrolls with a bar of its own, made the first time it is shown.
+  if (links_as_text && !rec->scrollbar)
+    rec->scrollbar = CreateWindowExA(0, "scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0,
+                                     0, rec->hwnd, nullptr, app_instance, nullptr);
+  window_layout(rec->hwnd, LAYOUT_PARTS_CHANGED);
+  if (rec->listbox) EnableWindow(rec->listbox, links_as_text ? FALSE : TRUE);
+  if (rec->scrollbar) ShowWindow(rec->scrollbar, links_as_text ? SW_SHOWNA : SW_HIDE);
+  window_scrollbar_update(rec->hwnd);
+  InvalidateRect(rec->hwnd, nullptr, TRUE);
+  if (focus && rec->hwnd == active_window) SetFocus(links_as_text || !rec->listbox ? rec->hwnd : rec->listbox);
 }
 
 std::string links_line_server(const char* line) {
@@ -178,8 +201,15 @@ void links_window_connect(HWND window) {
 }
 
 int links_popup_command(HWND window, int id) {
+  if (id == 0) return links_as_text;   // asked by the menu: which display is shown
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec || !rec->listbox) return 0;
+  if (id == 1302) {
+    // The display changes whether a line is selected or not.
+    links_as_text = !links_as_text;
+    links_display_apply(rec, 1);
+    return 1;
+  }
   LRESULT caret = SendMessageA(rec->listbox, LB_GETCARETINDEX, 0, 0);
   if (caret == LB_ERR || caret < 0 || SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0) <= 0) return 0;
   switch (id) {
@@ -196,9 +226,6 @@ int links_popup_command(HWND window, int id) {
       clipboard_set_text(start == std::string::npos ? "" : line.c_str() + start, 0);
       return 1;
     }
-    case 1302:
-      not_yet_available("Links List text view");
-      return 1;
     default:
       return 0;
   }

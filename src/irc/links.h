@@ -20,5 +20,11 @@ std::vector<std::string> links_tree(const std::vector<std::string>& pending,
 std::string links_line_server(const char* line);
 // 1 when a server name may be connected to: letters, digits, "." and "-" only.
 int links_server_name_valid(const char* name);
-// The links list's own menu command (id 1300 onward).
+// The display option: 1 while the tree is shown as the window's text, 0 in its list box
+// (the default). links_display_apply lays the window out for it; with focus the shown part
+// gets the focus when the window is the active one.
+struct window_rec;
+int links_display_as_text();
+void links_display_apply(window_rec* rec, int focus);
+// The links list's own menu command (id 1300 onward); id 0 asks for the display option.
 int links_popup_command(HWND window, int id);

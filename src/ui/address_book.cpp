@@ -1,6 +1,7 @@
 #include "ui/address_book.h"
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/ids.h"
 #include "resource.h"
 #include "ui/nick_colours.h"
 #include "ui/paged_dialog.h"
+#include "ui/pictures.h"
 #include "ui/sound.h"
 #include "ui/url_list.h"
 
@@ -410,8 +413,83 @@ void address_button_update(HWND dialog, const std::string& nick) {
                   string_table_get(nick_listed(dialog, nick) ? IDS_ABOOK_UPDATE : IDS_ABOOK_ADD));
 }
 
+// The picture of the record shown on the Address page: its file and its bitmap.
+std::string picture_path;
+HBITMAP picture_bitmap;
+int picture_width, picture_height;
+
+// Shows a picture file in the frame (an empty path or a file that cannot be read: none);
+// 1 when the picture was loaded.
+int picture_show(HWND dialog, const std::string& path) {
+  if (picture_bitmap) DeleteObject(picture_bitmap);
+  picture_bitmap = nullptr;
+  picture_path.clear();
+  if (!path.empty()) {
+    picture_bitmap = picture_load(path.c_str(), dialog, &picture_width, &picture_height);
+    if (picture_bitmap) picture_path = path;
+  }
+  HWND frame = GetDlgItem(dialog, ID_PICTURE);
+  if (frame) InvalidateRect(frame, nullptr, TRUE);
+  return picture_bitmap != nullptr;
+}
+
+// The frame (owner-drawn): the picture fitted into it, or the hint to click.
+void picture_draw(const DRAWITEMSTRUCT* item) {
+  RECT frame = item->rcItem;
+  FillRect(item->hDC, &frame, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(item->hDC, &frame, EDGE_SUNKEN, BF_RECT);
+  RECT inner = {frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2};
+  if (!picture_bitmap) {
+    SetBkMode(item->hDC, TRANSPARENT);
+    SetTextColor(item->hDC, GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ font = SelectObject(item->hDC, reinterpret_cast<HGDIOBJ>(
+                                               SendMessageA(item->hwndItem, WM_GETFONT, 0, 0)));
+    DrawTextA(item->hDC, string_table_get(IDS_ABOOK_PICTURE_HINT), -1, &inner,
+              DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    SelectObject(item->hDC, font);
+    return;
+  }
+  int left, top, w, h;
+  int scaled = picture_fit_rect(picture_width, picture_height, &inner, &left, &top, &w, &h);
+  HDC memory = CreateCompatibleDC(item->hDC);
+  if (!memory) return;
+  HGDIOBJ old = SelectObject(memory, picture_bitmap);
+  if (scaled) {
+    SetStretchBltMode(item->hDC, COLORONCOLOR);
+    StretchBlt(item->hDC, left, top, w, h, memory, 0, 0, picture_width, picture_height, SRCCOPY);
+  } else {
+    BitBlt(item->hDC, left, top, w, h, memory, 0, 0, SRCCOPY);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+// A click in the frame: a picture file is chosen and shown; it is kept with the record by
+// "Add"/"Update".
+void picture_choose(HWND dialog) {
+  char path[MAX_PATH] = "";
+  char title[128];
+  str_copy(title, string_table_get(IDS_ABOOK_SELECT_PICTURE), sizeof title);
+  OPENFILENAMEA chooser = {};
+  chooser.lStructSize = sizeof chooser;
+  chooser.hwndOwner = dialog;
+  chooser.lpstrFilter = "Pictures (*.bmp;*.png;*.jpg)\0*.bmp;*.png;*.jpg;*.jpeg\0All files (*.*)\0*.*\0";
+  chooser.lpstrFile = path;
+  chooser.nMaxFile = sizeof path;
+  chooser.lpstrInitialDir = program_folder;
+  chooser.lpstrTitle = title;
+  chooser.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameA(&chooser)) return;
+  if (picture_show(dialog, path)) return;
+  char text[256], caption[128];
+  str_copy(text, string_table_get(IDS_ABOOK_BAD_PICTURE), sizeof text);
+  str_copy(caption, string_table_get(IDS_ABOOK_TITLE), sizeof caption);
+  MessageBoxA(dialog, text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void address_fields_clear(HWND dialog) {
   for (int id : {ID_NAME, ID_EMAIL, ID_WEBSITE, ID_ADDRESS, ID_NOTES}) SetDlgItemTextA(dialog, id, "");
+  picture_show(dialog, "");
 }
 
 // Shows the record of a nick on the Address page.
@@ -430,6 +508,7 @@ void address_show(HWND dialog, const std::string& nick) {
     notes += node->text;
   }
   SetDlgItemTextA(dialog, ID_NOTES, notes.c_str());
+  picture_show(dialog, abook_field_get(record, ABOOK_PICTURE));
   line_list_free(record);
   address_button_update(dialog, nick);
 }
@@ -441,9 +520,7 @@ void address_store(HWND dialog) {
     sound_beep(0);
     return;
   }
-  line_list* old = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
-  std::string picture = abook_field_get(old, ABOOK_PICTURE);
-  line_list_free(old);
+  std::string picture = picture_path;
   line_list* record = nullptr;
   const struct {
     int id, field;
@@ -682,9 +759,23 @@ void notify_page_command(HWND dialog, int id, int code) {
       notify_changed = 1;
       return;
     }
-    case ID_NOTIFY_SOUND:
-      not_yet_available("Address Book sound choice");
+    case ID_NOTIFY_SOUND: {
+      // A sound file from the sound folder; the button shows its name.
+      char path[MAX_PATH] = "";
+      char title[128];
+      str_copy(title, string_table_get(IDS_ABOOK_SELECT_SOUND), sizeof title);
+      OPENFILENAMEA chooser = {};
+      chooser.lStructSize = sizeof chooser;
+      chooser.hwndOwner = dialog;
+      chooser.lpstrFilter = "Sounds (*.wav)\0*.wav\0All files (*.*)\0*.*\0";
+      chooser.lpstrFile = path;
+      chooser.nMaxFile = sizeof path;
+      chooser.lpstrInitialDir = waves_dir;
+      chooser.lpstrTitle = title;
+      chooser.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+      if (GetOpenFileNameA(&chooser)) notify_sound_set(dialog, path);
       return;
+    }
     case ID_NOTIFY_PLAY: {
       std::string sound = notify_sound_of(dialog);
       if (sound.empty()) sound_beep(0);
@@ -784,6 +875,27 @@ void info_connect(HWND dialog) {
   abook_services->server_connect(server.c_str());
 }
 
+// A nick prepared by a caller for the next opening, and its mode (-1: none).
+std::string prepared_nick;
+int prepared_mode = -1;
+
+void prepared_apply(HWND dialog) {
+  int mode = prepared_mode;
+  std::string nick = prepared_nick;
+  prepared_mode = -1;
+  prepared_nick.clear();
+  if (mode < 0 || nick.empty()) return;
+  SetDlgItemTextA(dialog, ID_NICK, nick.c_str());
+  address_show(dialog, nick);
+  if (mode == ABOOK_FOR_INFO) {
+    SetDlgItemTextA(dialog, ID_INFO_NICK, nick.c_str());
+    page_show(dialog, ABOOK_PAGE_INFO);
+    info_lookup(dialog);
+  } else {
+    page_show(dialog, ABOOK_PAGE_ADDRESS);
+  }
+}
+
 void dialog_init(HWND dialog, int page) {
   abook_dialog = dialog;
   const struct {
@@ -820,6 +932,7 @@ void dialog_init(HWND dialog, int page) {
   paged_dialog_list_fill(dialog);
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
   page_show(dialog, page);
+  prepared_apply(dialog);
 }
 
 int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
@@ -870,7 +983,7 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       info_lookup(dialog);
       return 1;
     case ID_PICTURE:
-      if (code == STN_CLICKED) not_yet_available("Address Book pictures");
+      if (code == STN_CLICKED) picture_choose(dialog);
       return 1;
     case ID_INFO_LOOKUP: info_lookup(dialog); return 1;
     case ID_INFO_ADD: info_to_address(dialog); return 1;
@@ -939,8 +1052,14 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       return TRUE;
     case WM_COMMAND:
       return dialog_command(dialog, LOWORD(wParam), HIWORD(wParam), lParam) ? TRUE : FALSE;
-    case WM_DRAWITEM:
-      return paged_dialog_draw_item(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_DRAWITEM: {
+      const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item && item->CtlID == ID_PICTURE) {
+        picture_draw(item);
+        return TRUE;
+      }
+      return paged_dialog_draw_item(dialog, item);
+    }
     case WM_MEASUREITEM:
       return paged_dialog_measure_item(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
     case WM_VKEYTOITEM:
@@ -955,6 +1074,7 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       notify_rows_free(dialog);
       notify_sound_set(dialog, "");
+      picture_show(dialog, "");
       paged_dialog_free(dialog);
       abook_whois_begin(nullptr);
       abook_dialog = nullptr;
@@ -1001,6 +1121,20 @@ void address_book_open(const address_book_services* services, int page) {
   DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_ADDRESS_BOOK), main_window, abook_dialog_proc,
                   static_cast<LPARAM>(page < 0 ? abook_last_page : page));
   abook_services = nullptr;
+}
+
+void address_book_prepare(const char* nick, int mode) {
+  prepared_nick = nick && nick_usable(nick) ? nick : "";
+  prepared_mode = prepared_nick.empty() ? -1 : mode;
+  if (abook_dialog) {
+    SetForegroundWindow(abook_dialog);
+    prepared_apply(abook_dialog);
+    return;
+  }
+  int page = prepared_mode == ABOOK_FOR_INFO ? ABOOK_PAGE_INFO : ABOOK_PAGE_ADDRESS;
+  if (main_window)
+    PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK,
+                 prepared_mode < 0 ? 0 : address_book_command_param(page));
 }
 
 // The control lists are not on the dialog yet, so its ignore page is never open.

@@ -35,6 +35,12 @@ inline long address_book_command_param(int page) { return page + 1; }
 // Frame command 116: opens the dialog (modal) on a page, or on the page last shown when
 // `page` is -1.
 void address_book_open(const address_book_services* services, int page);
+// Opens the dialog prepared for a nick: ABOOK_FOR_ADDRESS shows the nick's record on the
+// Address page, ABOOK_FOR_INFO shows the Info page and looks the nick up with WHOIS (as its
+// "Info?" button does). The dialog opens through frame command 116, posted to the frame, so
+// the caller returns at once; an open dialog takes the nick at once.
+enum { ABOOK_FOR_ADDRESS = 0, ABOOK_FOR_INFO = 1 };
+void address_book_prepare(const char* nick, int mode);
 // 1 while the dialog shows the ignore list on its Control page.
 int address_book_ignore_page_open();
 

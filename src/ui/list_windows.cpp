@@ -18,7 +18,7 @@ enum {
   STR_JOIN = 3809, STR_SHOW_USERS = 3810, STR_VISIT = 3811, STR_SAVE_URL = 3812,
   STR_ADD_FOLDER = 3813, STR_SAVE_FILE = 3814, STR_SORT_BY = 3815, STR_SORT_NAME = 3816,
   STR_SORT_USERS = 3817, STR_SORT_TOPIC = 3818, STR_LIST_OPTIONS = 3819, STR_LINKS_CONNECT = 3820,
-  STR_LINKS_COPY = 3821, STR_LINKS_AS_TEXT = 3822, STR_FINGER_CANCEL = 3834, STR_FINGER = 3835,
+  STR_LINKS_COPY = 3821, STR_LINKS_AS_TEXT = 3822, STR_LINKS_IN_LISTBOX = 3823, STR_FINGER_CANCEL = 3834, STR_FINGER = 3835,
   STR_STOP = 3873,
 };
 
@@ -34,6 +34,7 @@ int list_window_menu_kind(int window_type) {
     case WINDOW_LINKS: return POPUP_LINKS_LIST;
     case WINDOW_NOTIFY: return POPUP_NOTIFY_LIST;
     case WINDOW_FINGER: return POPUP_FINGER;
+    case WINDOW_DCC: return POPUP_DCC;
     default: return -1;
   }
 }
@@ -72,11 +73,13 @@ HMENU list_window_menu_build(int kind) {
       }
       break;
     }
-    case POPUP_LINKS_LIST:
+    case POPUP_LINKS_LIST: {
+      int as_text = list_hooks.popup_command ? list_hooks.popup_command(nullptr, kind, 0) : 0;
       item(menu, 1300, STR_LINKS_CONNECT);
       item(menu, 1301, STR_LINKS_COPY);
-      item(menu, 1302, STR_LINKS_AS_TEXT);
+      item(menu, 1302, as_text ? STR_LINKS_IN_LISTBOX : STR_LINKS_AS_TEXT);
       break;
+    }
     case POPUP_NOTIFY_LIST:
       item(menu, NOTIFY_MENU_SHOW_ALL, STR_SHOW_ALL);
       item(menu, NOTIFY_MENU_UPDATE, STR_UPDATE);
@@ -87,6 +90,11 @@ HMENU list_window_menu_build(int kind) {
       item(menu, 1300, running ? STR_FINGER_CANCEL : STR_FINGER);
       break;
     }
+    case POPUP_DCC:
+    case POPUP_SERVER_LIST:
+    case POPUP_FOLDER_ENTRIES:
+      DestroyMenu(menu);
+      return list_hooks.menu_build ? list_hooks.menu_build(kind) : nullptr;
     default:
       DestroyMenu(menu);
       return nullptr;
@@ -95,7 +103,7 @@ HMENU list_window_menu_build(int kind) {
 }
 
 int list_window_menu_show(HWND window, int kind) {
-  if (kind < POPUP_CHANNELS_LIST || kind > POPUP_FINGER) return 0;
+  if (kind < POPUP_CHANNELS_LIST || kind > POPUP_FOLDER_ENTRIES) return 0;
   popup_menu_destroy();
   HMENU menu = list_window_menu_build(kind);
   if (!menu) {

@@ -11,6 +11,11 @@ enum {
   POPUP_LINKS_LIST = 9,
   POPUP_NOTIFY_LIST = 10,
   POPUP_FINGER = 11,
+  // Menus whose items the command handlers build (list_services.menu_build): the DCC
+  // windows', the server list's and the Channels Folder entries'.
+  POPUP_DCC = 12,
+  POPUP_SERVER_LIST = 13,
+  POPUP_FOLDER_ENTRIES = 14,
 };
 // The kind of a list window's menu by window type; -1 when it has none here.
 int list_window_menu_kind(int window_type);
@@ -41,5 +46,8 @@ struct list_services {
   // The commands of the list windows' own menus (channels list, links list, notify list,
   // Finger window, channels folder entries); 1 when the kind was one of them.
   int (*popup_command)(HWND window, int kind, int id);
+  // Builds the menu of a kind whose items come from the command handlers' side (the DCC,
+  // server list and folder entry menus); NULL when it has none.
+  HMENU (*menu_build)(int kind);
 };
 extern list_services list_hooks;

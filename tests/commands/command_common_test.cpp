@@ -260,10 +260,9 @@ TEST_F(EchoTest, FailsWithoutWindowOrText) {
 }
 
 TEST_F(EchoTest, StubsReportThemselvesAndFail) {
-  argv_holder uwho("uwho bob");
-  char a[COMMAND_BUFFER_SIZE];
-  EXPECT_EQ(cmd_uwho(uwho.argv, a), 0);
-  EXPECT_STREQ(error_text, "* /uwho: command not yet available");
+  argv_holder stub("speak bob");
+  EXPECT_EQ(cmd_not_available(nullptr, stub.argv), 0);
+  EXPECT_STREQ(error_text, "* /speak: command not yet available");
   argv_holder ret("return a  b");
   char l[COMMAND_BUFFER_SIZE];
   EXPECT_EQ(cmd_return(ret.argv, l), COMMAND_RETURNED);

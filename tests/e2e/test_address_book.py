@@ -23,6 +23,11 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.fail("%s: control %d holds %r" % (what, control,
                                                    self.dialog(v, "gettext", control)))
 
+    def status_lines(self, v):
+        n, text = v.eval("$line(Status Window,0)")
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1)]
+
     def test_a_whois_lookup_becomes_a_record(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             peer.register("Peer", user="pu", realname="Peer [Client] $me %x")
@@ -93,6 +98,32 @@ class AddressBookTest(varn_e2e.VarnTest):
             rule = varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")
             self.assertEqual(rule[:2], ["Peer", "4"])
             self.assertEqual(varn_e2e.read_ini(v.ini)["notify"]["n0"], "Friend NOTE:a note")
+
+    def test_uwho_opens_the_book_looking_the_nick_up(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            peer.register("Peer", user="pu", realname="Peer $me %x")
+            v = self.launch(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            connected = varn_e2e.wait_until(
+                lambda: v.eval("$server")[1] not in ("", "$server"), 30)
+            self.assertTrue(connected, "the program did not connect")
+            # The command returns at once; the book opens on its Info page with the lookup
+            # under way, and the nick's name is never evaluated.
+            v.cmd("/uwho Peer")
+            self.dialog(v, "wait")
+            self.assertEqual(self.dialog(v, "visible", 143), "1")
+            self.assertEqual(self.dialog(v, "gettext", 143), "Peer")
+            self.wait_text(v, 146, lambda t: t == "Peer $me %x", "the name")
+            self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertTrue(any(l.endswith("* Looking up Peer user info...") for l in self.status_lines(v)))
+            # Without a nick the book opens on the page last shown.
+            v.cmd("/abook")
+            self.dialog(v, "wait")
+            self.assertEqual(self.dialog(v, "visible", 143), "1")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":
