@@ -5,7 +5,9 @@ Reports, as the median of --runs runs:
     sent after it (every reply read, filtered, shown and written to the list file),
   - the time to show the saved list again through the List Channels dialog's Apply (the file
     read, filtered, sorted and put in the window),
-  - the longest round trip of WM_NULL sent to the frame every 10 ms through the listing.
+  - the longest round trip of WM_NULL sent to the frame every 10 ms through the listing and
+    the showing again,
+  - the peak memory of the program's process.
 
 Usage: python3 bench/channels_list.py [--channels N] [--runs N]
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
@@ -25,6 +27,32 @@ import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
 
+def peak_memory_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def find_pid(fragment):
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode("latin-1")
+        except OSError:
+            continue
+        if fragment in cmdline and "varn.exe" in cmdline and "varnctl" not in cmdline \
+                and "python" not in cmdline:
+            return int(entry)
+    return 0
+
+
 def one_run(count, number):
     with irc_peers.ScriptedServer() as server:
         v = varn_e2e.Varn("bench-channels-list-%d" % number,
@@ -39,7 +67,7 @@ def one_run(count, number):
             stop = os.path.join(tempfile.gettempdir(), "varn-bench-stop-%d" % os.getpid())
             if os.path.exists(stop):
                 os.remove(stop)
-            pinger = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "ping", stop],
+            pinger = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "ping", "Z:" + stop.replace("/", "\\")],
                                       env=varn_e2e.wine_env(), stdout=subprocess.PIPE, text=True)
             lines = [":bench 321 %s Channel :Users Name" % nick]
             lines += [":bench 322 %s #channel%d %d :topic of channel %d about things" % (nick, i, i % 500, i)
@@ -49,9 +77,6 @@ def one_run(count, number):
             sent = time.time()
             server.wait_for_line("PONG", 600)
             listed = time.time() - sent
-            open(stop, "w").close()
-            pings = pinger.communicate(timeout=60)[0].strip()
-            os.remove(stop)
             # Shown again from the saved file.
             v.ctl("post", 106)
             v.ctl("dialog", "List Channels", "wait")
@@ -59,9 +84,17 @@ def one_run(count, number):
             v.ctl("dialog", "List Channels", "click", 111)
             v.ctl("dialog", "List Channels", "click", 1)
             v.ctl("dialog", "List Channels", "gone")
+            # The list box is filled while the program goes on answering: the refill ends
+            # when every row is in.
+            varn_e2e.wait_until(lambda: v.eval("$line(Channels List,0,1)")[1] == str(count), 120,
+                                interval=0.05)
             refill = time.time() - start
             shown = v.eval("$line(Channels List,0,1)")[1]
-            return listed, refill, pings, shown
+            open(stop, "w").close()
+            pings = pinger.communicate(timeout=60)[0].strip()
+            os.remove(stop)
+            peak = peak_memory_kb(find_pid("bench-channels-list-%d" % number))
+            return listed, refill, pings, shown, peak
         finally:
             v.kill()
 
@@ -77,8 +110,9 @@ def main():
         results = [one_run(args.channels, n) for n in range(args.runs)]
     finally:
         varn_e2e.release()
-    for listed, refill, pings, shown in results:
-        print("listed %.2f s after the 323, shown again in %.2f s, %s lines; %s" % (listed, refill, shown, pings))
+    for listed, refill, pings, shown, peak in results:
+        print("listed %.2f s after the 323, shown again in %.2f s, %s lines, peak %.1f MB; %s"
+              % (listed, refill, shown, peak / 1024.0, pings))
     print("median: listed %.2f s, shown again %.2f s" % (statistics.median(r[0] for r in results),
                                                        statistics.median(r[1] for r in results)))
 

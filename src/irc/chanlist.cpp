@@ -148,10 +148,11 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
   }
   chanlist_status.total++;
   chanlist_status.since_title++;
+  if (!to_file) return;   // the saved list's title is set once it is shown
   DWORD now = GetTickCount();
   // A listing that arrives in one long read: the reader is asked to let the window messages
   // through every slice.
-  if (to_file && in_read_loop && now - listing_slice_tick >= FILL_SLICE_MS) {
+  if (in_read_loop && now - listing_slice_tick >= FILL_SLICE_MS) {
     listing_slice_tick = now;
     if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
   }
@@ -443,6 +444,44 @@ void chanlist_window_clear() {
   if (rec && rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
 }
 
+namespace {
+
+// The cached lines sorted by the chosen key. The topic key strips each topic once, not at
+// every comparison.
+void lines_sort(int sort_key) {
+  if (sort_key != 2) {
+    std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(),
+                     [sort_key](const std::string& a, const std::string& b) {
+                       return channels_list_compare(a.c_str(), b.c_str(), sort_key) < 0;
+                     });
+    return;
+  }
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(chanlist_lines.size());
+  for (size_t i = 0; i < chanlist_lines.size(); i++) {
+    const std::string& line = chanlist_lines[i];
+    size_t first = line.find('\t');
+    size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    std::string topic = second == std::string::npos ? std::string() : line.substr(second + 1);
+    std::vector<char> plain(topic.begin(), topic.end());
+    plain.push_back(0);
+    text_strip_codes(plain.data(), 15);
+    const char* start = plain.data();
+    while (*start == ' ') start++;
+    keys.emplace_back(start, i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    if (a.first.empty() != b.first.empty()) return b.first.empty();
+    return _stricmp(a.first.c_str(), b.first.c_str()) < 0;
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(chanlist_lines.size());
+  for (const auto& key : keys) sorted.push_back(std::move(chanlist_lines[key.second]));
+  chanlist_lines.swap(sorted);
+}
+
+}  // namespace
+
 void chanlist_window_fill() {
   std::string file = chanlist_current_file();
   FILE* in = fopen(path_of(file).c_str(), "r");
@@ -453,9 +492,12 @@ void chanlist_window_fill() {
   window_open();
   window_rec* rec = list_record();
   list_reset();
+  unsigned generation = fill_generation;
+  HWND window = rec ? rec->hwnd : nullptr;
   char line[TEXT_MAX + 8];
   bool first = true;
-  std::vector<std::string> rows;
+  DWORD slice = GetTickCount();
+  int read = 0;
   while (fgets(line, sizeof line, in)) {
     line[strcspn(line, "\r\n")] = 0;
     if (first) {
@@ -470,13 +512,22 @@ void chanlist_window_fill() {
     char* topic = strchr(users, ' ');
     if (topic) *topic++ = 0;
     add_channel(channel, users, topic ? topic : "", false);
+    // A long file lets the window messages through now and then; a clear or another fill
+    // meanwhile (a newer generation) ends this one.
+    if ((++read & 255) == 0 && GetTickCount() - slice >= FILL_SLICE_MS) {
+      messages_let_through();
+      if (generation != fill_generation || (window && !window_find_by_hwnd(window))) {
+        fclose(in);
+        return;
+      }
+      slice = GetTickCount();
+    }
   }
   fclose(in);
   // Sorted by the chosen key and shown at once.
-  std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(), [](const std::string& a, const std::string& b) {
-    return channels_list_compare(a.c_str(), b.c_str(), chanlist_sort_key) < 0;
-  });
+  lines_sort(chanlist_sort_key);
   title_set(1);
+  rec = list_record();
   if (rec && rec->listbox) chanlist_listbox_refill(rec->hwnd, rec->listbox);
 }
 
