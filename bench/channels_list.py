@@ -53,6 +53,25 @@ def find_pid(fragment):
     return 0
 
 
+class Pinger:
+    """varnctl sending WM_NULL to the frame every 10 ms until stopped."""
+
+    def __init__(self):
+        self.stop_file = os.path.join(tempfile.gettempdir(), "varn-bench-stop-%d" % os.getpid())
+        if os.path.exists(self.stop_file):
+            os.remove(self.stop_file)
+        self.process = subprocess.Popen(
+            ["wine", varn_e2e.VARNCTL_EXE, "ping", "Z:" + self.stop_file.replace("/", "\\")],
+            env=varn_e2e.wine_env(), stdout=subprocess.PIPE, text=True)
+        time.sleep(2)   # the pinger's first round trips are made before the measurement
+
+    def stop(self):
+        open(self.stop_file, "w").close()
+        report = self.process.communicate(timeout=60)[0].strip()
+        os.remove(self.stop_file)
+        return report
+
+
 def one_run(count, number):
     with irc_peers.ScriptedServer() as server:
         v = varn_e2e.Varn("bench-channels-list-%d" % number,
@@ -64,11 +83,7 @@ def one_run(count, number):
             nick = server.register()
             v.cmd("/list")
             server.wait_for_line("LIST", 30)
-            stop = os.path.join(tempfile.gettempdir(), "varn-bench-stop-%d" % os.getpid())
-            if os.path.exists(stop):
-                os.remove(stop)
-            pinger = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "ping", "Z:" + stop.replace("/", "\\")],
-                                      env=varn_e2e.wine_env(), stdout=subprocess.PIPE, text=True)
+            pinger = Pinger()
             lines = [":bench 321 %s Channel :Users Name" % nick]
             lines += [":bench 322 %s #channel%d %d :topic of channel %d about things" % (nick, i, i % 500, i)
                       for i in range(count)]
@@ -77,24 +92,28 @@ def one_run(count, number):
             sent = time.time()
             server.wait_for_line("PONG", 600)
             listed = time.time() - sent
-            # Shown again from the saved file.
+            listing_pings = pinger.stop()
+            # Shown again from the saved file, sorted by name, without the channels of no
+            # users (a minimum of 1): from the Apply click until a look at the window (each
+            # look is a varnctl start under Wine) finds exactly the rows left.
+            expected = count - (count + 499) // 500
             v.ctl("post", 106)
             v.ctl("dialog", "List Channels", "wait")
+            v.ctl("dialog", "List Channels", "settext", 103, "1")
+            pinger = Pinger()
             start = time.time()
             v.ctl("dialog", "List Channels", "click", 111)
-            v.ctl("dialog", "List Channels", "click", 1)
-            v.ctl("dialog", "List Channels", "gone")
-            # The list box is filled while the program goes on answering: the refill ends
-            # when every row is in.
-            varn_e2e.wait_until(lambda: v.eval("$line(Channels List,0,1)")[1] == str(count), 120,
-                                interval=0.05)
+            varn_e2e.wait_until(lambda: v.eval("$line(Channels List,0,1)")[1] == str(expected), 120,
+                                interval=0.01)
             refill = time.time() - start
             shown = v.eval("$line(Channels List,0,1)")[1]
-            open(stop, "w").close()
-            pings = pinger.communicate(timeout=60)[0].strip()
-            os.remove(stop)
+            # (The dialog's closing is left out: under Xvfb, Wine's X driver waits up to two
+            # seconds for the dialog's window to be unmapped, whatever the program does.)
+            refill_pings = pinger.stop()
+            v.ctl("dialog", "List Channels", "click", 1)
+            v.ctl("dialog", "List Channels", "gone")
             peak = peak_memory_kb(find_pid("bench-channels-list-%d" % number))
-            return listed, refill, pings, shown, peak
+            return listed, refill, listing_pings + "; again: " + refill_pings, shown, peak
         finally:
             v.kill()
 
