@@ -23,6 +23,7 @@
 #include "ui/msgflash.h"
 #include "ui/switchbar.h"
 #include "ui/tray.h"
+#include "script/file_access.h"
 
 void (*echo_print)(HWND window, const char* text, int colour) = window_add_text;
 
@@ -923,7 +924,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   }
   char path[MAX_PATH];
   window_rec* rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
-  if (!rec) return 0;
+  if (!rec || script_file_refused("/loadbuf", path)) return 0;
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   std::vector<std::string> lines;
   if (!loadbuf_read_lines(path, section, static_cast<int>(count), &lines))
@@ -993,7 +994,7 @@ int cmd_savebuf(char** argv, char*) {
   int index = buffer_leading(argv, 1, &count, &group);
   char path[MAX_PATH];
   window_rec* rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
-  if (!rec) return 0;
+  if (!rec || script_file_refused("/savebuf", path)) return 0;
 
   std::vector<std::string> lines;
   if (argv_switch_has(group, 'l')) {

@@ -473,6 +473,7 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
       return 1;
     }
     path_compose_default(path, file_name);
+    if (script_file_refused("/play", path)) return 0;
     i = last + 1;
   }
   long delay = PLAY_DEFAULT_DELAY;
