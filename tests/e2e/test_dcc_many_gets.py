@@ -3,7 +3,6 @@ together and every file comes whole, each acknowledged to its end; a sender that
 halfway leaves its get reported as failed and the part received kept."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
@@ -29,12 +28,9 @@ class DccManyGetsTest(dcc_peers.ScriptedDccTest):
                 (":bob!user@127.0.0.1 PRIVMSG VarnTest :\x01DCC SEND %s %d %d %d\x01\r\n"
                  % (name, LOOPBACK, peer.port, len(data))).encode()
                 for name, data, peer in files))
-            t0 = time.time()
             for name, data, peer in files:
                 self.peer_done(v, peer, name, 120)
                 self.assertEqual(len(data), peer.acks[-1] if peer.acks else 0, name)
-            print("ELAPSED", time.time() - t0)
-            t0 = time.time()
             for name, data, peer in files:
                 self.assertEqual(data, self.file_bytes(os.path.join(self.download, name),
                                                        size=len(data)), name)
