@@ -1,5 +1,6 @@
 #include "commands/script_commands.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,8 +223,12 @@ int cmd_run(char** argv, char*, char* b) {
 int cmd_beep(char** argv) {
   long count = option_get(OPT_BEEP_COUNT);
   long delay = option_get(OPT_BEEP_INTERVAL);
-  if (argv[1] && is_integer(argv_word(argv[1]))) count = std::atol(argv_word(argv[1]));
-  if (argv[2] && is_integer(argv_word(argv[2]))) delay = std::atol(argv_word(argv[2]));
+  if (argv[1] && is_integer(argv_word(argv[1])) &&
+      !command_number(argv[0], argv_word(argv[1]), LONG_MIN, LONG_MAX, &count))
+    return 0;
+  if (argv[2] && is_integer(argv_word(argv[2])) &&
+      !command_number(argv[0], argv_word(argv[2]), LONG_MIN, LONG_MAX, &delay))
+    return 0;
   if (count < 1) count = 1;
   if (delay < 1) delay = 1;
   if (!main_window) return 1;

@@ -1,6 +1,7 @@
 #include "remote/play.h"
 
 #include <share.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -478,7 +479,7 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
   }
   long delay = PLAY_DEFAULT_DELAY;
   if (argv[i] && is_integer(argv_word(argv[i]))) {
-    delay = atol(argv_word(argv[i]));
+    if (!command_number(argv[0], argv_word(argv[i]), LONG_MIN, LONG_MAX, &delay)) return 0;
     if (delay < 0) delay = PLAY_DEFAULT_DELAY;
   }
 
