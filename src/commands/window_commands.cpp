@@ -264,11 +264,11 @@ int cmd_close(char** argv) {
   const char* g = argv_word(group);
   size_t length = std::strlen(g);
   while (length > 0 && g[length - 1] >= '0' && g[length - 1] <= '9') length--;
-  if (g[length]) pick = std::atol(g + length);
+  if (g[length] && !command_number(argv[0], g + length, LONG_MIN, LONG_MAX, &pick)) return 0;
   const char* nick = nullptr;
   for (int i = 2; argv[i]; i++) {
     const char* word = argv_word(argv[i]);
-    if (is_integer(word)) pick = std::atol(word);
+    if (is_integer(word) && !command_number(argv[0], word, LONG_MIN, LONG_MAX, &pick)) return 0;
     else if (!nick) nick = word;
   }
   std::vector<HWND> matches;
@@ -666,7 +666,9 @@ int cmd_aline(HWND window, char** argv, char* a, char*, int code) {
   }
   if (code != DLINE && code != SLINE && argv[index] && argv[index + 1] &&
       is_integer(argv_word(argv[index]))) {
-    request.colour = palette_colour(std::atol(argv_word(argv[index++])));
+    long colour = 0;
+    if (!command_number(argv[0], argv_word(argv[index++]), LONG_MIN, LONG_MAX, &colour)) return 0;
+    request.colour = palette_colour(colour);
     request.colour_given = true;
   }
   if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
@@ -923,7 +925,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   if (argv_switch_has(group, 'c')) {
     colour = argv_switch_number(group, 'c', -1);
     if (colour < 0 && argv[index] && is_integer(argv_word(argv[index])))
-      colour = std::atol(argv_word(argv[index++]));
+      if (!command_number(argv[0], argv_word(argv[index++]), LONG_MIN, LONG_MAX, &colour)) return 0;
   }
   if (argv_switch_has(group, 't')) {
     if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);

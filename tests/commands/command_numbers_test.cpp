@@ -26,6 +26,8 @@ TEST_F(CommandNumbers, NumbersPastWhatASettingHoldsAreRefused) {
       {"/window @numbers 0 0 4294967296 10", "* /window: number out of range: 4294967296"},
       {"/setlayer -4294967295", "* /setlayer: number out of range: -4294967295"},
       {"/rline @numbers 4294967297 x", "* /rline: number out of range: 4294967297"},
+      {"/aline 4294967296 @numbers x", "* /aline: number out of range: 4294967296"},
+      {"/close -q4294967296", "* /close: number out of range: 4294967296"},
       {"/savebuf 4294967296 @numbers {F}", "* /savebuf: number out of range: 4294967296"},
       {"/play bob {F} 99999999999", "* /play: number out of range: 99999999999"},
       // Numbers within the range are taken as they were.
