@@ -38,13 +38,16 @@ class DccManyGetsTest(dcc_peers.ScriptedDccTest):
 
     def test_an_abandoned_get_keeps_its_part(self):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server)
+            v = self.start(server, dcc_fields={13: 1})   # finished get windows close
+            since = self.status_count(v)
             # The sender offers 30000 bytes, writes 12000 and closes.
             data = data_of(30000, 3)
             peer = dcc_peers.SenderPeer(data[:12000])
             self.offer(server, "bob", "DCC SEND half.bin %d %d %d" % (LOOPBACK, peer.port, len(data)))
             self.peer_done(v, peer, "half.bin")
             self.var(v, "%getfail", "bob half.bin")
+            # Reported as incomplete (finished windows close: the report is in Status).
+            self.wait_printed(v, since, "DCC Get of half.bin from bob: Transfer incomplete")
             self.assertEqual(data[:12000], self.file_bytes(os.path.join(self.download, "half.bin"),
                                                            size=12000))
             self.assertEqual(0, v.close())
