@@ -147,13 +147,13 @@ LRESULT on_identd_accept(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT on_identd_read(HWND, UINT, WPARAM, LPARAM lParam) {
-  identd_on_read(lParam);
+LRESULT on_identd_read(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  identd_on_read(wParam, lParam);
   return 0;
 }
 
-LRESULT on_identd_write(HWND, UINT, WPARAM, LPARAM lParam) {
-  identd_on_write(lParam);
+LRESULT on_identd_write(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  identd_on_write(wParam, lParam);
   return 0;
 }
 
@@ -167,13 +167,13 @@ LRESULT on_finger_server_accept(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT on_finger_server_read(HWND, UINT, WPARAM, LPARAM lParam) {
-  finger_server_reply(lParam);
+LRESULT on_finger_server_read(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  finger_server_reply(wParam, lParam);
   return 0;
 }
 
-LRESULT on_finger_server_write(HWND, UINT, WPARAM, LPARAM lParam) {
-  finger_server_send(lParam);
+LRESULT on_finger_server_write(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  finger_server_send(wParam, lParam);
   return 0;
 }
 

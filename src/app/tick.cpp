@@ -8,6 +8,7 @@
 #include "dcc/get.h"
 #include "dcc/script_watcher.h"
 #include "dcc/send.h"
+#include "irc/finger.h"
 #include "irc/flood.h"
 #include "irc/ident.h"
 #include "irc/ignore.h"
@@ -84,6 +85,7 @@ const tick_step tick_steps[] = {
     {ctcp_throttle_tick, 0},
     {server_connect_tick, 0},
     {identd_tick, 0},
+    {finger_server_tick, 0},
     {dcc_server_countdown_tick, 0},
     {dialog_countdowns_tick, 0},
     {dcc_send_timeout_tick, 0},

@@ -137,6 +137,13 @@ int number_in_range(const char* text, long long low, long long high, int decimal
   return 1;
 }
 
+int command_number(const char* command, const char* text, long low, long high, long* out) {
+  long long value = 0;
+  if (!number_in_range(text, low, high, 0, &value)) return number_range_error(command, text);
+  *out = static_cast<long>(value);
+  return 1;
+}
+
 int number_range_error(const char* command, const char* text) {
   char format[TEXT_MAX], message[TEXT_MAX];
   string_table_get(STR_NUMBER_RANGE, format);

@@ -64,3 +64,7 @@ int number_in_range(const char* text, long long low, long long high, int decimal
 // The script error of a number a command cannot hold: "* /%s: number out of range: %s"
 // (command, the number as given), left for the executor to show; returns 0.
 int number_range_error(const char* command, const char* text);
+// An integer word of a command that a 32-bit setting holds: 1 with *out set when the number
+// lies within low to high; otherwise the error above is made and 0 returned, so that a number
+// too large is refused rather than wrapped round.
+int command_number(const char* command, const char* text, long low, long high, long* out);

@@ -13,6 +13,7 @@
 #include "ui/colours.h"
 #include "ui/fonts.h"
 #include "ui/logging.h"
+#include "script/file_access.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int cmd_log(HWND window, char** argv, char* l, char*, char* b) {
       return 1;
     }
     // A file of its own: a window that logs elsewhere moves to it.
+    if (script_file_refused("/log", b)) return 0;
     if (rec->log_name[0]) log_window_set(rec->hwnd, 0);
     log_window_start(rec, b, 1);
     return 1;

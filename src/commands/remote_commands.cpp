@@ -18,6 +18,7 @@
 #include "script/command.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
+#include "script/file_access.h"
 
 namespace {
 
@@ -230,6 +231,7 @@ int cmd_save(HWND window, char** argv, char*, char*, int show) {
     return fail_with(STR_SAVE_INVALID);
   char path[MAX_PATH];
   if (!file_argument(argv, 2, path)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (script_file_refused("/save", path)) return 0;
   if (kind == KIND_POPUPS) {
     script_file_rec* file = popup_file_of_kind(popup_kind);
     if (!file) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);

@@ -1,5 +1,6 @@
 #include "commands/script_commands.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "remote/editbox_input.h"
 #include "script/command.h"
 #include "ui/lock.h"
+#include "script/file_access.h"
 
 int cmd_return(char** argv, char* l) {
   l[0] = 0;
@@ -78,6 +80,7 @@ int cmd_copy(HWND window, char** argv, char*, char*, int show) {
   index = path_argument(argv, index, from);
   if (index < 0 || path_argument(argv, index, to) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (script_file_refused("/copy", from) || script_file_refused("/copy", to)) return 0;
   int overwrite = argv_switch_has(group, 'o');
   int append = argv_switch_has(group, 'a');
 
@@ -125,6 +128,7 @@ int cmd_copy(HWND window, char** argv, char*, char*, int show) {
 int cmd_remove(HWND window, char** argv, char*, char*, int show) {
   char path[MAX_PATH];
   if (path_argument(argv, 1, path) < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (script_file_refused("/remove", path)) return 0;
   if (!file_exists(path, FILE_PLAIN)) message_print(window, STR_REMOVE_MISSING, path, nullptr);
   else if (!DeleteFileA(path)) message_print(window, STR_REMOVE_FAILED, path, nullptr);
   else if (show) message_print(window, STR_REMOVE_DONE, path, nullptr);
@@ -136,6 +140,7 @@ int cmd_rename(HWND window, char** argv, char*, char*, int show) {
   int index = path_argument(argv, 1, from);
   if (index < 0 || path_argument(argv, index, to) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (script_file_refused("/rename", from) || script_file_refused("/rename", to)) return 0;
   if (!file_exists(from, FILE_ANY)) return script_error(nullptr, argv[0], from, SCRIPT_ERROR_NO_FILE);
   // MoveFile never replaces an existing file.
   if (!MoveFileA(from, to)) message_print(window, STR_RENAME_FAILED, from, to);
@@ -218,8 +223,12 @@ int cmd_run(char** argv, char*, char* b) {
 int cmd_beep(char** argv) {
   long count = option_get(OPT_BEEP_COUNT);
   long delay = option_get(OPT_BEEP_INTERVAL);
-  if (argv[1] && is_integer(argv_word(argv[1]))) count = std::atol(argv_word(argv[1]));
-  if (argv[2] && is_integer(argv_word(argv[2]))) delay = std::atol(argv_word(argv[2]));
+  if (argv[1] && is_integer(argv_word(argv[1])) &&
+      !command_number(argv[0], argv_word(argv[1]), LONG_MIN, LONG_MAX, &count))
+    return 0;
+  if (argv[2] && is_integer(argv_word(argv[2])) &&
+      !command_number(argv[0], argv_word(argv[2]), LONG_MIN, LONG_MAX, &delay))
+    return 0;
   if (count < 1) count = 1;
   if (delay < 1) delay = 1;
   if (!main_window) return 1;

@@ -1,5 +1,6 @@
 #include "commands/setting_commands.h"
 
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,7 @@ int cmd_pdcc(HWND window, char** argv, int show) {
     const char* word = argv_word(argv[1]);
     if (word_is_on(word)) amount = PDCC_MAX;
     else if (word_is_off(word)) amount = 0;
-    else if (is_integer(word)) amount = std::atol(word);
+    else if (is_integer(word) && !command_number(argv[0], word, LONG_MIN, LONG_MAX, &amount)) return 0;
   }
   if (amount < 0) amount = 0;
   if (amount > PDCC_MAX) amount = PDCC_MAX;
@@ -199,8 +200,9 @@ int cmd_dccserver(HWND window, char** argv, char*, int show) {
         else if (letter == 'f') options.fserve = value;
       }
     } else if (is_integer(word)) {
-      long port = std::atol(word);
-      if (port >= 1 && port <= 65535) options.port = static_cast<int>(port);
+      long port = 0;
+      if (!command_number(argv[0], word, 1, 65535, &port)) return 0;
+      options.port = static_cast<int>(port);
     }
   }
   int restart = switched || (dcc_server_listening() && options.port != dcc_server_options.port);

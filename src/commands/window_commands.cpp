@@ -1,5 +1,6 @@
 #include "commands/window_commands.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "ui/msgflash.h"
 #include "ui/switchbar.h"
 #include "ui/tray.h"
+#include "script/file_access.h"
 
 void (*echo_print)(HWND window, const char* text, int colour) = window_add_text;
 
@@ -262,11 +264,11 @@ int cmd_close(char** argv) {
   const char* g = argv_word(group);
   size_t length = std::strlen(g);
   while (length > 0 && g[length - 1] >= '0' && g[length - 1] <= '9') length--;
-  if (g[length]) pick = std::atol(g + length);
+  if (g[length] && !command_number(argv[0], g + length, LONG_MIN, LONG_MAX, &pick)) return 0;
   const char* nick = nullptr;
   for (int i = 2; argv[i]; i++) {
     const char* word = argv_word(argv[i]);
-    if (is_integer(word)) pick = std::atol(word);
+    if (is_integer(word) && !command_number(argv[0], word, LONG_MIN, LONG_MAX, &pick)) return 0;
     else if (!nick) nick = word;
   }
   std::vector<HWND> matches;
@@ -503,7 +505,8 @@ int cmd_window(HWND window, char** argv, char*, char* b, script_file_rec* file) 
   if (argv[index] && argv[index + 3] && is_integer(argv_word(argv[index])) &&
       is_integer(argv_word(argv[index + 1])) && is_integer(argv_word(argv[index + 2])) &&
       is_integer(argv_word(argv[index + 3]))) {
-    for (int i = 0; i < 4; i++) box[i] = std::atol(argv_word(argv[index++]));
+    for (int i = 0; i < 4; i++)
+      if (!command_number(argv[0], argv_word(argv[index++]), INT_MIN, INT_MAX, &box[i])) return 0;
     placed = true;
   }
   // The popup file is kept with the window for its menu; font and icon words follow it.
@@ -515,7 +518,7 @@ int cmd_window(HWND window, char** argv, char*, char* b, script_file_rec* file) 
   long font_size = 0;
   b[0] = 0;
   if (argv[index] && is_integer(argv_word(argv[index]))) {
-    font_size = std::atol(argv_word(argv[index++]));
+    if (!command_number(argv[0], argv_word(argv[index++]), INT_MIN, INT_MAX, &font_size)) return 0;
     // The face name: the words up to an icon file name, quotes taken off.
     for (; argv[index] && !is_icon_file(argv_word(argv[index])); index++) {
       if (b[0]) std::strncat(b, " ", COMMAND_BUFFER_CLEARED - std::strlen(b) - 1);
@@ -663,7 +666,9 @@ int cmd_aline(HWND window, char** argv, char* a, char*, int code) {
   }
   if (code != DLINE && code != SLINE && argv[index] && argv[index + 1] &&
       is_integer(argv_word(argv[index]))) {
-    request.colour = palette_colour(std::atol(argv_word(argv[index++])));
+    long colour = 0;
+    if (!command_number(argv[0], argv_word(argv[index++]), LONG_MIN, LONG_MAX, &colour)) return 0;
+    request.colour = palette_colour(colour);
     request.colour_given = true;
   }
   if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
@@ -680,7 +685,8 @@ int cmd_aline(HWND window, char** argv, char* a, char*, int code) {
     const char* number = argv_word(argv[index++]);
     if (code == DLINE ? !read_range(number, &first, &last) : !is_integer(number))
       return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    if (code != DLINE) first = last = std::atol(number);
+    if (code != DLINE && !command_number(argv[0], number, LONG_MIN, LONG_MAX, &first)) return 0;
+    if (code != DLINE) last = first;
   }
   a[0] = 0;
   if (argv[index]) argv_join(index, a, argv, COMMAND_BUFFER_CLEARED);
@@ -893,9 +899,13 @@ window_rec* buffer_target(char** argv, int index, int no_nick_id, char* path) {
 int buffer_leading(char** argv, int index, long* count, const char** group) {
   for (int i = 0; i < 2 && argv[index]; i++) {
     const char* word = argv_word(argv[index]);
-    if (is_integer(word)) *count = std::atol(word);
-    else if (word[0] == '-') *group = argv[index];
-    else break;
+    if (is_integer(word)) {
+      if (!command_number(argv[0], word, LONG_MIN, LONG_MAX, count)) return -1;
+    } else if (word[0] == '-') {
+      *group = argv[index];
+    } else {
+      break;
+    }
     index++;
   }
   return index;
@@ -907,6 +917,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   long count = 0;
   const char* group = nullptr;
   int index = buffer_leading(argv, 1, &count, &group);
+  if (index < 0) return 0;
   const char* section = nullptr;
   char section_name[TEXT_MAX] = "";
   long colour = -1;
@@ -914,7 +925,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   if (argv_switch_has(group, 'c')) {
     colour = argv_switch_number(group, 'c', -1);
     if (colour < 0 && argv[index] && is_integer(argv_word(argv[index])))
-      colour = std::atol(argv_word(argv[index++]));
+      if (!command_number(argv[0], argv_word(argv[index++]), LONG_MIN, LONG_MAX, &colour)) return 0;
   }
   if (argv_switch_has(group, 't')) {
     if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
@@ -923,7 +934,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   }
   char path[MAX_PATH];
   window_rec* rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
-  if (!rec) return 0;
+  if (!rec || script_file_refused("/loadbuf", path)) return 0;
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   std::vector<std::string> lines;
   if (!loadbuf_read_lines(path, section, static_cast<int>(count), &lines))
@@ -991,9 +1002,10 @@ int cmd_savebuf(char** argv, char*) {
   long count = 0;
   const char* group = nullptr;
   int index = buffer_leading(argv, 1, &count, &group);
+  if (index < 0) return 0;
   char path[MAX_PATH];
   window_rec* rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
-  if (!rec) return 0;
+  if (!rec || script_file_refused("/savebuf", path)) return 0;
 
   std::vector<std::string> lines;
   if (argv_switch_has(group, 'l')) {
@@ -1105,7 +1117,8 @@ int cmd_setlayer(HWND window, char** argv, char*) {
   (void)window;
   if (!argv[1] || !is_integer(argv_word(argv[1])))
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  long level = std::atol(argv_word(argv[1]));
+  long level = 0;
+  if (!command_number(argv[0], argv_word(argv[1]), LONG_MIN, LONG_MAX, &level)) return 0;
   if (level < 0) level = 0;
   if (level > 255) level = 255;
   HWND target = main_window;

@@ -119,15 +119,25 @@ int file_exists(const char* path, int mode) {
 
 int file_is_device(const char* name) {
   if (!name || !*name) return 0;
-  // The name itself, without folder and extension.
+  // "\\.\" and "\\?\" name the devices themselves.
+  if (!strncmp(name, "\\\\.\\", 4) || !strncmp(name, "\\\\?\\", 4)) return 1;
+  // The name itself, without folder and extension (and the blanks the system drops).
   const char* base = name;
   for (const char* p = name; *p; p++)
     if (is_separator(*p) || *p == ':') base = p + 1;
   char stem[MAX_PATH];
   str_copy(stem, base, sizeof stem);
-  char* dot = strchr(stem, '.');
-  if (dot) *dot = 0;
-  if (_stricmp(stem, "con") == 0 || _stricmp(stem, "aux") == 0 || _stricmp(stem, "prn") == 0) return 1;
+  stem[strcspn(stem, ".")] = 0;
+  size_t length = strlen(stem);
+  while (length && stem[length - 1] == ' ') stem[--length] = 0;
+  // The reserved names are told by name alone: opening one to look (a serial port, a
+  // printer) can wait on the device for good.
+  static const char* const reserved[] = {"con", "prn", "aux", "nul", "clock$", "conin$", "conout$"};
+  for (const char* device : reserved)
+    if (!_stricmp(stem, device)) return 1;
+  if (length == 4 && (!_strnicmp(stem, "com", 3) || !_strnicmp(stem, "lpt", 3)) &&
+      stem[3] >= '0' && stem[3] <= '9')
+    return 1;
   if (!*base) return 0;
 
   HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

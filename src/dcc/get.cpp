@@ -39,12 +39,27 @@ dcc_get_rec* dcc_get_current;
 namespace {
 
 int pending_depth;   // re-entry counter of the pending-offer walk
+int pending_posted;  // a WM_DCC_GET_PENDING is on its way
+
+// Asks for a walk of the pending offers; one message at a time is on its way, so that the
+// offers of a burst do not all come before the sockets of the gets already taken.
+void pending_post() {
+  if (pending_posted) return;
+  pending_posted = PostMessageA(main_window, WM_DCC_GET_PENDING, 0, 0) ? 1 : 0;
+}
 char receive_buffer[65536];   // a fast sender fills more than 8 KB between two reads
 
 const char* text_of(int id) { return string_table_get(id); }
 
 void status(dcc_get_rec* rec, const char* text) {
-  if (rec->window) dcc_window_status(rec->window, text);
+  if (rec->window) {
+    dcc_window_status(rec->window, text);
+  } else if (rec->window_pending && text) {
+    // Kept for the window, one line each, as far as they fit.
+    size_t used = strlen(rec->status_backlog);
+    if (used + strlen(text) + 2 < sizeof rec->status_backlog)
+      snprintf(rec->status_backlog + used, sizeof rec->status_backlog - used, "%s\n", text);
+  }
 }
 
 void refresh(dcc_get_rec* rec) {
@@ -251,6 +266,47 @@ void refuse(dcc_get_rec* rec) {
   dcc_get_free(rec, 0);
 }
 
+// Makes the transfer window of a get accepted without one, and shows in it what the get
+// has told so far. A get that ended while it had none, with finished windows to be closed,
+// needs none: it goes as its window would have.
+void window_make_late(dcc_get_rec* rec) {
+  rec->window_pending = 0;
+  if (rec->finished && dcc_settings.close_get) {
+    dcc_get_free(rec, 0);
+    return;
+  }
+  char title[TEXT_MAX];
+  snprintf(title, sizeof title, "Get %s %s", rec->nick, rec->file);
+  window_rec* existing = window_find_by_name(title);
+  if (existing && existing->hwnd && !dcc_get_find_by_window(existing->hwnd) &&
+      !dcc_send_find_by_window(existing->hwnd)) {
+    rec->window = existing->hwnd;
+  } else {
+    rec->window = window_create(title, WINDOW_DCC, DCC_GET, 0);
+  }
+  if (!dcc_get_is_valid(rec)) return;
+  if (!rec->window) {
+    // No window: the transfer goes on; one that has ended has nothing left to show.
+    if (rec->finished) dcc_get_free(rec, 0);
+    return;
+  }
+  // The DCC Get dialog's choice for this get, else the policy's minimise flag.
+  int minimise = rec->minimise_chosen ? rec->minimise_chosen == 2 : option_get(OPT_DCC_SEND_MINIMISE);
+  if (minimise) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  for (char* line = rec->status_backlog; *line;) {
+    char* end = strchr(line, '\n');
+    if (!end) break;
+    *end = 0;
+    dcc_window_status(rec->window, line);
+    line = end + 1;
+  }
+  rec->status_backlog[0] = 0;
+  rec->received_percent = ~0ul;
+  update_title(rec);
+  refresh(rec);
+  if (rec->finished) dcc_window_buttons(rec->window);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- records
@@ -407,7 +463,7 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
   rec->state = DCC_GET_OFFERED;
   event_alarm(EVENT_SOUND_ID_SEND);
   if (!dcc_get_is_valid(rec)) return 0;
-  PostMessageA(main_window, WM_DCC_GET_PENDING, 0, 0);
+  pending_post();
   return 1;
 }
 
@@ -418,55 +474,69 @@ void dcc_get_from_server(dcc_get_rec* rec) {
   rec->last_activity = time_now();
   event_alarm(EVENT_SOUND_ID_SEND);
   if (!dcc_get_is_valid(rec)) return;
-  PostMessageA(main_window, WM_DCC_GET_PENDING, 0, 0);
+  pending_post();
 }
 
 void dcc_get_process_pending() {
+  pending_posted = 0;
   if (pending_depth++) return;
-  int rounds = 0;
-  do {
-    pending_depth = 1;
-    for (dcc_get_rec* rec = dcc_get_list; rec;) {
-      if (rec->state != DCC_GET_OFFERED) {
-        rec = rec->next;
-        continue;
-      }
-      int policy = option_get(OPT_DCC_SEND_REQUEST);
-      if (policy == 2) {
-        dcc_get_rec* next = rec->next;
-        refuse(rec);
-        rec = next;
-        continue;
-      }
-      rec->state = DCC_GET_ACCEPTED;   // taken by this walk
-      int answer = DCC_ASK_ACCEPT;
-      if (warn_dcc) {
-        int go_on = dcc_warn_dialog(main_window);
-        if (!dcc_get_is_valid(rec)) break;   // closed while the warning was open: walk again
-        if (!go_on) answer = DCC_ASK_CANCEL;
-      }
-      if (answer == DCC_ASK_ACCEPT && policy != 1) {
-        rec->state = DCC_GET_OFFERED;
-        answer = dcc_get_ask(rec);
-        if (!dcc_get_is_valid(rec)) break;   // closed while the dialog was open: walk again
-        rec->state = DCC_GET_ACCEPTED;
-      }
-      if (answer == DCC_ASK_ACCEPT) {
-        dcc_get_accept(rec);
-      } else if (answer == DCC_ASK_IGNORE) {
-        dcc_get_ignore_sender(rec);
-        if (dcc_get_is_valid(rec)) refuse(rec);
-      } else {
-        refuse(rec);
-      }
-      break;   // the list may have changed: walk again from the head
+  int handled = 0;
+  for (dcc_get_rec* rec = dcc_get_list; rec;) {
+    if (rec->state != DCC_GET_OFFERED) {
+      rec = rec->next;
+      continue;
     }
-    int more = 0;
-    for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
-      if (r->state == DCC_GET_OFFERED) more = 1;
-    if (!more) break;
-  } while (++rounds < 1000);
+    int policy = option_get(OPT_DCC_SEND_REQUEST);
+    if (policy == 2) {
+      dcc_get_rec* next = rec->next;
+      refuse(rec);
+      rec = next;
+      continue;
+    }
+    rec->state = DCC_GET_ACCEPTED;   // taken by this walk
+    int answer = DCC_ASK_ACCEPT;
+    if (warn_dcc) {
+      int go_on = dcc_warn_dialog(main_window);
+      if (!dcc_get_is_valid(rec)) break;   // closed while the warning was open
+      if (!go_on) answer = DCC_ASK_CANCEL;
+    }
+    if (answer == DCC_ASK_ACCEPT && policy != 1) {
+      rec->state = DCC_GET_OFFERED;
+      answer = dcc_get_ask(rec);
+      if (!dcc_get_is_valid(rec)) break;   // closed while the dialog was open
+      rec->state = DCC_GET_ACCEPTED;
+    }
+    if (answer == DCC_ASK_ACCEPT) {
+      dcc_get_accept(rec);
+    } else if (answer == DCC_ASK_IGNORE) {
+      dcc_get_ignore_sender(rec);
+      if (dcc_get_is_valid(rec)) refuse(rec);
+    } else {
+      refuse(rec);
+    }
+    handled = 1;
+    break;
+  }
+  // Once every offer is answered, the windows of the gets that have none yet, one a message.
+  if (!handled) {
+    for (dcc_get_rec* rec = dcc_get_list; rec; rec = rec->next) {
+      if (rec->window_pending) {
+        window_make_late(rec);
+        break;
+      }
+    }
+  }
   pending_depth = 0;
+  // One offer, or one window, per message: the sockets of the gets already taken are served
+  // between two, so that none of them waits for every other to be set up first. The next
+  // comes with the next message (one that came while a dialog was open was dropped by the
+  // re-entry guard).
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
+    if (r->state == DCC_GET_OFFERED || r->window_pending) {
+      pending_post();
+      break;
+    }
+  }
 }
 
 void dcc_get_accept(dcc_get_rec* rec) {
@@ -489,25 +559,17 @@ void dcc_get_accept(dcc_get_rec* rec) {
   }
   rec->state = DCC_GET_ACCEPTED;
   rec->last_activity = time_now();
-  char title[TEXT_MAX];
-  snprintf(title, sizeof title, "Get %s %s", rec->nick, rec->file);
+  // The transfer window comes with a later message: making one is slow, and a burst of
+  // offers would otherwise keep every get waiting for all the windows before its own data.
   if (!rec->window) {
-    window_rec* existing = window_find_by_name(title);
-    if (existing && existing->hwnd && !dcc_get_find_by_window(existing->hwnd) &&
-        !dcc_send_find_by_window(existing->hwnd)) {
-      rec->window = existing->hwnd;
-    } else {
-      rec->window = window_create(title, WINDOW_DCC, DCC_GET, 0);
-    }
+    rec->window_pending = 1;
+    rec->status_backlog[0] = 0;
+    pending_post();
+  } else {
+    int minimise = rec->minimise_chosen ? rec->minimise_chosen == 2 : option_get(OPT_DCC_SEND_MINIMISE);
+    if (minimise) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+    refresh(rec);
   }
-  if (!rec->window) {
-    refuse(rec);
-    return;
-  }
-  // The DCC Get dialog's choice for this get, else the policy's minimise flag.
-  int minimise = rec->minimise_chosen ? rec->minimise_chosen == 2 : option_get(OPT_DCC_SEND_MINIMISE);
-  if (minimise) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
-  refresh(rec);
   if (server_offer_open(rec)) {
     // Through our DCC Server: the answer names the position and the data follow.
     rec->resume_at = position;
@@ -862,6 +924,11 @@ void dcc_get_on_firewall(dcc_get_rec* rec, const firewall_dcc_report& report) {
 void dcc_get_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
   dcc_get_rec* rec = dcc_get_find_by_socket(static_cast<SOCKET>(wParam));
   if (!rec) return;
+  // The sockets layer hands a closed socket's number to the next socket made, and what was
+  // posted for the closed one still comes: a notification of a stage the get is not in
+  // belongs to a socket that is gone, and would end a get that has just begun.
+  const int stage = message == WM_DCC_GET_SOCKET ? DCC_GET_RECEIVING : DCC_GET_ACCEPTED;
+  if (rec->state != stage) return;
   int event = WSAGETSELECTEVENT(lParam);
   switch (message) {
     case WM_DCC_GET_CONNECT:

@@ -37,6 +37,8 @@ struct dcc_get_rec {
   int fail_reported;
   int folder_chosen;           // 1 when the DCC Get dialog chose folder and file
   int minimise_chosen;         // the DCC Get dialog's "Minimize window": 1 off, 2 on; 0 none
+  int window_pending;          // 1 while the transfer window is still to be made
+  char status_backlog[400];    // status lines of a get whose window is not made yet
   dcc_get_rec* next;
 };
 

@@ -26,7 +26,16 @@ int finger_state;
 int finger_server_enabled;
 int finger_server_show;
 finger_client_rec finger_client = {nullptr, INVALID_SOCKET, "", "", INADDR_NONE, "", "", 0};
-finger_server_rec finger_server = {INVALID_SOCKET, INVALID_SOCKET, "", "", nullptr, ""};
+namespace {
+finger_server_rec finger_server_initial() {
+  finger_server_rec s = {};
+  s.listen_socket = INVALID_SOCKET;
+  for (finger_server_client& c : s.clients) c.socket = INVALID_SOCKET;
+  return s;
+}
+}  // namespace
+
+finger_server_rec finger_server = finger_server_initial();
 
 namespace {
 
@@ -119,7 +128,33 @@ void connect_to(unsigned long address) {
 
 // ---- the server
 
-void server_client_close() { finger_server_close(1); }
+// Ends one client: its socket and its file; the others go on.
+void server_client_close(finger_server_client& s) {
+  service_socket_close(&s.socket);
+  if (s.file) fclose(s.file);
+  s.file = nullptr;
+  s.pending_line[0] = 0;
+  s.peer_address[0] = 0;
+  s.close_countdown = 0;
+}
+
+finger_server_client* client_of(UINT_PTR socket) {
+  if (socket == INVALID_SOCKET) return nullptr;
+  for (finger_server_client& c : finger_server.clients)
+    if (c.socket == socket) return &c;
+  return nullptr;
+}
+
+// A free place for a new client: when all are taken, the one accepted first is closed.
+finger_server_client* free_place() {
+  finger_server_client* oldest = nullptr;
+  for (finger_server_client& c : finger_server.clients) {
+    if (c.socket == INVALID_SOCKET) return &c;
+    if (!oldest || c.serial < oldest->serial) oldest = &c;
+  }
+  server_client_close(*oldest);
+  return oldest;
+}
 
 void status_show(const char* text) {
   if (status_window && text && *text) window_print(status_window, text, colour_info);
@@ -127,8 +162,7 @@ void status_show(const char* text) {
 
 // Reads the next line of the section into pending_line: 0 at the end of the file or at the
 // next section header. "$" lines are evaluated; every line ends in a line feed.
-int next_section_line() {
-  finger_server_rec& s = finger_server;
+int next_section_line(finger_server_client& s) {
   if (!s.file || !fgets(s.pending_line, sizeof s.pending_line, s.file)) return 0;
   if (ini_is_section_header(s.pending_line)) return 0;
   size_t n = strcspn(s.pending_line, "\r\n");
@@ -147,8 +181,7 @@ int next_section_line() {
 
 // 1 when a line that is not empty follows before the next header or the end of the file;
 // the file position is kept.
-int text_follows() {
-  finger_server_rec& s = finger_server;
+int text_follows(finger_server_client& s) {
   long at = ftell(s.file);
   char line[1000];
   int found = 0;
@@ -161,23 +194,22 @@ int text_follows() {
 }
 
 // Sends section lines until the socket would block or the section ends.
-void server_send_loop() {
-  finger_server_rec& s = finger_server;
+void server_send_loop(finger_server_client& s) {
   for (;;) {
     if (!s.pending_line[0]) {
-      if (!next_section_line()) {
-        server_client_close();
+      if (!next_section_line(s)) {
+        server_client_close(s);
         return;
       }
-      if (!strcmp(s.pending_line, "\n") && !text_follows()) {
-        server_client_close();
+      if (!strcmp(s.pending_line, "\n") && !text_follows(s)) {
+        server_client_close(s);
         return;
       }
     }
     int length = static_cast<int>(strlen(s.pending_line));
-    int sent = send(s.client_socket, s.pending_line, length, 0);
+    int sent = send(s.socket, s.pending_line, length, 0);
     if (sent == SOCKET_ERROR) {
-      if (WSAGetLastError() != WSAEWOULDBLOCK) server_client_close();
+      if (WSAGetLastError() != WSAEWOULDBLOCK) server_client_close(s);
       return;
     }
     if (sent < length) {
@@ -189,8 +221,7 @@ void server_send_loop() {
 }
 
 // Finds the header's line in the file (case-insensitive over the header's length).
-int find_header(const char* header) {
-  finger_server_rec& s = finger_server;
+int find_header(finger_server_client& s, const char* header) {
   char line[1000];
   size_t n = strlen(header);
   while (fgets(line, sizeof line, s.file))
@@ -198,8 +229,8 @@ int find_header(const char* header) {
   return 0;
 }
 
-void send_text(const char* text) {
-  send(finger_server.client_socket, text, static_cast<int>(strlen(text)), 0);
+void send_text(finger_server_client& s, const char* text) {
+  send(s.socket, text, static_cast<int>(strlen(text)), 0);
 }
 
 }  // namespace
@@ -390,41 +421,47 @@ void finger_close(const char* text) {
 // ---------------------------------------------------------------- the server
 
 void finger_server_listen() {
-  finger_server_rec& s = finger_server;
   finger_server_close(0);
-  s.listen_socket = service_listen(finger_port(), WM_FINGER_SERVER_ACCEPT);
+  finger_server.listen_socket = service_listen(finger_port(), WM_FINGER_SERVER_ACCEPT);
 }
 
 void finger_server_accept() {
-  finger_server_rec& s = finger_server;
-  if (s.client_socket != INVALID_SOCKET || s.listen_socket == INVALID_SOCKET) return;
-  s.client_socket = service_accept(s.listen_socket, s.peer_address, sizeof s.peer_address);
-  if (s.client_socket == INVALID_SOCKET) {
-    server_client_close();
-    return;
+  finger_server_rec& server = finger_server;
+  // Every waiting client is taken at once; the listener stays selected for the next.
+  while (server.listen_socket != INVALID_SOCKET) {
+    char peer[sizeof server.clients[0].peer_address];
+    UINT_PTR socket = service_accept(server.listen_socket, peer, sizeof peer);
+    if (socket == INVALID_SOCKET) return;
+    finger_server_client& s = *free_place();
+    s.socket = socket;
+    s.serial = server.accepted++;
+    s.close_countdown = FINGER_SERVER_SECONDS;
+    s.file = nullptr;
+    s.pending_line[0] = 0;
+    s.header[0] = 0;
+    str_copy(s.peer_address, peer, sizeof s.peer_address);
+    WSAAsyncSelect(s.socket, service_window(), WM_FINGER_SERVER_READ, FD_READ | FD_CLOSE);
   }
-  // One client at a time: the next waits in the backlog.
-  WSAAsyncSelect(s.listen_socket, service_window(), 0, 0);
-  WSAAsyncSelect(s.client_socket, service_window(), WM_FINGER_SERVER_READ, FD_READ | FD_CLOSE);
 }
 
-void finger_server_reply(LPARAM lParam) {
-  finger_server_rec& s = finger_server;
-  if (s.client_socket == INVALID_SOCKET || s.file) return;
+void finger_server_reply(UINT_PTR socket, LPARAM lParam) {
+  finger_server_client* client = client_of(socket);
+  if (!client || client->file) return;
+  finger_server_client& s = *client;
   char text[TEXT_MAX], format[TEXT_MAX];
   if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE) {
     if (finger_server_show && s.peer_address[0]) {
       snprintf(text, sizeof text, string_table_get(STR_QUERY_BY, format), s.peer_address);
       status_show(text);
     }
-    server_client_close();
+    server_client_close(s);
     return;
   }
   char request[128];
-  int got = recv(s.client_socket, request, 127, 0);
+  int got = recv(s.socket, request, 127, 0);
   if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
   if (got < 2) {
-    server_client_close();
+    server_client_close(s);
     return;
   }
   request[got > REQUEST_KEEP ? REQUEST_KEEP : got] = 0;
@@ -448,46 +485,54 @@ void finger_server_reply(LPARAM lParam) {
     size_t n = strlen(text);
     snprintf(text + n, sizeof text - n, string_table_get(STR_UNABLE_TO_OPEN, format), finger_file);
     status_show(text);
-    send_text("[unable to open finger file]\n");
-    server_client_close();
+    send_text(s, "[unable to open finger file]\n");
+    server_client_close(s);
     return;
   }
   if (finger_server_show) status_show(text);
-  if (!find_header(s.header)) {
+  if (!find_header(s, s.header)) {
     int found = 0;
     if (_stricmp(s.header, "[default]")) {
       rewind(s.file);
-      found = find_header("[default]");
+      found = find_header(s, "[default]");
     }
     if (!found) {
-      send_text("No such user!\n");
-      server_client_close();
+      send_text(s, "No such user!\n");
+      server_client_close(s);
       return;
     }
   }
   s.pending_line[0] = 0;
-  WSAAsyncSelect(s.client_socket, service_window(), WM_FINGER_SERVER_WRITE, FD_WRITE | FD_CLOSE);
-  server_send_loop();
+  WSAAsyncSelect(s.socket, service_window(), WM_FINGER_SERVER_WRITE, FD_WRITE | FD_CLOSE);
+  server_send_loop(s);
 }
 
-void finger_server_send(LPARAM lParam) {
-  finger_server_rec& s = finger_server;
+void finger_server_send(UINT_PTR socket, LPARAM lParam) {
+  finger_server_client* client = client_of(socket);
+  if (!client) return;
   if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE ||
-      s.client_socket == INVALID_SOCKET || s.listen_socket == INVALID_SOCKET || !s.file) {
-    server_client_close();
+      finger_server.listen_socket == INVALID_SOCKET || !client->file) {
+    server_client_close(*client);
     return;
   }
-  server_send_loop();
+  server_send_loop(*client);
 }
 
 void finger_server_close(int mode) {
-  finger_server_rec& s = finger_server;
-  if (mode == 0) service_socket_close(&s.listen_socket);
-  service_socket_close(&s.client_socket);
-  if (s.file) fclose(s.file);
-  s.file = nullptr;
-  s.pending_line[0] = 0;
-  if (s.listen_socket != INVALID_SOCKET)
-    WSAAsyncSelect(s.listen_socket, service_window(), WM_FINGER_SERVER_ACCEPT, FD_ACCEPT);
-  s.peer_address[0] = 0;
+  finger_server_rec& server = finger_server;
+  if (mode == 0) service_socket_close(&server.listen_socket);
+  for (finger_server_client& c : server.clients)
+    if (c.socket != INVALID_SOCKET || c.file) server_client_close(c);
+}
+
+int finger_server_client_count() {
+  int n = 0;
+  for (const finger_server_client& c : finger_server.clients) n += c.socket != INVALID_SOCKET;
+  return n;
+}
+
+void finger_server_tick() {
+  for (finger_server_client& c : finger_server.clients)
+    if (c.socket != INVALID_SOCKET && c.close_countdown > 0 && --c.close_countdown == 0)
+      server_client_close(c);
 }

@@ -56,20 +56,40 @@ void finger_on_read();
 extern int finger_server_enabled;
 extern int finger_server_show;
 
-struct finger_server_rec {
-  UINT_PTR listen_socket;
-  UINT_PTR client_socket;
+// Clients served at once; when all are taken, the one waiting longest makes room for the
+// newcomer.
+constexpr int FINGER_SERVER_CLIENTS_MAX = 128;
+// Seconds a client has to ask and be answered before it is closed.
+constexpr int FINGER_SERVER_SECONDS = 30;
+
+// One client of the server.
+struct finger_server_client {
+  UINT_PTR socket;            // INVALID_SOCKET when the place is free
+  int close_countdown;        // seconds until the client is closed
+  unsigned long serial;       // the order of acceptance
   char peer_address[20];
   char header[130];           // the section header looked for, "[default]" or "[user]"
   FILE* file;                 // the finger file while a reply is sent
   char pending_line[1000];    // the next line to send, "" when sent
 };
+
+// The listener and its clients, served side by side so that an idle client holds up nobody.
+struct finger_server_rec {
+  UINT_PTR listen_socket;
+  finger_server_client clients[FINGER_SERVER_CLIENTS_MAX];
+  unsigned long accepted;     // clients accepted so far (the serial of the next)
+};
 extern finger_server_rec finger_server;
 
-// Server: WM_FINGER_SERVER_START, _ACCEPT, _READ and _WRITE.
+// Server: WM_FINGER_SERVER_START, _ACCEPT, _READ and _WRITE; `socket` is the client the
+// notification is about (the message's wParam).
 void finger_server_listen();
 void finger_server_accept();
-void finger_server_reply(LPARAM lParam);
-void finger_server_send(LPARAM lParam);
-// 0 closes the listener too.
+void finger_server_reply(UINT_PTR socket, LPARAM lParam);
+void finger_server_send(UINT_PTR socket, LPARAM lParam);
+// 0 closes the listener too; any other mode closes the clients and listens on.
 void finger_server_close(int mode);
+// The clients being served.
+int finger_server_client_count();
+// One second of the server: every client's countdown.
+void finger_server_tick();

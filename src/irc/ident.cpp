@@ -17,7 +17,16 @@
 #include "ui/colours.h"
 
 ident_settings_rec ident_settings = {0, 1, 0, "", "UNIX", 113};
-ident_server_rec ident_server = {INVALID_SOCKET, INVALID_SOCKET, 0, 0, "", ""};
+namespace {
+ident_server_rec ident_server_initial() {
+  ident_server_rec d = {};
+  d.listen_socket = INVALID_SOCKET;
+  for (ident_client_rec& c : d.clients) c.socket = INVALID_SOCKET;
+  return d;
+}
+}  // namespace
+
+ident_server_rec ident_server = ident_server_initial();
 
 namespace {
 
@@ -36,14 +45,37 @@ void status_show(const char* text) {
   window_print(status_window, text, colour_info);
 }
 
-// Errors, the end of the countdown: while a connection is being set up with the server
-// listening only then, everything closes; otherwise the next requester is served.
-void closing_rule() {
-  if (server_connection.connecting && ident_settings.only_while_connecting)
-    identd_close(0);
-  else
-    identd_close(1);
+// The place of a client, by its socket; NULL when it is not one of ours.
+ident_client_rec* client_of(UINT_PTR socket) {
+  if (socket == INVALID_SOCKET) return nullptr;
+  for (ident_client_rec& c : ident_server.clients)
+    if (c.socket == socket) return &c;
+  return nullptr;
 }
+
+// Errors, the end of a countdown: that client is closed and nobody else is touched. The
+// listener's own life is the connection's (registration or a disconnect ends it when it
+// listens only while connecting), so that one client cannot shut out the next.
+void client_close(ident_client_rec* c) {
+  if (!c) return;
+  service_socket_close(&c->socket);
+  c->close_countdown = 0;
+  c->reply_sent = 0;
+  c->reply[0] = 0;
+  c->peer_address[0] = 0;
+}
+
+// A free place for a new client: when all are taken, the one accepted first is closed.
+ident_client_rec* free_place() {
+  ident_client_rec* oldest = nullptr;
+  for (ident_client_rec& c : ident_server.clients) {
+    if (c.socket == INVALID_SOCKET) return &c;
+    if (!oldest || c.serial < oldest->serial) oldest = &c;
+  }
+  client_close(oldest);
+  return oldest;
+}
+
 
 // Reads a decimal port (blanks before it allowed); NULL unless 1 to 65535.
 const char* read_port(const char* p, int* out) {
@@ -114,54 +146,57 @@ int identd_is_own_connection(int server_port, int client_port) {
 void identd_listen() {
   ident_server_rec& d = ident_server;
   if (d.listen_socket != INVALID_SOCKET) return;
-  d.client_socket = INVALID_SOCKET;
   d.listen_socket = service_listen(ident_settings.port, WM_IDENTD_ACCEPT);
   if (d.listen_socket == INVALID_SOCKET) identd_close(0);
 }
 
 void identd_accept() {
   ident_server_rec& d = ident_server;
-  if (d.client_socket != INVALID_SOCKET || d.listen_socket == INVALID_SOCKET) return;
-  WSAAsyncSelect(d.listen_socket, service_window(), 0, 0);
-  d.client_socket = service_accept(d.listen_socket, d.peer_address, sizeof d.peer_address);
-  if (d.client_socket == INVALID_SOCKET) {
-    identd_close(1);
-    return;
+  // Every waiting client is taken at once; the listener stays selected for the next.
+  while (d.listen_socket != INVALID_SOCKET) {
+    char peer[sizeof d.clients[0].peer_address];
+    UINT_PTR s = service_accept(d.listen_socket, peer, sizeof peer);
+    if (s == INVALID_SOCKET) return;
+    ident_client_rec* c = free_place();
+    c->socket = s;
+    c->serial = d.accepted++;
+    str_copy(c->peer_address, peer, sizeof c->peer_address);
+    if (ident_settings.show_requests) {
+      char text[TEXT_MAX];
+      if (c->peer_address[0])
+        snprintf(text, sizeof text, string_table_get(STR_REQUEST_FROM), c->peer_address);
+      else
+        string_table_get(STR_REQUEST, text);
+      status_show(text);
+    }
+    c->close_countdown = SERVE_SECONDS;
+    c->reply_sent = 0;
+    c->reply[0] = 0;
+    WSAAsyncSelect(c->socket, service_window(), WM_IDENTD_READ, FD_READ | FD_CLOSE);
   }
-  if (ident_settings.show_requests) {
-    char text[TEXT_MAX];
-    if (d.peer_address[0])
-      snprintf(text, sizeof text, string_table_get(STR_REQUEST_FROM), d.peer_address);
-    else
-      string_table_get(STR_REQUEST, text);
-    status_show(text);
-  }
-  d.close_countdown = SERVE_SECONDS;
-  d.reply_sent = 0;
-  d.reply[0] = 0;
-  WSAAsyncSelect(d.client_socket, service_window(), WM_IDENTD_READ, FD_READ | FD_CLOSE);
 }
 
-void identd_on_read(LPARAM lParam) {
-  ident_server_rec& d = ident_server;
-  if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE ||
-      d.client_socket == INVALID_SOCKET) {
-    closing_rule();
+void identd_on_read(UINT_PTR socket, LPARAM lParam) {
+  ident_client_rec* c = client_of(socket);
+  if (!c) return;
+  if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE) {
+    client_close(c);
     return;
   }
+  if (c->reply[0]) return;  // answered already: nothing more is read
   char request[64];
-  int got = recv(d.client_socket, request, 50, 0);
+  int got = recv(c->socket, request, 50, 0);
   if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
   int server_port = 0, client_port = 0;
   if (got < REQUEST_MIN || got > REQUEST_MAX) {
-    closing_rule();
+    client_close(c);
     return;
   }
   request[got] = 0;
   // Only a well-formed question about the program's own connection is answered.
   if (!identd_parse_request(request, &server_port, &client_port) ||
       !identd_is_own_connection(server_port, client_port)) {
-    closing_rule();
+    client_close(c);
     return;
   }
   if (ident_settings.show_requests) {
@@ -170,45 +205,47 @@ void identd_on_read(LPARAM lParam) {
              ident_settings.system, ident_settings.userid);
     status_show(text);
   }
-  snprintf(d.reply, sizeof d.reply, "%d, %d : USERID : %s : %s\r\n", server_port, client_port,
+  snprintf(c->reply, sizeof c->reply, "%d, %d : USERID : %s : %s\r\n", server_port, client_port,
            ident_settings.system, ident_settings.userid);
-  WSAAsyncSelect(d.client_socket, service_window(), WM_IDENTD_WRITE, FD_WRITE | FD_CLOSE);
-  identd_on_write(0);
+  WSAAsyncSelect(c->socket, service_window(), WM_IDENTD_WRITE, FD_WRITE | FD_CLOSE);
+  identd_on_write(c->socket, 0);
 }
 
-void identd_on_write(LPARAM lParam) {
-  ident_server_rec& d = ident_server;
-  if (WSAGETSELECTEVENT(lParam) == FD_READ) return;
+void identd_on_write(UINT_PTR socket, LPARAM lParam) {
+  ident_client_rec* c = client_of(socket);
+  if (!c || WSAGETSELECTEVENT(lParam) == FD_READ) return;
   if (WSAGETSELECTERROR(lParam) || WSAGETSELECTEVENT(lParam) == FD_CLOSE ||
-      d.client_socket == INVALID_SOCKET || d.listen_socket == INVALID_SOCKET) {
-    closing_rule();
+      ident_server.listen_socket == INVALID_SOCKET) {
+    client_close(c);
     return;
   }
-  if (d.reply_sent || !d.reply[0]) return;
-  int length = static_cast<int>(strlen(d.reply));
-  int sent = send(d.client_socket, d.reply, length, 0);
+  if (c->reply_sent || !c->reply[0]) return;
+  int length = static_cast<int>(strlen(c->reply));
+  int sent = send(c->socket, c->reply, length, 0);
   if (sent == length) {
-    d.reply_sent = 1;
-    d.close_countdown = GRACE_SECONDS;
+    c->reply_sent = 1;
+    c->close_countdown = GRACE_SECONDS;
     return;
   }
   if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
-  closing_rule();
+  client_close(c);
 }
 
 void identd_close(int keep_listener) {
   ident_server_rec& d = ident_server;
   if (!keep_listener) service_socket_close(&d.listen_socket);
-  service_socket_close(&d.client_socket);
-  d.close_countdown = 0;
-  d.reply_sent = 0;
-  d.reply[0] = 0;
-  if (d.listen_socket != INVALID_SOCKET)
-    WSAAsyncSelect(d.listen_socket, service_window(), WM_IDENTD_ACCEPT, FD_ACCEPT);
+  for (ident_client_rec& c : d.clients)
+    if (c.socket != INVALID_SOCKET) client_close(&c);
+}
+
+int identd_client_count() {
+  int n = 0;
+  for (const ident_client_rec& c : ident_server.clients) n += c.socket != INVALID_SOCKET;
+  return n;
 }
 
 void identd_tick() {
-  ident_server_rec& d = ident_server;
-  if (d.close_countdown <= 0) return;
-  if (--d.close_countdown == 0) closing_rule();
+  for (ident_client_rec& c : ident_server.clients)
+    if (c.socket != INVALID_SOCKET && c.close_countdown > 0 && --c.close_countdown == 0)
+      client_close(&c);
 }

@@ -1,5 +1,6 @@
 // Ident server: answers "which user owns this connection" on its port, with one reply line
-// built from the user's settings, one client at a time.
+// built from the user's settings. Clients are served side by side, each with its own
+// time-out, so that an idle one holds up nobody else.
 #pragma once
 #include <windows.h>
 
@@ -23,26 +24,40 @@ struct ident_settings_rec {
 };
 extern ident_settings_rec ident_settings;
 
-// The server's sockets and the one client's state.
+// Clients served at once; when all are taken, the one waiting longest makes room for the
+// newcomer.
+constexpr int IDENT_CLIENTS_MAX = 128;
+
+// One client being served.
+struct ident_client_rec {
+  UINT_PTR socket;        // INVALID_SOCKET when the place is free
+  int close_countdown;    // seconds until the client is closed
+  int reply_sent;
+  unsigned long serial;   // the order of acceptance
+  char reply[256];        // the reply line to send
+  char peer_address[20];  // "%d.%d.%d.%d", "" when unknown
+};
+
+// The server's listener and its clients.
 struct ident_server_rec {
   UINT_PTR listen_socket;
-  UINT_PTR client_socket;
-  int close_countdown;   // seconds until the client is closed
-  int reply_sent;
-  char reply[256];       // the reply line to send
-  char peer_address[20]; // "%d.%d.%d.%d", "" when unknown
+  ident_client_rec clients[IDENT_CLIENTS_MAX];
+  unsigned long accepted;  // clients accepted so far (the serial of the next)
 };
 extern ident_server_rec ident_server;
 
-// WM_IDENTD_START, WM_IDENTD_ACCEPT, WM_IDENTD_READ, WM_IDENTD_WRITE.
+// WM_IDENTD_START, WM_IDENTD_ACCEPT, WM_IDENTD_READ, WM_IDENTD_WRITE; `socket` is the
+// client the notification is about (the message's wParam).
 void identd_listen();
 void identd_accept();
-void identd_on_read(LPARAM lParam);
-void identd_on_write(LPARAM lParam);
-// 0 closes both sockets; 1 only the client, and listens again.
+void identd_on_read(UINT_PTR socket, LPARAM lParam);
+void identd_on_write(UINT_PTR socket, LPARAM lParam);
+// 0 closes the listener and every client; 1 only the clients, and listens on.
 void identd_close(int keep_listener);
+// The clients being served.
+int identd_client_count();
 
-// One second of the ident server: its close countdown.
+// One second of the ident server: every client's close countdown.
 void identd_tick();
 
 // The user id the ident server answers with ("" when none).

@@ -16,7 +16,7 @@ HWND service_window() { return server_notify_window ? server_notify_window : mai
 UINT_PTR service_listen(int port, UINT message) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return INVALID_SOCKET;
-  if (!socket_bind_local(s, port) || listen(s, 5) == SOCKET_ERROR ||
+  if (!socket_bind_local(s, port) || listen(s, SOMAXCONN) == SOCKET_ERROR ||
       WSAAsyncSelect(s, service_window(), message, FD_ACCEPT) == SOCKET_ERROR) {
     closesocket(s);
     return INVALID_SOCKET;

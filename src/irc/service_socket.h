@@ -9,7 +9,8 @@
 // The window that receives the services' socket and lookup notifications: the server
 // connection's notification window (a test seam), else the frame.
 HWND service_window();
-// A TCP socket bound to the port on the local address, listening with a backlog of 5, its
+// A TCP socket bound to the port on the local address, listening with the system's full
+// backlog (a burst of clients waits there, not refused, while they are taken in turn), its
 // FD_ACCEPT selected to `message`. INVALID_SOCKET on any failure (nothing is left open).
 UINT_PTR service_listen(int port, UINT message);
 // Accepts one client of the listener; the peer's address as "%d.%d.%d.%d" goes to peer

@@ -1,6 +1,7 @@
 #include "remote/play.h"
 
 #include <share.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,11 +474,12 @@ int cmd_play(HWND window, char** argv, char* a, char*, int send, int show, scrip
       return 1;
     }
     path_compose_default(path, file_name);
+    if (script_file_refused("/play", path)) return 0;
     i = last + 1;
   }
   long delay = PLAY_DEFAULT_DELAY;
   if (argv[i] && is_integer(argv_word(argv[i]))) {
-    delay = atol(argv_word(argv[i]));
+    if (!command_number(argv[0], argv_word(argv[i]), LONG_MIN, LONG_MAX, &delay)) return 0;
     if (delay < 0) delay = PLAY_DEFAULT_DELAY;
   }
 

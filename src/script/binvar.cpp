@@ -13,6 +13,7 @@
 #include "script/command.h"
 #include "script/id_text.h"
 #include "script/variables.h"
+#include "script/file_access.h"
 
 line_list* binvar_list = nullptr;
 
@@ -181,6 +182,7 @@ int cmd_bread(char** argv, char* a, char*) {
       !read_integer(argv[last + 2], &length) || length < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   if (length > BINVAR_MAX) length = BINVAR_MAX;
+  if (script_file_refused("/bread", a)) return 0;
 
   FILE* file = _fsopen(a, "rb", _SH_DENYNO);
   if (!file) return file_error(STR_BREAD_ACCESS, a);
@@ -230,6 +232,7 @@ int cmd_bwrite(char** argv, char* a, char* b) {
   if (length >= 0 && static_cast<size_t>(length) < count) count = static_cast<size_t>(length);
   if (count > static_cast<size_t>(BINVAR_MAX)) count = BINVAR_MAX;
 
+  if (script_file_refused("/bwrite", a)) return 0;
   // An existing file is never opened in a mode that empties it.
   FILE* file = file_exists(a) ? _fsopen(a, "r+b", _SH_DENYNO) : _fsopen(a, "w+b", _SH_DENYNO);
   if (!file) return file_error(STR_BWRITE_ACCESS, a);
@@ -247,6 +250,7 @@ int cmd_btrunc(char** argv, char* a) {
   long long length;
   if (!read_integer(argv[last + 1], &length) || length < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (script_file_refused("/btrunc", a)) return 0;
   FILE* file = file_exists(a) ? _fsopen(a, "r+b", _SH_DENYNO) : nullptr;
   if (!file) return script_error(nullptr, argv[0], a, SCRIPT_ERROR_OPEN);
   fflush(file);

@@ -56,27 +56,7 @@ bool line_selected(const std::string& line, char search, const std::string& text
 // ---------------------------------------------------------------- device names
 
 int script_file_refused(const char* what, const char* path) {
-  if (!path || !*path) return 0;
-  // The name without its folder and extension, tested against the reserved names first: they
-  // need no look at the system.
-  const char* base = path;
-  for (const char* p = path; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  char stem[MAX_PATH];
-  str_copy(stem, base, sizeof stem);
-  stem[strcspn(stem, ".")] = 0;
-  size_t length = strlen(stem);
-  while (length && stem[length - 1] == ' ') stem[--length] = 0;
-  static const char* const reserved[] = {"con", "prn", "aux", "nul", "clock$", "conin$", "conout$"};
-  bool device = false;
-  for (const char* name : reserved)
-    if (!_stricmp(stem, name)) device = true;
-  if (length == 4 && (!_strnicmp(stem, "com", 3) || !_strnicmp(stem, "lpt", 3)) &&
-      stem[3] >= '0' && stem[3] <= '9')
-    device = true;
-  // "\\.\" names the devices themselves.
-  if (!strncmp(path, "\\\\.\\", 4) || !strncmp(path, "\\\\?\\", 4)) device = true;
-  if (!device && !file_is_device(path)) return 0;
+  if (!path || !*path || !file_is_device(path)) return 0;
   if (!what) return 1;
   char format[TEXT_MAX], text[TEXT_MAX];
   string_table_get(STR_FILE_DEVICE, format);

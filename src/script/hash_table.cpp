@@ -18,6 +18,7 @@
 #include "script/id_text.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"
+#include "script/file_access.h"
 
 hash_table_rec* hash_tables;
 line_list* hash_item_timers;
@@ -525,6 +526,7 @@ int cmd_hsave(HWND window, char** argv, char*, int show) {
   char path[MAX_PATH + 1];
   if (hash_file_param(argv, i, path) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (script_file_refused("/hsave", path)) return 0;
   bool append = argv_switch_has(group, 'a');
   if (file_exists(path, FILE_ANY) && !append && !argv_switch_has(group, 'o'))
     return hash_error(STR_HASH_SAVE_ERROR, argv[0], table->name, path);
@@ -548,6 +550,7 @@ int cmd_hload(HWND window, char** argv, char*, int show) {
   char path[MAX_PATH + 1];
   if (hash_file_param(argv, i, path) < 0)
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (script_file_refused("/hload", path)) return 0;
   FILE* file = fopen(path, "rb");
   if (!file) return hash_error(STR_HASH_LOAD_ERROR, argv[0], table->name, path);
   bool loaded = hash_load_items(file, table, argv_switch_has(group, 'b'), argv_switch_has(group, 'n'));

@@ -15,6 +15,7 @@
 #include "script/id_system.h"
 #include "script/id_text.h"
 #include "ui/logging.h"
+#include "script/file_access.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ const char* existing_file(const char* name) {
   if (!name || !*name) return nullptr;
   const char* path = path_absolute(name);
   return file_exists(path, FILE_PLAIN) ? path : nullptr;
+}
+
+// A file an identifier reads: 1 when the name is a device, with the identifier's error made
+// (the identifier then fails; a device is never opened to be read).
+int device_refused(const char* what, const char* name) {
+  return name && *name && script_file_refused(what, path_absolute(name));
 }
 
 // Seconds since 1970 of a file time.
@@ -105,6 +112,7 @@ int id_lines(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
+  if (device_refused("$lines", identifier_param_text(word, 1))) return 0;
   const char* path = existing_file(identifier_param_text(word, 1));
   long long lines = 0;
   char last = '\n';
@@ -123,6 +131,7 @@ int id_crc(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
+  if (device_refused("$crc", identifier_param_text(word, 1))) return 0;
   const char* path = existing_file(identifier_param_text(word, 1));
   unsigned long crc = 0;
   if (path && crc32_of_file(path, &crc)) snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%08lX", crc);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "irc/finger.h"
 
@@ -114,6 +115,46 @@ TEST_F(Finger, TheServerAnswersFromTheSectionOfTheUser) {
   str_copy(finger_file, (file_ + ".missing").c_str(), sizeof finger_file);
   EXPECT_EQ(ask("bob\r\n"), "[unable to open finger file]\n");
   EXPECT_TRUE(window_has(status, "(unable to open "));
+  WritePrivateProfileStringA("ports", "finger", nullptr, ini_path);
+}
+
+TEST_F(Finger, IdleClientsHoldUpNobodyAndTimeOut) {
+  unsigned short port;
+  closesocket(service_fixture::listen_any(&port));
+  WritePrivateProfileStringA("ports", "finger", std::to_string(port).c_str(), ini_path);
+  {
+    std::ofstream out(file_, std::ios::binary);
+    out << "[default]\nNobody.\n[alice]\nAlice works here.\n";
+  }
+  str_copy(finger_file, file_.c_str(), sizeof finger_file);
+  finger_server_listen();
+  ASSERT_NE(finger_server.listen_socket, INVALID_SOCKET);
+  // Clients that never ask, more than are served at once: the ones waiting longest make
+  // room, and a query is answered all the same.
+  std::vector<SOCKET> idle;
+  for (int i = 0; i < FINGER_SERVER_CLIENTS_MAX + 10; i++) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+    connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    idle.push_back(s);
+  }
+  unsigned long accepted = finger_server.accepted;
+  ASSERT_TRUE(pump_until([&] { return finger_server.accepted - accepted >= idle.size(); }, 20000));
+  EXPECT_EQ(finger_server_client_count(), FINGER_SERVER_CLIENTS_MAX);
+  EXPECT_EQ(ask("alice\r\n"), "Alice works here.\n");
+  // Each idle client is closed when its own time is up.
+  for (int second = 0; second < FINGER_SERVER_SECONDS; second++) finger_server_tick();
+  EXPECT_EQ(finger_server_client_count(), 0);
+  for (SOCKET s : idle) {
+    char byte;
+    EXPECT_TRUE(pump_until([&] { return recv(s, &byte, 1, 0) == 0; }));
+    closesocket(s);
+  }
   WritePrivateProfileStringA("ports", "finger", nullptr, ini_path);
 }
 

@@ -2,6 +2,8 @@
 // connection, and no reply to anything else.
 #include "service_fixture.h"
 
+#include <vector>
+
 #include "irc/ident.h"
 
 namespace {
@@ -112,6 +114,40 @@ TEST_F(IdentServer, ClosesWithoutAReplyOnAnythingElse) {
            "                    ");
   const std::string requests[] = {other, long_one, "6191,\r\n", "x"};
   for (const std::string& request : requests) EXPECT_EQ(ask(request), "") << request;
+  EXPECT_NE(ident_server.listen_socket, INVALID_SOCKET);
+}
+
+TEST_F(IdentServer, IdleClientsHoldUpNobodyAndTimeOut) {
+  // More idle clients than it serves at once: the ones waiting longest make room, and a
+  // proper question is answered all the same.
+  std::vector<SOCKET> idle;
+  for (int i = 0; i < IDENT_CLIENTS_MAX + 10; i++) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(ident_settings.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+    connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    idle.push_back(s);
+  }
+  unsigned long accepted = ident_server.accepted;
+  ASSERT_TRUE(pump_until([&] { return ident_server.accepted - accepted >= idle.size(); }, 20000));
+  EXPECT_EQ(identd_client_count(), IDENT_CLIENTS_MAX);
+  char request[64], expected[128];
+  snprintf(request, sizeof request, "%d, %d\r\n", local_port_, remote_port_);
+  snprintf(expected, sizeof expected, "%d, %d : USERID : UNIX : joe\r\n", local_port_,
+           remote_port_);
+  EXPECT_EQ(ask(request), expected);
+  // Each client has its own time-out: the idle ones are closed when theirs ends.
+  for (int second = 0; second < 30 && identd_client_count(); second++) identd_tick();
+  EXPECT_EQ(identd_client_count(), 0);
+  for (SOCKET s : idle) {
+    char byte;
+    EXPECT_TRUE(pump_until([&] { return recv(s, &byte, 1, 0) == 0; }));
+    closesocket(s);
+  }
   EXPECT_NE(ident_server.listen_socket, INVALID_SOCKET);
 }
 

@@ -186,11 +186,28 @@ TEST_F(FileAccess, DeviceNamesAreRefused) {
       {"/write -l2 {D} x", "Aux.log", "/write"},
       {"/writeini {D} s k v", "prn.ini", "/writeini"},
       {"/remini {D} s", "COM9", "/remini"},
+      {"$lines({D})", "COM1", "$lines"},
+      {"$crc({D})", "nul.txt", "$crc"},
+      {"/hsave devices {D}", "COM2", "/hsave"},
+      {"/hload devices {D}", "lpt1.txt", "/hload"},
+      {"/bread {D} 0 10 &bytes", "COM1", "/bread"},
+      {"/bwrite {D} 0 -1 text", "con", "/bwrite"},
+      {"/btrunc {D} 0", "aux", "/btrunc"},
+      {"/copy {F} {D}", "COM3.log", "/copy"},
+      {"/rename {F} {D}", "prn", "/rename"},
+      {"/remove {D}", "LPT3", "/remove"},
+      {"/savebuf @devices {D}", "COM1", "/savebuf"},
+      {"/loadbuf @devices {D}", "nul", "/loadbuf"},
+      {"/filter -ff {D} {F} *", "COM1", "/filter"},
   };
+  write_file(path("plain.txt"), "x\r\n");
+  ASSERT_EQ(run("/hmake devices 10"), COMMAND_DONE) << errors();
+  ASSERT_EQ(run("/window @devices"), COMMAND_DONE) << errors();
   for (const row& r : rows) {
     std::string device = path(r.device);
     std::string line = r.line;
     line.replace(line.find("{D}"), 3, device);
+    if (line.find("{F}") != std::string::npos) line.replace(line.find("{F}"), 3, path("plain.txt"));
     std::string error = std::string("* ") + r.what + ": '" + device + "' is a device, not a file";
     if (line[0] == '$') {
       EXPECT_EQ(value(line), "FAILED " + error) << line;
