@@ -106,7 +106,7 @@ void labels_update() {
   } else if (editor_view == EDITOR_VIEW_VARIABLES) {
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_VARIABLES));
   } else if (editor_view == EDITOR_VIEW_POPUPS) {
-    int kind = file->popup_kind >= 0 && file->popup_kind <= 4 ? file->popup_kind : 5;
+    int kind = file->kind >= 0 && file->kind <= 4 ? file->kind : 5;
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_POPUP + kind));
   } else {
     char format[TEXT_MAX];
@@ -140,7 +140,7 @@ void view_show(int view) {
     SetWindowTextA(edit, "");
   }
   EnableWindow(text_control(), shown_file != nullptr);
-  if (view == EDITOR_VIEW_POPUPS && shown_file) popup_kind_shown = shown_file->popup_kind;
+  if (view == EDITOR_VIEW_POPUPS && shown_file) popup_kind_shown = shown_file->kind;
   labels_update();
   editor_update_status();
   menus_update();
@@ -485,7 +485,7 @@ void view_file_set(int view, script_file_rec* file) {
   if (!file) return;
   for (script_file_rec* f = view_list_head(view); f; f = f->next)
     if (file_in_view(f, view)) f->editor_current = f == file;
-  if (view == EDITOR_VIEW_POPUPS) popup_kind_shown = file->popup_kind;
+  if (view == EDITOR_VIEW_POPUPS) popup_kind_shown = file->kind;
 }
 
 // Reads the shown text back into its file and keeps its position (no brace check: the
@@ -677,9 +677,11 @@ const char* file_title(int base, int view, char* out) {
   return string_table_get(base + offset, out);
 }
 
-// 1 when a path is loaded as a file of any list other than `except`.
+// 1 when a path is loaded as a file other than `except`. The popup kinds keep their own
+// sections of one file, so for a popup file the other popup files do not count.
 int path_loaded_elsewhere(const char* path, const script_file_rec* except) {
-  script_file_rec* heads[3] = {alias_files, popup_files, remote_files};
+  int popup = except && file_in_view(except, EDITOR_VIEW_POPUPS);
+  script_file_rec* heads[3] = {alias_files, popup ? nullptr : popup_files, remote_files};
   for (script_file_rec* head : heads)
     for (script_file_rec* f = head; f; f = f->next)
       if (f != except && !_stricmp(f->path, path)) return 1;
@@ -734,6 +736,10 @@ void command_load() {
     return;
   }
   str_copy(path, file_dialog_path, sizeof path);
+  if (!file_exists(path, FILE_PLAIN)) {
+    MessageBeep(0);
+    return;
+  }
   view_load(path);
 }
 
@@ -784,7 +790,7 @@ void command_unload() {
     alias_file_unload(file);
     alias_files_save_list(0);
   } else if (view == EDITOR_VIEW_POPUPS) {
-    popup_file_unload(file->popup_kind);
+    popup_file_unload(file->kind);
     popup_files_save_list(0);
   } else if (view == EDITOR_VIEW_REMOTE) {
     if (remote_enabled() && file->unload_state == 0) {
@@ -821,7 +827,7 @@ int shown_write(const char* path) {
     }
     written = alias_file_save(file);
   } else if (view == EDITOR_VIEW_POPUPS) {
-    written = popup_file_save(path, file->popup_kind);
+    written = popup_file_save(path, file->kind);
   } else {
     written = script_file_save(path, file);
   }
