@@ -20,6 +20,7 @@
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
+#include "script/id_window.h"
 #include "script/identifier.h"
 #include "ui/colours.h"
 #include "ui/hotlink.h"
@@ -1156,6 +1157,46 @@ int draw_measure_text(const char* face, int size, int bold, const char* text, in
   return width;
 }
 
+int draw_wrap_text(const char* face, int size, int bold, const char* text, int width, int n,
+                   char* out, size_t out_size) {
+  if (out && out_size) out[0] = 0;
+  HFONT font = draw_font_create(face, size, bold);
+  if (!font) return -1;
+  text_measure measure;
+  text_measure_begin_font(font, 0, &measure);
+  if (!text) text = "";
+  int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
+  auto fits = [&](int from, int to) { return text_measure_width(&measure, text + from, to - from) <= width; };
+  int lines = 0, at = 0;
+  while (at < length && text[at] == ' ') at++;
+  while (at < length) {
+    // The longest run of whole words that fits; else as many characters as fit (one at
+    // least, so that every line takes something).
+    int end = -1;
+    for (int i = at + 1; i <= length; i++) {
+      if (i < length && text[i] != ' ') continue;
+      if (!fits(at, i)) break;
+      end = i;
+    }
+    if (end < 0) {
+      end = at + 1;
+      while (end < length && text[end] != ' ' && fits(at, end + 1)) end++;
+    }
+    lines++;
+    if (lines == n && out && out_size) {
+      int stop = end;
+      while (stop > at && text[stop - 1] == ' ') stop--;
+      size_t count = static_cast<size_t>(stop - at) < out_size - 1 ? static_cast<size_t>(stop - at) : out_size - 1;
+      memcpy(out, text + at, count);
+      out[count] = 0;
+    }
+    at = end;
+    while (at < length && text[at] == ' ') at++;
+  }
+  DeleteObject(font);
+  return lines;
+}
+
 // ---------------------------------------------------------------- identifiers
 
 // $getdot(@window,x,y): the colour of one pixel of a picture window ("%lu").
@@ -1197,5 +1238,63 @@ int id_width(ID_HANDLER_ARGS) {
                                 identifier_param_text(word, 1), flag, &height);
   if (width < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", height_of ? height : width);
+  return id_finish(first, word, 2);
+}
+
+// $wrap(text,font,size,width,[B,]N): the N-th line of the text broken at `width` pixels;
+// N = 0 the number of lines.
+int id_wrap(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 6, 5, 6);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  long size = 0, width = 0;
+  int six = word->w2 >= 6;
+  if (!draw_number_parse(identifier_param_text(word, 3), 1, DRAW_FONT_SIZE_MAX, &size) ||
+      !draw_number_parse(identifier_param_text(word, 4), 1, DRAW_COORD_MAX, &width))
+    return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  int bold = six && id_read_long(identifier_param_text(word, 5)) == 1;
+  long n = id_read_long(identifier_param_text(word, six ? 6 : 5));
+  if (n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  char line[IDENTIFIER_VALUE_MAX + 1];
+  int count = draw_wrap_text(identifier_param_text(word, 2), static_cast<int>(size), bold,
+                             identifier_param_text(word, 1), static_cast<int>(width),
+                             static_cast<int>(n > 100000 ? 100000 : n), line, sizeof line);
+  if (count < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  if (n == 0)
+    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", count);
+  else
+    str_copy(result, line, IDENTIFIER_VALUE_MAX + 1);
+  return id_finish(first, word, 2);
+}
+
+// $click(@window,N): the N-th click recorded in a picture window, "x y" (.x, .y: one of
+// them); N = 0 their number.
+int id_click(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 2, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  window_rec* rec = picture_window_find(identifier_param_text(word, 1));
+  long n = id_read_long(identifier_param_text(word, 2));
+  if (!rec || n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  if (n == 0) {
+    long count = 0;
+    for (line_list* l = rec->click_list; l; l = l->next) count++;
+    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%ld", count);
+    return id_finish(first, word, 2);
+  }
+  line_list* at = rec->click_list;
+  for (long i = 1; at && i < n; i++) at = at->next;
+  if (at && at->text) {
+    const char* property = identifier_property(word);
+    const char* blank = strchr(at->text, ' ');
+    if (property && !_stricmp(property, "x") && blank)
+      snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%.*s", static_cast<int>(blank - at->text), at->text);
+    else if (property && !_stricmp(property, "y") && blank)
+      str_copy(result, blank + 1, IDENTIFIER_VALUE_MAX + 1);
+    else
+      str_copy(result, at->text, IDENTIFIER_VALUE_MAX + 1);
+  }
   return id_finish(first, word, 2);
 }
