@@ -1,5 +1,6 @@
 #include "remote/picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -117,9 +118,77 @@ void window_show_area(window_rec* rec, HDC source, const RECT& area) {
   ReleaseDC(rec->hwnd, window_dc);
 }
 
+// The screen follows the drawing as a text window follows its printing: the first change of
+// a run is shown when a 40 ms timer of the window fires, and while changes keep coming the
+// first change after 40 ms shows all that waited.
+constexpr DWORD DRAW_SHOW_MS = 40;
+constexpr UINT_PTR DRAW_SHOW_TIMER_ID = 0x5651;
+struct draw_pending {
+  HWND window;
+  RECT area;          // bitmap coordinates not yet on the screen
+  bool any;
+  bool timer;         // the window's timer runs
+  DWORD since;        // the last copy, or the start of the run
+};
+std::vector<draw_pending> pending_shows;
+
+draw_pending* pending_for(HWND window, bool make) {
+  for (draw_pending& p : pending_shows)
+    if (p.window == window) return &p;
+  if (!make) return nullptr;
+  // Windows that are gone leave their slots to the new one.
+  pending_shows.erase(std::remove_if(pending_shows.begin(), pending_shows.end(),
+                                     [](const draw_pending& p) { return !IsWindow(p.window); }),
+                      pending_shows.end());
+  pending_shows.push_back({window, {}, false, false, GetTickCount()});
+  return &pending_shows.back();
+}
+
+// Copies what waits to the screen.
+void pending_show(window_rec* rec, draw_pending* p, HDC source) {
+  if (!p->any) return;
+  p->any = false;
+  p->since = GetTickCount();
+  if (source) {
+    window_show_area(rec, source, p->area);
+    return;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, rec->picture);
+  window_show_area(rec, dc, p->area);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+void CALLBACK show_timer(HWND window, UINT, UINT_PTR, DWORD) {
+  KillTimer(window, DRAW_SHOW_TIMER_ID);
+  draw_pending* p = pending_for(window, false);
+  if (!p) return;
+  p->timer = false;
+  window_rec* rec = window_find_by_hwnd(window);
+  if (rec && rec->picture_window && rec->picture) pending_show(rec, p, nullptr);
+  p->any = false;
+}
+
+void window_show_changed(window_rec* rec, HDC source, const RECT& area) {
+  if (!rec->hwnd || !IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
+  draw_pending* p = pending_for(rec->hwnd, true);
+  if (p->any) UnionRect(&p->area, &p->area, &area);
+  else p->area = area;
+  p->any = true;
+  if (!p->timer) {
+    p->since = GetTickCount();
+    p->timer = SetTimer(rec->hwnd, DRAW_SHOW_TIMER_ID, DRAW_SHOW_MS, show_timer) != 0;
+    if (!p->timer) pending_show(rec, p, source);
+    return;
+  }
+  if (GetTickCount() - p->since >= DRAW_SHOW_MS) pending_show(rec, p, source);
+}
+
 int call_end(draw_call* call, int result) {
   if (call->dc) {
-    if (result && call->any_change && !has(*call, 'n')) window_show_area(call->rec, call->dc, call->changed);
+    if (result && call->any_change && !has(*call, 'n')) window_show_changed(call->rec, call->dc, call->changed);
     SelectObject(call->dc, call->old_bitmap);
     DeleteDC(call->dc);
     call->dc = nullptr;
@@ -991,9 +1060,17 @@ void draw_window_bitmap_create(window_rec* rec) {
   int width, height;
   draw_bitmap_size(text.right - text.left, text.bottom - text.top, &width, &height);
   if (rec->picture && width == rec->picture_width && height == rec->picture_height) return;
-  HDC window_dc = GetDC(rec->hwnd);
-  HBITMAP bitmap = window_dc ? CreateCompatibleBitmap(window_dc, width, height) : nullptr;
-  if (window_dc) ReleaseDC(rec->hwnd, window_dc);
+  // A 32-bit section of the program's own memory: the drawing happens here, without a round
+  // trip to the display for each dot, and only the changed areas travel to the screen.
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return;   // the old picture stays
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) {
@@ -1026,6 +1103,14 @@ void draw_window_bitmap_create(window_rec* rec) {
 
 void draw_window_paint(window_rec* rec, HDC dc, const RECT* area) {
   if (!rec || !dc) return;
+  if (draw_pending* p = pending_for(rec->hwnd, false)) {
+    // A paint of the whole text area shows everything that waited.
+    RECT text_area;
+    window_text_rect(rec->hwnd, &text_area, 0);
+    RECT both;
+    if (!area || (IntersectRect(&both, area, &text_area) && EqualRect(&both, &text_area)))
+      p->any = false;
+  }
   RECT text;
   window_text_rect(rec->hwnd, &text, 0);
   RECT paint = text;
