@@ -12,6 +12,7 @@
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "dcc/file_dialog.h"
+#include "dcc/small_dialogs.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "resource.h"
@@ -216,25 +217,11 @@ void editor_cancel() {
   editor_close();
 }
 
-INT_PTR CALLBACK goto_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) {
-    SendDlgItemMessageA(dialog, 100, EM_LIMITTEXT, 9, 0);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    int line = 0;
-    if (LOWORD(wParam) == IDOK) line = (int)GetDlgItemInt(dialog, 100, nullptr, FALSE);
-    EndDialog(dialog, line);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void editor_goto() {
   HWND edit = text_control();
   if (!edit || !shown_valid()) return;
-  INT_PTR line = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_GOTO), editor_dialog,
-                                 goto_proc, 0);
+  // The program's Goto Line prompt: the number, or 0 when cancelled.
+  int line = goto_line_dialog_run(editor_dialog);
   if (line > 0 && editor_dialog) {
     int count = (int)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
     if (line > count) line = count;

@@ -196,7 +196,7 @@ class EditorTest(varn_e2e.VarnTest):
                                                             for i in range(1, 6)))
         for asked, line in (("3", "3/5"), ("99", "5/5")):
             self.dialog(v, EDITOR, "command", EDITOR_GOTO)
-            self.dialog(v, "Varn Goto Line", "settext", 100, asked)
+            self.dialog(v, "Varn Goto Line", "settext", 101, asked)
             self.dialog(v, "Varn Goto Line", "click", 1)
             self.dialog(v, "Varn Goto Line", "gone")
             varn_e2e.wait_until(
