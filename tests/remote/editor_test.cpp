@@ -252,6 +252,7 @@ TEST_F(EditorFilesTest, SavingWritesTheChangedFilesOnly) {
 // shown with the current one checked, a file chosen from it becomes the one shown, and the
 // Aliases view's View menu holds one submenu per first letter of the shown file's aliases.
 #include "../remote/script_fixture.h"
+#include "remote/popup_files.h"
 #include "resource.h"
 
 namespace {
@@ -329,6 +330,38 @@ TEST_F(EditorMenuTest, TheAliasesViewMenuJumpsToEachAliasByItsFirstLetter) {
   DWORD start = 0, end = 0;
   SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
   EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, start, 0), 6);
+}
+
+// The Popups view: the View menu offers the kinds with the shown one checked, and a menu
+// after it holds the popup menu being edited, built from its lines.
+TEST_F(EditorMenuTest, ThePopupsViewShowsItsKindsAndTheMenuBeingEdited) {
+  char folder[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  snprintf(path, sizeof path, "%svarn_editor_popups_%lu.ini", folder, GetCurrentProcessId());
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "[cpopup]\r\nn0=First:echo 1\r\nn1=Second:echo 2\r\n";
+  }
+  ASSERT_TRUE(popup_file_load(path, 1));
+  editor_open(EDITOR_VIEW_POPUPS);
+  ASSERT_NE(editor_dialog, nullptr);
+  SendMessageA(editor_dialog, WM_COMMAND, IDM_EDITOR_POPUP_KIND + 1, 0);
+  HMENU bar = GetMenu(editor_dialog);
+  using row = std::pair<std::string, bool>;
+  EXPECT_EQ(items(GetSubMenu(bar, 2)),
+            (std::vector<row>{{"Status", false}, {"Channel", true}, {"Query/Chat", false},
+                              {"Nick List", false}, {"Menu Bar", false}}));
+  char title[64] = "";
+  GetMenuStringA(bar, 3, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "Channel");
+  EXPECT_EQ(items(GetSubMenu(bar, 3)), (std::vector<row>{{"First", false}, {"Second", false}}));
+  // Another view has no such menu.
+  editor_open(EDITOR_VIEW_REMOTE);
+  GetMenuStringA(bar, 3, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "&Help");
+  SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
+  popup_file_unload(1);
+  DeleteFileA(path);
 }
 
 }  // namespace
