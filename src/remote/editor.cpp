@@ -314,7 +314,8 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         editor_update_status();
         return TRUE;
       }
-      if (code == 0 && !lParam && menu_command(id)) return TRUE;
+      // Menus send code 0, the accelerators 1.
+      if ((code == 0 || code == 1) && !lParam && menu_command(id)) return TRUE;
       switch (id) {
         case IDOK: editor_ok(); return TRUE;
         case IDCANCEL: editor_cancel(); return TRUE;

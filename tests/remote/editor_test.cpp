@@ -303,6 +303,9 @@ TEST_F(EditorMenuTest, TheFileMenuListsTheViewsFilesAndChoosingOneShowsIt) {
   char text[64] = "";
   GetDlgItemTextA(editor_dialog, EDITOR_TEXT_ID, text, sizeof text);
   EXPECT_STREQ(text, "alias two return 2");
+  // A command from the accelerators (code 1) is taken as from the menu.
+  SendMessageA(editor_dialog, WM_COMMAND, MAKEWPARAM(IDM_EDITOR_FILE_FIRST, 1), 0);
+  EXPECT_EQ(files(), (std::vector<row>{{"&1 first.vrn", true}, {"&2 second.vrn", false}}));
   // The Users view has no file here: its list says so and Save is greyed.
   editor_open(EDITOR_VIEW_USERS);
   EXPECT_EQ(files(), (std::vector<row>{{"[empty]", false}}));
