@@ -24,7 +24,6 @@
 //       checked ID                    print 1 when the check box or radio button is checked
 //       listclick ID ROW              left click on row ROW of a list box
 //       listtext ID                   print the selected row of a list box, then its rows
-//       menu POS                      print the items of the menu bar's menu at POS (-1: the bar)
 //
 // The result of a request is printed as "result N" on the first line.
 #include <windows.h>
@@ -156,28 +155,6 @@ int drive_dialog(int argc, char** argv) {
   // ---- script editor: a command of the dialog's menus or accelerators, which has no control.
   if (action == "command") {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    return 0;
-  }
-  // ---- script editor: the items of its menu bar (POS -1) or of the bar's menu at POS, one
-  // a line: "ID FLAGS TEXT", FLAGS holding c for a checked item and g for a greyed one.
-  if (action == "menu") {
-    HMENU bar = GetMenu(dialog);
-    HMENU menu = id < 0 ? bar : GetSubMenu(bar, id);
-    if (!menu) {
-      std::fprintf(stderr, "varnctl: no menu %d in '%s'\n", id, title);
-      return 1;
-    }
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; i++) {
-      char text[512] = "";
-      GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-      UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-      std::string flags;
-      if (state & MF_CHECKED) flags += 'c';
-      if (state & MF_GRAYED) flags += 'g';
-      if (flags.empty()) flags = "-";
-      std::printf("%d %s %s\n", static_cast<int>(GetMenuItemID(menu, i)), flags.c_str(), text);
-    }
     return 0;
   }
   // ---- end of the script editor's block
