@@ -1,10 +1,12 @@
 """Picture-window benchmark: a script draws into a shown picture window of 400 x 300 pixels
 100,000 dots, 10,000 lines and 10,000 control-code texts (coloured lines of 100 characters,
-/drawtext -p), each command copying what it changed to the screen, and times each part with
-$ticks inside the script. The loops are script loops, so the figures include the
+/drawtext -p), each command showing what it changed on the screen, and times each part with
+$ticks inside the script. The texts loop is timed again without the drawing, to show what the
+script's own loop costs a line. --with-text runs bench_text after each run, so that the
+picture and the text window are measured side by side. The loops are script loops, so the figures include the
 interpreter's work for each command line, as a script's drawing does.
 
-Usage: python3 bench/picture.py [--runs N] [--dots N] [--lines N] [--texts N]
+Usage: python3 bench/picture.py [--runs N] [--dots N] [--lines N] [--texts N] [--with-text]
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE); run it
 after scripts/build (a display is started when none is set). Prints each run's rates and the
 medians.
@@ -12,6 +14,7 @@ medians.
 import argparse
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -38,13 +41,21 @@ ALIASES = [
     "    drawline SWITCHES@bench $calc(%i % 16) 1 $calc(%i % 400) 0 $calc(399 - %i % 400) 299",
     "    !inc %i",
     "  }",
-    "  var %lines = $calc($ticks - %t), %t = $ticks, %i = 0",
+    "  var %lines = $calc($ticks - %t), %text = " + TEXT + ", %y = 0, %t = $ticks, %i = 0",
     "  while (%i < $3) {",
-    "    drawtext -pSWITCHES @bench 1 Arial 9 0 $calc((%i * 14) % 280) " + TEXT,
+    "    drawtext -pSWITCHES @bench 1 Arial 9 0 %y %text",
+    "    !inc %y 14",
+    "    if (%y > 280) var %y = 0",
     "    !inc %i",
     "  }",
-    "  var %texts = $calc($ticks - %t)",
-    "  write -c bench_result.txt %dots %lines %texts",
+    "  var %texts = $calc($ticks - %t), %t = $ticks, %i = 0, %y = 0",
+    "  while (%i < $3) {",
+    "    !inc %y 14",
+    "    if (%y > 280) var %y = 0",
+    "    !inc %i",
+    "  }",
+    "  var %empty = $calc($ticks - %t)",
+    "  write -c bench_result.txt %dots %lines %texts %empty",
     "}",
 ]
 
@@ -72,7 +83,7 @@ def run_once(dots, lines, texts, switches, timeout=1800):
             if os.path.exists(result_path):
                 with open(result_path) as f:
                     words = f.read().split()
-                if len(words) == 3:
+                if len(words) == 4:
                     break
             time.sleep(1)
         else:
@@ -80,9 +91,22 @@ def run_once(dots, lines, texts, switches, timeout=1800):
         ms = [int(w) for w in words]
         v.close(120)
         return {"dots": dots * 1000.0 / max(ms[0], 1), "lines": lines * 1000.0 / max(ms[1], 1),
-                "texts": texts * 1000.0 / max(ms[2], 1)}
+                "texts": texts * 1000.0 / max(ms[2], 1),
+                # The same loop without the drawing: what the script itself costs a line.
+                "loop": texts * 1000.0 / max(ms[3], 1)}
     finally:
         v.kill()
+
+
+def text_window_rate():
+    """Lines per second that bench_text prints and paints into a shown text window."""
+    exe = os.environ.get("VARN_BENCH_TEXT_EXE", os.path.join(ROOT, "build", "bench", "varn_bench_text.exe"))
+    out = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), exe], capture_output=True,
+                         text=True, timeout=1800).stdout
+    for line in out.splitlines():
+        if line.startswith("lines per second:"):
+            return float(line.split(":")[1])
+    raise RuntimeError("bench_text printed no rate: " + out)
 
 
 def main():
@@ -91,6 +115,8 @@ def main():
     parser.add_argument("--dots", type=int, default=100000)
     parser.add_argument("--lines", type=int, default=10000)
     parser.add_argument("--texts", type=int, default=10000)
+    parser.add_argument("--with-text", action="store_true",
+                        help="after each run, run bench_text (a shown text window) for its lines per second")
     parser.add_argument("--no-update", action="store_true",
                         help='draw with the switch "n": the screen is not updated')
     args = parser.parse_args()
@@ -102,9 +128,13 @@ def main():
         for n in range(args.runs):
             r = run_once(args.dots, args.lines, args.texts, switches)
             runs.append(r)
-            print("run %d: %.0f dots/s, %.0f lines/s, %.0f texts/s" % (n + 1, r["dots"], r["lines"], r["texts"]),
-                  flush=True)
-        for key in ("dots", "lines", "texts"):
+            print("run %d: %.0f dots/s, %.0f lines/s, %.0f texts/s (the loop alone %.0f/s)"
+                  % (n + 1, r["dots"], r["lines"], r["texts"], r["loop"]), flush=True)
+            if args.with_text:
+                r["text window"] = text_window_rate()
+                print("run %d: text window %.0f lines/s" % (n + 1, r["text window"]), flush=True)
+        keys = ["dots", "lines", "texts", "loop"] + (["text window"] if args.with_text else [])
+        for key in keys:
             print("median %s per second: %.0f" % (key, statistics.median(r[key] for r in runs)))
     finally:
         varn_e2e.release()

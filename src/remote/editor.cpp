@@ -9,12 +9,18 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/ids.h"
+#include "core/script_events.h"
+#include "dcc/file_dialog.h"
+#include "dcc/small_dialogs.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "resource.h"
 #include "script/alias.h"
 #include "script/variables.h"
+#include "ui/nick_colours.h"
 #include "ui/paged_dialog.h"
+#include "ui/popup_menu.h"
 
 HWND editor_dialog;
 
@@ -37,6 +43,25 @@ constexpr int STATUS_ID = 320;
 HFONT text_font;
 // Set while the editor changes pages itself, so the list's change is not a user's switch.
 int switching;
+// The popup kind the Popups view shows (-1: the kind of the popups' current file).
+int popup_kind_shown = -1;
+// The menu of the bar that shows the popup menu being edited (Popups view), or 0.
+HMENU popup_preview;
+
+// The File menu: its fixed items, then the files of the view.
+constexpr int FILE_MENU_FIXED = 13;
+constexpr int FILE_LIST_MAX = 100;
+// The View menu of the Aliases view: a jump to the alias defined on line N of the text.
+constexpr int ALIAS_JUMP_FIRST = 10000;
+constexpr int ALIAS_JUMP_MAX = 50000;
+constexpr int POPUP_KINDS_SHOWN = 5;
+
+void menus_update();
+int menu_command(int id);
+void menu_init(HMENU menu);
+void text_context_menu(LPARAM position);
+void text_font_apply();
+script_file_rec* view_next_file(int view, script_file_rec* file);
 
 int remote_kind_of_view(int view) {
   if (view == EDITOR_VIEW_USERS) return SCRIPT_FILE_USERS;
@@ -72,14 +97,17 @@ void labels_update() {
   script_file_rec* file = shown_file;
   char text[TEXT_MAX];
   int id = view_label_ids[editor_view];
-  if (!file) {
+  if (!file && editor_view == EDITOR_VIEW_POPUPS && popup_kind_shown >= 0 &&
+      popup_kind_shown < POPUP_KINDS_SHOWN) {
+    SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_POPUP + popup_kind_shown));
+  } else if (!file) {
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_NONE));
   } else if (editor_view == EDITOR_VIEW_USERS) {
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_USERS));
   } else if (editor_view == EDITOR_VIEW_VARIABLES) {
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_VARIABLES));
   } else if (editor_view == EDITOR_VIEW_POPUPS) {
-    int kind = file->popup_kind >= 0 && file->popup_kind <= 4 ? file->popup_kind : 5;
+    int kind = file->kind >= 0 && file->kind <= 4 ? file->kind : 5;
     SetDlgItemTextA(editor_dialog, id, string_table_get(IDS_EDITOR_EDITING_POPUP + kind));
   } else {
     char format[TEXT_MAX];
@@ -113,8 +141,10 @@ void view_show(int view) {
     SetWindowTextA(edit, "");
   }
   EnableWindow(text_control(), shown_file != nullptr);
+  if (view == EDITOR_VIEW_POPUPS && shown_file) popup_kind_shown = shown_file->kind;
   labels_update();
   editor_update_status();
+  menus_update();
 }
 
 // Reads the shown text back and checks its braces: 0 (after the message) when they do not
@@ -187,25 +217,11 @@ void editor_cancel() {
   editor_close();
 }
 
-INT_PTR CALLBACK goto_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) {
-    SendDlgItemMessageA(dialog, 100, EM_LIMITTEXT, 9, 0);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    int line = 0;
-    if (LOWORD(wParam) == IDOK) line = (int)GetDlgItemInt(dialog, 100, nullptr, FALSE);
-    EndDialog(dialog, line);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void editor_goto() {
   HWND edit = text_control();
   if (!edit || !shown_valid()) return;
-  INT_PTR line = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_GOTO), editor_dialog,
-                                 goto_proc, 0);
+  // The program's Goto Line prompt: the number, or 0 when cancelled.
+  int line = goto_line_dialog_run(editor_dialog);
   if (line > 0 && editor_dialog) {
     int count = (int)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
     if (line > count) line = count;
@@ -227,20 +243,15 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       editor_page_current = -1;
       paged_dialog_init(dialog, editor_pages, EDITOR_VIEW_COUNT, &editor_page_current);
       paged_dialog_list_fill(dialog);
-      SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, EM_SETLIMITTEXT, 0, 0);
       {
-        char value[TEXT_MAX];
-        GetPrivateProfileStringA("fonts", "fscripts", "Courier New,12", value, sizeof value,
-                                 ini_path);
-        editor_font_rec font;
-        editor_font_parse(value, &font);
-        if (text_font) DeleteObject(text_font);
-        text_font = CreateFontA(-font.height, 0, 0, 0, font.weight, 0, 0, 0,
-                                (BYTE)font.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, font.name);
-        if (text_font)
-          SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, (WPARAM)text_font, FALSE);
+        HMENU bar = language_module ? LoadMenuA(language_module, MAKEINTRESOURCEA(IDR_EDITOR_MENU))
+                                    : nullptr;
+        if (!bar) bar = LoadMenuA(app_instance, MAKEINTRESOURCEA(IDR_EDITOR_MENU));
+        if (bar) SetMenu(dialog, bar);
+        popup_preview = nullptr;
       }
+      SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, EM_SETLIMITTEXT, 0, 0);
+      text_font_apply();
       return FALSE;
     }
     case WM_SIZE:
@@ -266,6 +277,15 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE:
       editor_cancel();
       return TRUE;
+    case WM_INITMENU:
+      if ((HMENU)wParam == GetMenu(dialog)) menu_init((HMENU)wParam);
+      return FALSE;
+    case WM_CONTEXTMENU:
+      if ((HWND)wParam == text_control()) {
+        text_context_menu(lParam);
+        return TRUE;
+      }
+      return FALSE;
     case WM_DESTROY:
       paged_dialog_free(dialog);
       if (editor_dialog == dialog) editor_dialog = nullptr;
@@ -294,6 +314,8 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         editor_update_status();
         return TRUE;
       }
+      // Menus send code 0, the accelerators 1.
+      if ((code == 0 || code == 1) && !lParam && menu_command(id)) return TRUE;
       switch (id) {
         case IDOK: editor_ok(); return TRUE;
         case IDCANCEL: editor_cancel(); return TRUE;
@@ -422,6 +444,641 @@ void alias_files_reload_edited() {
   for (int i = 0; i < count; i++) alias_file_load(paths[i]);
 }
 
+
+// ---- the menus
+
+// Paths are kept lower-cased in ASCII, as the file lists keep them.
+void ascii_lower(char* text) {
+  for (; *text; text++)
+    if (*text >= 'A' && *text <= 'Z') *text = (char)(*text + 32);
+}
+
+script_file_rec* view_list_head(int view) {
+  return view == EDITOR_VIEW_ALIASES  ? alias_files
+         : view == EDITOR_VIEW_POPUPS ? popup_files
+                                      : remote_files;
+}
+
+// The files of a view in list order (at most `max`).
+int view_files_list(int view, script_file_rec** out, int max) {
+  int n = 0;
+  for (script_file_rec* f = view_list_head(view); f && n < max; f = f->next)
+    if (file_in_view(f, view)) out[n++] = f;
+  return n;
+}
+
+// Makes a file the one its view shows and marks it editor current in its list.
+void view_file_set(int view, script_file_rec* file) {
+  view_files[view] = file;
+  if (!file) return;
+  for (script_file_rec* f = view_list_head(view); f; f = f->next)
+    if (file_in_view(f, view)) f->editor_current = f == file;
+  if (view == EDITOR_VIEW_POPUPS) popup_kind_shown = file->kind;
+}
+
+// Reads the shown text back into its file and keeps its position (no brace check: the
+// text stays in the view).
+void shown_read_back() {
+  if (!shown_valid()) return;
+  editor_save_position(shown_file);
+  editor_read_text(shown_file);
+}
+
+// The text of a popup kind's label without its "Editing: " lead.
+const char* popup_kind_name(int kind, char* out, size_t size) {
+  char lead[TEXT_MAX];
+  string_table_get(IDS_EDITOR_EDITING_POPUP + 5, lead);
+  const char* label = string_table_get(IDS_EDITOR_EDITING_POPUP + kind);
+  size_t n = strlen(lead);
+  str_copy(out, strncmp(label, lead, n) ? label : label + n, size);
+  return out;
+}
+
+// The popup kind the Popups view works on.
+int popup_kind_current() {
+  if (popup_kind_shown >= 0 && popup_kind_shown < POPUP_KINDS_SHOWN) return popup_kind_shown;
+  return 0;
+}
+
+// The alias a line of an alias file defines (the first word, without a leading "/"), when
+// the line starts a definition: not inside a block, not empty and not a comment.
+int alias_line_name(const char* text, int depth, char* out, size_t size) {
+  if (depth > 0) return 0;
+  while (*text == ' ' || *text == '\t') text++;
+  if (*text == '/') text++;
+  if (!*text || *text == ';') return 0;
+  size_t n = 0;
+  while (text[n] && text[n] != ' ' && n + 1 < size) n++;
+  memcpy(out, text, n);
+  out[n] = 0;
+  return n > 0;
+}
+
+// The Aliases view's View menu: one submenu per first letter of the aliases of the shown
+// file, each item jumping to the alias's line.
+void alias_menu_fill(HMENU view_menu) {
+  if (!shown_valid()) return;
+  HMENU letters[27] = {};
+  int index = 0, depth = 0;
+  for (const line_list* l = shown_file->lines; l && index < ALIAS_JUMP_MAX; l = l->next, index++) {
+    const char* text = l->text ? l->text : "";
+    char name[64];
+    if (alias_line_name(text, depth, name, sizeof name)) {
+      int c = tolower((unsigned char)name[0]);
+      int slot = c >= 'a' && c <= 'z' ? c - 'a' + 1 : 0;
+      if (!letters[slot]) letters[slot] = CreatePopupMenu();
+      if (letters[slot]) AppendMenuA(letters[slot], MF_STRING, ALIAS_JUMP_FIRST + index, name);
+    }
+    for (const char* p = text; *p; p++) {
+      if (*p == '{') depth++;
+      else if (*p == '}' && depth > 0) depth--;
+    }
+  }
+  for (int slot = 0; slot < 27; slot++) {
+    if (!letters[slot]) continue;
+    char title[4] = {slot ? (char)('A' + slot - 1) : '#', 0};
+    AppendMenuA(view_menu, MF_POPUP | MF_STRING, (UINT_PTR)letters[slot], title);
+  }
+}
+
+// The menu after View in the Popups view: the popup menu being edited, built from its
+// current lines as it will appear.
+void popup_preview_update(HMENU bar) {
+  if (popup_preview) {
+    for (int i = GetMenuItemCount(bar) - 1; i >= 0; i--)
+      if (GetSubMenu(bar, i) == popup_preview) DeleteMenu(bar, (UINT)i, MF_BYPOSITION);
+    popup_preview = nullptr;
+  }
+  if (editor_view != EDITOR_VIEW_POPUPS) return;
+  HMENU built = nullptr;
+  if (shown_valid() && shown_file->lines)
+    built = popup_menu_from_lines(shown_file->lines, status_window, "", 0);
+  if (!built) built = CreatePopupMenu();
+  if (!built) return;
+  char title[TEXT_MAX];
+  popup_kind_name(popup_kind_current(), title, sizeof title);
+  if (InsertMenuA(bar, 3, MF_BYPOSITION | MF_POPUP | MF_STRING, (UINT_PTR)built, title))
+    popup_preview = built;
+  else
+    DestroyMenu(built);
+}
+
+void menus_update() {
+  if (!editor_dialog) return;
+  HMENU bar = GetMenu(editor_dialog);
+  if (!bar) return;
+  int view = editor_view;
+  int has_file = shown_valid();
+  HMENU file_menu = GetSubMenu(bar, 0);
+  if (file_menu) {
+    while (GetMenuItemCount(file_menu) > FILE_MENU_FIXED)
+      DeleteMenu(file_menu, FILE_MENU_FIXED, MF_BYPOSITION);
+    script_file_rec* files[FILE_LIST_MAX];
+    int count = view_files_list(view, files, FILE_LIST_MAX);
+    for (int i = 0; i < count; i++) {
+      char text[MAX_PATH + 16];
+      snprintf(text, sizeof text, "&%d %s", i + 1, file_name_of(files[i]->path));
+      AppendMenuA(file_menu, MF_STRING | (files[i] == shown_file ? MF_CHECKED : 0),
+                  IDM_EDITOR_FILE_FIRST + i, text);
+    }
+    if (!count)
+      AppendMenuA(file_menu, MF_STRING | MF_GRAYED, IDM_EDITOR_FILE_FIRST,
+                  string_table_get(IDS_EDITOR_FILE_EMPTY));
+    auto enable = [&](int id, int on) {
+      EnableMenuItem(file_menu, (UINT)id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    int unloadable = view == EDITOR_VIEW_ALIASES || view == EDITOR_VIEW_REMOTE ||
+                     view == EDITOR_VIEW_POPUPS;
+    enable(IDM_EDITOR_UNLOAD, has_file && unloadable);
+    enable(IDM_EDITOR_SAVE, has_file);
+    enable(IDM_EDITOR_SAVE_AS, has_file);
+    enable(IDM_EDITOR_ORDER, view == EDITOR_VIEW_ALIASES || view == EDITOR_VIEW_REMOTE);
+  }
+  HMENU view_menu = GetSubMenu(bar, 2);
+  if (view_menu) {
+    while (GetMenuItemCount(view_menu) > 0) DeleteMenu(view_menu, 0, MF_BYPOSITION);
+    if (view == EDITOR_VIEW_POPUPS) {
+      int current = popup_kind_current();
+      for (int kind = 0; kind < POPUP_KINDS_SHOWN; kind++) {
+        char name[TEXT_MAX];
+        AppendMenuA(view_menu, MF_STRING | (kind == current ? MF_CHECKED : 0),
+                    IDM_EDITOR_POPUP_KIND + kind, popup_kind_name(kind, name, sizeof name));
+      }
+    } else if (view == EDITOR_VIEW_ALIASES) {
+      alias_menu_fill(view_menu);
+    }
+    EnableMenuItem(bar, 2, MF_BYPOSITION | (GetMenuItemCount(view_menu) > 0 ? MF_ENABLED : MF_GRAYED));
+  }
+  popup_preview_update(bar);
+  DrawMenuBar(editor_dialog);
+}
+
+// The menu bar is opening: the menus follow the text as it now stands.
+void menu_init(HMENU) {
+  shown_read_back();
+  menus_update();
+}
+
+// The edit menu's commands on the text.
+int edit_command(int id) {
+  HWND edit = text_control();
+  if (!edit) return 0;
+  switch (id) {
+    case IDM_EDITOR_UNDO: SendMessageA(edit, EM_UNDO, 0, 0); break;
+    case IDM_EDITOR_CUT: SendMessageA(edit, WM_CUT, 0, 0); break;
+    case IDM_EDITOR_COPY: SendMessageA(edit, WM_COPY, 0, 0); break;
+    case IDM_EDITOR_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); break;
+    case IDM_EDITOR_DELETE: SendMessageA(edit, WM_CLEAR, 0, 0); break;
+    case IDM_EDITOR_SELECT_ALL: SendMessageA(edit, EM_SETSEL, 0, -1); break;
+    default: return 0;
+  }
+  SetFocus(edit);
+  return 1;
+}
+
+void text_context_menu(LPARAM position) {
+  HWND edit = text_control();
+  HMENU menu = CreatePopupMenu();
+  if (!menu || !edit) return;
+  for (int i = 0; i < 6; i++) {
+    if (i == 1 || i == 5) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, IDM_EDITOR_UNDO + i, string_table_get(IDS_EDITOR_MENU_UNDO + i));
+  }
+  POINT point = {(short)LOWORD(position), (short)HIWORD(position)};
+  if (position == (LPARAM)-1) {
+    point = {0, 0};
+    ClientToScreen(edit, &point);
+  }
+  int id = TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                          point.x, point.y, 0, editor_dialog, nullptr);
+  DestroyMenu(menu);
+  if (id) edit_command(id);
+}
+
+// The title of a file dialog of the view: base is the Load or Save string of scripts.
+const char* file_title(int base, int view, char* out) {
+  int offset = view == EDITOR_VIEW_ALIASES     ? 1
+               : view == EDITOR_VIEW_USERS     ? 2
+               : view == EDITOR_VIEW_VARIABLES ? 3
+               : view == EDITOR_VIEW_POPUPS    ? 5 + popup_kind_current()
+                                               : 0;
+  return string_table_get(base + offset, out);
+}
+
+// 1 when a path is loaded as a file other than `except`. The popup kinds keep their own
+// sections of one file, so for a popup file the other popup files do not count.
+int path_loaded_elsewhere(const char* path, const script_file_rec* except) {
+  int popup = except && file_in_view(except, EDITOR_VIEW_POPUPS);
+  script_file_rec* heads[3] = {alias_files, popup ? nullptr : popup_files, remote_files};
+  for (script_file_rec* head : heads)
+    for (script_file_rec* f = head; f; f = f->next)
+      if (f != except && !_stricmp(f->path, path)) return 1;
+  return 0;
+}
+
+// Loads a file into the shown view (Load and New) and shows it.
+void view_load(const char* path) {
+  int view = editor_view;
+  shown_read_back();
+  script_file_rec* file = nullptr;
+  if (view == EDITOR_VIEW_ALIASES) {
+    file = alias_file_load(path);
+    if (file) alias_files_save_list(0);
+  } else if (view == EDITOR_VIEW_POPUPS) {
+    file = popup_file_load(path, popup_kind_current());
+    if (file) popup_files_save_list(0);
+  } else {
+    int kind = remote_kind_of_view(view);
+    int again = kind == SCRIPT_FILE_SCRIPT && script_file_find(path, SCRIPT_FILE_SCRIPT) != nullptr;
+    file = script_file_load(path, kind, 0);
+    if (file) {
+      script_files_save_list(0);
+      if (kind != SCRIPT_FILE_SCRIPT || again)
+        file->init_state = 0;
+      else if (main_window)
+        PostMessageA(main_window, WM_FRAME_SCRIPTS_LOADED, 0, 0);
+      if (kind == SCRIPT_FILE_USERS) cnick_recolour_all();
+    }
+  }
+  if (!file) {
+    MessageBeep(0);
+    menus_update();
+    return;
+  }
+  // The load may have replaced the record the view showed.
+  shown_file = nullptr;
+  view_file_set(view, file);
+  view_show(view);
+  if (editor_dialog) SetFocus(text_control());
+}
+
+void command_load() {
+  char title[TEXT_MAX], initial[MAX_PATH];
+  file_title(IDS_EDITOR_LOAD_SCRIPT, editor_view, title);
+  snprintf(initial, sizeof initial, "%s*.ini", program_folder);
+  if (!file_dialog_open(editor_dialog, FILE_DIALOG_OPEN, title, 0, initial) || !editor_dialog)
+    return;
+  char path[MAX_PATH];
+  if (strlen(file_dialog_path) >= sizeof path || strchr(file_dialog_path, '\t')) {
+    MessageBeep(0);
+    return;
+  }
+  str_copy(path, file_dialog_path, sizeof path);
+  if (!file_exists(path, FILE_PLAIN)) {
+    MessageBeep(0);
+    return;
+  }
+  view_load(path);
+}
+
+// A new empty file of the view, named in the program folder by the first free number.
+void command_new() {
+  const char* base = editor_view == EDITOR_VIEW_ALIASES  ? "alias"
+                     : editor_view == EDITOR_VIEW_POPUPS ? "popup"
+                                                         : "script";
+  int numbered = editor_view == EDITOR_VIEW_ALIASES || editor_view == EDITOR_VIEW_POPUPS;
+  char path[MAX_PATH] = "";
+  for (int n = numbered ? 1 : 0; n < 10000; n++) {
+    int length = n ? snprintf(path, sizeof path, "%s%s%s%d%s", program_folder, "", base, n, ".ini")
+                   : snprintf(path, sizeof path, "%s%s%s%s", program_folder, "", base, ".ini");
+    if (length <= 0 || (size_t)length >= sizeof path) break;
+    char lower[MAX_PATH];
+    str_copy(lower, path, sizeof lower);
+    ascii_lower(lower);
+    if (file_exists(path, FILE_PLAIN) || path_loaded_elsewhere(lower, nullptr)) {
+      path[0] = 0;
+      continue;
+    }
+    break;
+  }
+  if (!path[0]) {
+    MessageBeep(0);
+    return;
+  }
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    MessageBeep(0);
+    return;
+  }
+  CloseHandle(h);
+  view_load(path);
+}
+
+void command_unload() {
+  int view = editor_view;
+  if (!shown_valid()) {
+    MessageBeep(0);
+    return;
+  }
+  script_file_rec* file = shown_file;
+  script_file_rec* next = view_next_file(view, file);
+  // The text goes with the file.
+  shown_file = nullptr;
+  if (view == EDITOR_VIEW_ALIASES) {
+    alias_file_unload(file);
+    alias_files_save_list(0);
+  } else if (view == EDITOR_VIEW_POPUPS) {
+    popup_file_unload(file->kind);
+    popup_files_save_list(0);
+  } else if (view == EDITOR_VIEW_REMOTE) {
+    if (remote_enabled() && file->unload_state == 0) {
+      file->unload_state = 1;
+      HWND saved = event_window;
+      event_window = status_window;
+      event_trigger(nullptr, "UNLOAD", EVENT_CODE_UNLOAD, 0);
+      event_window = saved;
+    }
+    // The UNLOAD lines may have unloaded the file, or closed the editor.
+    if (script_file_is_remote(file)) script_file_unload(file);
+    script_files_save_list(0);
+  } else {
+    shown_file = file;
+    MessageBeep(0);
+    return;
+  }
+  if (!editor_dialog) return;
+  if (!file_in_view(next, view)) next = nullptr;
+  view_files[view] = nullptr;
+  if (next) view_file_set(view, next);
+  view_show(view);
+}
+
+// Writes the shown file, under `path` when given. 1 written.
+int shown_write(const char* path) {
+  script_file_rec* file = shown_file;
+  int view = shown_view;
+  int written;
+  if (view == EDITOR_VIEW_ALIASES) {
+    if (path) {
+      str_copy(file->path, path, sizeof file->path);
+      ascii_lower(file->path);
+    }
+    written = alias_file_save(file);
+  } else if (view == EDITOR_VIEW_POPUPS) {
+    written = popup_file_save(path, file->kind);
+  } else {
+    written = script_file_save(path, file);
+  }
+  if (written) file->edited = 0;
+  return written;
+}
+
+void command_save() {
+  if (!shown_valid()) {
+    MessageBeep(0);
+    return;
+  }
+  shown_read_back();
+  if (!shown_valid() || !shown_write(nullptr)) MessageBeep(0);
+  if (editor_dialog) SetFocus(text_control());
+}
+
+void command_save_as() {
+  if (!shown_valid()) {
+    MessageBeep(0);
+    return;
+  }
+  shown_read_back();
+  char title[TEXT_MAX], initial[MAX_PATH];
+  file_title(IDS_EDITOR_SAVE_SCRIPT, editor_view, title);
+  snprintf(initial, sizeof initial, "%s*.ini", program_folder);
+  if (!file_dialog_open(editor_dialog, FILE_DIALOG_SAVE, title, 0, initial) || !editor_dialog ||
+      !shown_valid())
+    return;
+  char path[MAX_PATH], lower[MAX_PATH];
+  if (strlen(file_dialog_path) >= sizeof path || !file_dialog_path[0]) {
+    MessageBeep(0);
+    return;
+  }
+  str_copy(path, file_dialog_path, sizeof path);
+  str_copy(lower, path, sizeof lower);
+  ascii_lower(lower);
+  char format[TEXT_MAX], text[TEXT_MAX + MAX_PATH];
+  if (path_loaded_elsewhere(lower, shown_file)) {
+    string_table_get(IDS_EDITOR_IN_USE, format);
+    snprintf(text, sizeof text, format, path);
+    MessageBoxA(editor_dialog, text, string_table_get(IDS_EDITOR_SAVE_FILE), MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (_stricmp(lower, shown_file->path) && file_exists(path, FILE_PLAIN)) {
+    string_table_get(IDS_EDITOR_OVERWRITE, format);
+    snprintf(text, sizeof text, format, path);
+    if (MessageBoxA(editor_dialog, text, string_table_get(IDS_EDITOR_SAVE_FILE),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return;
+    if (!editor_dialog || !shown_valid()) return;
+  }
+  if (!shown_write(path)) MessageBeep(0);
+  if (!editor_dialog) return;
+  labels_update();
+  menus_update();
+  SetFocus(text_control());
+}
+
+// ---- the order of the alias files or of the script files
+
+struct order_state {
+  int remote;                 // 1: the script files of the remote list; 0: the alias files
+  script_file_rec* shown[FILE_LIST_MAX];
+  int count;
+};
+
+int order_collect(order_state* s) {
+  s->count = 0;
+  script_file_rec* head = s->remote ? remote_files : alias_files;
+  for (script_file_rec* f = head; f && s->count < FILE_LIST_MAX; f = f->next)
+    if (!s->remote || f->kind == SCRIPT_FILE_SCRIPT) s->shown[s->count++] = f;
+  return s->count;
+}
+
+void order_fill(HWND dialog, order_state* s, int select) {
+  HWND list = GetDlgItem(dialog, 100);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  order_collect(s);
+  for (int i = 0; i < s->count; i++)
+    SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)file_name_of(s->shown[i]->path));
+  if (select >= 0) SendMessageA(list, LB_SETCURSEL, select, 0);
+}
+
+// Swaps two files of a list in place and relinks the list; the indexes follow.
+void order_swap(order_state* s, script_file_rec* a, script_file_rec* b) {
+  script_file_rec** head = s->remote ? &remote_files : &alias_files;
+  int count = 0;
+  for (script_file_rec* f = *head; f; f = f->next) count++;
+  script_file_rec** all = (script_file_rec**)malloc(sizeof(script_file_rec*) * (size_t)(count ? count : 1));
+  if (!all) {
+    MessageBeep(0);
+    return;
+  }
+  int i = 0;
+  for (script_file_rec* f = *head; f; f = f->next) all[i++] = f;
+  for (i = 0; i < count; i++) {
+    if (all[i] == a) all[i] = b;
+    else if (all[i] == b) all[i] = a;
+  }
+  for (i = 0; i < count; i++) all[i]->next = i + 1 < count ? all[i + 1] : nullptr;
+  *head = count ? all[0] : nullptr;
+  free(all);
+  if (s->remote) {
+    script_lists_generation++;
+    event_index_build();
+    alias_index_build();
+    script_files_save_list(0);
+  } else {
+    alias_index_build();
+    alias_files_save_list(0);
+  }
+}
+
+INT_PTR CALLBACK order_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  order_state* s = (order_state*)GetWindowLongPtrA(dialog, DWLP_USER);
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    order_fill(dialog, (order_state*)lParam, -1);
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !s) return FALSE;
+  int id = LOWORD(wParam);
+  if (id == IDOK || id == IDCANCEL) {
+    EndDialog(dialog, id);
+    return TRUE;
+  }
+  if (id != 101 && id != 102) return FALSE;
+  LRESULT row = SendDlgItemMessageA(dialog, 100, LB_GETCURSEL, 0, 0);
+  order_collect(s);
+  int to = (int)row + (id == 101 ? -1 : 1);
+  if (row == LB_ERR || row >= s->count || to < 0 || to >= s->count) {
+    MessageBeep(0);
+    return TRUE;
+  }
+  order_swap(s, s->shown[row], s->shown[to]);
+  order_fill(dialog, s, to);
+  return TRUE;
+}
+
+void command_order() {
+  if (editor_view != EDITOR_VIEW_ALIASES && editor_view != EDITOR_VIEW_REMOTE) {
+    MessageBeep(0);
+    return;
+  }
+  order_state state = {};
+  state.remote = editor_view == EDITOR_VIEW_REMOTE;
+  DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_ORDER), editor_dialog, order_proc,
+                  (LPARAM)&state);
+  if (!editor_dialog) return;
+  menus_update();
+  SetFocus(text_control());
+}
+
+// ---- the font of the text
+
+void text_font_apply() {
+  if (!editor_dialog) return;
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA("fonts", "fscripts", "Courier New,12", value, sizeof value, ini_path);
+  editor_font_rec font;
+  editor_font_parse(value, &font);
+  HFONT made = CreateFontA(-font.height, 0, 0, 0, font.weight, 0, 0, 0, (BYTE)font.charset,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           FIXED_PITCH | FF_MODERN, font.name);
+  if (!made) return;
+  SendDlgItemMessageA(editor_dialog, EDITOR_TEXT_ID, WM_SETFONT, (WPARAM)made, TRUE);
+  if (text_font) DeleteObject(text_font);
+  text_font = made;
+}
+
+void command_font() {
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA("fonts", "fscripts", "Courier New,12", value, sizeof value, ini_path);
+  editor_font_rec font;
+  editor_font_parse(value, &font);
+  LOGFONTA lf = {};
+  lf.lfHeight = -font.height;
+  lf.lfWeight = font.weight;
+  lf.lfCharSet = (BYTE)font.charset;
+  str_copy(lf.lfFaceName, font.name, sizeof lf.lfFaceName);
+  CHOOSEFONTA choose = {};
+  choose.lStructSize = sizeof choose;
+  choose.hwndOwner = editor_dialog;
+  choose.lpLogFont = &lf;
+  choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+  if (!ChooseFontA(&choose) || !editor_dialog) return;
+  editor_font_rec chosen = {};
+  str_copy(chosen.name, lf.lfFaceName, sizeof chosen.name);
+  chosen.height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  chosen.weight = lf.lfWeight ? (int)lf.lfWeight : 400;
+  chosen.charset = lf.lfCharSet;
+  editor_font_format(&chosen, value, sizeof value);
+  ini_write("fonts", "fscripts", value, ini_path);
+  text_font_apply();
+  SetFocus(text_control());
+}
+
+// ---- help
+
+void command_help(int id) {
+  static const int contexts[] = {340, 330, 710, 840, 350, 360, 700, 10};
+  char path[MAX_PATH];
+  snprintf(path, sizeof path, "%svarn.hlp", program_folder);
+  if (id == IDM_EDITOR_HELP_INDEX)
+    WinHelpA(editor_dialog, path, HELP_PARTIALKEY, (ULONG_PTR) "");
+  else
+    WinHelpA(editor_dialog, path, HELP_CONTEXT, (ULONG_PTR)contexts[id - IDM_EDITOR_HELP_ALIASES]);
+}
+
+// A command of the menu bar, the text's menu or the accelerators. 1 when it was one.
+int menu_command(int id) {
+  if (edit_command(id)) return 1;
+  if (id >= IDM_EDITOR_FILE_FIRST && id < IDM_EDITOR_FILE_FIRST + FILE_LIST_MAX) {
+    int view = editor_view;
+    script_file_rec* files[FILE_LIST_MAX];
+    int count = view_files_list(view, files, FILE_LIST_MAX);
+    int n = id - IDM_EDITOR_FILE_FIRST;
+    if (n >= count) {
+      MessageBeep(0);
+      return 1;
+    }
+    if (files[n] != shown_file) {
+      shown_read_back();
+      view_file_set(view, files[n]);
+      view_show(view);
+    }
+    SetFocus(text_control());
+    return 1;
+  }
+  if (id >= IDM_EDITOR_POPUP_KIND && id < IDM_EDITOR_POPUP_KIND + POPUP_KINDS_SHOWN) {
+    if (editor_view != EDITOR_VIEW_POPUPS) return 1;
+    shown_read_back();
+    popup_kind_shown = id - IDM_EDITOR_POPUP_KIND;
+    script_file_rec* file = popup_file_of_kind(popup_kind_shown);
+    view_file_set(EDITOR_VIEW_POPUPS, file);
+    view_show(EDITOR_VIEW_POPUPS);
+    return 1;
+  }
+  if (id >= ALIAS_JUMP_FIRST && id < ALIAS_JUMP_FIRST + ALIAS_JUMP_MAX) {
+    if (editor_view == EDITOR_VIEW_ALIASES && shown_valid()) {
+      editor_set_position(id - ALIAS_JUMP_FIRST, 0);
+      SetFocus(text_control());
+    }
+    return 1;
+  }
+  if (id >= POPUP_ID_FIRST && id < ALIAS_JUMP_FIRST) return 1;  // an item of the preview
+  if (id >= IDM_EDITOR_HELP_ALIASES && id <= IDM_EDITOR_HELP_INDEX) {
+    command_help(id);
+    return 1;
+  }
+  switch (id) {
+    case IDM_EDITOR_NEW: command_new(); return 1;
+    case IDM_EDITOR_LOAD: command_load(); return 1;
+    case IDM_EDITOR_UNLOAD: command_unload(); return 1;
+    case IDM_EDITOR_SAVE: command_save(); return 1;
+    case IDM_EDITOR_SAVE_AS: command_save_as(); return 1;
+    case IDM_EDITOR_ORDER: command_order(); return 1;
+    case IDM_EDITOR_FONT: command_font(); return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 script_file_rec* editor_view_file(int view) {
@@ -467,6 +1124,24 @@ void editor_open(int view) {
   }
   SetActiveWindow(editor_dialog);
   SetFocus(text_control());
+}
+
+void editor_open_file(script_file_rec* file) {
+  int view = EDITOR_VIEW_REMOTE;
+  for (int v = 0; v < EDITOR_VIEW_COUNT; v++)
+    if (file_in_view(file, v)) view = v;
+  if (!file_in_view(file, view)) {
+    editor_open(view);
+    return;
+  }
+  if (editor_dialog && shown_view == view && shown_file != file) {
+    shown_read_back();
+    view_file_set(view, file);
+    view_show(view);
+  } else if (!editor_dialog || shown_view != view) {
+    view_file_set(view, file);
+  }
+  editor_open(view);
 }
 
 int editor_variables_page_open() {

@@ -22,6 +22,9 @@ constexpr int EDITOR_TEXT_ID = 300;
 extern HWND editor_dialog;
 // Opens the editor on a view (EDITOR_VIEW_*), or activates the open editor on that view.
 void editor_open(int view);
+// Opens the editor on the view of a loaded file (alias, popup or remote) with that file
+// shown; the remote view when the file is not loaded.
+void editor_open_file(script_file_rec* file);
 // 1 while the editor shows the variables view.
 int editor_variables_page_open();
 

@@ -1,5 +1,6 @@
 #include "remote/picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
+#include "script/id_window.h"
 #include "script/identifier.h"
 #include "ui/colours.h"
 #include "ui/hotlink.h"
@@ -116,9 +118,77 @@ void window_show_area(window_rec* rec, HDC source, const RECT& area) {
   ReleaseDC(rec->hwnd, window_dc);
 }
 
+// The screen follows the drawing as a text window follows its printing: the first change of
+// a run is shown when a 40 ms timer of the window fires, and while changes keep coming the
+// first change after 40 ms shows all that waited.
+constexpr DWORD DRAW_SHOW_MS = 40;
+constexpr UINT_PTR DRAW_SHOW_TIMER_ID = 0x5651;
+struct draw_pending {
+  HWND window;
+  RECT area;          // bitmap coordinates not yet on the screen
+  bool any;
+  bool timer;         // the window's timer runs
+  DWORD since;        // the last copy, or the start of the run
+};
+std::vector<draw_pending> pending_shows;
+
+draw_pending* pending_for(HWND window, bool make) {
+  for (draw_pending& p : pending_shows)
+    if (p.window == window) return &p;
+  if (!make) return nullptr;
+  // Windows that are gone leave their slots to the new one.
+  pending_shows.erase(std::remove_if(pending_shows.begin(), pending_shows.end(),
+                                     [](const draw_pending& p) { return !IsWindow(p.window); }),
+                      pending_shows.end());
+  pending_shows.push_back({window, {}, false, false, GetTickCount()});
+  return &pending_shows.back();
+}
+
+// Copies what waits to the screen.
+void pending_show(window_rec* rec, draw_pending* p, HDC source) {
+  if (!p->any) return;
+  p->any = false;
+  p->since = GetTickCount();
+  if (source) {
+    window_show_area(rec, source, p->area);
+    return;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, rec->picture);
+  window_show_area(rec, dc, p->area);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+void CALLBACK show_timer(HWND window, UINT, UINT_PTR, DWORD) {
+  KillTimer(window, DRAW_SHOW_TIMER_ID);
+  draw_pending* p = pending_for(window, false);
+  if (!p) return;
+  p->timer = false;
+  window_rec* rec = window_find_by_hwnd(window);
+  if (rec && rec->picture_window && rec->picture) pending_show(rec, p, nullptr);
+  p->any = false;
+}
+
+void window_show_changed(window_rec* rec, HDC source, const RECT& area) {
+  if (!rec->hwnd || !IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
+  draw_pending* p = pending_for(rec->hwnd, true);
+  if (p->any) UnionRect(&p->area, &p->area, &area);
+  else p->area = area;
+  p->any = true;
+  if (!p->timer) {
+    p->since = GetTickCount();
+    p->timer = SetTimer(rec->hwnd, DRAW_SHOW_TIMER_ID, DRAW_SHOW_MS, show_timer) != 0;
+    if (!p->timer) pending_show(rec, p, source);
+    return;
+  }
+  if (GetTickCount() - p->since >= DRAW_SHOW_MS) pending_show(rec, p, source);
+}
+
 int call_end(draw_call* call, int result) {
   if (call->dc) {
-    if (result && call->any_change && !has(*call, 'n')) window_show_area(call->rec, call->dc, call->changed);
+    if (result && call->any_change && !has(*call, 'n')) window_show_changed(call->rec, call->dc, call->changed);
     SelectObject(call->dc, call->old_bitmap);
     DeleteDC(call->dc);
     call->dc = nullptr;
@@ -990,9 +1060,17 @@ void draw_window_bitmap_create(window_rec* rec) {
   int width, height;
   draw_bitmap_size(text.right - text.left, text.bottom - text.top, &width, &height);
   if (rec->picture && width == rec->picture_width && height == rec->picture_height) return;
-  HDC window_dc = GetDC(rec->hwnd);
-  HBITMAP bitmap = window_dc ? CreateCompatibleBitmap(window_dc, width, height) : nullptr;
-  if (window_dc) ReleaseDC(rec->hwnd, window_dc);
+  // A 32-bit section of the program's own memory: the drawing happens here, without a round
+  // trip to the display for each dot, and only the changed areas travel to the screen.
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return;   // the old picture stays
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) {
@@ -1025,6 +1103,14 @@ void draw_window_bitmap_create(window_rec* rec) {
 
 void draw_window_paint(window_rec* rec, HDC dc, const RECT* area) {
   if (!rec || !dc) return;
+  if (draw_pending* p = pending_for(rec->hwnd, false)) {
+    // A paint of the whole text area shows everything that waited.
+    RECT text_area;
+    window_text_rect(rec->hwnd, &text_area, 0);
+    RECT both;
+    if (!area || (IntersectRect(&both, area, &text_area) && EqualRect(&both, &text_area)))
+      p->any = false;
+  }
   RECT text;
   window_text_rect(rec->hwnd, &text, 0);
   RECT paint = text;
@@ -1156,6 +1242,46 @@ int draw_measure_text(const char* face, int size, int bold, const char* text, in
   return width;
 }
 
+int draw_wrap_text(const char* face, int size, int bold, const char* text, int width, int n,
+                   char* out, size_t out_size) {
+  if (out && out_size) out[0] = 0;
+  HFONT font = draw_font_create(face, size, bold);
+  if (!font) return -1;
+  text_measure measure;
+  text_measure_begin_font(font, 0, &measure);
+  if (!text) text = "";
+  int length = static_cast<int>(strnlen(text, LINE_TEXT_MAX));
+  auto fits = [&](int from, int to) { return text_measure_width(&measure, text + from, to - from) <= width; };
+  int lines = 0, at = 0;
+  while (at < length && text[at] == ' ') at++;
+  while (at < length) {
+    // The longest run of whole words that fits; else as many characters as fit (one at
+    // least, so that every line takes something).
+    int end = -1;
+    for (int i = at + 1; i <= length; i++) {
+      if (i < length && text[i] != ' ') continue;
+      if (!fits(at, i)) break;
+      end = i;
+    }
+    if (end < 0) {
+      end = at + 1;
+      while (end < length && text[end] != ' ' && fits(at, end + 1)) end++;
+    }
+    lines++;
+    if (lines == n && out && out_size) {
+      int stop = end;
+      while (stop > at && text[stop - 1] == ' ') stop--;
+      size_t count = static_cast<size_t>(stop - at) < out_size - 1 ? static_cast<size_t>(stop - at) : out_size - 1;
+      memcpy(out, text + at, count);
+      out[count] = 0;
+    }
+    at = end;
+    while (at < length && text[at] == ' ') at++;
+  }
+  DeleteObject(font);
+  return lines;
+}
+
 // ---------------------------------------------------------------- identifiers
 
 // $getdot(@window,x,y): the colour of one pixel of a picture window ("%lu").
@@ -1197,5 +1323,63 @@ int id_width(ID_HANDLER_ARGS) {
                                 identifier_param_text(word, 1), flag, &height);
   if (width < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", height_of ? height : width);
+  return id_finish(first, word, 2);
+}
+
+// $wrap(text,font,size,width,[B,]N): the N-th line of the text broken at `width` pixels;
+// N = 0 the number of lines.
+int id_wrap(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 6, 5, 6);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  long size = 0, width = 0;
+  int six = word->w2 >= 6;
+  if (!draw_number_parse(identifier_param_text(word, 3), 1, DRAW_FONT_SIZE_MAX, &size) ||
+      !draw_number_parse(identifier_param_text(word, 4), 1, DRAW_COORD_MAX, &width))
+    return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  int bold = six && id_read_long(identifier_param_text(word, 5)) == 1;
+  long n = id_read_long(identifier_param_text(word, six ? 6 : 5));
+  if (n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  char line[IDENTIFIER_VALUE_MAX + 1];
+  int count = draw_wrap_text(identifier_param_text(word, 2), static_cast<int>(size), bold,
+                             identifier_param_text(word, 1), static_cast<int>(width),
+                             static_cast<int>(n > 100000 ? 100000 : n), line, sizeof line);
+  if (count < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  if (n == 0)
+    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", count);
+  else
+    str_copy(result, line, IDENTIFIER_VALUE_MAX + 1);
+  return id_finish(first, word, 2);
+}
+
+// $click(@window,N): the N-th click recorded in a picture window, "x y" (.x, .y: one of
+// them); N = 0 their number.
+int id_click(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 2, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  window_rec* rec = picture_window_find(identifier_param_text(word, 1));
+  long n = id_read_long(identifier_param_text(word, 2));
+  if (!rec || n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
+  if (n == 0) {
+    long count = 0;
+    for (line_list* l = rec->click_list; l; l = l->next) count++;
+    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%ld", count);
+    return id_finish(first, word, 2);
+  }
+  line_list* at = rec->click_list;
+  for (long i = 1; at && i < n; i++) at = at->next;
+  if (at && at->text) {
+    const char* property = identifier_property(word);
+    const char* blank = strchr(at->text, ' ');
+    if (property && !_stricmp(property, "x") && blank)
+      snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%.*s", static_cast<int>(blank - at->text), at->text);
+    else if (property && !_stricmp(property, "y") && blank)
+      str_copy(result, blank + 1, IDENTIFIER_VALUE_MAX + 1);
+    else
+      str_copy(result, at->text, IDENTIFIER_VALUE_MAX + 1);
+  }
   return id_finish(first, word, 2);
 }

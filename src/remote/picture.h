@@ -66,6 +66,14 @@ HFONT draw_font_create(const char* face, int size, int bold);
 int draw_measure_text(const char* face, int size, int bold, const char* text, int flag,
                       int* height);
 
+// Breaks a text into lines no wider than `width` pixels in the face and size (control codes
+// take no width): at blanks, and inside a word that is wider than a line by itself. Each
+// line is the slice of the text it covers, without the blanks at the break. Returns the
+// number of lines (-1 when the font cannot be made) and, for n >= 1, copies the n-th line
+// into out ("" past the last).
+int draw_wrap_text(const char* face, int size, int bold, const char* text, int width, int n,
+                   char* out, size_t out_size);
+
 // Commands (handler convention: commands/command_common.h).
 int cmd_drawdot(char** argv, int code);
 int cmd_drawtext(char** argv, char* a, char* b);

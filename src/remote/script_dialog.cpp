@@ -1,6 +1,7 @@
 #include "remote/script_dialog.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <climits>
 #include <cstdio>
@@ -600,6 +601,48 @@ HMENU menu_of(script_dialog_rec* d, int id) {
 }
 
 // Builds the controls of the table read for the dialog.
+// The mouse over a control: "mouse" as it moves, "uclick" when the left button comes up,
+// "rclick" for the right button and "drop" for files dropped on it. Left clicks and double
+// clicks come from the control's own notification where its class sends one; edit fields,
+// boxes and scroll bars send none, so their clicks are taken from the mouse.
+LRESULT CALLBACK control_mouse_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR, DWORD_PTR dialog_window) {
+  const char* event = nullptr;
+  switch (message) {
+    case WM_MOUSEMOVE: event = "mouse"; break;
+    case WM_LBUTTONUP: event = "uclick"; break;
+    case WM_RBUTTONDOWN: event = "rclick"; break;
+    case WM_DROPFILES: event = "drop"; break;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
+      script_dialog_rec* d = script_dialog_find_by_hwnd((HWND)dialog_window);
+      script_dialog_control* c = d ? script_dialog_control_by_hwnd(d, control) : nullptr;
+      if (c && (c->keyword == SDK_EDIT || c->keyword == SDK_BOX || c->keyword == SDK_SCROLL))
+        event = message == WM_LBUTTONDOWN ? "sclick" : "dclick";
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(control, control_mouse_proc, 0);
+      break;
+    default: break;
+  }
+  if (message == WM_DROPFILES) DragFinish((HDROP)wparam);
+  if (event) {
+    script_dialog_rec* d = script_dialog_find_by_hwnd((HWND)dialog_window);
+    script_dialog_control* c = d ? script_dialog_control_by_hwnd(d, control) : nullptr;
+    if (c) script_dialog_event(d, event, c->id);
+    // The event may have closed the dialog with its controls.
+    if (!IsWindow(control)) return 0;
+    if (message == WM_DROPFILES) return 0;
+  }
+  return DefSubclassProc(control, message, wparam, lparam);
+}
+
+void control_mouse_watch(HWND dialog_window, HWND control) {
+  if (!control) return;
+  SetWindowSubclass(control, control_mouse_proc, 0, (DWORD_PTR)dialog_window);
+  DragAcceptFiles(control, TRUE);
+}
+
 void dialog_build(script_dialog_rec* d, HWND window) {
   units u = units_of(d);
   HFONT font = (HFONT)SendMessageA(window, WM_GETFONT, 0, 0);
@@ -798,6 +841,7 @@ void dialog_build(script_dialog_rec* d, HWND window) {
     DWORD kept = style;
     if (o & SDO_TAB) kept |= (o & SDO_HIDE) ? 0 : WS_VISIBLE;
     control_add(d, item, control, kept);
+    control_mouse_watch(window, control);
     if (item.keyword == SDK_EDIT && (o & SDO_LIMIT) && item.limit > 0)
       SendMessageA(control, EM_LIMITTEXT, item.limit, 0);
     if (item.keyword == SDK_SCROLL && (o & SDO_RANGE))

@@ -23,7 +23,6 @@ ID_HANDLER_STUB(id_input)
 ID_HANDLER_STUB(id_pic)
 ID_HANDLER_STUB(id_sdir)
 ID_HANDLER_STUB(id_sfile)
-ID_HANDLER_STUB(id_wrap)
 ID_HANDLER_STUB(id_prompt)
 
 // ---------------------------------------------------------------- time

@@ -20,7 +20,6 @@
 #include "script/wildcard.h"
 #include "ui/url_list.h"
 
-ID_HANDLER_STUB(id_click)
 ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
 ID_HANDLER_STUB(id_snotify)

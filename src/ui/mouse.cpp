@@ -1,6 +1,7 @@
 #include "ui/mouse.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/app.h"
@@ -40,12 +41,27 @@ void mouse_text_event(HWND window, UINT message, LPARAM position) {
       text_window_mouse_select(rec, MOUSE_ITEM_MOUSE, clicks_point_text(position));
       break;
     case WM_LBUTTONDOWN:
+      if (rec->picture_window)
+        mouse_click_record(rec, (short)LOWORD(position), (short)HIWORD(position));
       text_window_mouse_select(rec, MOUSE_ITEM_SCLICK, clicks_point_text(position));
       break;
     case WM_LBUTTONUP:
       text_window_mouse_select(rec, MOUSE_ITEM_UCLICK, clicks_point_text(position));
       break;
   }
+}
+
+void mouse_click_record(window_rec* rec, int x, int y) {
+  if (!rec) return;
+  char text[32];
+  snprintf(text, sizeof text, "%d %d", x, y);
+  line_list* grown = line_list_insert(rec->click_list, text, LINE_APPEND, 0);
+  if (!grown) return;
+  rec->click_list = grown;
+  int count = 0;
+  for (line_list* l = rec->click_list; l; l = l->next) count++;
+  for (; count > MOUSE_CLICKS_MAX && rec->click_list; count--)
+    rec->click_list = line_list_drop_first(rec->click_list);
 }
 
 void window_from_cursor() {

@@ -10,6 +10,11 @@ void window_from_cursor();
 // client position): a custom window runs its "mouse", "sclick" or "uclick" item and is
 // tracked until the pointer leaves it.
 void mouse_text_event(HWND window, UINT message, LPARAM position);
+// A left click in a picture window is kept in its click list as "x y" (client position),
+// oldest first, at most MOUSE_CLICKS_MAX: then the oldest goes.
+struct window_rec;
+constexpr int MOUSE_CLICKS_MAX = 1000;
+void mouse_click_record(window_rec* rec, int x, int y);
 // A chosen item of the mouse code's menus (the URL List window's, a link's), or a key
 // command of the URL List window (ids 1300, 1303 and 1304 posted without a menu). 1 when
 // handled.

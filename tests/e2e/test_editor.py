@@ -14,12 +14,24 @@ CMD_REMOTE = 109
 TEXT = 300
 FIND = "Varn Find"
 REPLACE = "Varn Replace text"
-EDITOR_FIND = 4001
-EDITOR_GOTO = 4003
-EDITOR_SAVE_ALL = 4004
+EDITOR_FIND = 424
+EDITOR_GOTO = 423
+EDITOR_SAVE_ALL = 306
 STATUS = 320
+FILE_LABEL = 310
+# The editor's menu commands.
+NEW, LOAD, UNLOAD, SAVE, SAVE_AS, ORDER = 301, 302, 303, 304, 305, 307
+FILE_FIRST = 500
+POPUP_KIND_FIRST = 600
+CMD_POPUPS = 108
+ORDER_TITLE = "Varn Script order"
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
+
+
+def windows_path(path):
+    """A path of this machine as the program under Wine names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class EditorTest(varn_e2e.VarnTest):
@@ -184,12 +196,173 @@ class EditorTest(varn_e2e.VarnTest):
                                                             for i in range(1, 6)))
         for asked, line in (("3", "3/5"), ("99", "5/5")):
             self.dialog(v, EDITOR, "command", EDITOR_GOTO)
-            self.dialog(v, "Varn Goto Line", "settext", 100, asked)
+            self.dialog(v, "Varn Goto Line", "settext", 101, asked)
             self.dialog(v, "Varn Goto Line", "click", 1)
             self.dialog(v, "Varn Goto Line", "gone")
             varn_e2e.wait_until(
                 lambda: self.dialog(v, EDITOR, "gettext", STATUS).startswith(line + " "), 30)
             self.assertEqual(self.dialog(v, EDITOR, "gettext", STATUS), line + " lines (0.1k)")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def label(self, v):
+        return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
+
+    def file_dialog(self, v, title, path):
+        """Types a path (as Wine sees it) into a file dialog's name field and presses OK."""
+        self.dialog(v, title, "wait")
+        self.dialog(v, title, "settext", 1148, windows_path(path))
+        self.dialog(v, title, "click", 1)
+        self.dialog(v, title, "gone")
+
+    def with_other(self):
+        """A second script file, and UNLOAD lines in both that name their file."""
+        ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn",
+                          "n3": "other.vrn"},
+               "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=fromalias return alias\n")
+        self.script = os.path.join(v.folder, "probe.vrn")
+        for name in ("probe", "other"):
+            with open(os.path.join(v.folder, name + ".vrn"), "w", newline="\r\n") as f:
+                f.write("alias %s return old\nalias dup return %s\n"
+                        "on *:UNLOAD:set %%unloaded %%unloaded %s\n" % (name, name, name))
+        return v.start()
+
+    def test_the_file_menu_lists_chooses_makes_saves_and_unloads_files(self):
+        v = self.with_other()
+        self.open_editor(v)
+        # Choosing the second file of the File menu shows it.
+        self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
+        varn_e2e.wait_until(lambda: self.label(v) == "File: other.vrn", 30)
+        self.assertIn("alias other return old", self.text(v))
+
+        # Unload runs that file's UNLOAD lines only, and the next file is shown.
+        self.dialog(v, EDITOR, "command", UNLOAD)
+        varn_e2e.wait_until(lambda: self.label(v) == "File: probe.vrn", 30)
+        self.assertEqual(v.eval("%unloaded"), (1, "other"))
+        self.assertEqual(v.eval("$other"), (1, "$other"))
+        self.assertIn("alias probe return old", self.text(v))
+        self.assertNotIn("other.vrn", varn_e2e.read_ini(v.ini)["rfiles"].values())
+
+        # New makes an empty script in the program folder; Save writes it, and Cancel then
+        # keeps what was saved.
+        self.dialog(v, EDITOR, "command", NEW)
+        varn_e2e.wait_until(lambda: self.label(v) == "File: script.ini", 30)
+        self.assertEqual(self.text(v), "")
+        self.assertIn("script.ini", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+        self.dialog(v, EDITOR, "settext", TEXT, "alias fromnew return yes")
+        self.dialog(v, EDITOR, "command", SAVE)
+        made = os.path.join(v.folder, "script.ini")
+        varn_e2e.wait_until(lambda: os.path.exists(made) and b"fromnew" in open(made, "rb").read(),
+                            30)
+        self.assertEqual(v.eval("$fromnew"), (1, "yes"))
+        # A second New takes the next free name.
+        self.dialog(v, EDITOR, "command", NEW)
+        varn_e2e.wait_until(lambda: self.label(v) == "File: script1.ini", 30)
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$fromnew"), (1, "yes"))
+        self.assertEqual(v.close(), 0)
+
+    def test_load_and_save_as_go_through_the_file_dialogs(self):
+        v = self.with_other()
+        extra = os.path.join(v.folder, "extra.vrn")
+        with open(extra, "w", newline="\r\n") as f:
+            f.write("alias extra return here\non *:LOAD:set %loaded yes\n")
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "command", LOAD)
+        self.file_dialog(v, "Varn Load Script", extra)
+        varn_e2e.wait_until(lambda: self.label(v) == "File: extra.vrn", 30)
+        self.assertEqual(self.text(v), "alias extra return here\non *:LOAD:set %loaded yes")
+        self.assertEqual(v.eval("$extra"), (1, "here"))
+        varn_e2e.wait_until(lambda: v.eval("%loaded") == (1, "yes"), 30)
+        self.assertIn("extra.vrn", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+
+        # A file loaded as another file is refused, and nothing is written.
+        before = self.disk()
+        self.dialog(v, EDITOR, "command", SAVE_AS)
+        self.file_dialog(v, "Varn Save Script", self.script)
+        self.dialog(v, "Varn Save File", "wait")
+        self.assertEqual(self.dialog(v, "Varn Save File", "gettext", MESSAGE_TEXT),
+                         "The file '%s' is currently loaded and in use."
+                         % windows_path(self.script))
+        self.dialog(v, "Varn Save File", "click", 1)
+        self.dialog(v, "Varn Save File", "gone")
+        self.assertEqual(self.disk(), before)
+
+        # An existing file asks first; "No" writes nothing, "Yes" writes and renames.
+        copy = os.path.join(v.folder, "copy.vrn")
+        with open(copy, "wb") as f:
+            f.write(b"old copy")
+        for answer, written in ((7, False), (6, True)):
+            self.dialog(v, EDITOR, "command", SAVE_AS)
+            self.file_dialog(v, "Varn Save Script", copy)
+            self.dialog(v, "Varn Save File", "wait")
+            self.assertEqual(self.dialog(v, "Varn Save File", "gettext", MESSAGE_TEXT),
+                             "The file '%s' already exists.\n\nOverwrite?"
+                             % windows_path(copy))
+            self.dialog(v, "Varn Save File", "click", answer)
+            self.dialog(v, "Varn Save File", "gone")
+            if written:
+                varn_e2e.wait_until(lambda: self.label(v) == "File: copy.vrn", 30)
+            with open(copy, "rb") as f:
+                self.assertEqual(b"alias extra return here" in f.read(), written)
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_order_moves_a_script_file_and_its_lines_are_searched_in_the_new_order(self):
+        v = self.with_other()
+        self.assertEqual(v.eval("$dup"), (1, "probe"))
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "command", ORDER)
+        self.dialog(v, ORDER_TITLE, "wait")
+        self.assertEqual(self.dialog(v, ORDER_TITLE, "listtext", 100).split("\n")[-2:],
+                         ["probe.vrn", "other.vrn"])
+        # Up on the first row beeps and moves nothing; Up on the second moves it first.
+        self.dialog(v, ORDER_TITLE, "listclick", 100, 1)
+        self.dialog(v, ORDER_TITLE, "click", 101)
+        varn_e2e.wait_until(lambda: v.eval("$dup") == (1, "other"), 30)
+        self.assertEqual(self.dialog(v, ORDER_TITLE, "listtext", 100).split("\n"),
+                         ["other.vrn", "other.vrn", "probe.vrn"])
+        self.dialog(v, ORDER_TITLE, "click", 101)
+        self.assertEqual(self.dialog(v, ORDER_TITLE, "listtext", 100).split("\n")[-2:],
+                         ["other.vrn", "probe.vrn"])
+        self.dialog(v, ORDER_TITLE, "click", 1)
+        self.dialog(v, ORDER_TITLE, "gone")
+        rfiles = varn_e2e.read_ini(v.ini)["rfiles"]
+        self.assertEqual([os.path.basename(rfiles[k]) for k in ("n2", "n3")],
+                         ["other.vrn", "probe.vrn"])
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_the_view_menu_chooses_the_popup_kind(self):
+        v = self.make()
+        with open(os.path.join(v.folder, "popups.ini"), "w", newline="\r\n") as f:
+            f.write("[mpopup]\nn0=Status item:echo s\n[cpopup]\nn0=First:echo 1\n"
+                    "n1=Second:echo 2\n")
+        v.ctl("cmd", "/load -pc popups.ini")
+        v.ctl("cmd", "/load -ps popups.ini")
+        v.ctl("post", CMD_POPUPS)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST)
+        varn_e2e.wait_until(lambda: "Status item" in self.text(v), 30)
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", 211), "Editing: Status")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 1)
+        varn_e2e.wait_until(lambda: "First" in self.text(v), 30)
+        self.assertEqual(self.text(v), "First:echo 1\nSecond:echo 2")
+        self.assertEqual(self.dialog(v, EDITOR, "gettext", 211), "Editing: Channel")
+        # The nick list's section of the file is empty.
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 3)
+        varn_e2e.wait_until(
+            lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Nick List", 30)
+        self.assertEqual(self.text(v), "")
+        self.assertEqual(self.label(v), "File: popups.ini")
         self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)

@@ -2,6 +2,7 @@
 and against the bitmap file /drawsave writes."""
 import os
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -94,6 +95,20 @@ class PictureTest(varn_e2e.VarnTest):
         path = os.path.join(self.v.folder, name + ".bmp")
         self.draw("/drawsave %s %s" % (window, name))
         return read_bmp(path)
+
+    def test_a_click_is_kept_for_click(self):
+        self.assertEqual(self.value("$click(@pic,0)"), "0")
+        rows = [line for line in self.v.ctl("info").stdout.splitlines() if "title=@pic " in line]
+        self.assertEqual(len(rows), 1, rows)
+        left, top, right, bottom = map(int, rows[0].split("rect=")[1].split()[0].split(","))
+        x, y = (left + right) // 2, (top + bottom) // 2
+        # A real click of the pointer on the middle of the window.
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        varn_e2e.wait_until(lambda: self.value("$click(@pic,0)") == "1", 30)
+        cx, cy = int(self.value("$click(@pic,1).x")), int(self.value("$click(@pic,1).y"))
+        self.assertEqual(self.value("$click(@pic,1)"), "%d %d" % (cx, cy))
+        self.assertTrue(0 < cx < right - left and 0 < cy < bottom - top, (cx, cy))
+        self.assertEqual(self.value("$click(@pic,2)"), "")
 
     def test_drawing_commands(self):
         p, bg = self.palette, self.background

@@ -247,3 +247,124 @@ TEST_F(EditorFilesTest, SavingWritesTheChangedFilesOnly) {
 }
 
 }  // namespace
+
+// The editor's menu bar, made in this process: the File menu lists the files of the view
+// shown with the current one checked, a file chosen from it becomes the one shown, and the
+// Aliases view's View menu holds one submenu per first letter of the shown file's aliases.
+#include "../remote/script_fixture.h"
+#include "remote/popup_files.h"
+#include "resource.h"
+
+namespace {
+
+class EditorMenuTest : public ScriptFixture {
+ protected:
+  script_file_rec* aliases = nullptr;
+  void TearDown() override {
+    if (editor_dialog) SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
+    if (aliases) {
+      alias_files = nullptr;
+      line_list_free(aliases->lines);
+      free(aliases);
+      alias_index_build();
+    }
+    ScriptFixture::TearDown();
+  }
+
+  static std::vector<std::pair<std::string, bool>> items(HMENU menu, int from = 0) {
+    std::vector<std::pair<std::string, bool>> out;
+    for (int i = from; i < GetMenuItemCount(menu); i++) {
+      char text[256] = "";
+      GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+      out.emplace_back(text, (GetMenuState(menu, (UINT)i, MF_BYPOSITION) & MF_CHECKED) != 0);
+    }
+    return out;
+  }
+  static HMENU file_menu() { return GetSubMenu(GetMenu(editor_dialog), 0); }
+  static std::vector<std::pair<std::string, bool>> files() {
+    // The fixed items end at the separator before the list.
+    HMENU menu = file_menu();
+    int from = 0;
+    for (int i = 0; i < GetMenuItemCount(menu); i++)
+      if (GetMenuItemID(menu, i) == IDCANCEL) from = i + 2;
+    return items(menu, from);
+  }
+};
+
+TEST_F(EditorMenuTest, TheFileMenuListsTheViewsFilesAndChoosingOneShowsIt) {
+  script({"alias one return 1"}, "first.vrn");
+  script({"alias two return 2"}, "second.vrn");
+  editor_open(EDITOR_VIEW_REMOTE);
+  ASSERT_NE(editor_dialog, nullptr);
+  using row = std::pair<std::string, bool>;
+  EXPECT_EQ(files(), (std::vector<row>{{"&1 first.vrn", true}, {"&2 second.vrn", false}}));
+  SendMessageA(editor_dialog, WM_COMMAND, IDM_EDITOR_FILE_FIRST + 1, 0);
+  EXPECT_EQ(files(), (std::vector<row>{{"&1 first.vrn", false}, {"&2 second.vrn", true}}));
+  char text[64] = "";
+  GetDlgItemTextA(editor_dialog, EDITOR_TEXT_ID, text, sizeof text);
+  EXPECT_STREQ(text, "alias two return 2");
+  // A command from the accelerators (code 1) is taken as from the menu.
+  SendMessageA(editor_dialog, WM_COMMAND, MAKEWPARAM(IDM_EDITOR_FILE_FIRST, 1), 0);
+  EXPECT_EQ(files(), (std::vector<row>{{"&1 first.vrn", true}, {"&2 second.vrn", false}}));
+  // The Users view has no file here: its list says so and Save is greyed.
+  editor_open(EDITOR_VIEW_USERS);
+  EXPECT_EQ(files(), (std::vector<row>{{"[empty]", false}}));
+  EXPECT_TRUE(GetMenuState(file_menu(), IDM_EDITOR_SAVE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(EditorMenuTest, TheAliasesViewMenuJumpsToEachAliasByItsFirstLetter) {
+  aliases = static_cast<script_file_rec*>(calloc(1, sizeof(script_file_rec)));
+  str_copy(aliases->path, "c:\\scripts\\aliases.ini", sizeof aliases->path);
+  for (const char* line : {"/beta return b", "alpha {", "  inner return no", "}", "",
+                           "; a comment", "apple return a", "9lives return 9"})
+    aliases->lines = line_list_insert(aliases->lines, line, LINE_APPEND, 0);
+  alias_files = aliases;
+  alias_index_build();
+  editor_open(EDITOR_VIEW_ALIASES);
+  ASSERT_NE(editor_dialog, nullptr);
+  HMENU view = GetSubMenu(GetMenu(editor_dialog), 2);
+  using row = std::pair<std::string, bool>;
+  EXPECT_EQ(items(view), (std::vector<row>{{"#", false}, {"A", false}, {"B", false}}));
+  EXPECT_EQ(items(GetSubMenu(view, 1)), (std::vector<row>{{"alpha", false}, {"apple", false}}));
+  // "apple" is line 7: choosing it puts the caret there.
+  UINT apple = GetMenuItemID(GetSubMenu(view, 1), 1);
+  SendMessageA(editor_dialog, WM_COMMAND, apple, 0);
+  HWND edit = GetDlgItem(editor_dialog, EDITOR_TEXT_ID);
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, start, 0), 6);
+}
+
+// The Popups view: the View menu offers the kinds with the shown one checked, and a menu
+// after it holds the popup menu being edited, built from its lines.
+TEST_F(EditorMenuTest, ThePopupsViewShowsItsKindsAndTheMenuBeingEdited) {
+  char folder[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  snprintf(path, sizeof path, "%svarn_editor_popups_%lu.ini", folder, GetCurrentProcessId());
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "[cpopup]\r\nn0=First:echo 1\r\nn1=Second:echo 2\r\n";
+  }
+  ASSERT_TRUE(popup_file_load(path, 1));
+  editor_open(EDITOR_VIEW_POPUPS);
+  ASSERT_NE(editor_dialog, nullptr);
+  SendMessageA(editor_dialog, WM_COMMAND, IDM_EDITOR_POPUP_KIND + 1, 0);
+  HMENU bar = GetMenu(editor_dialog);
+  using row = std::pair<std::string, bool>;
+  EXPECT_EQ(items(GetSubMenu(bar, 2)),
+            (std::vector<row>{{"Status", false}, {"Channel", true}, {"Query/Chat", false},
+                              {"Nick List", false}, {"Menu Bar", false}}));
+  char title[64] = "";
+  GetMenuStringA(bar, 3, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "Channel");
+  EXPECT_EQ(items(GetSubMenu(bar, 3)), (std::vector<row>{{"First", false}, {"Second", false}}));
+  // Another view has no such menu.
+  editor_open(EDITOR_VIEW_REMOTE);
+  GetMenuStringA(bar, 3, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "&Help");
+  SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
+  popup_file_unload(1);
+  DeleteFileA(path);
+}
+
+}  // namespace

@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "core/window_text.h"
 #include "remote/picture.h"
 #include "script/eval_fixture.h"
 #include "ui/colours.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -155,6 +158,55 @@ TEST_F(PictureIdentifiers, WidthAndHeight) {
   EXPECT_EQ(eval("$width(abc,Arial,10,1,1)").text, std::to_string(bold));
   EXPECT_EQ(eval("$width(abc,Arial,0)").result, 0);
   EXPECT_EQ(eval("$getdot(@nowhere,1,1)").result, 0);
+}
+
+// $wrap breaks at blanks where the next word would pass the width, and inside a word that
+// is wider than a line by itself; N = 0 counts the lines.
+TEST_F(PictureIdentifiers, WrapBreaksAtTheWidth) {
+  int word = draw_measure_text("Arial", 10, 0, "alpha beta", 0, nullptr);
+  int width = word;
+  struct wrap_case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"alpha beta gamma", width, {"alpha beta", "gamma"}},
+      {"  alpha beta  ", width, {"alpha beta"}},
+      {"alpha \x02beta\x02 gamma", width, {"alpha \x02beta\x02", "gamma"}},
+      {"", width, {}},
+  };
+  for (const wrap_case& c : cases) {
+    int count = draw_wrap_text("Arial", 10, 0, c.text, c.width, 0, nullptr, 0);
+    EXPECT_EQ(count, (int)c.lines.size()) << c.text;
+    for (size_t i = 0; i < c.lines.size(); i++) {
+      char line[128];
+      draw_wrap_text("Arial", 10, 0, c.text, c.width, (int)i + 1, line, sizeof line);
+      EXPECT_EQ(std::string(line), c.lines[i]) << c.text;
+    }
+  }
+  // A word wider than the line is cut into pieces that each fit, none empty.
+  int one = draw_measure_text("Arial", 10, 0, "w", 0, nullptr);
+  int pieces = draw_wrap_text("Arial", 10, 0, "wwwwwwwwww", one * 3 + 1, 0, nullptr, 0);
+  EXPECT_EQ(pieces, 4);
+  EXPECT_EQ(draw_wrap_text("Arial", 10, 0, "wwww", 1, 0, nullptr, 0), 4);
+  // Through the identifier, with and without the bold switch.
+  EXPECT_EQ(eval("$wrap(alpha beta gamma,Arial,10," + std::to_string(width) + ",0)").text, "2");
+  EXPECT_EQ(eval("$wrap(alpha beta gamma,Arial,10," + std::to_string(width) + ",2)").text, "gamma");
+  EXPECT_EQ(eval("$wrap(alpha beta gamma,Arial,10," + std::to_string(width) + ",0,3)").text, "");
+  EXPECT_EQ(eval("$wrap(a,Arial,0,10,1)").result, 0);
+  EXPECT_EQ(eval("$wrap(a,Arial,10,10)").result, 0);
+  EXPECT_EQ(eval("$click(@nowhere,0)").result, 0);
+}
+
+// The click list of a picture window keeps the newest MOUSE_CLICKS_MAX clicks.
+TEST(PictureClicks, TheListKeepsTheNewestClicks) {
+  window_rec rec = {};
+  for (int i = 0; i < MOUSE_CLICKS_MAX + 5; i++) mouse_click_record(&rec, i, -i);
+  int count = 0;
+  for (line_list* l = rec.click_list; l; l = l->next) count++;
+  EXPECT_EQ(count, MOUSE_CLICKS_MAX);
+  EXPECT_STREQ(rec.click_list->text, "5 -5");
+  line_list_free(rec.click_list);
 }
 
 // The renderer against its measurer on a memory bitmap: the text ends where the measurer

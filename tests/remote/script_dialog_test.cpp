@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <shlobj.h>
+
 #include "remote/script_dialog.h"
 
 namespace {
@@ -281,6 +283,55 @@ TEST_F(ScriptDialogFixture, ClicksRaiseDialogAndOkEndsTheDialogAfterItsEvent) {
   click("one", 5);
   EXPECT_EQ("sclick/5", log());
   EXPECT_FALSE(script_dialog_find("one"));
+}
+
+// The mouse over a control raises DIALOG with the control's id: moves, the left button coming
+// up, the right button and dropped files on every control; left clicks from the mouse only
+// on the controls whose class sends no click of its own (an edit field here).
+TEST_F(ScriptDialogFixture, TheMouseOverAControlRaisesItsEvents) {
+  ASSERT_EQ(1, run("/dialog -m one demo"));
+  // A drop of one file, as the shell hands it over.
+  auto drop = []() {
+    const char name[] = "c:\\dropped.txt";
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof name + 1);
+    DROPFILES* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), name, sizeof name);
+    GlobalUnlock(memory);
+    return reinterpret_cast<WPARAM>(memory);
+  };
+  struct mouse_case {
+    int id;
+    UINT message;
+    const char* logged;
+  } cases[] = {
+      {3, WM_MOUSEMOVE, "mouse/3"},   {3, WM_LBUTTONDOWN, "sclick/3"},
+      {3, WM_LBUTTONDBLCLK, "dclick/3"}, {3, WM_LBUTTONUP, "uclick/3"},
+      {3, WM_RBUTTONDOWN, "rclick/3"}, {3, WM_DROPFILES, "drop/3"},
+      {2, WM_MOUSEMOVE, "mouse/2"},   {2, WM_RBUTTONDOWN, "rclick/2"},
+      {4, WM_LBUTTONUP, "uclick/4"},  {1, WM_DROPFILES, "drop/1"},
+  };
+  for (const mouse_case& c : cases) {
+    clear_log();
+    HWND target = control("one", c.id);
+    ASSERT_TRUE(target);
+    WPARAM w = c.message == WM_DROPFILES ? drop() : 0;
+    SendMessageA(target, c.message, w, MAKELPARAM(2, 2));
+    EXPECT_EQ(c.logged, log()) << c.id << " " << c.message;
+  }
+  // A check box sends its own click: the mouse adds none.
+  clear_log();
+  SendMessageA(control("one", 4), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  EXPECT_EQ("", log());
+}
+
+TEST_F(ScriptDialogFixture, AMouseEventThatClosesTheDialogLeavesNothingBehind) {
+  script({"on *:dialog:one:rclick:3:dialog -x $dname"}, "b.vrn");
+  ASSERT_EQ(1, run("/dialog -m one demo"));
+  HWND edit = control("one", 3);
+  SendMessageA(edit, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(2, 2));
+  EXPECT_FALSE(script_dialog_find("one"));
+  EXPECT_FALSE(IsWindow(edit));
 }
 
 TEST_F(ScriptDialogFixture, AButtonWhoseEventClosesItsDialogTouchesNothingAfterwards) {
