@@ -78,6 +78,11 @@ enum {
 constexpr UINT_PTR TIMER_FRAME_FIRST = 120;
 constexpr UINT_PTR TIMER_FRAME_LAST = 140;
 
+// Timers of a child window, on the window itself: a text window's and a picture window's
+// delayed showing of what was printed or drawn.
+constexpr UINT_PTR TIMER_WINDOW_PAINT = 0x5650;
+constexpr UINT_PTR TIMER_PICTURE_SHOW = 0x5651;
+
 // ---- messages of the frame window
 // The frame hands the messages of this range to their owners.
 constexpr UINT WM_FRAME_FIRST = WM_USER + 10;

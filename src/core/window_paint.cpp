@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/ids.h"
 #include "core/layout.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -411,7 +412,7 @@ int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, 
 // instead of once per line. `invalid` is set once the area was invalidated for WM_PAINT.
 constexpr int PENDING_SLOTS = 64;
 constexpr DWORD PAINT_INTERVAL_MS = 40;
-constexpr UINT_PTR PAINT_TIMER_ID = 0x5650;
+constexpr UINT_PTR PAINT_TIMER_ID = TIMER_WINDOW_PAINT;
 struct pending_entry {
   HWND window;
   DWORD since;

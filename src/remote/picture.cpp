@@ -11,6 +11,7 @@
 
 #include "commands/command_common.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/layout.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -122,7 +123,7 @@ void window_show_area(window_rec* rec, HDC source, const RECT& area) {
 // a run is shown when a 40 ms timer of the window fires, and while changes keep coming the
 // first change after 40 ms shows all that waited.
 constexpr DWORD DRAW_SHOW_MS = 40;
-constexpr UINT_PTR DRAW_SHOW_TIMER_ID = 0x5651;
+constexpr UINT_PTR DRAW_SHOW_TIMER_ID = TIMER_PICTURE_SHOW;
 struct draw_pending {
   HWND window;
   RECT area;          // bitmap coordinates not yet on the screen
