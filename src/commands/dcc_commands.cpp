@@ -7,6 +7,7 @@
 
 #include "commands/command_common.h"
 #include "core/connection.h"
+#include "commands/message_commands.h"
 #include "commands/script_commands.h"
 #include "commands/text_line.h"
 #include "commands/window_commands.h"
@@ -183,7 +184,7 @@ int dcc_get_command(HWND window, char** argv) {
   if (!session) {
     char text[TEXT_MAX];
     snprintf(text, sizeof text, string_table_get(STR_DCC_GET_NO_SESSION), nick.c_str());
-    return script_error(window, text, nullptr, SCRIPT_ERROR_TEXT);
+    return script_error(message_window(window), text, nullptr, SCRIPT_ERROR_TEXT);
   }
   // The line goes as if typed in the session's window: echoed there, and the file asked for.
   std::string line = std::string("get ") + file;
