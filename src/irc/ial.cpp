@@ -373,9 +373,8 @@ void fill_forget(const window_rec* window) {
 void ibl_fill_note(const window_rec* window, int state) {
   list_fill* fill = fill_of(window, true);
   if (!fill) return;
-  // A reply after the end starts a new listing.
-  if (state == LIST_FILL_FILLING || fill->bans == LIST_FILL_FILLING || state == LIST_FILL_DONE)
-    fill->bans = state;
+  // A reply after the end starts a new listing; an end without replies is an empty list.
+  fill->bans = state;
 }
 
 int ibl_fill_state(const window_rec* window) {
