@@ -7,7 +7,9 @@
 
 #include "commands/command_common.h"
 #include "core/connection.h"
+#include "commands/message_commands.h"
 #include "commands/script_commands.h"
+#include "commands/text_line.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -16,6 +18,7 @@
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dcc_strings.h"
+#include "dcc/get.h"
 #include "dcc/send.h"
 #include "irc/server.h"
 #include "script/command.h"
@@ -161,6 +164,36 @@ int dcc_send_command(char** argv, int from_event) {
              : 0;
 }
 
+// "* /dcc get: no file server session with %s"
+constexpr int STR_DCC_GET_NO_SESSION = 1181;
+
+// /dcc get nick file: asks the nick's file server (its session must be open) for the file, as
+// "get file" typed in the session would. /dcc get host[:port] file asks the DCC Server at
+// that dotted address for a file of the session open there.
+int dcc_get_command(HWND window, char** argv) {
+  if (!argv[2] || !argv[3]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  std::string nick = argv_word(argv[2]);
+  char file[TEXT_MAX];
+  argv_join(3, file, argv, sizeof file);
+  if (!dcc_get_request_name(file)[0]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  if (strchr(nick.c_str(), '.')) return dcc_get_request(nullptr, nick.c_str(), file) ? 1 : 0;
+  dcc_chat_rec* session = nullptr;
+  for (dcc_chat_rec* r = dcc_chat_list; r && !session; r = r->next)
+    if (r->serve && !r->serving && dcc_chat_connected(r) && !_stricmp(r->nick, nick.c_str()))
+      session = r;
+  if (!session) {
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_DCC_GET_NO_SESSION), nick.c_str());
+    return script_error(message_window(window), text, nullptr, SCRIPT_ERROR_TEXT);
+  }
+  // The line goes as if typed in the session's window: echoed there, and the file asked for.
+  std::string line = std::string("get ") + file;
+  if (session->window && IsWindow(session->window))
+    return text_line_send(session->window, nullptr, nullptr, line.c_str(), 0);
+  if (!dcc_chat_send_line(session, line.c_str())) return 0;
+  return dcc_get_request(session->nick, nullptr, file);
+}
+
 }  // namespace
 
 int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_rec* frame) {
@@ -187,7 +220,7 @@ int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_r
     dcc_chat_open(argv_word(argv[2]), 0, nullptr, 0, nullptr);
     return 1;
   }
-  if (!_stricmp(what, "get")) return cmd_not_available(window, argv);
+  if (!_stricmp(what, "get")) return dcc_get_command(window, argv);
   return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
 }
 

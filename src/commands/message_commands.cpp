@@ -259,6 +259,10 @@ HWND message_window(HWND window) {
 dcc_chat_rec* message_window_chat(const window_rec* rec) {
   if (!rec || rec->type != WINDOW_QUERY) return nullptr;
   if (rec->subtype != QUERY_CHAT && rec->subtype != QUERY_FSERV) return nullptr;
+  // The session whose window this is: its nick may have changed since the window was named
+  // (a DCC Server answers with the peer's nick).
+  for (dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+    if (chat->window && chat->window == rec->hwnd) return chat;
   const char* nick = rec->name;
   if (nick[0] == '=') nick++;
   else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;

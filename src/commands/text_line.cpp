@@ -13,6 +13,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "dcc/get.h"
 #include "irc/channel.h"
 #include "irc/server.h"
 #include "script/command.h"
@@ -78,6 +79,10 @@ int text_line_send(HWND window, char*, char*, const char* text, int tag) {
     if (!chat || !dcc_chat_connected(chat)) return 1;
     dcc_chat_send_line(chat, text);
     echo_own(window, text);
+    // "get <file>" in a session of the peer's file server: its offer of the file is taken.
+    const char* asked = text + strspn(text, " ");
+    if (chat->serve && !chat->serving && !_strnicmp(asked, "get ", 4))
+      dcc_get_request(chat->nick, nullptr, asked + 4 + strspn(asked + 4, " "));
     return 1;
   }
   if (rec->type == WINDOW_CHANNEL && private_sound_request(rec, text, tag)) return 1;

@@ -1092,12 +1092,19 @@ int cmd_mdi(char** argv) {
   return 1;
 }
 
+// "* /%s: there is no taskbar to hide the window in"
+constexpr int STR_SHOWVARN_NO_TASKBAR = 1182;
+
 int cmd_showvarn(char** argv) {
   const char* group = argv[1];
   if (!argv_is_switch(group) || !main_window) return 1;
   if (argv_switch_has(group, 't')) {
     // Hiding in the tray needs the tray icon to bring the window back.
-    if (!tray_icon(1)) return cmd_not_available(nullptr, argv);
+    if (!tray_icon(1)) {
+      char text[TEXT_MAX];
+      snprintf(text, sizeof text, string_table_get(STR_SHOWVARN_NO_TASKBAR), "showvarn");
+      return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+    }
     ShowWindow(main_window, SW_HIDE);
   }
   if (argv_switch_has(group, 'o'))

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/script_file.h"
@@ -19,6 +21,7 @@
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"
+#include "dcc/dcc_server.h"
 #include "dcc/file_dialog.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
@@ -428,19 +431,22 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
                   unsigned port, unsigned long size, long token) {
   char line[TEXT_MAX];
   int policy = option_get(OPT_DCC_SEND_REQUEST);
-  if (policy == 2 || lock_disabled(LOCK_DCC_GET)) {
+  char name[MAX_PATH];
+  int clean = dcc_file_name_clean(file, name, sizeof name) && strlen(nick) < 100;
+  // A file the user asked this nick for is taken whatever the policy.
+  int requested = clean && dcc_get_requested(nick, name);
+  if ((policy == 2 && !requested) || lock_disabled(LOCK_DCC_GET)) {
     snprintf(line, sizeof line, text_of(STR_DCC_IGNORED_SEND), nick);
     dcc_status_print(line);
     return 0;
   }
-  char name[MAX_PATH];
-  if (!dcc_file_name_clean(file, name, sizeof name) || strlen(nick) >= 100) {
+  if (!clean) {
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_REJECTED_INVALID), nick);
     dcc_status_print(line);
     return 0;
   }
   // An automatic get never connects to a reserved port or a broadcast or empty address.
-  if (policy == 1 && port && !dcc_endpoint_allowed(ip, port)) {
+  if ((policy == 1 || requested) && port && !dcc_endpoint_allowed(ip, port)) {
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_REJECTED), nick);
     dcc_status_print(line);
     return 0;
@@ -460,6 +466,7 @@ int dcc_get_offer(const char* nick, const char* address, const char* file, unsig
   str_copy(rec->file, name, sizeof rec->file);
   rec->token = static_cast<unsigned long>(token);
   rec->via_ctcp = 1;
+  rec->requested = requested;
   rec->state = DCC_GET_OFFERED;
   event_alarm(EVENT_SOUND_ID_SEND);
   if (!dcc_get_is_valid(rec)) return 0;
@@ -486,7 +493,7 @@ void dcc_get_process_pending() {
       rec = rec->next;
       continue;
     }
-    int policy = option_get(OPT_DCC_SEND_REQUEST);
+    int policy = rec->requested ? 1 : option_get(OPT_DCC_SEND_REQUEST);
     if (policy == 2) {
       dcc_get_rec* next = rec->next;
       refuse(rec);
@@ -701,6 +708,10 @@ void dcc_get_on_connect(dcc_get_rec* rec, LPARAM lParam) {
     dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
     return;
   }
+  if (rec->server_stage == 131) {
+    dcc_get_on_server_reply(rec, lParam);
+    return;
+  }
   if (WSAGETSELECTEVENT(lParam) != FD_CONNECT) return;
   start_receiving(rec);
 }
@@ -839,10 +850,16 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
     raise_event(rec, "GETFAIL", EVENT_CODE_GETFAIL);
     if (!dcc_get_is_valid(rec)) return;
   }
-  if (dcc_settings.close_get) {
+  // A get without a window (a file asked of a DCC Server that never came) reports in the
+  // Status window and goes.
+  if (dcc_settings.close_get || !rec->window) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), rec->file, rec->nick, text);
     dcc_status_print(line, 1);
+    if (!rec->window) {
+      dcc_get_free(rec, 0);
+      return;
+    }
     close_window_later(rec);
   } else {
     status(rec, text);
@@ -952,4 +969,197 @@ void dcc_get_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
         dcc_get_finish(rec, lParam);
       break;
   }
+}
+
+// ---------------------------------------------------------------- asking for a file
+
+namespace {
+
+// Files asked of a peer's file server in its session: taken when the peer offers them, until
+// the transfer time-out has passed.
+struct get_request_rec {
+  std::string nick;
+  std::string file;
+  time_t asked;
+};
+std::vector<get_request_rec> get_requests;
+
+// The file name as an offer carries it: blanks may have become "_".
+int request_name_matches(const std::string& asked, const char* offered) {
+  if (!_stricmp(asked.c_str(), offered)) return 1;
+  std::string filled = asked;
+  for (char& c : filled)
+    if (c == ' ') c = '_';
+  return !_stricmp(filled.c_str(), offered);
+}
+
+// Splits "host[:port]": the port given, else the DCC Server port option. 0 when the host is
+// not a dotted address or the port is not one.
+int server_address_parse(const char* text, char* host, size_t size, unsigned short* port) {
+  str_copy(host, text, size);
+  char* colon = strchr(host, ':');
+  long value = dcc_server_options.port > 0 ? dcc_server_options.port : 59;
+  if (colon) {
+    *colon = 0;
+    char* end = nullptr;
+    value = strtol(colon + 1, &end, 10);
+    if (!colon[1] || (end && *end)) return 0;
+  }
+  if (value <= 0 || value > 65535) return 0;
+  *port = static_cast<unsigned short>(value);
+  unsigned long ip = dcc_ip_number(host);
+  return ip != 0 && ip != 0xFFFFFFFFul;
+}
+
+// The reply of the DCC Server so far is one whole line: 1 with it in `line`.
+int server_reply_line(dcc_get_rec* rec, char* line, size_t size) {
+  char* end = static_cast<char*>(memchr(rec->server_reply, '\n', rec->server_reply_length));
+  if (!end && rec->server_reply_length < static_cast<int>(sizeof rec->server_reply) - 1) return 0;
+  size_t length = end ? static_cast<size_t>(end - rec->server_reply)
+                      : static_cast<size_t>(rec->server_reply_length);
+  if (length >= size) length = size - 1;
+  memcpy(line, rec->server_reply, length);
+  line[length] = 0;
+  line[strcspn(line, "\r")] = 0;
+  return 1;
+}
+
+// "131 nick size": the file is there. The target is checked as for any get, the window opens
+// and "132" with the position starts the data on this connection.
+void server_file_available(dcc_get_rec* rec, const char* nick, unsigned long size) {
+  if (dcc_server_nick_valid(nick)) str_copy(rec->nick, nick, sizeof rec->nick);
+  rec->size = size;
+  dcc_folder_for_file(rec->file, rec->folder, 0, nullptr);
+  folder_create(rec->folder);
+  unsigned long position = 0;
+  if (!check_filename(rec, &position)) {
+    if (dcc_get_is_valid(rec)) dcc_get_free(rec, 0);
+    return;
+  }
+  if (!dcc_get_is_valid(rec)) return;
+  char title[TEXT_MAX];
+  snprintf(title, sizeof title, "Get %s %s", rec->nick, rec->file);
+  rec->window = window_create(title, WINDOW_DCC, DCC_GET, 0);
+  if (!rec->window) {
+    dcc_get_free(rec, 0);
+    return;
+  }
+  if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
+  rec->resume_at = position;
+  rec->server_stage = 0;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "132 %s %lu\n", server_own_nick(), position);
+  send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+  start_receiving(rec);
+}
+
+}  // namespace
+
+const char* dcc_get_request_name(const char* path) {
+  const char* name = path ? path : "";
+  for (const char* p = name; *p; p++)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
+int dcc_get_requested(const char* nick, const char* file) {
+  time_t now = time_now();
+  for (size_t i = 0; i < get_requests.size();) {
+    const get_request_rec& r = get_requests[i];
+    if (now - r.asked > dcc_settings.transfer_timeout) {
+      get_requests.erase(get_requests.begin() + static_cast<long>(i));
+      continue;
+    }
+    if (!_stricmp(r.nick.c_str(), nick) && request_name_matches(r.file, file)) {
+      get_requests.erase(get_requests.begin() + static_cast<long>(i));
+      return 1;
+    }
+    i++;
+  }
+  return 0;
+}
+
+int dcc_get_request(const char* nick, const char* address, const char* file) {
+  const char* name = dcc_get_request_name(file);
+  if (!name[0]) return 0;
+  if (!address || !address[0]) {
+    if (!nick || !nick[0]) return 0;
+    // Asked of the nick's file server: its offer is taken when it comes.
+    for (const get_request_rec& r : get_requests)
+      if (!_stricmp(r.nick.c_str(), nick) && !_stricmp(r.file.c_str(), name)) return 1;
+    get_requests.push_back({nick, name, time_now()});
+    return 1;
+  }
+  char line[TEXT_MAX];
+  char host[100];
+  unsigned short port = 0;
+  if (!server_address_parse(address, host, sizeof host, &port)) {
+    snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), name, address,
+             text_of(STR_DCC_INVALID_IP));
+    dcc_status_print(line);
+    return 0;
+  }
+  char clean[MAX_PATH];
+  if (lock_disabled(LOCK_DCC_GET) || !dcc_file_name_clean(name, clean, sizeof clean) ||
+      strlen(file) >= sizeof(dcc_get_rec::request_path))
+    return 0;
+  dcc_get_rec* rec = dcc_get_new();
+  if (!rec) {
+    script_error(status_window, nullptr, "DCC Get", SCRIPT_ERROR_ALLOCATION);
+    return 0;
+  }
+  str_copy(rec->nick, nick && nick[0] ? nick : host, sizeof rec->nick);
+  str_copy(rec->address, host, sizeof rec->address);
+  rec->ip = dcc_ip_number(host);
+  rec->port = port;
+  str_copy(rec->file, clean, sizeof rec->file);
+  str_copy(rec->request_path, file, sizeof rec->request_path);
+  rec->via_ctcp = 0;
+  rec->requested = 1;
+  rec->server_stage = 131;
+  rec->state = DCC_GET_ACCEPTED;
+  dcc_get_connect(rec);
+  return 1;
+}
+
+void dcc_get_on_server_reply(dcc_get_rec* rec, LPARAM lParam) {
+  if (!dcc_get_is_valid(rec) || rec->server_stage != 131) return;
+  rec->last_activity = time_now();
+  int event = WSAGETSELECTEVENT(lParam);
+  if (event == FD_CONNECT) {
+    // "130 nick folder\file": the folder part of the path asked, a backslash and the name.
+    const char* name = dcc_get_request_name(rec->request_path);
+    std::string folder(rec->request_path, static_cast<size_t>(name - rec->request_path));
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "130 %s %s\\%s\n", server_own_nick(), folder.c_str(), name);
+    send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
+    dcc_socket_select(rec->socket, WM_DCC_GET_CONNECT, FD_READ | FD_CLOSE);
+    return;
+  }
+  if (event != FD_READ) return;
+  int room = static_cast<int>(sizeof rec->server_reply) - 1 - rec->server_reply_length;
+  int got = room > 0 ? recv(static_cast<SOCKET>(rec->socket), rec->server_reply + rec->server_reply_length, room, 0) : 0;
+  if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  if (got <= 0) {
+    dcc_get_fail(rec, text_of(STR_DCC_CONNECTION_FAILED));
+    return;
+  }
+  rec->server_reply_length += got;
+  char reply[sizeof rec->server_reply];
+  if (!server_reply_line(rec, reply, sizeof reply)) return;
+  dcc_socket_select(rec->socket, WM_DCC_GET_CONNECT, 0);
+  char* words[3] = {};
+  int count = 0;
+  for (char* p = strtok(reply, " "); p && count < 3; p = strtok(nullptr, " ")) words[count++] = p;
+  int code = count ? atoi(words[0]) : 0;
+  if (code == 131 && count == 3) {
+    char* end = nullptr;
+    unsigned long long size = strtoull(words[2], &end, 10);
+    if (end && !*end && size <= 0xFFFFFFFFull) {
+      server_file_available(rec, words[1], static_cast<unsigned long>(size));
+      return;
+    }
+  }
+  dcc_get_fail(rec, text_of(code == 151 ? STR_DCC_CONNECTION_REJECTED : STR_DCC_SERVICE_UNAVAILABLE));
 }

@@ -39,6 +39,10 @@ struct dcc_get_rec {
   int minimise_chosen;         // the DCC Get dialog's "Minimize window": 1 off, 2 on; 0 none
   int window_pending;          // 1 while the transfer window is still to be made
   char status_backlog[400];    // status lines of a get whose window is not made yet
+  int requested;               // 1 for an offer of a file the user asked the peer for
+  char request_path[260];      // the path asked of a peer's DCC Server ("130")
+  char server_reply[260];      // the DCC Server's reply line so far
+  int server_reply_length;
   dcc_get_rec* next;
 };
 
@@ -101,6 +105,19 @@ void dcc_get_set_filename(dcc_get_rec* rec, const char* path);
 void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size);
 // Adds the ignore of type dcc for a sender and drops the sender's other pending gets.
 void dcc_get_ignore_sender(dcc_get_rec* rec);
+// Asks a peer for a file. With an address ("host" or "host:port", a dotted address; the DCC
+// Server port option when no port is given) the peer's DCC Server is asked ("130") on a
+// connection of its own and the file comes on it. Without one the file was asked of the nick's
+// file server in its session: the nick's offer of that file is then taken without asking.
+// 1 when the request is under way.
+int dcc_get_request(const char* nick, const char* address, const char* file);
+// 1 (and the request is used up) when an offer of that file from that nick answers a request.
+int dcc_get_requested(const char* nick, const char* file);
+// The get of a DCC Server request: its connection (FD_CONNECT) and its reply (FD_READ).
+void dcc_get_on_server_reply(dcc_get_rec* rec, LPARAM lParam);
+// The name part of a requested path (after the last "\" or "/").
+const char* dcc_get_request_name(const char* path);
+
 // What the get's attempt through the proxy reports: where the proxy listens for a passive
 // offer's sender (the answering offer goes out), the link that stands (receiving starts), or
 // a failure.

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/notify.h"
+#include "irc/numerics.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/hash_table.h"
@@ -336,8 +339,64 @@ int ial_remove_nick(const window_rec* window, const char* nick_text) {
   return changed;
 }
 
+// ---------------------------------------------------------------- fill state
+
+namespace {
+
+// One channel window's fill state: its ban list and its address list.
+struct list_fill {
+  HWND window;
+  int bans;
+  int addresses;
+};
+std::vector<list_fill> list_fills;
+
+list_fill* fill_of(const window_rec* window, bool make) {
+  if (!window || !window->hwnd) return nullptr;
+  for (list_fill& fill : list_fills)
+    if (fill.window == window->hwnd) return &fill;
+  if (!make) return nullptr;
+  // Windows that are gone leave their places to new ones.
+  list_fills.erase(std::remove_if(list_fills.begin(), list_fills.end(),
+                                  [](const list_fill& f) { return !IsWindow(f.window); }),
+                   list_fills.end());
+  list_fills.push_back({window->hwnd, LIST_FILL_NONE, LIST_FILL_NONE});
+  return &list_fills.back();
+}
+
+void fill_forget(const window_rec* window) {
+  if (list_fill* fill = fill_of(window, false)) *fill = {fill->window, LIST_FILL_NONE, LIST_FILL_NONE};
+}
+
+}  // namespace
+
+void ibl_fill_note(const window_rec* window, int state) {
+  list_fill* fill = fill_of(window, true);
+  if (!fill) return;
+  // A reply after the end starts a new listing; an end without replies is an empty list.
+  fill->bans = state;
+}
+
+int ibl_fill_state(const window_rec* window) {
+  const list_fill* fill = fill_of(window, false);
+  return fill ? fill->bans : LIST_FILL_NONE;
+}
+
+void ial_channel_complete(const window_rec* window) {
+  if (list_fill* fill = fill_of(window, true)) fill->addresses = LIST_FILL_DONE;
+}
+
+int ial_channel_state(const window_rec* window) {
+  if (!window) return LIST_FILL_NONE;
+  for (const line_list* node = who_pending_list; node; node = node->next)
+    if (node->text && !_stricmp(node->text, window->name)) return LIST_FILL_FILLING;
+  const list_fill* fill = fill_of(window, false);
+  return fill ? fill->addresses : LIST_FILL_NONE;
+}
+
 int ial_forget_channel(const window_rec* window) {
   if (!window) return 0;
+  fill_forget(window);
   int deleted = 0;
   char nick[IAL_NICK_MAX + 1];
   for (const line_list* member = window->nicks; member; member = member->next) {
@@ -354,6 +413,7 @@ int ial_forget_channel(const window_rec* window) {
 }
 
 void ial_clear(int at_exit) {
+  list_fills.clear();
   for (line_list*& bucket : ial_buckets) {
     line_list_free(bucket);
     bucket = nullptr;
@@ -521,7 +581,11 @@ int ial_property(char* result, const line_list* entry, const char* property,
 
 int id_ial(ID_HANDLER_ARGS) {
   (void)run;
-  if (!strchr(word->text, '(')) return identifier_not_available(word);  // the bare $ial
+  // The bare $ial: whether the list is kept.
+  if (!strchr(word->text, '(')) {
+    str_copy(result, option_get(OPT_IAL_OFF) ? "$false" : "$true", IDENTIFIER_VALUE_MAX + 1);
+    return 2;
+  }
   bool chan = name_is(word, "ialchan");
   int count = chan ? 3 : 2;
   int r = id_params_step(window, first, word, work_a, work_b, 99, count, count);

@@ -96,6 +96,19 @@ line_list* ibl_find(const window_rec* window, const char* mask);
 int ibl_entry_parts(const line_list* entry, char* mask, size_t mask_size, char* setter,
                     size_t setter_size, time_t* when);
 
+// ---- how complete a channel's lists are
+// The ban list is being filled (ban replies arrive) or is filled (the end of the list came);
+// the address list of a channel is complete once a WHO of the channel has ended. A channel
+// window that is left or reset starts again with neither.
+enum { LIST_FILL_NONE = 0, LIST_FILL_FILLING = 1, LIST_FILL_DONE = 2 };
+// A ban reply (LIST_FILL_FILLING) or the end of the ban list (LIST_FILL_DONE) of a channel.
+void ibl_fill_note(const window_rec* window, int state);
+int ibl_fill_state(const window_rec* window);
+// The end of a WHO of a channel: its address list is complete.
+void ial_channel_complete(const window_rec* window);
+// LIST_FILL_FILLING while a WHO of the channel is under way, LIST_FILL_DONE once one ended.
+int ial_channel_state(const window_rec* window);
+
 // ---- timed unbans
 // Text the channel, a blank and the mask; tag the seconds left (counted down by the
 // one-second tick, which sends the unban).
@@ -112,5 +125,5 @@ int unban_timer_get(const char* channel, const char* mask);
 // $ibl(channel,N) and $banlist(channel,N); properties .by .date .ctime
 int id_ibl(ID_HANDLER_ARGS);
 // $ial(mask,N), $ialchan(mask,channel,N); properties .nick .addr .user .host .mark.
-// $ial without parameters: not yet available.
+// $ial without parameters: "$true" while the list is kept (/ial on), else "$false".
 int id_ial(ID_HANDLER_ARGS);

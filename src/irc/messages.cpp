@@ -31,8 +31,19 @@
 line_list* query_recent_list;
 time_t (*query_recent_clock)(time_t* out) = time;
 
-// Not yet available: message handling comes with the IRC subsystem.
-void query_print_opening(HWND) {}
+// A new query window opens with its title made by the message code: the nick and, when the
+// address list knows it, the address ("%s (%s)").
+void query_print_opening(HWND window) {
+  window_rec* rec = window && IsWindow(window) ? window_find_by_hwnd(window) : nullptr;
+  if (!rec) return;
+  char found[IAL_ADDRESS_MAX + 1];
+  const char* address = nullptr;
+  if (ial_get_address(rec->name, found, sizeof found)) {
+    const char* bang = strchr(found, '!');
+    address = bang ? bang + 1 : found;
+  }
+  query_set_title(nullptr, window, address, nullptr, 1);
+}
 
 namespace {
 

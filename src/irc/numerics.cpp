@@ -781,7 +781,10 @@ void irc_on_numeric(irc_message* m) {
         time_t when = has(6) ? static_cast<time_t>(strtoll(m->tokens[6], nullptr, 10)) : 0;
         if (when < 0) when = 0;
         if (channel) {
-          if (n == 367) ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
+          if (n == 367) {
+            ibl_fill_note(channel, LIST_FILL_FILLING);
+            ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
+          }
           chanmodes_list_add(channel->hwnd,
                              n == 367 ? CHANMODES_BANS : n == 348 ? CHANMODES_EXCEPTS
                                                                    : CHANMODES_INVITES,
@@ -792,6 +795,7 @@ void irc_on_numeric(irc_message* m) {
     case 347: case 349: case 368: case 380: case 472:
       if (has(3)) {
         window_rec* channel = channel_find(m->tokens[3]);
+        if (n == 368 && channel) ibl_fill_note(channel, LIST_FILL_DONE);
         chanmodes_request_end(channel ? channel->hwnd : nullptr);
       }
       event_flush_after = 1;
@@ -814,6 +818,7 @@ void irc_on_numeric(irc_message* m) {
         for (line_list* node = who_pending_list; node; node = node->next) {
           if (node->text && !_stricmp(node->text, m->tokens[3])) {
             who_pending_list = line_list_remove(who_pending_list, node);
+            if (window_rec* channel = channel_find(m->tokens[3])) ial_channel_complete(channel);
             break;
           }
         }

@@ -1006,5 +1006,7 @@ void server_connect_tick() {
   server_disconnect("");
 }
 
-// Not yet available: the lag check comes with its command.
+// The tick's step for a pending lag check. Nothing in the program asks for one: the server's
+// PONG is shown as it comes (irc_on_pong) and no measurement waits on it, so there is never
+// one to run.
 void server_lag_check() {}

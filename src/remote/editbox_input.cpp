@@ -20,6 +20,7 @@ int editbox_enter_noted;
 const char* editbox_input_line;
 int editbox_key_typed;
 int editbox_key_control;
+int editbox_key_pasted;
 char* editbox_last_command;
 
 namespace {
@@ -148,6 +149,8 @@ int editbox_enter(HWND window, int mode) {
 
   editbox_key_typed = typed ? 1 : 0;
   editbox_key_control = typed && GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
+  const char* line_break = strpbrk(text.data(), "\r\n");
+  editbox_key_pasted = !typed || (line_break && line_break[strspn(line_break, "\r\n")]) ? 1 : 0;
   int run_mode = editbox_key_control ? COMMAND_MODE_TEXT : COMMAND_MODE_TYPED;
   if (typed) last_typed_tick = GetTickCount();
 
@@ -194,6 +197,7 @@ int editbox_enter(HWND window, int mode) {
   }
   editbox_key_typed = 0;
   editbox_key_control = 0;
+  editbox_key_pasted = 0;
   return 0;
 }
 

@@ -28,6 +28,9 @@ extern const char* editbox_input_line;
 // While one Enter is handled: typed (the Enter key is down) and control (Ctrl too).
 extern int editbox_key_typed;
 extern int editbox_key_control;
+// While one Enter is handled: the text held several lines, or did not come from the Enter
+// key (a pasted block submits itself).
+extern int editbox_key_pasted;
 // The last line run from any editbox ("/!" puts it back); NULL before the first.
 extern char* editbox_last_command;
 

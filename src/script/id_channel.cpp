@@ -112,9 +112,20 @@ int channel_property(const window_rec* rec, const line_list* word, char* result)
     int limit = channel_limit_get(rec);
     return limit > 0 ? id_result_long(result, limit) : 2;
   }
-  // The fill state of the ban list and of the address list is not kept yet.
-  if (!_stricmp(property, "ibl") || !_stricmp(property, "banlist") || !_stricmp(property, "ial"))
-    return identifier_not_available(word);
+  // How complete the ban list and the address list are: "$true", or while they are being
+  // filled "$inmode" and "$inwho"; "$false" before.
+  if (!_stricmp(property, "ibl") || !_stricmp(property, "banlist")) {
+    int state = ibl_fill_state(rec);
+    return id_result_cut(result, state == LIST_FILL_DONE      ? "$true"
+                                 : state == LIST_FILL_FILLING ? "$inmode"
+                                                              : "$false");
+  }
+  if (!_stricmp(property, "ial")) {
+    int state = ial_channel_state(rec);
+    return id_result_cut(result, state == LIST_FILL_DONE      ? "$true"
+                                 : state == LIST_FILL_FILLING ? "$inwho"
+                                                              : "$false");
+  }
   return id_result_cut(result, rec->name);
 }
 

@@ -16,13 +16,11 @@
 #include "irc/server.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
+#include "ui/pictures.h"
+#include "ui/sound.h"
 
 ID_HANDLER_STUB(id_abook)
-ID_HANDLER_STUB(id_inwave)
 ID_HANDLER_STUB(id_input)
-ID_HANDLER_STUB(id_pic)
-ID_HANDLER_STUB(id_sdir)
-ID_HANDLER_STUB(id_sfile)
 ID_HANDLER_STUB(id_prompt)
 
 // ---------------------------------------------------------------- time
@@ -389,4 +387,56 @@ int id_style(ID_HANDLER_ARGS) {
   snprintf(result, IDENTIFIER_VALUE_MAX + 1, "$style(%ld)",
            id_read_long(identifier_param_text(word, 1)));
   return id_finish(first, word, 2);
+}
+
+// ---------------------------------------------------------------- sound and pictures
+
+// $inwave, $inmidi, $inmp3: "$true" while a sound of that kind plays; .fname its path, .pos
+// and .length what its device reports (empty while nothing plays).
+int id_inwave(ID_HANDLER_ARGS) {
+  (void)window;
+  (void)first;
+  (void)work_a;
+  (void)work_b;
+  (void)run;
+  int kind = id_name_is(word, "inmidi")  ? SOUND_KIND_MIDI
+             : id_name_is(word, "inmp3") ? SOUND_KIND_MP3
+                                         : SOUND_KIND_WAVE;
+  const char* playing = sound_playing_name(kind);
+  result[0] = 0;
+  if (id_property_is(word, "fname")) return id_result_cut(result, playing);
+  int position = id_property_is(word, "pos");
+  if (position || id_property_is(word, "length")) {
+    if (!*playing) return 2;
+    char command[64];
+    snprintf(command, sizeof command, "status %s %s", sound_alias(kind),
+             position ? "position" : "length");
+    char reply[128] = "";
+    if (sound_mci_command(command, nullptr, reply, sizeof reply) != 0) reply[0] = 0;
+    return id_result_cut(result, reply);
+  }
+  return id_result_truth(result, *playing != 0);
+}
+
+// $pic(file): for a ".bmp", ".png" or ".jpg" file its size in bytes (also without a property),
+// .width and .height its size in pixels; empty for another file or one that cannot be read.
+int id_pic(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const char* name = identifier_param_text(word, 1);
+  char path[MAX_PATH] = "";
+  if (*name) str_copy(path, path_absolute(name), sizeof path);
+  if (!*path || !picture_kind(path) || !file_exists(path, FILE_PLAIN)) return id_finish(first, word, 2);
+  int wide = id_property_is(word, "width");
+  if (wide || id_property_is(word, "height")) {
+    int width = 0, height = 0;
+    if (!picture_get_size(path, &width, &height)) return id_finish(first, word, 2);
+    return id_finish(first, word, id_result_long(result, wide ? width : height));
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return id_finish(first, word, 2);
+  long long size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return id_finish(first, word, id_result_long(result, size));
 }

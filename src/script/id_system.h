@@ -54,11 +54,21 @@ int id_mkfn(ID_HANDLER_ARGS);
 int id_mp3dir(ID_HANDLER_ARGS);
 int id_nofile(ID_HANDLER_ARGS);
 int id_nopath(ID_HANDLER_ARGS);
+// $pic(file) with .size .width .height
 int id_pic(ID_HANDLER_ARGS);
 int id_portfree(ID_HANDLER_ARGS);
 int id_rgb(ID_HANDLER_ARGS);
+// $sdir(folder[,title]), $sfile(folder[,title[,button]]) (dcc/file_choosers.cpp)
 int id_sdir(ID_HANDLER_ARGS);
 int id_sfile(ID_HANDLER_ARGS);
+// $file, $hfile, $dir, $sdir alone or with "=" and a prompt (dcc/file_choosers.cpp)
+int id_file_chooser(ID_HANDLER_ARGS);
+// $creq, $sreq, $dccport, the bare $dccignore (dcc/dcc_setting_identifiers.cpp)
+int id_dccreq(ID_HANDLER_ARGS);
+int id_dccport(ID_HANDLER_ARGS);
+int id_dccignore_switch(ID_HANDLER_ARGS);
+// $remote (remote/remote_switch_identifier.cpp)
+int id_remote(ID_HANDLER_ARGS);
 int id_style(ID_HANDLER_ARGS);
 int id_uptime(ID_HANDLER_ARGS);
 int id_wavedir(ID_HANDLER_ARGS);

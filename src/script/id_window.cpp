@@ -12,6 +12,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "irc/links.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
@@ -20,9 +21,7 @@
 #include "script/wildcard.h"
 #include "ui/url_list.h"
 
-ID_HANDLER_STUB(id_link)
 ID_HANDLER_STUB(id_lock)
-ID_HANDLER_STUB(id_snotify)
 
 // ---------------------------------------------------------------- windows by name
 
@@ -578,4 +577,90 @@ int id_url(ID_HANDLER_ARGS) {
   }
   if (n == 0) id_result_long(result, counted);
   return id_finish(first, word, 2);
+}
+
+// ---------------------------------------------------------------- list windows
+
+namespace {
+
+// The text of a list box row ("" when there is none).
+std::string listbox_row(HWND box, int index) {
+  LRESULT length = SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR || length < 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  LRESULT got = SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+// The list box of the list window of that type and name, or 0.
+HWND list_window_box(const char* name, int type) {
+  window_rec* rec = window_find_by_name(name);
+  return rec && rec->type == type && rec->listbox && IsWindow(rec->listbox) ? rec->listbox
+                                                                              : nullptr;
+}
+
+}  // namespace
+
+// $link(N|server): a server of the Links List window (N-th row, 0 their number; a name finds
+// its row): the server's name, .addr the same, .ip its address when the name is one, .level
+// its depth in the tree, .info the information after the hop count.
+int id_link(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  HWND box = list_window_box("Links List", WINDOW_LINKS);
+  int rows = 0;
+  if (box) {
+    LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    rows = count > 0 ? static_cast<int>(count) : 0;
+  }
+  const char* wanted = identifier_param_text(word, 1);
+  long n = 0;
+  int row = -1;
+  if (id_list_number(wanted, &n)) {
+    if (n == 0) return id_finish(first, word, id_result_long(result, rows));
+    if (n > 0 && n <= rows) row = static_cast<int>(n - 1);
+  } else {
+    for (int i = 0; i < rows && row < 0; i++)
+      if (!_stricmp(links_line_server(listbox_row(box, i).c_str()).c_str(), wanted)) row = i;
+  }
+  if (row < 0) return id_finish(first, word, 2);
+  std::string line = listbox_row(box, row);
+  std::string server = links_line_server(line.c_str());
+  if (id_property_is(word, "level"))
+    return id_finish(first, word, id_result_long(result, static_cast<long long>(strspn(line.c_str(), "\t"))));
+  if (id_property_is(word, "ip")) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    int dotted = sscanf(server.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a < 256 &&
+                 b < 256 && c < 256 && d < 256;
+    return id_finish(first, word, id_result_cut(result, dotted ? server.c_str() : ""));
+  }
+  if (id_property_is(word, "info")) {
+    // "server (hops) information"
+    const char* text = line.c_str() + strspn(line.c_str(), "\t");
+    const char* close = strstr(text, ") ");
+    return id_finish(first, word, id_result_cut(result, close ? close + 2 : ""));
+  }
+  return id_finish(first, word, id_result_cut(result, server.c_str()));
+}
+
+// $snotify: the nick of the row selected in the Notify List window; empty when none is.
+int id_snotify(ID_HANDLER_ARGS) {
+  (void)window;
+  (void)first;
+  (void)word;
+  (void)work_a;
+  (void)work_b;
+  (void)run;
+  result[0] = 0;
+  HWND box = list_window_box("Notify List", WINDOW_NOTIFY);
+  std::vector<int> selected = id_listbox_selection(box);
+  if (selected.empty()) return 2;
+  std::string row = listbox_row(box, selected.front());
+  row.resize(strcspn(row.c_str(), " "));
+  return id_result_cut(result, row.c_str());
 }

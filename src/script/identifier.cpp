@@ -22,6 +22,7 @@
 #include "script/id_window.h"
 #include "script/variables.h"
 #include "ui/colours.h"
+#include "ui/popup_menu.h"
 // Owners of identifiers answered outside the script interpreter's own modules.
 #include "dcc/chat.h"
 #include "dcc/mp3_reader.h"
@@ -421,7 +422,7 @@ enum inline_code {
   I_NONE = 0,
   I_NOT_AVAILABLE,
   I_ANICK, I_AOP, I_APPACTIVE, I_APPSTATE, I_AVOICE, I_AWAY, I_BETA, I_CANCEL, I_CHANMODES,
-  I_CHANTYPES, I_CR, I_CRLF, I_CTIME, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE,
+  I_CHANTYPES, I_CR, I_CRLF, I_CTIME, I_CTRLENTER, I_INPASTE, I_MENU, I_PNICK, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE,
   I_FULLNAME, I_GMT, I_HOST, I_IDLE, I_IFMATCH, I_IGNORE, I_IP, I_ISID, I_LF, I_ME, I_MODESPL,
   I_NETWORK, I_NICK, I_NICKMODE, I_NO, I_NULL, I_OK, I_ONLINE, I_OS, I_PORT, I_PREFIX, I_PROP,
   I_PROTECT, I_RESULT, I_SERVER, I_SHOW, I_TICKS, I_TIME, I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR,
@@ -463,16 +464,16 @@ static const identifier_entry chain_c[] = {
     H("channel(", id_chan), H("chat(", id_chat), H("chr(", id_chr), H("click(", id_click),
     H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
     H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
-    H("count(", id_count), H("crc(", id_crc), NA("creq"), E("cr", I_CR), E("crlf", I_CRLF),
-    H("ctime(", id_ctime), E("ctime", I_CTIME), H("ctimer", id_ctimer), NA("ctrlenter"),
+    H("count(", id_count), H("crc(", id_crc), H("creq", id_dccreq), E("cr", I_CR), E("crlf", I_CRLF),
+    H("ctime(", id_ctime), E("ctime", I_CTIME), H("ctimer", id_ctimer), E("ctrlenter", I_CTRLENTER),
 };
 static const identifier_entry chain_d[] = {
     H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
-    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), NA("dccignore"),
-    NA("dccport"),
+    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), H("dccignore", id_dccignore_switch),
+    H("dccport", id_dccport),
     H("ddename", id_ddename), H("dde(", id_dde), H("dde", id_dde), H("decode(", id_encode), H("deltok(", id_deltok),
     H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
-    NA("dir"), NA("dir="), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
+    H("dir", id_file_chooser), H("dir=", id_file_chooser), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
     H("duration(", id_duration),
 };
 static const identifier_entry chain_e[] = {
@@ -481,7 +482,7 @@ static const identifier_entry chain_e[] = {
     H("exists(", id_isfile),
 };
 static const identifier_entry chain_f[] = {
-    E("false", I_FALSE), H("file(", id_file), NA("file"), NA("file="), H("filtered", id_filtered),
+    E("false", I_FALSE), H("file(", id_file), H("file", id_file_chooser), H("file=", id_file_chooser), H("filtered", id_filtered),
     H("finddir(", id_findfile), H("findfile(", id_findfile), H("findtok(", id_findtok),
     H("findtokcs(", id_findtok), H("fline(", id_fline), H("fserv(", id_chat),
     H("fulldate", id_date), E("fullname", I_FULLNAME),
@@ -492,7 +493,7 @@ static const identifier_entry chain_g[] = {
 };
 static const identifier_entry chain_h[] = {
     H("hash(", id_hash), H("hfind(", id_hfind), H("hmatch(", id_hfind), H("hregex(", id_hfind),
-    H("hget(", id_hget), H("height(", id_width), NA("hfile"), NA("hfile="),
+    H("hget(", id_hget), H("height(", id_width), H("hfile", id_file_chooser), H("hfile=", id_file_chooser),
     H("highlight(", id_highlight), H("highlight", id_highlight), H("hnick(", id_nick), E("host", I_HOST),
 };
 static const identifier_entry chain_i[] = {
@@ -500,7 +501,7 @@ static const identifier_entry chain_i[] = {
     E("idle", I_IDLE),
     H("iif(", id_iif), E("ifmatch", I_IFMATCH), E("ignore", I_IGNORE), H("ignore(", id_ignore),
     H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
-    NA("inpaste"), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
+    E("inpaste", I_INPASTE), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
     H("instok(", id_instok), H("int(", id_math), H("inwave", id_inwave), E("ip", I_IP),
     H("isbit(", id_isbit), H("isalias(", id_isalias), H("isdde(", id_isdde),
     H("isdir(", id_isfile), H("isfile(", id_isfile), E("isid", I_ISID), H("islower(", id_isupper),
@@ -515,7 +516,7 @@ static const identifier_entry chain_l[] = {
 };
 static const identifier_entry chain_m[] = {
     H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
-    H("mask(", id_mask), NA("menu"), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
+    H("mask(", id_mask), E("menu", I_MENU), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
     H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn),
     E("modespl", I_MODESPL),
     H("mode(", id_mode), H("mouse.", id_mouse), H("mp3(", id_mp3), H("mp3dir", id_mp3dir),
@@ -532,7 +533,7 @@ static const identifier_entry chain_o[] = {
     H("ord(", id_ord), E("os", I_OS),
 };
 static const identifier_entry chain_p[] = {
-    H("pic(", id_pic), H("play(", id_play), NA("pnick"), H("pos(", id_pos), H("poscs(", id_pos),
+    H("pic(", id_pic), H("play(", id_play), E("pnick", I_PNICK), H("pos(", id_pos), H("poscs(", id_pos),
     E("port", I_PORT), H("portfree(", id_portfree), E("prefix", I_PREFIX), E("prop", I_PROP),
     E("protect", I_PROTECT), H("protect(", id_protect), H("puttok(", id_puttok),
 };
@@ -542,19 +543,19 @@ static const identifier_entry chain_q[] = {
 static const identifier_entry chain_r[] = {
     H("r(", id_rand), H("rand(", id_rand), H("read(", id_read), H("read", id_read),
     H("readini(", id_readini), H("readini", id_readini), H("readn", id_readn), H("regex(", id_regex),
-    H("regml(", id_regml), H("regsub(", id_regsub), NA("remote"), H("remove(", id_remove),
+    H("regml(", id_regml), H("regsub(", id_regsub), H("remote", id_remote), H("remove(", id_remove),
     H("removecs(", id_remove), H("remtok(", id_remtok), H("remtokcs(", id_remtok),
     H("replace(", id_replace), H("replacecs(", id_replace), H("reptok(", id_reptok),
     H("reptokcs(", id_reptok), E("result", I_RESULT), H("rgb(", id_rgb), H("right(", id_left),
     H("rnick(", id_nick), H("round(", id_round),
 };
 static const identifier_entry chain_s[] = {
-    H("script(", id_script), H("script", id_script), NA("sdir"), NA("sdir="), H("send(", id_get),
+    H("script(", id_script), H("script", id_script), H("sdir", id_file_chooser), H("sdir=", id_file_chooser), H("send(", id_get),
     H("server(", id_server), E("server", I_SERVER), H("sdir(", id_sdir),
     H("sfile(", id_sfile), H("shortfn(", id_shortfn), E("show", I_SHOW), H("sin(", id_math),
     H("sline(", id_sline), H("snick(", id_snick), H("snicks", id_snicks),
     H("snotify", id_snotify), H("sock(", id_sock), H("sorttok(", id_sorttok),
-    H("sorttokcs(", id_sorttok), H("sqrt(", id_math), NA("sreq"), H("str(", id_str),
+    H("sorttokcs(", id_sorttok), H("sqrt(", id_math), H("sreq", id_dccreq), H("str(", id_str),
     H("strip(", id_strip), H("style(", id_style),
 };
 static const identifier_entry chain_t[] = {
@@ -681,6 +682,14 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_CR: str_copy(out, "\r", size); break;
     case I_CRLF: str_copy(out, "\r\n", size); break;
     case I_CTIME: snprintf(out, size, "%ld", (long)now); break;
+    // Enter with Ctrl held, and lines that did not come from the Enter key (a pasted block).
+    case I_CTRLENTER: str_copy(out, truth(editbox_key_control), size); break;
+    case I_INPASTE: str_copy(out, truth(editbox_key_pasted), size); break;
+    case I_MENU: str_copy(out, popup_menu_kind_name(), size); break;
+    // The target of the request that plays; empty when none does.
+    case I_PNICK:
+      if (play_queue) str_copy(out, play_queue->target, size);
+      break;
     case I_DAYLIGHT: str_copy(out, timezone_daylight ? "3600" : "0", size); break;
     case I_DBUH:
     case I_DBUW: dialog_base_unit(code == I_DBUW, out, size); break;

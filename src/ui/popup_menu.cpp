@@ -322,8 +322,16 @@ void menubar_rebuild() {
     if (!popup_menu_bar) return;
   }
   std::string parameters = parameters_of(POPUP_MENUBAR, nullptr);
+  // The items are evaluated knowing the menu they belong to ($menu); the kind of a menu
+  // shown at the time comes back afterwards.
+  int shown_kind = popup_menu_kind;
+  HWND shown_window = popup_menu_window;
+  popup_menu_kind = POPUP_MENUBAR;
+  popup_menu_window = active_window ? active_window : status_window;
   fill_menu(popup_menu_bar, menubar_lines, active_window ? active_window : status_window,
             parameters.c_str(), 0);
+  popup_menu_kind = shown_kind;
+  popup_menu_window = shown_window;
   if (!frame_menu) return;
   bool attached = false;
   int count = GetMenuItemCount(frame_menu);
@@ -345,7 +353,17 @@ void menubar_rebuild() {
 
 }  // namespace
 
-void popup_menu_settings_load() {}
+// The menu-bar popups keep no settings of their own: their lines come from the popup files
+// and the scripts, loaded after the settings, and the "Commands" menu is built from them once
+// the frame exists. What an earlier load left is dropped here, so that the first build starts
+// from nothing.
+void popup_menu_settings_load() {
+  line_list_free(menubar_lines);
+  menubar_lines = nullptr;
+  popup_menu_kind = -1;
+  popup_menu_window = nullptr;
+  popup_menu_nick[0] = 0;
+}
 
 // ---------------------------------------------------------------- popup lines
 
@@ -429,15 +447,19 @@ HMENU popup_menu_build_for(HWND window, int kind) {
   remember_nick(kind, rec);
   shown_lines = popup_lines_collect(kind, rec->name);
   std::string parameters = parameters_of(kind, rec);
+  // The items are evaluated knowing the menu they belong to ($menu).
+  popup_menu_kind = kind;
+  popup_menu_window = window;
   HMENU menu = popup_menu_from_lines(shown_lines, window, parameters.c_str(), kind == POPUP_CUSTOM);
-  if (!menu) return nullptr;
+  if (!menu) {
+    popup_menu_destroy();
+    return nullptr;
+  }
   built_menus.push_back(menu);
   if (GetMenuItemCount(menu) <= 0) {
     popup_menu_destroy();
     return nullptr;
   }
-  popup_menu_kind = kind;
-  popup_menu_window = window;
   return menu;
 }
 
@@ -467,6 +489,17 @@ void popup_menu_track(HWND window, HMENU menu) {
     input_beep(0);
   window_rec* rec = window_find_by_hwnd(window);
   if (rec && window == active_window && rec->editbox && IsWindow(rec->editbox)) SetFocus(rec->editbox);
+}
+
+const char* popup_menu_kind_name() {
+  static const char* const names[] = {"status", "channel", "query", "nicklist", "menubar"};
+  if (popup_menu_kind >= POPUP_STATUS && popup_menu_kind <= POPUP_MENUBAR)
+    return names[popup_menu_kind];
+  if (popup_menu_kind == POPUP_CUSTOM) {
+    window_rec* rec = window_find_by_hwnd(popup_menu_window);
+    return rec ? rec->name : "";
+  }
+  return "";
 }
 
 void popup_menu_destroy() {

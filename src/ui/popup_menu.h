@@ -27,6 +27,9 @@ extern HMENU popup_menu_bar;
 extern int popup_menu_kind;
 extern HWND popup_menu_window;
 extern char popup_menu_nick[91];
+// The name of the kind of the menu being shown ($menu): "status", "channel", "query",
+// "nicklist", "menubar", a custom window's name; "" when no such menu is built.
+const char* popup_menu_kind_name();
 
 // Builds the menu of a kind for the active window and shows it at the cursor; the menu-bar
 // kind rebuilds the "Commands" menu of the frame.

@@ -222,3 +222,20 @@ TEST_F(CustomWindowTest, PlaceFontAndTabStops) {
   GetWindowRect(rec->hwnd, &rect);
   EXPECT_EQ(rect.right - rect.left, 250);
 }
+
+// /showvarn -t hides the frame in the tray; without a taskbar it says why it cannot, and the
+// frame stays shown.
+TEST_F(CustomWindowTest, ShowVarnInTheTrayNeedsATaskbar) {
+  ShowWindow(main_window, SW_SHOWNOACTIVATE);
+  char line[] = "showvarn -t";
+  int result = command_run_line(nullptr, line, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+  if (FindWindowA("Shell_TrayWnd", nullptr)) {
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(IsWindowVisible(main_window));
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(IsWindowVisible(main_window));
+    std::string said = errors().empty() ? std::string(error_text) : errors().back();
+    EXPECT_EQ(said.rfind("* /showvarn: there is no taskbar to hide the window in", 0), 0u) << said;
+  }
+}

@@ -43,6 +43,38 @@ class IdentifierTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$pick(a.b.c,no)"), (1, "c"))
         self.assertEqual(v.close(), 0)
 
+    def test_values_of_the_program_state(self):
+        """What the switches and the running /play set, read back as the identifiers."""
+        v = self.launch()
+        play_file = os.path.join(v.folder, "lines.txt")
+        with open(play_file, "w", newline="\r\n") as f:
+            f.write("".join("line %d\n" % i for i in range(1, 6)))
+        rows = [
+            # the command, then the identifiers and the values they give afterwards
+            ("/creq auto", "$creq $sreq", "auto ask"),
+            ("/sreq ignore", "$creq $sreq", "auto ignore"),
+            ("/creq ask", "$creq $sreq", "ask ignore"),
+            ("/remote off", "$remote", "$false"),
+            ("/remote on", "$remote", "$true"),
+            ("/ial off", "$ial", "$false"),
+            ("/ial on", "$ial", "$true"),
+            ("/dcc ignore on", "$dccignore", "$true"),
+            ("/dcc ignore off", "$dccignore", "$false"),
+            ("/dccserver 50123", "$dccport", "50123"),
+            ("/play -s %s 60000" % wine_path(play_file), "$pnick", "Status Window"),
+            ("/play stop", "$len($pnick)", "0"),
+            ("", "$len($menu) $ctrlenter $inpaste", "0 $false $false"),
+        ]
+        for command, text, expected in rows:
+            if command:
+                self.assertEqual(v.cmd(command), 1, command)
+            self.assertEqual(v.eval(text), (1, expected), "%s then %s" % (command, text))
+        self.assertEqual(v.close(), 0)
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
 
 if __name__ == "__main__":
     varn_e2e.main()

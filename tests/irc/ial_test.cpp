@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "core/settings.h"
 #include "irc/ial.h"
 #include "irc/server.h"
 #include "script/eval_fixture.h"
@@ -463,11 +464,15 @@ TEST_F(IalIdentifierTest, Values) {
 }
 
 TEST_F(IalIdentifierTest, Errors) {
-  for (const char* line : {"$ial(*)", "$ial(*,1,2)", "$ialchan(*,1)", "$ibl(#c)", "$ial"}) {
+  for (const char* line : {"$ial(*)", "$ial(*,1,2)", "$ialchan(*,1)", "$ibl(#c)"}) {
     evaluated e = eval(line);
     EXPECT_EQ(e.result, 0) << line << " gave " << e.text;
     EXPECT_FALSE(e.error.empty()) << line;
   }
+  // Without parameters: whether the list is kept.
+  evaluated e = eval("$ial");
+  EXPECT_EQ(e.result, 1);
+  EXPECT_EQ(e.text, option_get(OPT_IAL_OFF) ? "$false" : "$true");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/ignore.h"
+#include "irc/ial.h"
 #include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -132,6 +133,22 @@ TEST_F(Messages, NewQueryGetsItsTitle) {
   ASSERT_NE(rec, nullptr);
   GetWindowTextA(rec->hwnd, title, sizeof title);
   EXPECT_STREQ("Messages (nick!user@host.net)", title);
+}
+
+// A query window opened any way (/query, a double click) opens with the address the address
+// list knows in its title, or the nick alone.
+TEST_F(Messages, QueryOpensWithTheKnownAddressInItsTitle) {
+  ASSERT_NE(ial_set_address("known", "someone@known.example"), nullptr);
+  struct {
+    const char* nick;
+    const char* title;
+  } cases[] = {{"known", "known (someone@known.example)"}, {"stranger", "stranger"}};
+  for (const auto& c : cases) {
+    HWND window = open(c.nick, WINDOW_QUERY);
+    char title[TEXT_MAX] = "";
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_STREQ(title, c.title);
+  }
 }
 
 struct ignore_case {

@@ -11,6 +11,7 @@
 #include "remote/editbox_input.h"
 #include "remote/events.h"
 #include "script/command.h"
+#include "script/text_value.h"
 
 namespace {
 
@@ -122,6 +123,39 @@ TEST_F(EditboxInputTest, CtrlEnterSendsTheLineAsText) {
   enter("/echo a\r\n/echo b");
   ASSERT_EQ(ran.size(), 2u);
   EXPECT_EQ(ran[1].mode, COMMAND_MODE_TYPED);
+}
+
+// While the lines of one Enter run, $ctrlenter says whether Ctrl was held with Enter and
+// $inpaste whether the text was a pasted block; afterwards both are "$false".
+static std::vector<std::string> key_states;
+static int record_key_state(HWND, const char*, int) {
+  key_states.push_back(text_value("$ctrlenter $inpaste"));
+  return 1;
+}
+
+TEST_F(EditboxInputTest, CtrlEnterAndPasteAreKnownWhileTheLinesRun) {
+  struct key_case {
+    std::vector<int> keys;
+    const char* text;
+    bool noted;
+    std::vector<std::string> states;
+  } cases[] = {
+      {{VK_RETURN}, "hello", true, {"$false $false"}},
+      {{VK_RETURN, VK_CONTROL}, "/join #x", true, {"$true $false"}},
+      {{}, "one\r\ntwo", false, {"$false $true", "$false $true"}},
+      {{VK_RETURN}, "one\r\ntwo", true, {"$false $true", "$false $true"}},
+      {{VK_RETURN}, "typed\r\n", true, {"$false $false"}},
+  };
+  editbox_run_line = record_key_state;
+  for (const key_case& c : cases) {
+    key_states.clear();
+    BYTE state[256] = {};
+    for (int key : c.keys) state[key] = 0x80;
+    SetKeyboardState(state);
+    enter(c.text, c.noted ? 1 : 0, -1, c.noted);
+    EXPECT_EQ(key_states, c.states) << c.text;
+    EXPECT_EQ(text_value("$ctrlenter $inpaste"), "$false $false") << c.text;
+  }
 }
 
 TEST_F(EditboxInputTest, ShortInputsRecallEarlierText) {

@@ -10,6 +10,7 @@
 #include "../irc/channel_fixture.h"
 #include "irc/ignore.h"
 #include "irc/mode.h"
+#include "script/command.h"
 #include "script/text_value.h"
 
 namespace {
@@ -75,10 +76,53 @@ TEST_F(IdChannelTest, ChannelsAndTheirProperties) {
       // The line runs in the Status window: no channel.
       {"$len($chan)", "0"},
   });
-  EXPECT_EQ(value("$chan(#c).ial"), "FAILED: * Identifier not yet available: $chan");
   // A topic longer than the channel keeps is cut where it is stored, never past a value.
   line(":irc.example.net 332 me #c :" + std::string(900, 't'));
   EXPECT_EQ(value("$len($chan(#c).topic)"), std::to_string(sizeof c->topic - 1));
+}
+
+// How complete a channel's ban list and address list are, as the server's replies fill them:
+// a ban reply starts the ban list, its end completes it; a WHO of the channel that the user
+// asked for is under way until its end. A channel joined again starts with neither.
+TEST_F(IdChannelTest, BanAndAddressListsReportHowCompleteTheyAre) {
+  struct step {
+    const char* server_line;   // fed before the check; "" for none
+    const char* command;       // run before the check; "" for none
+    const char* ibl;
+    const char* banlist;
+    const char* ial;
+  } steps[] = {
+      {"", "", "$false", "$false", "$false"},
+      {":irc.example.net 367 me #c *!*@bad.example op 1700000000", "", "$inmode", "$inmode", "$false"},
+      {":irc.example.net 367 me #c *!*@worse.example op 1700000001", "", "$inmode", "$inmode", "$false"},
+      {":irc.example.net 368 me #c :End of Channel Ban List", "", "$true", "$true", "$false"},
+      {"", "who #c", "$true", "$true", "$inwho"},
+      {":irc.example.net 352 me #c ~u host.example irc.example.net op H@ :0 Op", "", "$true", "$true", "$inwho"},
+      {":irc.example.net 315 me #c :End of /WHO list.", "", "$true", "$true", "$true"},
+      // A new listing of the bans starts again.
+      {":irc.example.net 367 me #c *!*@third.example op 1700000002", "", "$inmode", "$inmode", "$true"},
+      {":irc.example.net 368 me #c :End of Channel Ban List", "", "$true", "$true", "$true"},
+  };
+  for (const step& s : steps) {
+    if (*s.server_line) line(s.server_line);
+    if (*s.command) {
+      char text[64];
+      str_copy(text, s.command, sizeof text);
+      command_run_line(c->hwnd, text, nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr);
+    }
+    std::string at = std::string(s.server_line) + s.command;
+    EXPECT_EQ(value("$chan(#c).ibl"), s.ibl) << at;
+    EXPECT_EQ(value("$chan(#c).banlist"), s.banlist) << at;
+    EXPECT_EQ(value("$chan(#c).ial"), s.ial) << at;
+  }
+  EXPECT_EQ(value("$ibl(#c,0)"), "3");
+  // The other channel saw none of it.
+  EXPECT_EQ(value("$chan(#d).ibl $chan(#d).ial"), "$false $false");
+  // Parted and joined again, the channel starts with neither list known.
+  line(":me!u@h PART #c");
+  c = open_channel("#c", {"op"});
+  ASSERT_TRUE(c);
+  EXPECT_EQ(value("$chan(#c).ibl $chan(#c).ial"), "$false $false");
 }
 
 TEST_F(IdChannelTest, CommonChannels) {

@@ -14,12 +14,18 @@
 #include "core/util.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_server.h"
+#include "remote/editbox_input.h"
+#include "remote/events.h"
+#include "remote/play.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/eval_fixture.h"
 #include "script/identifier.h"
 #include "script/variables.h"
+#include "ui/popup_menu.h"
 
 namespace {
 
@@ -125,7 +131,6 @@ TEST_F(IdentifierTest, Errors) {
       {"echo $com(a,b)", "* No such Com 'a' open"},
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $dll(a,b,c)", "* $dll: unable to open 'a'"},
-      {"echo $pnick", "* Identifier not yet available: $pnick"},
       {"echo $vc", "* Identifier not yet available: $vc"},
   };
   for (auto& c : cases) {
@@ -296,6 +301,66 @@ TEST_F(IdentifierTest, ListSwitches) {
               "echo " + t + " " + t + " " + f + " " + t + " " + f);
   }
   for (int i = 0; i < 4; i++) option_set(fields[i], saved[i]);
+}
+
+// Values of the program's state that the evaluator answers: the editbox's Enter, the popup
+// menu being shown, the /play request that plays, the remote switches, the DCC request
+// policies, the DCC Server port and the switches of the DCC file ignore and the address list.
+TEST_F(IdentifierTest, ProgramStateValues) {
+  struct saved_state {
+    int control = editbox_key_control, pasted = editbox_key_pasted, kind = popup_menu_kind;
+    play_request* queue = play_queue;
+    int ctcps = remote_ctcps_enabled, raw = remote_raw_enabled;
+    int events = option_get(OPT_REMOTE_ENABLED), creq = option_get(OPT_DCC_CHAT_REQUEST);
+    int sreq = option_get(OPT_DCC_SEND_REQUEST), ial = option_get(OPT_IAL_OFF);
+    int port = dcc_server_options.port, ignore = dcc_settings.ignore_on;
+    ~saved_state() {
+      editbox_key_control = control;
+      editbox_key_pasted = pasted;
+      popup_menu_kind = kind;
+      play_queue = queue;
+      remote_ctcps_enabled = ctcps;
+      remote_raw_enabled = raw;
+      option_set(OPT_REMOTE_ENABLED, events);
+      option_set(OPT_DCC_CHAT_REQUEST, creq);
+      option_set(OPT_DCC_SEND_REQUEST, sreq);
+      option_set(OPT_IAL_OFF, ial);
+      dcc_server_options.port = port;
+      dcc_settings.ignore_on = ignore;
+    }
+  } saved;
+  play_request playing = {};
+  strcpy(playing.target, "#chan");
+  struct {
+    int control, pasted, menu_kind, plays, ctcps, events, raw, creq, sreq, port, ignore, ial_off;
+    const char* expected;
+  } cases[] = {
+      {0, 0, -1, 0, 0, 0, 0, 0, 0, 59, 0, 0, "$false $false  :  $false ask ask 59 $false $true"},
+      {1, 0, POPUP_CHANNEL, 1, 1, 0, 0, 1, 2, 1059, 1, 1,
+       "$true $false channel : #chan $true auto ignore 1059 $true $false"},
+      {0, 1, POPUP_NICKLIST, 0, 0, 1, 0, 2, 1, 59, 0, 0,
+       "$false $true nicklist :  $true ignore auto 59 $false $true"},
+      {0, 0, POPUP_STATUS, 0, 0, 0, 1, 0, 0, 59, 0, 0, "$false $false status :  $true ask ask 59 $false $true"},
+      {0, 0, POPUP_QUERY, 0, 0, 0, 0, 0, 0, 59, 0, 0, "$false $false query :  $false ask ask 59 $false $true"},
+      {0, 0, POPUP_MENUBAR, 0, 0, 0, 0, 0, 0, 59, 0, 0, "$false $false menubar :  $false ask ask 59 $false $true"},
+  };
+  for (const auto& c : cases) {
+    editbox_key_control = c.control;
+    editbox_key_pasted = c.pasted;
+    popup_menu_kind = c.menu_kind;
+    play_queue = c.plays ? &playing : nullptr;
+    remote_ctcps_enabled = c.ctcps;
+    remote_raw_enabled = c.raw;
+    option_set(OPT_REMOTE_ENABLED, c.events);
+    option_set(OPT_DCC_CHAT_REQUEST, c.creq);
+    option_set(OPT_DCC_SEND_REQUEST, c.sreq);
+    option_set(OPT_IAL_OFF, c.ial_off);
+    dcc_server_options.port = c.port;
+    dcc_settings.ignore_on = c.ignore;
+    evaluated e = eval("echo $ctrlenter $inpaste $menu : $pnick $remote $creq $sreq $dccport $dccignore $ial");
+    EXPECT_EQ(e.result, 1) << c.expected;
+    EXPECT_EQ(e.text, std::string("echo ") + c.expected);
+  }
 }
 
 // /resetidle sets what $idle reports; without a number it changes nothing.

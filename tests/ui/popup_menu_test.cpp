@@ -10,6 +10,7 @@
 #include "ui/popup_menu.h"
 #include "input_fixture.h"
 #include "remote/popup_files.h"
+#include "script/text_value.h"
 #include "remote/script_files.h"
 #include "ui/list_windows.h"
 
@@ -235,6 +236,25 @@ TEST_F(PopupMenuTest, NickListItemsRunWithTheSelectedNicks) {
   EXPECT_EQ(describe(menu), "Slap Carol=1300");
   EXPECT_EQ(list_window_command(channel, 1300), 1);
   EXPECT_EQ(last_line(channel), "slaps Carol dave");
+}
+
+// While a menu's items are evaluated, and while its chosen item runs, $menu names its kind;
+// with no menu built it is empty.
+TEST_F(PopupMenuTest, MenuNamesTheKindBeingShown) {
+  struct kind_case {
+    int kind;
+    const char* name;
+  } cases[] = {{POPUP_STATUS, "status"}, {POPUP_QUERY, "query"}, {POPUP_NICKLIST, "nicklist"},
+               {POPUP_CHANNEL, "channel"}};
+  for (const kind_case& c : cases) {
+    popup_file(c.kind, {"In $menu:/echo -s ran in $menu"});
+    HMENU menu = popup_menu_build_for(status, c.kind);
+    ASSERT_NE(menu, nullptr) << c.name;
+    EXPECT_EQ(describe(menu), std::string("In ") + c.name + "=1300");
+    EXPECT_EQ(text_value("$menu"), c.name);
+    popup_menu_destroy();
+    EXPECT_EQ(text_value("$menu"), "");
+  }
 }
 
 TEST_F(PopupMenuTest, ScriptMenuLinesFollowThePopupFile) {
