@@ -850,13 +850,14 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
     raise_event(rec, "GETFAIL", EVENT_CODE_GETFAIL);
     if (!dcc_get_is_valid(rec)) return;
   }
-  // A get without a window (a file asked of a DCC Server that never came) reports in the
-  // Status window and goes.
-  if (dcc_settings.close_get || !rec->window) {
+  // A get that will have no window (a file asked of a DCC Server that never came) reports in
+  // the Status window and goes; one whose window is still to be made keeps its line for it.
+  int windowless = !rec->window && !rec->window_pending;
+  if (dcc_settings.close_get || windowless) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), rec->file, rec->nick, text);
     dcc_status_print(line, 1);
-    if (!rec->window) {
+    if (windowless) {
       dcc_get_free(rec, 0);
       return;
     }
