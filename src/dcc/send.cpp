@@ -545,16 +545,32 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
     return;
   }
-  if (event != FD_READ || (rec->server_stage != 2 && rec->server_stage != 3)) return;
-  dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, 0);
-  char reply[8193];
-  int got = recv(static_cast<SOCKET>(rec->socket), reply, sizeof reply - 1, 0);
-  if (got <= 0) {
-    dcc_socket_close(&rec->socket);
-    dcc_send_finish(rec, 0);
+  if ((event != FD_READ && event != FD_CLOSE) || (rec->server_stage != 2 && rec->server_stage != 3))
     return;
+  dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, 0);
+  // The reply line may come in pieces over several reads: it is collected up to its line end
+  // one byte at a time, so that nothing after it is taken from the socket. A line longer
+  // than the buffer ends the transfer.
+  for (;;) {
+    char c = 0;
+    int got = recv(static_cast<SOCKET>(rec->socket), &c, 1, 0);
+    if (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+      dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
+      return;
+    }
+    if (got <= 0 || (c != '\n' && rec->reply_length >= static_cast<int>(sizeof rec->reply) - 1)) {
+      rec->reply_length = 0;
+      dcc_socket_close(&rec->socket);
+      dcc_send_finish(rec, 0);
+      return;
+    }
+    if (c == '\n') break;
+    rec->reply[rec->reply_length++] = c;
   }
-  reply[got] = 0;
+  char reply[sizeof rec->reply];
+  memcpy(reply, rec->reply, static_cast<size_t>(rec->reply_length));
+  reply[rec->reply_length] = 0;
+  rec->reply_length = 0;
   reply[strcspn(reply, "\r\n")] = 0;
   rec->wait_flag = atoi(reply);
   char* words[4] = {};

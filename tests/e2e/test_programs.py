@@ -30,6 +30,11 @@ def peer(*args, timeout=60):
     return r.returncode, answer
 
 
+def read_text(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read()
+
+
 class DdeServer:
     """The tests' DDE server under a service name, serving until stopped."""
 
@@ -163,6 +168,88 @@ class ProgramsTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
         finally:
             server.stop()
+
+    def test_speech_program_over_dde(self):
+        v = self.launch()
+        spare = DdeServer("TASSDDE", "dde-tassdde")
+        try:
+            self.assertEqual(v.cmd("/speak hello there"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: spare.records(), 15))
+            self.assertEqual(spare.records(), ["TALK ITEM hello there"])
+            # The first speech program answers when it runs.
+            first = DdeServer("MONOLOG", "dde-monolog")
+            try:
+                self.assertEqual(v.cmd("/speak second words"), 1)
+                self.assertTrue(varn_e2e.wait_until(lambda: first.records(), 15))
+                self.assertEqual(first.records(), ["TALK ITEM second words"])
+            finally:
+                first.stop()
+            self.assertEqual(spare.records(), ["TALK ITEM hello there"])
+            self.assertEqual(v.cmd("/speak"), 0)
+            self.assertEqual(v.close(), 0)
+        finally:
+            spare.stop()
+
+    def browser_launch(self, name, options=None):
+        """A program whose browser is a recorder named like a browser with a DDE service."""
+        folder = os.path.join(varn_e2e.OUT, name + "-browser")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(TOOLS, "argrecord.exe"), recorder)
+        ini = {"files": {"browser": DdeServer.wine_path(recorder)}}
+        if options:
+            ini["options"] = options
+        return self.launch(ini=ini), os.path.join(folder, "args.txt")
+
+    def test_browser_over_dde(self):
+        browser = DdeServer("OPERA", "dde-browser")
+        try:
+            v, started = self.browser_launch("dde-browser")
+            # The window last used, then brought to the front.
+            self.assertEqual(v.cmd("/url http://a.example/one"), 1)
+            expected = ['WWW_OpenURL "http://a.example/one","",0x0,0x4,"","",""',
+                        "WWW_Activate 0xFFFFFFFF,0x0"]
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= 2, 15))
+            self.assertEqual(browser.records(), expected)
+            # A new window is asked for and left where the browser puts it.
+            self.assertEqual(v.cmd("/url -n http://a.example/two"), 1)
+            expected.append('WWW_OpenURL "http://a.example/two","",0xFFFFFFFF,0x4,"","",""')
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= 3, 15))
+            # The page the browser shows.
+            self.assertEqual(v.eval("$url"), (1, "http://page.example/now"))
+            self.assertEqual(v.eval("$url.addr"), (1, "http://page.example/now"))
+            self.assertEqual(v.eval("$url.desc"), (1, "Page Now"))
+            expected += ["WWW_GetWindowInfo 0xFFFFFFFF"] * 3
+            self.assertEqual(browser.records(), expected)
+            self.assertFalse(os.path.exists(started))
+            # Without the service the browser program is started, and nobody tells a page.
+            browser.stop()
+            self.assertEqual(v.cmd("/url http://a.example/three"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(started), 20),
+                            "the browser was not started")
+            self.assertEqual(v.eval("$url"), (1, ""))
+            self.assertEqual(v.close(), 0)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: read_text(started) == "http://a.example/three\n", 15))
+            self.assertEqual(browser.records(), expected)
+        finally:
+            browser.stop()
+
+    def test_browser_started_for_a_new_activated_window(self):
+        # With both a new window and its activation wanted, the browser program is started.
+        browser = DdeServer("OPERA", "dde-browser-both")
+        try:
+            v, started = self.browser_launch(
+                "dde-browser-both",
+                {"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,1,1,0,1,1,0,0,1,0"})
+            self.assertEqual(v.cmd("/url http://a.example/both"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(started), 20),
+                            "the browser was not started")
+            self.assertEqual(v.close(), 0)
+            self.assertEqual(browser.records(), [])
+        finally:
+            browser.stop()
 
     def copy_dll(self, v):
         shutil.copy(TESTDLL, os.path.join(v.folder, "testdll.dll"))
