@@ -252,6 +252,39 @@ class AgentTest(varn_e2e.VarnTest):
             self.assertFalse(any("SPD=50" in l or "whisper" in l for l in spoken), spoken)
             self.assertEqual(v.close(), 0)
 
+    def test_channel_events_are_spoken(self):
+        register(True)
+        ini = {"agent": {"enable": "1,1,1"}}
+        with irc_peers.Ngircd() as server:
+            peer = irc_peers.IrcClient(server.port)
+            self.addCleanup(peer.close)
+            peer.register("Peer")
+            peer.send("JOIN " + CHANNEL)
+            peer.wait_for_line(lambda l: " 366 " in l)
+            v = self.start(ini=ini, args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+            tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+            # What the peer does, and the sentence each is spoken as.
+            rows = [
+                (None, "You've joined channel #agents"),
+                ("MODE %s +o VarnTest" % CHANNEL, "peer on #agents ops for varntest"),
+                ("MODE %s +b *!*@bad.example" % CHANNEL, "peer on #agents bans an address"),
+                ("MODE %s -o VarnTest" % CHANNEL, "peer on #agents de-ops for varntest"),
+                ("MODE %s +n" % CHANNEL, "peer changes modes on #agents"),
+                ("TOPIC %s :A New Topic" % CHANNEL,
+                 "peer on #agents has changed topic to: a new topic"),
+                ("NOTICE %s :Note \\spd=1\\ this" % CHANNEL, "peer on #agents notice: note  this"),
+                ("NICK Other", "peer has changed nickname to other"),
+                ("PART %s" % CHANNEL, "other has left channel #agents"),
+                ("JOIN %s" % CHANNEL, "other has joined channel #agents"),
+                ("QUIT :bye", "other has quit IRC"),
+            ]
+            for line, sentence in rows:
+                if line:
+                    peer.send(line)
+                self.wait_log("Speak [%s%s]" % (tag, sentence))
+            self.assertEqual(v.close(), 0)
+
     # ---- voice commands
 
     def test_voice_commands(self):
