@@ -40,6 +40,13 @@ enum {
   AGENT_EVENT_KICK = 15,            // kicker, nick kicked, reason
   AGENT_EVENT_NICK = 17,            // own new nick; or old nick, new nick
   AGENT_EVENT_INVITE = 18,          // nick, channel
+  AGENT_EVENT_CONNECT = 19,         // network (empty: not known), server, own nick
+  AGENT_EVENT_DISCONNECT = 20,      // own nick, network (empty: not known), server
+  AGENT_EVENT_NOTIFY_ON = 21,       // nick
+  AGENT_EVENT_NOTIFY_OFF = 22,      // nick
+  AGENT_EVENT_AWAY = 42,
+  AGENT_EVENT_BACK = 43,
+  AGENT_EVENT_NOTIFY_NOBODY = 44,
   AGENT_EVENT_QUIT = 39,            // nick
   AGENT_EVENT_TOPIC = 41,           // nick, channel, topic (empty: removed)
 };

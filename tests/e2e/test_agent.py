@@ -283,6 +283,12 @@ class AgentTest(varn_e2e.VarnTest):
                 if line:
                     peer.send(line)
                 self.wait_log("Speak [%s%s]" % (tag, sentence))
+            # Events of the connection.
+            self.wait_log("Speak [%sYou've connected to " % tag)
+            self.assertEqual(v.cmd("/away gone"), 1)
+            self.wait_log("Speak [%sYou have been marked as being away]" % tag)
+            self.assertEqual(v.cmd("/away"), 1)
+            self.wait_log("Speak [%sYou are no longer marked as being away]" % tag)
             self.assertEqual(v.close(), 0)
 
     # ---- voice commands
