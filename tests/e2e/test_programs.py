@@ -13,6 +13,7 @@ import varn_e2e  # noqa: E402
 TOOLS = os.path.dirname(varn_e2e.VARNCTL_EXE)
 DDEPEER = os.path.join(TOOLS, "ddepeer.exe")
 TESTDLL = os.path.join(TOOLS, "testdll.dll")
+COMDLL = os.path.join(TOOLS, "comdll.dll")
 # No confirmation when the program closes while connected.
 CONNECTED_INI = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
 
@@ -364,6 +365,55 @@ class ProgramsTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/comclose d"), 1)
         self.wait_status(v, "* No such Com 'd' open")
         self.assertEqual(v.eval("$com(0)"), (1, "0"))
+        self.assertEqual(v.close(), 0)
+
+    def test_com_server_registered_by_the_program(self):
+        v = self.launch()
+        shutil.copy(COMDLL, os.path.join(v.folder, "comdll.dll"))
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        self.assertEqual(v.cmd("/comreg comdll.dll"), 1)
+        self.wait_status(v, "* Registered Com 'comdll.dll'")
+        self.assertEqual(self.reg_value("HKCR\\Varn.TestObject\\CLSID"),
+                         "{2FB4C3A4-7E30-4FB4-888E-C431E7A698CC}")
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "0"))
+        # (call, its result, $com(t).result after it)
+        rows = [
+            ("$com(t,Name,2)", "1", "object"),
+            ("$com(t,Name,4,bstr,renamed)", "1", None),
+            ("$com(t,Name,2)", "1", "renamed"),
+            ("$com(t,Echo,1,bstr,hello there)", "1", "hello there"),
+            ("$com(t,Echo,1,i4,5)", "0", ""),
+            ("$com(t,Fail,1)", "0", ""),
+        ]
+        for call, answer, result in rows:
+            self.assertEqual(v.eval(call), (1, answer), call)
+            if result is not None:
+                self.assertEqual(v.eval("$com(t).result"), (1, result), call)
+        self.assertEqual(v.eval("$com(t).errortext"), (1, "DISP_E_EXCEPTION"))
+        self.assertEqual(v.eval("$com(t).error"), (1, str(0x80020009 & 0xFFFF)))
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        # By reference: a string and a variant holding one are read back by their labels.
+        self.assertEqual(v.eval("$com(t,Twice,1,bstr,ab,bstr* out,x)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t,out)"), (1, "abab"))
+        self.assertEqual(v.eval("$com(t,Twice,1,bstr,cd,variant bstr vout,x)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t,vout)"), (1, "cdcd"))
+        # A child object handed back opens under its label.
+        self.assertEqual(v.eval("$com(t,Child,1,dispatch* kid,t)"), (1, "1"))
+        self.assertEqual(v.eval("$com(0)"), (1, "2"))
+        self.assertEqual(v.eval("$com(2)"), (1, "kid"))
+        self.assertEqual(v.eval("$com(kid,Name,2)"), (1, "1"))
+        self.assertEqual(v.eval("$com(kid).result"), (1, "child"))
+        self.assertEqual(v.eval("$com(t,Name,2)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t).result"), (1, "renamed"))
+        self.assertEqual(v.cmd("/comclose kid"), 1)
+        self.assertEqual(v.cmd("/comclose t"), 1)
+        self.assertEqual(v.cmd("/comreg -u comdll.dll"), 1)
+        self.wait_status(v, "* Unregistered Com 'comdll.dll'")
+        self.assertIsNone(self.reg_value("HKCR\\Varn.TestObject\\CLSID"))
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
         self.assertEqual(v.close(), 0)
 
     def reg_value(self, key, name=None):
