@@ -295,7 +295,7 @@ class AgentTest(varn_e2e.VarnTest):
 
     def test_voice_commands(self):
         register(True)
-        script = ["on *:VCMD:*:@:echo -s heard $1- in $active"]
+        script = ["on *:VCMD:*:@:echo -s heard $1- in $active as $vc"]
         v = self.start(script)
         self.assertEqual(v.eval("$vcmdstat"), (1, "1"))
         rows = [
@@ -324,7 +324,8 @@ class AgentTest(varn_e2e.VarnTest):
         # A recognised phrase raises VCMD in the active window (a custom window here).
         self.assertEqual(v.cmd("/window -a @talk"), 1)
         self.hook("recognize hello")
-        self.wait_shown(v, "heard hello in @talk")
+        self.wait_shown(v, "heard hello in @talk as hello")
+        self.assertEqual(v.eval("$vc"), (1, "hello"))
         self.check(v, "/vcmd 99", "* Voice commands are ON (Test Voice Works, Listener One)")
         self.check(v, "/vcmd 2", "* Voice commands are ON (Second Engines, Listener Two)")
         self.check(v, "/vcmd -c", "* Voice commands are ON")
