@@ -31,6 +31,7 @@ enum {
   AGENT_EVENT_CHANNEL_NOTICE = 5,   // nick, channel, text
   AGENT_EVENT_PRIVATE_NOTICE = 6,   // nick, text
   AGENT_EVENT_SERVER_NOTICE = 7,    // text
+  AGENT_EVENT_CTCP = 8,             // nick, channel (empty: to the user), request
   AGENT_EVENT_OWN_JOIN = 9,         // channel
   AGENT_EVENT_OWN_REJOIN = 10,      // channel
   AGENT_EVENT_JOIN = 11,            // nick, channel

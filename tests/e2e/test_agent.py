@@ -274,6 +274,8 @@ class AgentTest(varn_e2e.VarnTest):
                 ("TOPIC %s :A New Topic" % CHANNEL,
                  "peer on #agents has changed topic to: a new topic"),
                 ("NOTICE %s :Note \\spd=1\\ this" % CHANNEL, "peer on #agents notice: note  this"),
+                ("PRIVMSG %s :\x01ACTION Waves\x01" % CHANNEL, "peer on #agents: waves"),
+                ("PRIVMSG %s :\x01PING 123\x01" % CHANNEL, "peer on #agents sends ctcp: ping 123"),
                 ("NICK Other", "peer has changed nickname to other"),
                 ("PART %s" % CHANNEL, "other has left channel #agents"),
                 ("JOIN %s" % CHANNEL, "other has joined channel #agents"),
