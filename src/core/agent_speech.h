@@ -48,6 +48,10 @@ enum {
   AGENT_EVENT_AWAY = 42,
   AGENT_EVENT_BACK = 43,
   AGENT_EVENT_NOTIFY_NOBODY = 44,
+  AGENT_EVENT_GET_FAILED = 29,      // file, nick
+  AGENT_EVENT_GET_DONE = 30,        // file, nick
+  AGENT_EVENT_SEND_FAILED = 32,     // file, nick
+  AGENT_EVENT_SEND_DONE = 33,       // file, nick
   AGENT_EVENT_QUIT = 39,            // nick
   AGENT_EVENT_TOPIC = 41,           // nick, channel, topic (empty: removed)
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/agent_speech.h"
 #include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -850,6 +851,8 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
     rec->cps = moved / elapsed_seconds(rec);
     raise_event(rec, "FILESENT", EVENT_CODE_FILESENT);
     if (!dcc_send_is_valid(rec)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_DONE,
+                            rec->file, rec->nick, nullptr);
     if (report_wanted(rec)) {
       if (dcc_settings.beep_send && !rec->remote_owner) sound_beep(0);
       char cps[40];
@@ -889,6 +892,8 @@ void dcc_send_fail(dcc_send_rec* rec, const char* text) {
     if (!rec->remote_owner) event_alarm(EVENT_SOUND_ID_DCCFAIL);
     raise_event(rec, "SENDFAIL", EVENT_CODE_SENDFAIL);
     if (!dcc_send_is_valid(rec)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_FAILED,
+                            rec->file, rec->nick, nullptr);
   }
   if (dcc_settings.close_send || rec->remote_owner) {
     char line[TEXT_MAX];
@@ -952,6 +957,8 @@ void dcc_send_timeout_tick() {
     raise_event(r, "SENDFAIL", EVENT_CODE_SENDFAIL);
     // The event may have closed sends: start again from the head next second.
     if (!dcc_send_is_valid(r)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_FAILED,
+                            r->file, r->nick, nullptr);
     char line[TEXT_MAX];
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_TIMED_OUT), r->file, r->nick);
     dcc_status_print(line, 1);

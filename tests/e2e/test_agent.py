@@ -4,6 +4,8 @@ which the test registers in its own Wine prefix. The stand-ins write every call 
 a log file; the test reads it, and drives their notifications through a hook file."""
 import os
 import re
+import socket
+import struct
 import subprocess
 import sys
 
@@ -292,6 +294,41 @@ class AgentTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/away"), 1)
             self.wait_log("Speak [%sYou are no longer marked as being away]" % tag)
             self.assertEqual(v.close(), 0)
+
+    def test_sends_are_spoken(self):
+        register(True)
+        v = self.start(ini={"agent": {"enable": "0,0,1"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        data = bytes(range(256)) * 20
+        path = os.path.join(v.folder, "spoken.bin")
+        with open(path, "wb") as f:
+            f.write(data)
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(60 * varn_e2e.PATIENCE)
+        command = "/dcc send 127.0.0.1:%d %s" % (listener.getsockname()[1], windows_path(path))
+        # A peer DCC Server that takes the file.
+        self.assertEqual(v.cmd(command), 1)
+        conn, _ = listener.accept()
+        self.addCleanup(conn.close)
+        conn.settimeout(60 * varn_e2e.PATIENCE)
+        request = b""
+        while not request.endswith(b"\n"):
+            request += conn.recv(1)
+        self.assertEqual(request, b"120 VarnTest %d spoken.bin\n" % len(data))
+        conn.sendall(b"121 Peer 0\n")
+        got = b""
+        while len(got) < len(data):
+            block = conn.recv(65536)
+            if not block:
+                break
+            got += block
+            conn.sendall(struct.pack(">I", len(got)))
+        self.assertEqual(got, data)
+        self.wait_log("Speak [%sDCC Send of file spoken.bin to peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
 
     # ---- voice commands
 
