@@ -6,6 +6,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -404,6 +405,12 @@ void ctcp_action_show(irc_message* m, HWND window) {
     if (other) action_print(other, line, nick, colour_action);
   }
   event_after(m, "ACTION", EVENT_CODE_ACTION);
+  if (channel_target)
+    agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MESSAGES, shown, 1,
+                             AGENT_EVENT_CHANNEL_ACTION, nick, target, text);
+  else
+    agent_speak_window_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_MESSAGES, shown, 2,
+                             AGENT_EVENT_PRIVATE_ACTION, nick, text, nullptr);
 }
 
 int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char* text, char* out) {
@@ -470,6 +477,20 @@ void ctcp_incoming(irc_message* m, HWND window) {
   if (prefix_is(text, "\x01" "ACTION ") && strlen(text) > 8) {
     ctcp_action_show(m, window);
     return;
+  }
+  {
+    // The request is spoken as it came, before it is answered.
+    char request[TEXT_MAX];
+    str_copy(request, text + 1, sizeof request);
+    size_t length = strlen(request);
+    if (length && request[length - 1] == 1) request[length - 1] = 0;
+    const char* target = m->tokens[2];
+    if (is_channel_name(target))
+      agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_CTCPS, window, 1,
+                               AGENT_EVENT_CTCP, nick, target, request);
+    else
+      agent_speak_window_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_CTCPS, window, 2,
+                               AGENT_EVENT_CTCP, nick, "", request);
   }
   if (is_request(text, "VERSION")) {
     if (ctcp_throttle_check(address, CTCP_KIND_VERSION)) {

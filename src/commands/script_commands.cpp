@@ -15,6 +15,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "remote/dde.h"
 #include "remote/editbox_input.h"
 #include "script/command.h"
 #include "ui/lock.h"
@@ -261,10 +262,13 @@ int cmd_help(char** argv, char* a, char* b, int code) {
   return 1;
 }
 
-// Speech and DDE, DCC and the file server come with their own features, and the idle time
-// with the timing of typed input: each reports itself through script_error and fails until
-// then.
-int cmd_speak(char** argv, char*) { return cmd_not_available(nullptr, argv); }
+// /speak text: the text goes to the speech program over DDE.
+int cmd_speak(char** argv, char* a) {
+  a[0] = 0;
+  if (argv[1]) argv_join(1, a, argv, COMMAND_BUFFER_CLEARED);
+  if (!a[0]) return script_error(nullptr, "speak", nullptr, SCRIPT_ERROR_PARAMETERS);
+  return dde_speak(a);
+}
 int cmd_resetidle(char** argv) {
   // Without a number nothing changes.
   const char* word = argv[1] ? argv_word(argv[1]) : "";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/script_file.h"
 #include "core/ids.h"
@@ -801,6 +802,8 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
   rec->cps = moved / static_cast<unsigned long>(seconds < 1 ? 1 : seconds);
   raise_event(rec, "FILERCVD", EVENT_CODE_FILERCVD);
   if (!dcc_get_is_valid(rec)) return;
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_DONE,
+                          rec->file, rec->nick, nullptr);
   char path[MAX_PATH * 2];
   snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
   char action[TEXT_MAX];
@@ -849,6 +852,8 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
     event_alarm(EVENT_SOUND_ID_DCCFAIL);
     raise_event(rec, "GETFAIL", EVENT_CODE_GETFAIL);
     if (!dcc_get_is_valid(rec)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_FAILED,
+                            rec->file, rec->nick, nullptr);
   }
   // A get that will have no window (a file asked of a DCC Server that never came) reports in
   // the Status window and goes; one whose window is still to be made keeps its line for it.
@@ -890,6 +895,8 @@ void dcc_get_timeout_tick() {
     event_alarm(EVENT_SOUND_ID_DCCFAIL);
     raise_event(r, "GETFAIL", EVENT_CODE_GETFAIL);
     if (!dcc_get_is_valid(r)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_FAILED,
+                            r->file, r->nick, nullptr);
     char line[TEXT_MAX];
     snprintf(line, sizeof line, text_of(STR_DCC_GET_TIMED_OUT), r->file, r->nick);
     dcc_status_print(line, 1);

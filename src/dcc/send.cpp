@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/agent_speech.h"
 #include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -545,16 +546,32 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
     return;
   }
-  if (event != FD_READ || (rec->server_stage != 2 && rec->server_stage != 3)) return;
-  dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, 0);
-  char reply[8193];
-  int got = recv(static_cast<SOCKET>(rec->socket), reply, sizeof reply - 1, 0);
-  if (got <= 0) {
-    dcc_socket_close(&rec->socket);
-    dcc_send_finish(rec, 0);
+  if ((event != FD_READ && event != FD_CLOSE) || (rec->server_stage != 2 && rec->server_stage != 3))
     return;
+  dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, 0);
+  // The reply line may come in pieces over several reads: it is collected up to its line end
+  // one byte at a time, so that nothing after it is taken from the socket. A line longer
+  // than the buffer ends the transfer.
+  for (;;) {
+    char c = 0;
+    int got = recv(static_cast<SOCKET>(rec->socket), &c, 1, 0);
+    if (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+      dcc_socket_select(rec->socket, WM_DCC_SEND_CONNECT, FD_READ | FD_CLOSE);
+      return;
+    }
+    if (got <= 0 || (c != '\n' && rec->reply_length >= static_cast<int>(sizeof rec->reply) - 1)) {
+      rec->reply_length = 0;
+      dcc_socket_close(&rec->socket);
+      dcc_send_finish(rec, 0);
+      return;
+    }
+    if (c == '\n') break;
+    rec->reply[rec->reply_length++] = c;
   }
-  reply[got] = 0;
+  char reply[sizeof rec->reply];
+  memcpy(reply, rec->reply, static_cast<size_t>(rec->reply_length));
+  reply[rec->reply_length] = 0;
+  rec->reply_length = 0;
   reply[strcspn(reply, "\r\n")] = 0;
   rec->wait_flag = atoi(reply);
   char* words[4] = {};
@@ -834,6 +851,8 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
     rec->cps = moved / elapsed_seconds(rec);
     raise_event(rec, "FILESENT", EVENT_CODE_FILESENT);
     if (!dcc_send_is_valid(rec)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_DONE,
+                            rec->file, rec->nick, nullptr);
     if (report_wanted(rec)) {
       if (dcc_settings.beep_send && !rec->remote_owner) sound_beep(0);
       char cps[40];
@@ -873,6 +892,8 @@ void dcc_send_fail(dcc_send_rec* rec, const char* text) {
     if (!rec->remote_owner) event_alarm(EVENT_SOUND_ID_DCCFAIL);
     raise_event(rec, "SENDFAIL", EVENT_CODE_SENDFAIL);
     if (!dcc_send_is_valid(rec)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_FAILED,
+                            rec->file, rec->nick, nullptr);
   }
   if (dcc_settings.close_send || rec->remote_owner) {
     char line[TEXT_MAX];
@@ -936,6 +957,8 @@ void dcc_send_timeout_tick() {
     raise_event(r, "SENDFAIL", EVENT_CODE_SENDFAIL);
     // The event may have closed sends: start again from the head next second.
     if (!dcc_send_is_valid(r)) return;
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_FAILED,
+                            r->file, r->nick, nullptr);
     char line[TEXT_MAX];
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_TIMED_OUT), r->file, r->nick);
     dcc_status_print(line, 1);

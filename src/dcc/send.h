@@ -43,6 +43,8 @@ struct dcc_send_rec {
   UINT_PTR socket;             // listening, then data socket; DCC_NO_SOCKET when none
   dcc_ack_reader ack;          // the acknowledgement being read
   int fail_reported;           // the failure was reported (SENDFAIL raised once)
+  char reply[260];             // a peer DCC Server's reply line ("121", "132") as it comes
+  int reply_length;
   dcc_send_rec* next;
 };
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "commands/join.h"
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -217,6 +218,9 @@ void own_join(irc_message* m, const char* nick, const char* channel) {
     show(window, line, item_colour(COLOUR_ITEM_JOIN));
   }
   raise_after(m, "JOIN", EVENT_CODE_JOIN, window);
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_JOINS_PARTS, window, 1,
+                           rejoined ? AGENT_EVENT_OWN_REJOIN : AGENT_EVENT_OWN_JOIN, channel,
+                           nullptr, nullptr);
   rec = window_rec_valid(rec) ? rec : channel_find(channel);
   if (!rec) return;
   nick_listbox_update(rec, nick, nick, 0);
@@ -281,6 +285,8 @@ void irc_on_join(irc_message* m) {
     show(target, line, item_colour(COLOUR_ITEM_JOIN));
   }
   raise_after(m, "JOIN", EVENT_CODE_JOIN, window);
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_JOINS_PARTS, window, 1,
+                           AGENT_EVENT_JOIN, nick, channel, nullptr);
   rec = channel_find(channel);
   if (!rec) return;
   nick_listbox_update(rec, nick, nick, 0);
@@ -300,6 +306,8 @@ void irc_on_part(irc_message* m) {
   if (is_own(nick)) {
     raise_first(m, "PART", EVENT_CODE_PART, window);
     raise_after(m, "PART", EVENT_CODE_PART, window);
+    agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_JOINS_PARTS, window, 1,
+                             AGENT_EVENT_OWN_PART, name, nullptr, nullptr);
     rec = channel_find(name);
     if (!rec) return;
     channel_left(rec);
@@ -323,6 +331,8 @@ void irc_on_part(irc_message* m) {
     show(target, line, item_colour(COLOUR_ITEM_PART));
   }
   raise_after(m, "PART", EVENT_CODE_PART, window);
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_JOINS_PARTS, window, 1,
+                           AGENT_EVENT_PART, nick, name, nullptr);
   rec = channel_find(name);
   if (!rec) return;
   member_left(rec, nick);
@@ -358,6 +368,8 @@ void irc_on_kick(irc_message* m) {
       show(target, line, item_colour(COLOUR_ITEM_KICK));
     }
     raise_after(m, "KICK", EVENT_CODE_KICK, window);
+    agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_KICKS, window, 1,
+                             AGENT_EVENT_OWN_KICK, kicker, name, nullptr);
     rec = channel_find(name);
     if (!rec) return;
     channel_left(rec);
@@ -379,6 +391,8 @@ void irc_on_kick(irc_message* m) {
     show(channel_target(rec, KIND_KICKS), line, item_colour(COLOUR_ITEM_KICK));
   }
   raise_after(m, "KICK", EVENT_CODE_KICK, window);
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_KICKS, window, 1, AGENT_EVENT_KICK,
+                           kicker, kicked, reason);
   rec = channel_find(name);
   if (!rec) return;
   if (!is_own(kicker) && _stricmp(kicker, kicked) != 0 && channel_own_operator(rec) &&
@@ -449,6 +463,13 @@ void irc_on_quit(irc_message* m) {
     }
   }
   raise_after(m, "QUIT", EVENT_CODE_QUIT, status_window);
+  // Spoken once, when a channel window that held the nick speaks.
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->type == WINDOW_CHANNEL && nicklist_find(rec, nick)) {
+      if (agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_QUITS, rec->hwnd, 1,
+                                   AGENT_EVENT_QUIT, nick, nullptr, nullptr))
+        break;
+    }
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL && channel_nick_remove(rec, nick)) channel_update_title(rec);
   ial_remove_nick(nullptr, nick);
@@ -479,6 +500,17 @@ void irc_on_nick(irc_message* m) {
     }
   }
   raise_after(m, "NICK", EVENT_CODE_NICK, status_window);
+  if (own) {
+    agent_speak_group_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_NICKS, AGENT_EVENT_NICK, new_nick,
+                            nullptr, nullptr);
+  } else {
+    for (window_rec* rec = window_list; rec; rec = rec->next)
+      if (rec->type == WINDOW_CHANNEL && nicklist_find(rec, old_nick)) {
+        if (agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_NICKS, rec->hwnd, 1,
+                                     AGENT_EVENT_NICK, old_nick, new_nick, nullptr))
+          break;
+      }
+  }
 
   msg_history_rename(old_nick, new_nick);
   for (window_rec* rec = window_list; rec; rec = rec->next) {
@@ -533,6 +565,8 @@ void irc_on_topic(irc_message* m) {
     show(channel_target(rec, KIND_TOPICS), line, item_colour(COLOUR_ITEM_TOPIC));
   }
   raise_after(m, "TOPIC", EVENT_CODE_TOPIC, window);
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_TOPICS, window, 1, AGENT_EVENT_TOPIC,
+                           nick, name, topic);
   rec = channel_find(name);
   if (rec) channel_topic_set(rec, topic);
 }
@@ -564,6 +598,8 @@ void irc_on_invite(irc_message* m) {
     show(target, line, item_colour(COLOUR_ITEM_INVITE));
   }
   raise_after(m, "INVITE", EVENT_CODE_INVITE, status_window);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_INVITES, AGENT_EVENT_INVITE, inviter,
+                          shown_channel, nullptr);
   // Only one plain channel token is remembered or joined: a list, a blank or a control
   // byte would join (or with "0" leave) other channels.
   if (!channel_token_safe(shown_channel)) return;

@@ -444,6 +444,8 @@ void irc_on_notice(irc_message* m) {
       event_alarm(EVENT_SOUND_NOTICE);
     }
     event_after(m, "NOTICE", EVENT_CODE_NOTICE);
+    agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_NOTICES, shown, 1,
+                             AGENT_EVENT_CHANNEL_NOTICE, nick, target, text);
     return;
   }
 
@@ -463,6 +465,8 @@ void irc_on_notice(irc_message* m) {
       message_print(shown, line, colour_notice, nick);
     }
     event_after(m, "NOTICE", EVENT_CODE_NOTICE);
+    agent_speak_group_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_NOTICES, AGENT_EVENT_PRIVATE_NOTICE,
+                            nick, text, nullptr);
     return;
   }
 
@@ -473,6 +477,8 @@ void irc_on_notice(irc_message* m) {
     if (status_window) window_print(status_window, line, colour_notice);
   }
   event_after(m, "SNOTICE", EVENT_CODE_SNOTICE);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SERVER_NOTICES, AGENT_EVENT_SERVER_NOTICE,
+                          text, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- CTCP replies

@@ -9,6 +9,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
@@ -285,6 +286,7 @@ void irc_on_mode(irc_message* m) {
              : m->user_host ? EVENT_CODE_MODE
                             : EVENT_CODE_SERVERMODE;
   event_window = channel ? channel->hwnd : status_window;
+  HWND channel_window = channel ? channel->hwnd : nullptr;
   int show = event_before(m, name, code, events, mode_event_trigger);
   if (show) {
     if (channel) {
@@ -297,6 +299,9 @@ void irc_on_mode(irc_message* m) {
     }
   }
   event_after(m, name, code, events, mode_event_trigger);
+  if ((channel_window || user_target) && !mw->words.empty())
+    agent_speak_mode(channel_window ? channel_window : status_window, setter, target, user_target,
+                     mw->words[0], mw->words.data() + 1, static_cast<int>(mw->words.size()) - 1);
   line_list_free(mode_change_list);
   mode_change_list = nullptr;
 }

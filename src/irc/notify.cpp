@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -88,6 +89,8 @@ void nobody_check() {
   nobody_shown = 1;
   char text[TEXT_MAX];
   if (status_window) window_print(status_window, string_table_get(STR_NOBODY, text), colour_info);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_NOBODY, nullptr,
+                          nullptr, nullptr);
 }
 
 void seen(notify_entry* e, const char* user_host) {
@@ -106,6 +109,8 @@ void seen(notify_entry* e, const char* user_host) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
   event_after(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_ON, nick,
+                          nullptr, nullptr);
   toolbar_update_notify_button();
   notify_window_refresh();
   if (flags & NOTIFY_WHOIS) {
@@ -126,6 +131,8 @@ void left(notify_entry* e) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
   event_after(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_OFF, nick,
+                          nullptr, nullptr);
   toolbar_update_notify_button();
   notify_window_refresh();
 }

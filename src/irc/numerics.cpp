@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "commands/join.h"
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -623,6 +624,9 @@ void irc_on_numeric(irc_message* m) {
       server_connection.away = n == 306;
       status_title_set(1);
       show_from_trailing();
+      agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_AWAY,
+                              n == 306 ? AGENT_EVENT_AWAY : AGENT_EVENT_BACK, nullptr, nullptr,
+                              nullptr);
       break;
 
     // ---- whois and whowas

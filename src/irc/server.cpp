@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/agent_speech.h"
 #include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -925,6 +926,9 @@ int server_disconnect(const char* text) {
     event_trigger(nullptr, "DISCONNECT", EVENT_CODE_DISCONNECT, 0);
     c.in_disconnect_event = 0;
   }
+  if (was_connected)
+    agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_CONNECTION, AGENT_EVENT_DISCONNECT,
+                            server_own_nick(), network_name, c.server_name);
   network_name[0] = 0;
   c.connect_time = 0;
   c.connected = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/app.h"
 #include "core/util.h"
@@ -202,8 +203,11 @@ int agent_event_sentence(int code, const char* a, const char* b, const char* c,
   return 0;
 }
 
-int agent_speak_event(int code, const char* a, const char* b, const char* c) {
-  if (code == 0 || code == 16) return 0;
+namespace {
+
+// The speaking character: the first one, loaded (as "varn") and shown when none is; NULL
+// when none can be loaded, which switches the speech of events off.
+agent_character_rec* agent_speaker() {
   if (!agent_characters) {
     char file[MAX_PATH + 1];
     agent_default_file(file, sizeof file);
@@ -214,9 +218,31 @@ int agent_speak_event(int code, const char* a, const char* b, const char* c) {
     }
     agent_show(rec);
   }
-  agent_character_rec* rec = agent_characters;
+  return agent_characters;
+}
+
+// Speaks a sentence with the speech tag in front, unless the character has the most
+// requests queued.
+int agent_speak_sentence(const char* sentence) {
+  agent_character_rec* rec = agent_speaker();
+  if (!rec) return 0;
   int pending = agent_pending_speech(rec);
   if (pending >= agent_settings.speech[AGENT_MOST_QUEUED]) return 0;
+  char text[TEXT_MAX];
+  agent_speech_tag(text, sizeof text, pending);
+  size_t n = strlen(text);
+  snprintf(text + n, sizeof text - n, "%s", sentence);
+  text[949] = 0;
+  return agent_speak(rec, AGENT_SPEAK, text, nullptr);
+}
+
+}  // namespace
+
+int agent_speak_event(int code, const char* a, const char* b, const char* c) {
+  if (code == 0 || code == 16) return 0;
+  agent_character_rec* rec = agent_speaker();
+  if (!rec) return 0;
+  if (agent_pending_speech(rec) >= agent_settings.speech[AGENT_MOST_QUEUED]) return 0;
   int with_channel = 1;
   if (code == 1 || code == 2 || code == 45) {
     const char* channel = text_of(b);
@@ -226,10 +252,106 @@ int agent_speak_event(int code, const char* a, const char* b, const char* c) {
   }
   char sentence[TEXT_MAX];
   if (!agent_event_sentence(code, a, b, c, with_channel, sentence, sizeof sentence)) return 0;
-  char text[TEXT_MAX];
-  agent_speech_tag(text, sizeof text, pending);
-  size_t n = strlen(text);
-  snprintf(text + n, sizeof text - n, "%s", sentence);
-  text[949] = 0;
-  return agent_speak(rec, AGENT_SPEAK, text, nullptr);
+  return agent_speak_sentence(sentence);
+}
+
+int agent_speak_window_event(int group, int field, HWND window, int kind, int code,
+                             const char* a, const char* b, const char* c) {
+  if (!agent_event_field(group, field) || !agent_window_speaks(window, kind)) return 0;
+  return agent_speak_event(code, a, b, c);
+}
+
+int agent_speak_group_event(int group, int field, int code, const char* a, const char* b,
+                            const char* c) {
+  if (!agent_event_field(group, field) || !agent_event_enabled(group)) return 0;
+  return agent_speak_event(code, a, b, c);
+}
+
+namespace {
+
+// The kinds of mode changes that name a nick or a mask, in the order they are spoken.
+struct mode_kind {
+  char letter;
+  int ban;
+  const char* set;
+  const char* unset;
+};
+const mode_kind mode_kinds[] = {
+    {'q', 0, "owners", "de-owners"}, {'o', 0, "ops", "de-ops"},     {'h', 0, "helps", "de-helps"},
+    {'v', 0, "voices", "de-voices"}, {'b', 1, "bans", "un-bans"},
+};
+constexpr int MODE_KIND_COUNT = sizeof mode_kinds / sizeof mode_kinds[0];
+
+// 1 when the mode letter takes a parameter in that direction.
+int mode_takes_parameter(char letter, int set) {
+  if (strchr("qohvbkeI", letter)) return 1;
+  return set && letter == 'l';
+}
+
+}  // namespace
+
+void agent_mode_sentence(const char* nick, const char* target, int user_mode, const char* modes,
+                         const char* const* params, int count, char* out, size_t size) {
+  out[0] = 0;
+  if (user_mode) {
+    fill(out, size, 358, "nx", nick, modes, nullptr);
+    return;
+  }
+  // The targets of each kind and direction, in the order the kinds first come.
+  std::string targets[MODE_KIND_COUNT][2];
+  int counts[MODE_KIND_COUNT][2] = {};
+  int order[MODE_KIND_COUNT * 2];
+  int ordered = 0;
+  int set = 1, next = 0;
+  for (const char* p = modes ? modes : ""; *p; p++) {
+    if (*p == '+' || *p == '-') {
+      set = *p == '+';
+      continue;
+    }
+    const char* parameter = nullptr;
+    if (mode_takes_parameter(*p, set)) {
+      if (next >= count) break;
+      parameter = params[next++];
+    }
+    for (int k = 0; k < MODE_KIND_COUNT; k++) {
+      if (mode_kinds[k].letter != *p || !parameter) continue;
+      int d = set ? 0 : 1;
+      if (!counts[k][d]++) order[ordered++] = k * 2 + d;
+      targets[k][d] = parameter;
+    }
+  }
+  if (!ordered) {
+    fill(out, size, 357, "nc", nick, target, nullptr);
+    return;
+  }
+  fill(out, size, 360, "nc", nick, target, nullptr);
+  for (int i = 0; i < ordered; i++) {
+    int k = order[i] / 2, d = order[i] % 2;
+    std::string phrase = d ? mode_kinds[k].unset : mode_kinds[k].set;
+    char part[TEXT_MAX];
+    if (counts[k][d] > 1) {
+      char format[TEXT_MAX];
+      string_table_get(361, format);
+      snprintf(part, sizeof part, format, counts[k][d]);
+    } else if (mode_kinds[k].ban) {
+      string_table_get(362, part);
+    } else {
+      char format[TEXT_MAX];
+      string_table_get(359, format);
+      snprintf(part, sizeof part, format, agent_lower(targets[k][d].c_str(), 0));
+    }
+    phrase += part;
+    size_t n = strlen(out);
+    snprintf(out + n, size - n, "%s%s", i ? ", " : "", phrase.c_str());
+  }
+}
+
+int agent_speak_mode(HWND window, const char* nick, const char* target, int user_mode,
+                     const char* modes, const char* const* params, int count) {
+  if (!agent_event_field(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MODES) ||
+      !agent_window_speaks(window, user_mode ? 0 : 1))
+    return 0;
+  char sentence[TEXT_MAX];
+  agent_mode_sentence(nick, target, user_mode, modes, params, count, sentence, sizeof sentence);
+  return agent_speak_sentence(sentence);
 }

@@ -13,3 +13,9 @@ void agent_message_clean(char* text, size_t size);
 // takes the form without the channel for channel messages. 0 for a code without a sentence.
 int agent_event_sentence(int code, const char* a, const char* b, const char* c,
                          int with_channel, char* out, size_t size);
+// The sentence of a mode change: on a channel "nick on channel " and the changes of nicks
+// and masks grouped by kind ("ops for nick", "bans 2 addresses"), or "nick changes modes on
+// channel" when no change has a nick or mask; of the own user modes "nick sets user mode
+// modes". params are the mode word's parameters in order.
+void agent_mode_sentence(const char* nick, const char* target, int user_mode, const char* modes,
+                         const char* const* params, int count, char* out, size_t size);

@@ -24,6 +24,8 @@
 #include "script/identifier.h"
 #include "ui/colours.h"
 #include "core/connection.h"
+#include "core/browser.h"
+#include "remote/shell.h"
 
 char dde_service_name[100] = "Varn";
 int dde_server_status = 1;
@@ -513,6 +515,69 @@ const char* dde_browser_service(const char* path) {
   if (str_find_nocase(path, "netscape")) return "NETSCAPE";
   if (str_find_nocase(path, "opera")) return "OPERA";
   return nullptr;
+}
+
+// ---------------------------------------------------------------- the web browser
+
+namespace {
+
+// How long the browser may take to answer one of its topics.
+constexpr DWORD BROWSER_TIMEOUT_MS = 5000;
+
+}  // namespace
+
+int browser_dde_open(const char* address, int new_window, int activate) {
+  if (_stricmp(browser_path, "unknown")) browser_default_command();
+  const char* service = dde_browser_service(browser_path);
+  if (!service || !address || !*address) return 0;
+  // The address is one quoted field of the item: a quote inside it would end the field.
+  if (strchr(address, '"')) return 0;
+  std::string item = std::string("\"") + address +
+                     (new_window ? "\",\"\",0xFFFFFFFF,0x4,\"\",\"\",\"\""
+                                 : "\",\"\",0x0,0x4,\"\",\"\",\"\"");
+  if (!dde_client_request(service, "WWW_OpenURL", item.c_str(), nullptr, DDE_REQUEST,
+                          BROWSER_TIMEOUT_MS, nullptr))
+    return 0;
+  if (activate)
+    dde_client_request(service, "WWW_Activate", "0xFFFFFFFF,0x0", nullptr, DDE_REQUEST,
+                       BROWSER_TIMEOUT_MS, nullptr);
+  return 1;
+}
+
+int browser_page_parse(const char* answer, std::string* address, std::string* title) {
+  address->clear();
+  title->clear();
+  if (!answer) return 0;
+  const char* cut = strstr(answer, "\",\"");
+  const char* start = answer[0] == '"' ? answer + 1 : answer;
+  if (!cut || cut < start) return 0;
+  address->assign(start, static_cast<size_t>(cut - start));
+  const char* rest = cut + 3;
+  const char* end = strchr(rest, '"');
+  title->assign(rest, end ? static_cast<size_t>(end - rest) : strlen(rest));
+  return !address->empty();
+}
+
+int browser_dde_current_page(std::string* address, std::string* title) {
+  address->clear();
+  title->clear();
+  if (_stricmp(browser_path, "unknown")) browser_default_command();
+  const char* service = dde_browser_service(browser_path);
+  if (!service) return 0;
+  std::string answer;
+  if (!dde_client_request(service, "WWW_GetWindowInfo", "0xFFFFFFFF", nullptr, DDE_REQUEST,
+                          BROWSER_TIMEOUT_MS, &answer))
+    return 0;
+  return browser_page_parse(answer.c_str(), address, title);
+}
+
+// ---------------------------------------------------------------- speech
+
+int dde_speak(const char* text) {
+  if (!text || !*text) return 0;
+  const char* service = dde_service_exists("MONOLOG", "TALK") ? "MONOLOG" : "TASSDDE";
+  dde_request_queue(service, "TALK", "ITEM", text, DDE_POKE);
+  return 1;
 }
 
 // ---------------------------------------------------------------- the queue

@@ -44,6 +44,9 @@ void dde_request_queue(const char* service, const char* topic, const char* item,
 int dde_service_exists(const char* service, const char* topic);
 // "IEXPLORE", "NETSCAPE", "OPERA" for a browser path that names one of them, else NULL.
 const char* dde_browser_service(const char* path);
+// Hands a text to the speech program (/speak): the "MONOLOG" service when it answers, else
+// "TASSDDE", topic "TALK", item "ITEM", through the request queue. 0 for an empty text.
+int dde_speak(const char* text);
 // Ends the client's open conversation.
 void dde_client_disconnect();
 

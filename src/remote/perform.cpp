@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -40,6 +41,8 @@ void perform_on_connect() {
     event_halt_flag = 0;
     event_trigger(nullptr, "CONNECT", EVENT_CONNECT, 0);
   }
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_CONNECTION, AGENT_EVENT_CONNECT,
+                          network_name, server_connection.server_name, server_own_nick());
   // A CONNECT line may have switched Perform off: read the switch after the event.
   if (perform_enabled) {
     for (line_list* node = perform_list; node; node = node->next)

@@ -426,7 +426,14 @@ int cmd_vcmd(HWND window, char** argv, char*, char*, int code, int show) {
   return 1;
 }
 
-ID_HANDLER_STUB(id_vc)
+// $vc: the command text the recogniser gave last (the VCMD event's text).
+int id_vc(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 0);
+  if (r != ID_STEP_COMPUTE) return r;
+  str_copy(result, vcmd_event_text, IDENTIFIER_VALUE_MAX + 1);
+  return id_finish(first, word, 2);
+}
 
 int id_vcmd(ID_HANDLER_ARGS) {
   (void)run;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/browser.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -553,8 +554,14 @@ int id_url(ID_HANDLER_ARGS) {
   (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 1);
   if (r != ID_STEP_COMPUTE) return r;
-  if (!word->w2) return identifier_not_available(word);
   result[0] = 0;
+  if (!word->w2) {
+    // The page the web browser shows, asked over DDE: .desc its title, else its address.
+    std::string address, title;
+    browser_dde_current_page(&address, &title);
+    id_result_cut(result, id_property_is(word, "desc") ? title.c_str() : address.c_str());
+    return id_finish(first, word, 2);
+  }
   long n = id_read_long(identifier_param_text(word, 1));
   long counted = 0;
   for (const line_list* entry = urls; entry; entry = entry->next) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/browser.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/settings.h"
@@ -254,14 +255,16 @@ INT_PTR CALLBACK url_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARA
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case URL_FIELD_GET_ACTIVE: {
-          // The browser's DDE answer needs the DDE client; the window title still tells.
-          std::string address;
-          EnumWindows(browser_title_find, reinterpret_cast<LPARAM>(&address));
+          // The browser tells its page over DDE; otherwise its window title may.
+          std::string address, title;
+          if (!browser_dde_current_page(&address, &title))
+            EnumWindows(browser_title_find, reinterpret_cast<LPARAM>(&address));
           if (address.empty()) {
             sound_beep(0);
             return TRUE;
           }
           SetDlgItemTextA(dialog, URL_FIELD_ADDRESS, address.c_str());
+          if (!title.empty()) SetDlgItemTextA(dialog, URL_FIELD_DESCRIPTION, title.c_str());
           return TRUE;
         }
         case IDOK: {
@@ -700,8 +703,15 @@ int open_url(const char* address, int mode) {
     SetErrorMode(saved);
     return result > 32;
   }
-  // The browser's DDE service comes with the DDE client; until then the browser is started.
   if (_stricmp(browser_path, "unknown")) browser_default_command();
+  // A browser with a DDE service takes the address there, unless the options want both a new
+  // window and its activation, which starting the browser gives.
+  int new_window_option = option_get(OPT_URL_NEW_BROWSER);
+  int activate_option = option_get(OPT_URL_ACTIVATE_BROWSER);
+  if (!(new_window_option && activate_option) &&
+      browser_dde_open(std::string(parameter + 1, strlen(parameter) - 2).c_str(), new_window_option || mode == 1,
+                       activate_option && mode != 1))
+    return 1;
   if (!browser_path[0] || !_stricmp(browser_path, "unknown")) {
     str_copy(browser_path, "unknown", sizeof browser_path);
     options_open_page("Catcher");

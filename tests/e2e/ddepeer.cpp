@@ -8,6 +8,8 @@
 //   ddepeer serve SERVICE FOLDER              serves until FOLDER\stop.txt exists:
 //     request ANSWER (any item)   "answer of <item>"
 //     request SILENT              never answers (the transaction is blocked)
+//     request WWW_*               a web browser: appends "<topic> <item>" to FOLDER\record.txt;
+//                                 WWW_GetWindowInfo answers "\"http://page.example/now\",\"Page Now\""
 //     poke/execute any topic      appends "<topic> <item> <data>" to FOLDER\record.txt
 //   and writes FOLDER\ready.txt once the name is registered.
 #include <windows.h>
@@ -68,6 +70,12 @@ HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, H
       std::string t = hsz_text(topic);
       if (!lstrcmpiA(t.c_str(), "SILENT")) return CBR_BLOCK;
       std::string answer = "answer of " + hsz_text(item);
+      if (!_strnicmp(t.c_str(), "WWW_", 4)) {
+        record(t + " " + hsz_text(item));
+        answer = !lstrcmpiA(t.c_str(), "WWW_GetWindowInfo")
+                     ? "\"http://page.example/now\",\"Page Now\""
+                     : "0x1";
+      }
       return DdeCreateDataHandle(instance, reinterpret_cast<BYTE*>(&answer[0]),
                                  static_cast<DWORD>(answer.size() + 1), 0, item, CF_TEXT, 0);
     }

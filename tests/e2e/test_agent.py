@@ -4,6 +4,8 @@ which the test registers in its own Wine prefix. The stand-ins write every call 
 a log file; the test reads it, and drives their notifications through a hook file."""
 import os
 import re
+import socket
+import struct
 import subprocess
 import sys
 
@@ -252,11 +254,87 @@ class AgentTest(varn_e2e.VarnTest):
             self.assertFalse(any("SPD=50" in l or "whisper" in l for l in spoken), spoken)
             self.assertEqual(v.close(), 0)
 
+    def test_channel_events_are_spoken(self):
+        register(True)
+        ini = {"agent": {"enable": "1,1,1"}}
+        with irc_peers.Ngircd() as server:
+            peer = irc_peers.IrcClient(server.port)
+            self.addCleanup(peer.close)
+            peer.register("Peer")
+            peer.send("JOIN " + CHANNEL)
+            peer.wait_for_line(lambda l: " 366 " in l)
+            v = self.start(ini=ini, args=["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL])
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+            tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+            # What the peer does, and the sentence each is spoken as.
+            rows = [
+                (None, "You've joined channel #agents"),
+                ("MODE %s +o VarnTest" % CHANNEL, "peer on #agents ops for varntest"),
+                ("MODE %s +b *!*@bad.example" % CHANNEL, "peer on #agents bans an address"),
+                ("MODE %s -o VarnTest" % CHANNEL, "peer on #agents de-ops for varntest"),
+                ("MODE %s +n" % CHANNEL, "peer changes modes on #agents"),
+                ("TOPIC %s :A New Topic" % CHANNEL,
+                 "peer on #agents has changed topic to: a new topic"),
+                ("NOTICE %s :Note \\spd=1\\ this" % CHANNEL, "peer on #agents notice: note  this"),
+                ("PRIVMSG %s :\x01ACTION Waves\x01" % CHANNEL, "peer on #agents: waves"),
+                ("PRIVMSG %s :\x01PING 123\x01" % CHANNEL, "peer on #agents sends ctcp: ping 123"),
+                ("NICK Other", "peer has changed nickname to other"),
+                ("PART %s" % CHANNEL, "other has left channel #agents"),
+                ("JOIN %s" % CHANNEL, "other has joined channel #agents"),
+                ("QUIT :bye", "other has quit IRC"),
+            ]
+            for line, sentence in rows:
+                if line:
+                    peer.send(line)
+                self.wait_log("Speak [%s%s]" % (tag, sentence))
+            # Events of the connection.
+            self.wait_log("Speak [%sYou've connected to " % tag)
+            self.assertEqual(v.cmd("/away gone"), 1)
+            self.wait_log("Speak [%sYou have been marked as being away]" % tag)
+            self.assertEqual(v.cmd("/away"), 1)
+            self.wait_log("Speak [%sYou are no longer marked as being away]" % tag)
+            self.assertEqual(v.close(), 0)
+
+    def test_sends_are_spoken(self):
+        register(True)
+        v = self.start(ini={"agent": {"enable": "0,0,1"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        data = bytes(range(256)) * 20
+        path = os.path.join(v.folder, "spoken.bin")
+        with open(path, "wb") as f:
+            f.write(data)
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(60 * varn_e2e.PATIENCE)
+        command = "/dcc send 127.0.0.1:%d %s" % (listener.getsockname()[1], windows_path(path))
+        # A peer DCC Server that takes the file.
+        self.assertEqual(v.cmd(command), 1)
+        conn, _ = listener.accept()
+        self.addCleanup(conn.close)
+        conn.settimeout(60 * varn_e2e.PATIENCE)
+        request = b""
+        while not request.endswith(b"\n"):
+            request += conn.recv(1)
+        self.assertEqual(request, b"120 VarnTest %d spoken.bin\n" % len(data))
+        conn.sendall(b"121 Peer 0\n")
+        got = b""
+        while len(got) < len(data):
+            block = conn.recv(65536)
+            if not block:
+                break
+            got += block
+            conn.sendall(struct.pack(">I", len(got)))
+        self.assertEqual(got, data)
+        self.wait_log("Speak [%sDCC Send of file spoken.bin to peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
+
     # ---- voice commands
 
     def test_voice_commands(self):
         register(True)
-        script = ["on *:VCMD:*:@:echo -s heard $1- in $active"]
+        script = ["on *:VCMD:*:@:echo -s heard $1- in $active as $vc"]
         v = self.start(script)
         self.assertEqual(v.eval("$vcmdstat"), (1, "1"))
         rows = [
@@ -285,7 +363,8 @@ class AgentTest(varn_e2e.VarnTest):
         # A recognised phrase raises VCMD in the active window (a custom window here).
         self.assertEqual(v.cmd("/window -a @talk"), 1)
         self.hook("recognize hello")
-        self.wait_shown(v, "heard hello in @talk")
+        self.wait_shown(v, "heard hello in @talk as hello")
+        self.assertEqual(v.eval("$vc"), (1, "hello"))
         self.check(v, "/vcmd 99", "* Voice commands are ON (Test Voice Works, Listener One)")
         self.check(v, "/vcmd 2", "* Voice commands are ON (Second Engines, Listener Two)")
         self.check(v, "/vcmd -c", "* Voice commands are ON")

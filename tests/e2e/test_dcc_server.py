@@ -265,6 +265,35 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertEqual(0, sender.close())
             self.assertEqual(0, v.close())
 
+    def test_reply_of_a_peer_server_in_pieces(self):
+        # The program sends to a scripted DCC Server whose "121" reply comes in pieces.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.bind((HOST, 0))
+            listener.listen(1)
+            listener.settimeout(WAIT)
+            data = data_of(9000, 17)
+            path = os.path.join(v.folder, "pieces out.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            self.cmd(v, '/dcc send 127.0.0.1:%d "%s"' % (listener.getsockname()[1],
+                                                        wine_path(path)))
+            conn, _ = listener.accept()
+            conn.settimeout(WAIT)
+            peer = Client.__new__(Client)
+            peer.sock, peer.buffer = conn, b""
+            self.addCleanup(peer.close)
+            self.assertEqual(b"120 VarnTest 9000 pieces out.bin\n", peer.line())
+            for piece in ("12", "1 Pe", "er 0", "\r", "\n"):
+                peer.send(piece)
+                time.sleep(0.3)   # each piece arrives on its own
+            self.assertEqual(data, peer.take_file(len(data)))
+            # The sender knows the receiver by the nick of its reply.
+            self.var(v, "%sent", "Peer pieces out.bin 127.0.0.1")
+            self.assertEqual(0, v.close())
+
     # ---- a chat and a file-server session
 
     def test_chat_and_file_server(self):
@@ -309,14 +338,19 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertEqual(b"150 unavailable\n", reply)
             # A file of the session's folder, on a connection of its own: from the start,
             # then from a position; only the name of what the peer asks for counts.
+            # The "132" line may come in pieces.
             rows = [
-                ("130 bob a.txt\n", 0),
-                ("130 bob ..\\..\\a.txt\n", 4000),
+                ("130 bob a.txt\n", 0, ["132 bob 0\n"]),
+                ("130 bob ..\\..\\a.txt\n", 4000, ["132 bob 4000\n"]),
+                ("130 bob a.txt\n", 2500, ["13", "2 bob 2", "500\r", "\n"]),
             ]
-            for request, position in rows:
+            for request, position, pieces in rows:
                 c, reply = self.ask(request)
                 self.assertEqual(b"131 VarnTest 4900\n", reply, request)
-                c.send("132 bob %d\n" % position)
+                for piece in pieces:
+                    c.send(piece)
+                    if len(pieces) > 1:
+                        time.sleep(0.3)   # each piece arrives on its own
                 self.assertEqual(data[position:], c.take_file(4900, position), request)
                 self.wait_shown(v, STATUS, "DCC Send of a.txt to bob complete")
                 c.close()

@@ -13,6 +13,7 @@ import varn_e2e  # noqa: E402
 TOOLS = os.path.dirname(varn_e2e.VARNCTL_EXE)
 DDEPEER = os.path.join(TOOLS, "ddepeer.exe")
 TESTDLL = os.path.join(TOOLS, "testdll.dll")
+COMDLL = os.path.join(TOOLS, "comdll.dll")
 # No confirmation when the program closes while connected.
 CONNECTED_INI = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
 
@@ -28,6 +29,11 @@ def peer(*args, timeout=60):
         elif line == "answer":
             answer = ""
     return r.returncode, answer
+
+
+def read_text(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read()
 
 
 class DdeServer:
@@ -164,6 +170,88 @@ class ProgramsTest(varn_e2e.VarnTest):
         finally:
             server.stop()
 
+    def test_speech_program_over_dde(self):
+        v = self.launch()
+        spare = DdeServer("TASSDDE", "dde-tassdde")
+        try:
+            self.assertEqual(v.cmd("/speak hello there"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: spare.records(), 15))
+            self.assertEqual(spare.records(), ["TALK ITEM hello there"])
+            # The first speech program answers when it runs.
+            first = DdeServer("MONOLOG", "dde-monolog")
+            try:
+                self.assertEqual(v.cmd("/speak second words"), 1)
+                self.assertTrue(varn_e2e.wait_until(lambda: first.records(), 15))
+                self.assertEqual(first.records(), ["TALK ITEM second words"])
+            finally:
+                first.stop()
+            self.assertEqual(spare.records(), ["TALK ITEM hello there"])
+            self.assertEqual(v.cmd("/speak"), 0)
+            self.assertEqual(v.close(), 0)
+        finally:
+            spare.stop()
+
+    def browser_launch(self, name, options=None):
+        """A program whose browser is a recorder named like a browser with a DDE service."""
+        folder = os.path.join(varn_e2e.OUT, name + "-browser")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(TOOLS, "argrecord.exe"), recorder)
+        ini = {"files": {"browser": DdeServer.wine_path(recorder)}}
+        if options:
+            ini["options"] = options
+        return self.launch(ini=ini), os.path.join(folder, "args.txt")
+
+    def test_browser_over_dde(self):
+        browser = DdeServer("OPERA", "dde-browser")
+        try:
+            v, started = self.browser_launch("dde-browser")
+            # The window last used, then brought to the front.
+            self.assertEqual(v.cmd("/url http://a.example/one"), 1)
+            expected = ['WWW_OpenURL "http://a.example/one","",0x0,0x4,"","",""',
+                        "WWW_Activate 0xFFFFFFFF,0x0"]
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= 2, 15))
+            self.assertEqual(browser.records(), expected)
+            # A new window is asked for and left where the browser puts it.
+            self.assertEqual(v.cmd("/url -n http://a.example/two"), 1)
+            expected.append('WWW_OpenURL "http://a.example/two","",0xFFFFFFFF,0x4,"","",""')
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= 3, 15))
+            # The page the browser shows.
+            self.assertEqual(v.eval("$url"), (1, "http://page.example/now"))
+            self.assertEqual(v.eval("$url.addr"), (1, "http://page.example/now"))
+            self.assertEqual(v.eval("$url.desc"), (1, "Page Now"))
+            expected += ["WWW_GetWindowInfo 0xFFFFFFFF"] * 3
+            self.assertEqual(browser.records(), expected)
+            self.assertFalse(os.path.exists(started))
+            # Without the service the browser program is started, and nobody tells a page.
+            browser.stop()
+            self.assertEqual(v.cmd("/url http://a.example/three"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(started), 20),
+                            "the browser was not started")
+            self.assertEqual(v.eval("$url"), (1, ""))
+            self.assertEqual(v.close(), 0)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: read_text(started) == "http://a.example/three\n", 15))
+            self.assertEqual(browser.records(), expected)
+        finally:
+            browser.stop()
+
+    def test_browser_started_for_a_new_activated_window(self):
+        # With both a new window and its activation wanted, the browser program is started.
+        browser = DdeServer("OPERA", "dde-browser-both")
+        try:
+            v, started = self.browser_launch(
+                "dde-browser-both",
+                {"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,1,1,0,1,1,0,0,1,0"})
+            self.assertEqual(v.cmd("/url http://a.example/both"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(started), 20),
+                            "the browser was not started")
+            self.assertEqual(v.close(), 0)
+            self.assertEqual(browser.records(), [])
+        finally:
+            browser.stop()
+
     def copy_dll(self, v):
         shutil.copy(TESTDLL, os.path.join(v.folder, "testdll.dll"))
 
@@ -277,6 +365,55 @@ class ProgramsTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/comclose d"), 1)
         self.wait_status(v, "* No such Com 'd' open")
         self.assertEqual(v.eval("$com(0)"), (1, "0"))
+        self.assertEqual(v.close(), 0)
+
+    def test_com_server_registered_by_the_program(self):
+        v = self.launch()
+        shutil.copy(COMDLL, os.path.join(v.folder, "comdll.dll"))
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        self.assertEqual(v.cmd("/comreg comdll.dll"), 1)
+        self.wait_status(v, "* Registered Com 'comdll.dll'")
+        self.assertEqual(self.reg_value("HKCR\\Varn.TestObject\\CLSID"),
+                         "{2FB4C3A4-7E30-4FB4-888E-C431E7A698CC}")
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "0"))
+        # (call, its result, $com(t).result after it)
+        rows = [
+            ("$com(t,Name,2)", "1", "object"),
+            ("$com(t,Name,4,bstr,renamed)", "1", None),
+            ("$com(t,Name,2)", "1", "renamed"),
+            ("$com(t,Echo,1,bstr,hello there)", "1", "hello there"),
+            ("$com(t,Echo,1,i4,5)", "0", ""),
+            ("$com(t,Fail,1)", "0", ""),
+        ]
+        for call, answer, result in rows:
+            self.assertEqual(v.eval(call), (1, answer), call)
+            if result is not None:
+                self.assertEqual(v.eval("$com(t).result"), (1, result), call)
+        self.assertEqual(v.eval("$com(t).errortext"), (1, "DISP_E_EXCEPTION"))
+        self.assertEqual(v.eval("$com(t).error"), (1, str(0x80020009 & 0xFFFF)))
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
+        # By reference: a string and a variant holding one are read back by their labels.
+        self.assertEqual(v.eval("$com(t,Twice,1,bstr,ab,bstr* out,x)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t,out)"), (1, "abab"))
+        self.assertEqual(v.eval("$com(t,Twice,1,bstr,cd,variant bstr vout,x)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t,vout)"), (1, "cdcd"))
+        # A child object handed back opens under its label.
+        self.assertEqual(v.eval("$com(t,Child,1,dispatch* kid,t)"), (1, "1"))
+        self.assertEqual(v.eval("$com(0)"), (1, "2"))
+        self.assertEqual(v.eval("$com(2)"), (1, "kid"))
+        self.assertEqual(v.eval("$com(kid,Name,2)"), (1, "1"))
+        self.assertEqual(v.eval("$com(kid).result"), (1, "child"))
+        self.assertEqual(v.eval("$com(t,Name,2)"), (1, "1"))
+        self.assertEqual(v.eval("$com(t).result"), (1, "renamed"))
+        self.assertEqual(v.cmd("/comclose kid"), 1)
+        self.assertEqual(v.cmd("/comclose t"), 1)
+        self.assertEqual(v.cmd("/comreg -u comdll.dll"), 1)
+        self.wait_status(v, "* Unregistered Com 'comdll.dll'")
+        self.assertIsNone(self.reg_value("HKCR\\Varn.TestObject\\CLSID"))
+        self.assertEqual(v.cmd("/comopen t Varn.TestObject"), 1)
+        self.assertEqual(v.eval("$comerr"), (1, "1"))
         self.assertEqual(v.close(), 0)
 
     def reg_value(self, key, name=None):

@@ -156,6 +156,31 @@ TEST_F(AgentText, EventSentences) {
   EXPECT_EQ(agent_event_sentence(16, "a", "b", "c", 1, out, sizeof out), 0);
 }
 
+TEST_F(AgentText, ModeChangesAreGroupedByKind) {
+  struct row {
+    int user_mode;
+    const char* modes;
+    std::vector<const char*> params;
+    const char* out;
+  } rows[] = {
+      {0, "+o", {"Alice"}, "peer on #chan ops for alice"},
+      {0, "+oo-v", {"Alice", "Bob", "Carl"}, "peer on #chan ops 2 addresses, de-voices for carl"},
+      {0, "+b", {"*!*@bad.example"}, "peer on #chan bans an address"},
+      {0, "-bb+q", {"a!*@*", "b!*@*", "Own"}, "peer on #chan un-bans 2 addresses, owners for own"},
+      // Parameters of other modes are passed over; a change without a nick or mask.
+      {0, "+kl-h+h", {"key", "10", "Ann", "Ben"}, "peer on #chan de-helps for ann, helps for ben"},
+      {0, "+nt", {}, "peer changes modes on #chan"},
+      {0, "+o", {}, "peer changes modes on #chan"},
+      {1, "+iw", {}, "peer sets user mode +iw"},
+  };
+  for (const row& r : rows) {
+    char out[999];
+    agent_mode_sentence("Peer", "#Chan", r.user_mode, r.modes, r.params.data(),
+                        static_cast<int>(r.params.size()), out, sizeof out);
+    EXPECT_STREQ(out, r.out) << r.modes;
+  }
+}
+
 TEST_F(AgentText, MessagesKeepTheirCaseWhenTheSettingIsOff) {
   agent_settings.speech[AGENT_LOWER_MESSAGES] = 0;
   agent_settings.speech[AGENT_LOWER_NICKS] = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/browser.h"
 #include "core/settings.h"
 #include "irc/command_line.h"
 #include "irc/server.h"
@@ -88,6 +89,29 @@ TEST(DdeClient, BrowserServices) {
   EXPECT_STREQ(dde_browser_service("c:\\netscape\\netscape.exe"), "NETSCAPE");
   EXPECT_STREQ(dde_browser_service("C:\\Opera\\Opera.exe"), "OPERA");
   EXPECT_EQ(dde_browser_service("c:\\other\\browser.exe"), nullptr);
+}
+
+TEST(DdeClient, BrowserPageAnswerIsCutAtTheFirstQuoteCommaQuote) {
+  struct {
+    const char* answer;
+    int ok;
+    const char* address;
+    const char* title;
+  } cases[] = {
+      {"\"http://a.example/x\",\"A page\"", 1, "http://a.example/x", "A page"},
+      {"\"http://a.example/\",\"Title, with \"\",\"\" more\",\"\"", 1, "http://a.example/",
+       "Title, with "},
+      {"http://bare.example/\",\"T", 1, "http://bare.example/", "T"},
+      {"\"http://no.title.example/\"", 0, "", ""},
+      {"", 0, "", ""},
+      {"\"\",\"only a title\"", 0, "", "only a title"},
+  };
+  for (const auto& c : cases) {
+    std::string address = "old", title = "old";
+    EXPECT_EQ(browser_page_parse(c.answer, &address, &title), c.ok) << c.answer;
+    EXPECT_EQ(address, c.address) << c.answer;
+    EXPECT_EQ(title, c.title) << c.answer;
+  }
 }
 
 TEST(DllLoadInfo, NaturalAlignment) {

@@ -1,0 +1,16 @@
+// The web browser as a DDE service, as every floor that opens or asks for a page reaches it.
+// The functions belong to the DDE client (remote/dde.cpp).
+#pragma once
+
+#include <string>
+
+// Asks the web browser (the configured one, or the shell's default; one with "iexplore",
+// "netscape" or "opera" in its path has a DDE service) to show an address: in a new window
+// (new_window 1) or the window last used; with activate 1 its window then comes to the front.
+// 1 when the browser took the address.
+int browser_dde_open(const char* address, int new_window, int activate);
+// The page the web browser shows: its address and title. 1 when the browser answered.
+int browser_dde_current_page(std::string* address, std::string* title);
+// Cuts a browser's window-information answer ("address","title",...) into the address and
+// the title at the first quote-comma-quote; 0 when the answer holds no address.
+int browser_page_parse(const char* answer, std::string* address, std::string* title);
