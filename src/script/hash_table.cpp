@@ -1,5 +1,6 @@
 #include "script/hash_table.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -572,14 +573,11 @@ bool property_is(const line_list* word, const char* name) {
   return property && !_stricmp(property, name);
 }
 
-// The N-th item of a table in bucket order (from 1), or NULL.
+// The N-th item of a table in bucket order (from 1), or NULL. A script that walks the table
+// with $hget(table, N) asks for N, N + 1, ...: each answer goes on from the one before.
 hash_item* hash_item_at(hash_table_rec* table, long n) {
-  int bucket = 0;
-  long k = 0;
-  for (hash_item* it = hash_table_next(&table->header, &bucket, nullptr); it;
-       it = hash_table_next(&table->header, &bucket, it))
-    if (++k == n) return it;
-  return nullptr;
+  if (n < 1 || n > INT_MAX) return nullptr;
+  return hash_table_nth(&table->header, static_cast<int>(n));
 }
 
 // An item's name, or its data with the .data property.
