@@ -416,6 +416,12 @@ bool write_block(FILE* file, const char* bytes, size_t length) {
   return fwrite(size, 1, 2, file) == 2 && (length == 0 || fwrite(bytes, 1, length, file) == length);
 }
 
+// A line of the text form and its line feed, written as bytes (no formatting to go through).
+bool write_line(FILE* file, const std::string& line) {
+  return (line.empty() || fwrite(line.data(), 1, line.size(), file) == line.size()) &&
+         fputc('\n', file) != EOF;
+}
+
 // Writes every item of the table (bucket order, chain order). false on a write error.
 bool hash_save_items(FILE* file, hash_table_rec* table, bool binary, bool data_only,
                      bool with_timed) {
@@ -429,11 +435,9 @@ bool hash_save_items(FILE* file, hash_table_rec* table, bool binary, bool data_o
       if (!data_only && !write_block(file, it->key, strlen(it->key))) return false;
       if (!write_block(file, data, length)) return false;
     } else {
-      if (!data_only && fprintf(file, "%s\n", text_form_value(it->key, strlen(it->key)).c_str()) < 0)
-        return false;
+      if (!data_only && !write_line(file, text_form_value(it->key, strlen(it->key)))) return false;
       // Binary data is written as text up to its first zero byte.
-      std::string value = text_form_value(data, strnlen(data, length));
-      if (fprintf(file, "%s\n", value.c_str()) < 0) return false;
+      if (!write_line(file, text_form_value(data, strnlen(data, length)))) return false;
     }
   }
   return true;
