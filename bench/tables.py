@@ -2,8 +2,9 @@
 table made with /hmake t 10, looks items up by name in that table and in a table of 1,000
 items, walks the big table by number and saves it again; then 500 timers of one second each
 run for ten ticks. Each step is one command sent to the program, which answers when the step
-is done: a step's time is its round trip less that of a command that does nothing, and a
-loop's cost per step is set against the same loop with a trivial identifier. The ticks are
+is done: a step's time is its round trip less that of a command that does nothing. The
+look-up loops are set beside the same loop with a trivial identifier ($len), before and after
+them, since the interpreter's work for each step is most of a step. The ticks are
 timed from outside: another program sends WM_NULL to the frame every 10 ms while the timers
 run, and the longest wait is the longest tick (with no timers, the same wait is the floor).
 
@@ -90,10 +91,8 @@ def run_once(items, lookups, timers, ticks):
         timed(v, "/hmake s 10")
         timed(v, "/bench_small")
         us = 1e6 / lookups
-        base = timed(v, "/bench_loop_len %d" % lookups)
-        r["small"] = (timed(v, "/bench_loop_small %d" % lookups) - base) * us
-        r["big"] = (timed(v, "/bench_loop_big %d" % lookups) - base) * us
-        r["walk"] = (timed(v, "/bench_loop_walk %d" % lookups) - base) * us
+        for key in ("len", "small", "big", "walk", "len2"):
+            r[key] = (timed(v, "/bench_loop_%s %d" % (key.rstrip("2"), lookups)) - nothing) * us
         r["save"] = timed(v, "/hsave -o t saved.txt") - nothing
         timed(v, "/hfree t")
         timed(v, "/hfree s")
@@ -126,12 +125,14 @@ def main():
         for n in range(args.runs):
             r = run_once(args.items, args.lookups, args.timers, args.ticks)
             runs.append(r)
-            print("run %d: /hload of %d items %.3f s; $hget by name %.1f us in a table of 1,000, "
-                  "%.1f us in the table of %d; $hget(t,N) walk %.1f us an item; /hsave %.3f s; "
-                  "longest wait of the frame %.1f ms with %d timers, %.1f ms without"
-                  % (n + 1, args.items, r["load"], r["small"], r["big"], args.items, r["walk"],
-                     r["save"], r["tick"], args.timers, r["floor"]), flush=True)
-        for key in ("load", "small", "big", "walk", "save", "tick", "floor"):
+            print("run %d: /hload of %d items %.3f s; a loop step with $len %.1f us (again %.1f), "
+                  "with $hget by name %.1f us in a table of 1,000, %.1f us in the table of %d, "
+                  "with $hget(t,N) %.1f us; /hsave %.3f s; longest wait of the frame %.1f ms "
+                  "with %d timers, %.1f ms without"
+                  % (n + 1, args.items, r["load"], r["len"], r["len2"], r["small"], r["big"],
+                     args.items, r["walk"], r["save"], r["tick"], args.timers, r["floor"]),
+                  flush=True)
+        for key in ("load", "len", "len2", "small", "big", "walk", "save", "tick", "floor"):
             print("median %s: %.3f" % (key, statistics.median(r[key] for r in runs)))
     finally:
         varn_e2e.release()
