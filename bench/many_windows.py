@@ -5,7 +5,9 @@ is closed with every window open.
 
 It reports:
   - the time until the client has opened every query window (a PING sent after the last
-    message is answered; the frame arranges the windows after that),
+    message is answered; the frame arranges the windows after that), and the longest time
+    between the answers to the PINGs sent among those messages (one after every 20): how long
+    the client goes without answering its server while it opens windows,
   - the longest and the median PING answer time under the steady stream,
   - the time the client takes to exit with those windows open.
 
@@ -32,7 +34,7 @@ def ping_time(server, token, timeout):
     return time.time() - start
 
 
-def run(windows, seconds, rate, name="bench_many_windows", timeout=120):
+def run(windows, seconds, rate, name="bench_many_windows", timeout=120, ping_every=20):
     """Runs the measurement against a fresh program; returns a dictionary of figures."""
     import varn_e2e
     server = FloodServer()
@@ -41,14 +43,29 @@ def run(windows, seconds, rate, name="bench_many_windows", timeout=120):
     try:
         v.start(["-s", "127.0.0.1:%d" % server.port])
         server.accept()
-        # One message from each sender: a query window each.
-        lines = [":peer%03d!user@10.1.%d.%d PRIVMSG %s :hello from peer %d"
-                 % (i, i // 250, i % 250, server.nick, i) for i in range(windows)]
+        # One message from each sender: a query window each, with a PING after every
+        # `ping_every` of them, all sent at once; each PING's answer is timed from then.
+        lines = []
+        for i in range(windows):
+            lines.append(":peer%03d!user@10.1.%d.%d PRIVMSG %s :hello from peer %d"
+                         % (i, i // 250, i % 250, server.nick, i))
+            if (i + 1) % ping_every == 0 and i + 1 < windows:
+                lines.append("PING :opening%d" % (i + 1))
+        lines.append("PING :opened")
         start = time.time()
         server.conn.sendall(("\r\n".join(lines) + "\r\n").encode())
-        server.ping_pong("opened", timeout)
-        result["open"] = time.time() - start
-        print("%d query windows opened in %.2f s" % (windows, result["open"]), flush=True)
+        answers = []
+        for line in lines:
+            if line.startswith("PING :"):
+                token = line[6:]
+                server.wait_for(lambda l, t=token: l.upper().startswith("PONG") and t in l, timeout)
+                answers.append(time.time() - start)
+        result["open"] = answers[-1]
+        gaps = [b - a for a, b in zip([0.0] + answers, answers)]
+        result["open_gap"] = max(gaps)
+        print("%d query windows opened in %.2f s; the PINGs among them (one every %d "
+              "messages) answered %.2f s apart at most"
+              % (windows, result["open"], ping_every, result["open_gap"]), flush=True)
         # The frame arranges the new windows once the lines are read: the stream begins
         # when that is done.
         server.ping_pong("arranged", timeout)

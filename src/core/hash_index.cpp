@@ -61,18 +61,88 @@ int odd_size(int size) {
   return size;
 }
 
-// The link that points at the key's item (its chain's head or the previous item's next),
-// or NULL when the key is absent.
-hash_item** find_link(const char* key, const hash_header* header) {
+constexpr int INDEX_FIRST_SIZE = 16;
+
+uint32_t index_slot(const hash_header* header, uint32_t hash) {
+  return hash & static_cast<uint32_t>(header->index_size - 1);
+}
+
+// Files every item of the table in a new key index of `size` buckets (a power of two) and
+// drops the old one. false when memory ran out (the old index, if any, stays).
+bool index_build(hash_header* header, int size) {
+  hash_item** index = static_cast<hash_item**>(calloc(static_cast<size_t>(size), sizeof(hash_item*)));
+  if (!index) return false;
+  free(header->index);
+  header->index = index;
+  header->index_size = size;
+  for (int i = 0; i < header->size; i++) {
+    for (hash_item* item = header->buckets[i]; item; item = item->next) {
+      hash_item** head = &index[index_slot(header, item->index_hash)];
+      item->index_next = *head;
+      *head = item;
+    }
+  }
+  return true;
+}
+
+void index_drop(hash_header* header) {
+  free(header->index);
+  header->index = nullptr;
+  header->index_size = 0;
+}
+
+// Files a new item (already in its chain and counted) in the key index. A table of the
+// scripts' fold makes its index on its first item and doubles it as it fills; when memory
+// runs out the index is dropped and keys are found along their chains again.
+void index_add(hash_header* header, hash_item* item) {
+  if (header->mixed) return;
+  if (!header->index || header->count > header->index_size) {
+    int size = header->index ? header->index_size * 2 : INDEX_FIRST_SIZE;
+    while (size < header->count && size < (1 << 29)) size *= 2;
+    if (!index_build(header, size)) index_drop(header);  // the new item is in it when built
+    return;
+  }
+  hash_item** head = &header->index[index_slot(header, item->index_hash)];
+  item->index_next = *head;
+  *head = item;
+}
+
+void index_remove(hash_header* header, hash_item* item) {
+  if (!header->index) return;
+  for (hash_item** link = &header->index[index_slot(header, item->index_hash)]; *link;
+       link = &(*link)->index_next) {
+    if (*link == item) {
+      *link = item->index_next;
+      return;
+    }
+  }
+}
+
+// Puts an item at the front of a chain.
+void chain_push(hash_item** head, hash_item* item) {
+  item->next = *head;
+  if (item->next) item->next->back = &item->next;
+  item->back = head;
+  *head = item;
+}
+
+// The key's item, or NULL when the key is absent: through the key index when the table has
+// one, else along the key's chain.
+hash_item* find_item(const char* key, const hash_header* header) {
   if (!header || !header->buckets || header->size < 1) return nullptr;
   if (!key) key = "";
   const unsigned char* lower = lower_table();
   int first = fold(lower, key[0]);
-  hash_item** link = &header->buckets[bucket_in(header, lower, key, header->size)];
-  for (; *link; link = &(*link)->next) {
-    hash_item* item = *link;
-    if (item->first == first && keys_equal(lower, item->key, key)) return link;
+  if (header->index) {
+    uint32_t hash = mix_key(lower, key);
+    for (hash_item* item = header->index[index_slot(header, hash)]; item; item = item->index_next)
+      if (item->index_hash == hash && item->first == first && keys_equal(lower, item->key, key))
+        return item;
+    return nullptr;
   }
+  for (hash_item* item = header->buckets[bucket_in(header, lower, key, header->size)]; item;
+       item = item->next)
+    if (item->first == first && keys_equal(lower, item->key, key)) return item;
   return nullptr;
 }
 
@@ -83,11 +153,10 @@ hash_item** find_link(const char* key, const hash_header* header) {
 int hash_table_init(hash_header* header, int size) {
   if (!header) return 0;
   size = odd_size(size);
-  header->size = 0;
+  *header = hash_header{};
   header->buckets = static_cast<hash_item**>(calloc(static_cast<size_t>(size), sizeof(hash_item*)));
   if (!header->buckets) return 0;
   header->size = size;
-  header->mixed = 0;
   return 1;
 }
 
@@ -105,8 +174,7 @@ int hash_bucket_of(const char* key, const hash_header* header) {
 void* hash_item_set(const char* key, void* data, int length, hash_header* header) {
   if (!header || !header->buckets || header->size < 1) return nullptr;
   if (!key) key = "";
-  if (hash_item** link = find_link(key, header)) {
-    hash_item* item = *link;
+  if (hash_item* item = find_item(key, header)) {
     void* old = item->data;
     item->data = data;
     item->length = length;
@@ -117,28 +185,34 @@ void* hash_item_set(const char* key, void* data, int length, hash_header* header
   size_t key_length = strlen(key);
   hash_item* item = static_cast<hash_item*>(calloc(1, sizeof(hash_item) + key_length + 1));
   if (!item) return nullptr;
+  const unsigned char* lower = lower_table();
   item->key = reinterpret_cast<char*>(item + 1);
   memcpy(item->key, key, key_length + 1);
-  item->first = fold(lower_table(), key[0]);
+  item->first = fold(lower, key[0]);
   item->data = data;
   item->length = length;
-  hash_item** head = &header->buckets[hash_bucket_of(key, header)];
-  item->next = *head;
-  *head = item;
+  item->index_hash = header->mixed ? 0 : mix_key(lower, key);
+  chain_push(&header->buckets[bucket_in(header, lower, key, header->size)], item);
+  header->count++;
+  header->cursor_item = nullptr;
+  index_add(header, item);
   return data;
 }
 
 void* hash_item_get(const char* key, hash_item** item, const hash_header* header) {
-  hash_item** link = find_link(key, header);
-  if (item) *item = link ? *link : nullptr;
-  return link ? (*link)->data : nullptr;
+  hash_item* found = find_item(key, header);
+  if (item) *item = found;
+  return found ? found->data : nullptr;
 }
 
 void* hash_item_delete(const char* key, hash_header* header) {
-  hash_item** link = find_link(key, header);
-  if (!link) return nullptr;
-  hash_item* item = *link;
-  *link = item->next;
+  hash_item* item = find_item(key, header);
+  if (!item) return nullptr;
+  *item->back = item->next;
+  if (item->next) item->next->back = item->back;
+  index_remove(header, item);
+  header->count--;
+  header->cursor_item = nullptr;
   void* data = item->data;
   free(item);
   return data;
@@ -151,12 +225,15 @@ void hash_table_clear(hash_header* header, int free_buckets) {
       hash_item* item = header->buckets[i];
       while (item) {
         hash_item* next = item->next;
-              free(item);
+        free(item);
         item = next;
       }
       header->buckets[i] = nullptr;
     }
   }
+  index_drop(header);
+  header->count = 0;
+  header->cursor_item = nullptr;
   if (free_buckets) {
     free(header->buckets);
     header->buckets = nullptr;
@@ -179,12 +256,26 @@ hash_item* hash_table_next(const hash_header* header, int* bucket, hash_item* it
 }
 
 int hash_table_count(const hash_header* header) {
-  int count = 0;
+  return header && header->buckets ? header->count : 0;
+}
+
+hash_item* hash_table_nth(hash_header* header, int n) {
+  if (!header || !header->buckets || n < 1 || n > header->count) return nullptr;
   int bucket = 0;
-  for (hash_item* item = hash_table_next(header, &bucket, nullptr); item;
-       item = hash_table_next(header, &bucket, item))
-    count++;
-  return count;
+  int number = 1;
+  hash_item* item;
+  if (header->cursor_item && header->cursor_number <= n) {
+    item = header->cursor_item;
+    number = header->cursor_number;
+    bucket = header->cursor_bucket;
+  } else {
+    item = hash_table_next(header, &bucket, nullptr);
+  }
+  for (; item && number < n; number++) item = hash_table_next(header, &bucket, item);
+  header->cursor_item = item;
+  header->cursor_number = number;
+  header->cursor_bucket = bucket;
+  return item;
 }
 
 int hash_table_resize(hash_header* header, int size) {
@@ -198,15 +289,14 @@ int hash_table_resize(hash_header* header, int size) {
     hash_item* item = header->buckets[i];
     while (item) {
       hash_item* next = item->next;
-      hash_item** head = &buckets[bucket_in(header, lower, item->key, size)];
-      item->next = *head;
-      *head = item;
+      chain_push(&buckets[bucket_in(header, lower, item->key, size)], item);
       item = next;
     }
   }
   free(header->buckets);
   header->buckets = buckets;
   header->size = size;
+  header->cursor_item = nullptr;
   return 1;
 }
 

@@ -7,13 +7,18 @@
 // One item: an owned copy of the key (in the item's own block, freed with it), the key's first
 // character lower-cased (a quick test before comparing keys), the caller's data and its length
 // (HASH_TEXT for text data), and the next item of its bucket's chain. New items go to the
-// front of their chain.
+// front of their chain. Beside the chain each item keeps the link that points at it (its
+// bucket's head or the previous item's next), so that it leaves its chain without a walk, and
+// its place in the header's key index.
 struct hash_item {
   char* key;
   int first;
   void* data;
   int length;
   hash_item* next;
+  hash_item** back;
+  hash_item* index_next;
+  unsigned index_hash;
 };
 
 // Data length of text data (its length is its text length).
@@ -22,10 +27,24 @@ constexpr int HASH_TEXT = -1;
 // A hash table header: the bucket count, the bucket array, and which fold files the keys:
 // 0 the scripts' fold (h = (h XOR byte) * 2), 1 a mixing fold for the program's own indexes,
 // whose keys (nicks such as "guest123") differ in few bits that the scripts' fold keeps.
+//
+// The scripts' fold and bucket count decide the order of the items, which the scripts see
+// ($hget(table, N), /hsave), so such a table never grows its buckets: a table asked for with
+// 10 buckets may hold 300,000 items in chains of 27,000. Its keys are therefore also filed in
+// a key index of its own, by the mixing fold, in a bucket array that grows with the items:
+// finding a key costs the same at any size while the chains keep their order. An index of the
+// program's own (mixed) grows its buckets instead and needs no key index.
 struct hash_header {
   int size;
   hash_item** buckets;
   int mixed;
+  int count;                 // items in the table
+  hash_item** index;         // the key index (NULL: keys are found by walking their chain)
+  int index_size;            // its bucket count, a power of two
+  // Where the last hash_table_nth stopped, so that a walk by number goes on from there.
+  hash_item* cursor_item;
+  int cursor_number;
+  int cursor_bucket;
 };
 
 // ---- the core
@@ -57,8 +76,12 @@ void hash_table_clear(hash_header* header, int free_buckets);
 // with item NULL; NULL after the last. *bucket holds the walk's place: set it to 0 with item
 // NULL. The current item may be deleted once the next one has been fetched.
 hash_item* hash_table_next(const hash_header* header, int* bucket, hash_item* item);
-// The number of items (a walk over the table).
+// The number of items.
 int hash_table_count(const hash_header* header);
+// The n-th item (from 1) in iteration order, NULL when there are fewer. Asking for the next
+// number after the last answer goes on from that item, so a walk by number over the table
+// costs one step an item; any item added or deleted starts the next walk from the front.
+hash_item* hash_table_nth(hash_header* header, int n);
 // Grows an index that holds `count` items to four buckets an item once its chains would
 // average more than one item (a failed resize keeps the table as it is).
 void hash_index_fit(hash_header* header, int count);

@@ -1,10 +1,13 @@
 #include "script/hash_table.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -410,45 +413,110 @@ std::string text_form_value(const char* data, size_t length) {
   return out;
 }
 
-bool write_block(FILE* file, const char* bytes, size_t length) {
-  unsigned char size[2] = {static_cast<unsigned char>(length & 0xFF),
-                           static_cast<unsigned char>((length >> 8) & 0xFF)};
-  return fwrite(size, 1, 2, file) == 2 && (length == 0 || fwrite(bytes, 1, length, file) == length);
+// The bytes of a save, gathered and written a block at a time: a table of many items is
+// written with few calls into the runtime.
+struct save_writer {
+  FILE* file;
+  std::string pending;
+  bool failed = false;
+};
+
+void writer_put(save_writer* w, const char* bytes, size_t length) {
+  w->pending.append(bytes, length);
+  if (w->pending.size() < 4096 || w->failed) return;
+  if (fwrite(w->pending.data(), 1, w->pending.size(), w->file) != w->pending.size()) w->failed = true;
+  w->pending.clear();
+}
+
+// Writes what is left; false when any write failed.
+bool writer_finish(save_writer* w) {
+  if (!w->failed && !w->pending.empty() &&
+      fwrite(w->pending.data(), 1, w->pending.size(), w->file) != w->pending.size())
+    w->failed = true;
+  w->pending.clear();
+  return !w->failed;
+}
+
+void write_block(save_writer* w, const char* bytes, size_t length) {
+  char size[2] = {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF)};
+  writer_put(w, size, 2);
+  writer_put(w, bytes, length);
+}
+
+// A line of the text form and its line feed.
+void write_line(save_writer* w, const std::string& line) {
+  writer_put(w, line.data(), line.size());
+  writer_put(w, "\n", 1);
 }
 
 // Writes every item of the table (bucket order, chain order). false on a write error.
 bool hash_save_items(FILE* file, hash_table_rec* table, bool binary, bool data_only,
                      bool with_timed) {
+  save_writer w;
+  w.file = file;
   int bucket = 0;
-  for (hash_item* it = hash_table_next(&table->header, &bucket, nullptr); it;
+  for (hash_item* it = hash_table_next(&table->header, &bucket, nullptr); it && !w.failed;
        it = hash_table_next(&table->header, &bucket, it)) {
     if (!with_timed && hash_item_timer_left(table->name, it->key) > 0) continue;
     const char* data = it->data ? static_cast<const char*>(it->data) : "";
     size_t length = it->length >= 0 ? static_cast<size_t>(it->length) : strlen(data);
     if (binary) {
-      if (!data_only && !write_block(file, it->key, strlen(it->key))) return false;
-      if (!write_block(file, data, length)) return false;
+      if (!data_only) write_block(&w, it->key, strlen(it->key));
+      write_block(&w, data, length);
     } else {
-      if (!data_only && fprintf(file, "%s\n", text_form_value(it->key, strlen(it->key)).c_str()) < 0)
-        return false;
+      if (!data_only) write_line(&w, text_form_value(it->key, strlen(it->key)));
       // Binary data is written as text up to its first zero byte.
-      std::string value = text_form_value(data, strnlen(data, length));
-      if (fprintf(file, "%s\n", value.c_str()) < 0) return false;
+      write_line(&w, text_form_value(data, strnlen(data, length)));
     }
   }
-  return true;
+  return writer_finish(&w);
 }
 
 enum load_result { LOAD_DONE, LOAD_END, LOAD_BAD };
 
+// The bytes of a load, read a block at a time: a file of many items is read with few calls
+// into the runtime.
+struct load_reader {
+  FILE* file;
+  char block[65536];
+  size_t at = 0, end = 0;
+};
+
+// The next byte, or EOF.
+int reader_byte(load_reader* r) {
+  if (r->at == r->end) {
+    r->at = 0;
+    r->end = fread(r->block, 1, sizeof r->block, r->file);
+    if (!r->end) return EOF;
+  }
+  return static_cast<unsigned char>(r->block[r->at++]);
+}
+
+// Up to `length` bytes into out; the number read.
+size_t reader_bytes(load_reader* r, char* out, size_t length) {
+  size_t got = 0;
+  while (got < length) {
+    if (r->at == r->end) {
+      r->at = 0;
+      r->end = fread(r->block, 1, sizeof r->block, r->file);
+      if (!r->end) break;
+    }
+    size_t n = r->end - r->at < length - got ? r->end - r->at : length - got;
+    memcpy(out + got, r->block + r->at, n);
+    r->at += n;
+    got += n;
+  }
+  return got;
+}
+
 // One line of a text-form file, its line end and end-of-file characters taken out.
 // LOAD_END at the end of the file; LOAD_BAD for a line longer than `limit`.
-load_result read_text_line(FILE* file, std::string* line, size_t limit) {
+load_result read_text_line(load_reader* file, std::string* line, size_t limit) {
   line->clear();
-  int c = getc(file);
+  int c = reader_byte(file);
   if (c == EOF) return LOAD_END;
   bool too_long = false;
-  for (; c != EOF && c != '\n'; c = getc(file)) {
+  for (; c != EOF && c != '\n'; c = reader_byte(file)) {
     if (c == 26) continue;
     if (line->size() > limit) too_long = true;  // keep reading to the line's end
     else line->push_back(static_cast<char>(c));
@@ -460,21 +528,26 @@ load_result read_text_line(FILE* file, std::string* line, size_t limit) {
 
 // One 16-bit length and its bytes. LOAD_END when the file ends before the length;
 // LOAD_BAD when it ends inside the record or the length is above `limit`.
-load_result read_block(FILE* file, std::vector<char>* bytes, size_t limit) {
-  unsigned char size[2];
-  size_t got = fread(size, 1, 2, file);
+load_result read_block(load_reader* file, std::vector<char>* bytes, size_t limit) {
+  char size[2];
+  size_t got = reader_bytes(file, size, 2);
   if (got == 0) return LOAD_END;
   if (got == 1) return LOAD_BAD;
-  size_t length = size[0] | (static_cast<size_t>(size[1]) << 8);
+  size_t length = static_cast<unsigned char>(size[0]) |
+                  (static_cast<size_t>(static_cast<unsigned char>(size[1])) << 8);
   if (length > limit) return LOAD_BAD;
   bytes->assign(length, 0);
-  if (length && fread(bytes->data(), 1, length, file) != length) return LOAD_BAD;
+  if (length && reader_bytes(file, bytes->data(), length) != length) return LOAD_BAD;
   return LOAD_DONE;
 }
 
 // Loads the items of a file into the table. false on a bad or truncated record (the items
 // read before it stay) or when memory ran out.
-bool hash_load_items(FILE* file, hash_table_rec* table, bool binary, bool data_only) {
+bool hash_load_items(FILE* source, hash_table_rec* table, bool binary, bool data_only) {
+  std::unique_ptr<load_reader> reader(new (std::nothrow) load_reader);
+  if (!reader) return false;
+  reader->file = source;
+  load_reader* file = reader.get();
   int number = 0;
   char numbered[16];
   for (;;) {
@@ -495,7 +568,7 @@ bool hash_load_items(FILE* file, hash_table_rec* table, bool binary, bool data_o
       if (r == LOAD_BAD) return false;
       if (item.empty()) {
         // A blank last line is no record.
-        int c = getc(file);
+        int c = reader_byte(file);
         if (c == EOF) return true;
         return false;
       }
@@ -575,14 +648,11 @@ bool property_is(const line_list* word, const char* name) {
   return property && !_stricmp(property, name);
 }
 
-// The N-th item of a table in bucket order (from 1), or NULL.
+// The N-th item of a table in bucket order (from 1), or NULL. A script that walks the table
+// with $hget(table, N) asks for N, N + 1, ...: each answer goes on from the one before.
 hash_item* hash_item_at(hash_table_rec* table, long n) {
-  int bucket = 0;
-  long k = 0;
-  for (hash_item* it = hash_table_next(&table->header, &bucket, nullptr); it;
-       it = hash_table_next(&table->header, &bucket, it))
-    if (++k == n) return it;
-  return nullptr;
+  if (n < 1 || n > INT_MAX) return nullptr;
+  return hash_table_nth(&table->header, static_cast<int>(n));
 }
 
 // An item's name, or its data with the .data property.

@@ -32,6 +32,9 @@ namespace {
 // -1: the stored placement decides; 0: make an MDI child; 1: make a desktop window.
 int desktop_override = -1;
 
+// The window that window_make built out of sight, for window_create to show once complete.
+HWND built_hidden = nullptr;
+
 constexpr int NICK_HASH_SIZE = 100;
 constexpr int EDITBOX_MARGIN = 3;
 constexpr int EDITBOX_TEXT_LIMIT = 450 * 2;
@@ -71,7 +74,20 @@ HWND window_make(window_rec* rec, int state_override) {
   RECT geometry;
   window_initial_rect_from(&placement, &area, &geometry);
   int state = state_override ? state_override : placement.state;
-  DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
+  DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  // A text window opening in its normal state is built out of sight and shown once it is
+  // complete: moving, updating and painting the parts of a window that is still being built
+  // cost most of its creation. A window opening minimised or maximised, or while the active
+  // child is maximised (which the new one follows), is made visible at once as before.
+  bool hidden = !desktop && state == 0 &&
+                (rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL ||
+                 rec->type == WINDOW_QUERY);
+  if (hidden) {
+    BOOL maximised = FALSE;
+    SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
+    if (maximised) hidden = false;
+  }
+  if (!hidden) style |= WS_VISIBLE;
   if (state == 2) style |= WS_MAXIMIZE;
   if (state == 1) style |= WS_MINIMIZE;
   const char* class_name = window_class_name(rec->type, rec->subtype);
@@ -98,6 +114,7 @@ HWND window_make(window_rec* rec, int state_override) {
   window_create_pending = nullptr;
   if (!window) return nullptr;
   rec->hwnd = window;
+  if (hidden) built_hidden = window;
   return window;
 }
 
@@ -308,6 +325,7 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
   window_measure_font(rec);
 
   window_creating = 1;
+  built_hidden = nullptr;
   int tile = window_tile_flag;
   int cascade = window_cascade_flag;
   HWND window = nullptr;
@@ -337,6 +355,13 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
     return nullptr;
   }
   if (rec->editbox) rec->editbox_proc = editbox_subclass(rec->editbox);
+  // Shown once complete, and made the active child as a child made visible is: it is
+  // painted once, as it is.
+  if (window == built_hidden) {
+    ShowWindow(window, SW_SHOW);
+    SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  }
+  built_hidden = nullptr;
   switchbar_sort_windows();
   if (switchbar_is_shown()) {
     switchbar_layout();

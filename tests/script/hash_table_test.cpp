@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -210,6 +212,109 @@ TEST(HashIndex, NumberedNicksSpreadOverTheBuckets) {
   EXPECT_EQ(hash_bucket_of("ab", &scripts), 320 % 20001);
   hash_table_clear(&scripts, 1);
   hash_table_clear(&index, 1);
+}
+
+// A table of the scripts' fold keeps its items where the fold and its bucket count put them,
+// newest first in each chain, however many it holds: a model of those chains, kept beside
+// the table through adds, replacements and deletes, gives the order the table must show.
+TEST(HashIndex, ScriptTablesKeepTheOrderOfTheirChainsAtAnySize) {
+  struct model_item {
+    std::string key;
+    int value;
+  };
+  const int buckets = 11;  // /hmake t 10
+  std::vector<std::vector<model_item>> model(buckets);  // each chain, front first
+  auto model_bucket = [&](const std::string& key) {
+    uint32_t h = 0;
+    for (char c : key) h = (h ^ static_cast<unsigned char>(tolower(static_cast<unsigned char>(c)))) * 2u;
+    return static_cast<int>(h % buckets);
+  };
+  auto model_find = [&](const std::string& key) -> std::vector<model_item>::iterator {
+    std::vector<model_item>& chain = model[model_bucket(key)];
+    return std::find_if(chain.begin(), chain.end(),
+                        [&](const model_item& m) { return _stricmp(m.key.c_str(), key.c_str()) == 0; });
+  };
+  hash_header h = {};
+  ASSERT_EQ(hash_table_init(&h, 10), 1);
+  static int values[40000];
+  for (int i = 0; i < 40000; i++) values[i] = i;
+  auto set = [&](const std::string& key, int value) {
+    ASSERT_NE(hash_item_set(key.c_str(), &values[value], 0, &h), nullptr);
+    auto found = model_find(key);
+    if (found != model[model_bucket(key)].end()) found->value = value;
+    else model[model_bucket(key)].insert(model[model_bucket(key)].begin(), {key, value});
+  };
+  auto remove = [&](const std::string& key) {
+    auto found = model_find(key);
+    bool present = found != model[model_bucket(key)].end();
+    EXPECT_EQ(hash_item_delete(key.c_str(), &h), present ? &values[found->value] : nullptr) << key;
+    if (present) model[model_bucket(key)].erase(found);
+  };
+  auto check = [&](const char* when) {
+    std::vector<std::string> expected;
+    for (const std::vector<model_item>& chain : model)
+      for (const model_item& m : chain) expected.push_back(m.key);
+    std::vector<std::string> order;
+    int bucket = 0;
+    for (hash_item* item = hash_table_next(&h, &bucket, nullptr); item;
+         item = hash_table_next(&h, &bucket, item))
+      order.push_back(item->key);
+    ASSERT_EQ(order, expected) << when;
+    ASSERT_EQ(hash_table_count(&h), static_cast<int>(expected.size())) << when;
+    // Walks by number, forward and from a place further back, give the same items.
+    for (size_t n = 1; n <= expected.size(); n += 1 + n / 50) {
+      hash_item* item = hash_table_nth(&h, static_cast<int>(n));
+      ASSERT_NE(item, nullptr) << when << " " << n;
+      ASSERT_EQ(item->key, expected[n - 1]) << when << " " << n;
+    }
+    if (!expected.empty()) {
+      EXPECT_EQ(hash_table_nth(&h, 1)->key, expected[0]) << when;
+    }
+    EXPECT_EQ(hash_table_nth(&h, static_cast<int>(expected.size()) + 1), nullptr) << when;
+    EXPECT_EQ(hash_table_nth(&h, 0), nullptr) << when;
+    // Every key is found under its own data, in any case, and only those.
+    for (const std::vector<model_item>& chain : model) {
+      for (const model_item& m : chain) {
+        std::string upper = m.key;
+        for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        hash_item* item = nullptr;
+        ASSERT_EQ(hash_item_get(upper.c_str(), &item, &h), &values[m.value]) << when << " " << m.key;
+        ASSERT_STREQ(item->key, m.key.c_str());
+      }
+    }
+  };
+  // Numbered keys collide under the scripts' fold; long keys keep only their last 32 bytes.
+  for (int i = 0; i < 30000; i++) {
+    char key[64];
+    if (i % 3 == 0) snprintf(key, sizeof key, "n%05d", i);
+    else if (i % 3 == 1) snprintf(key, sizeof key, "Nick%d!user@host%d.example", i, i % 7);
+    else snprintf(key, sizeof key, "%s-%d", std::string(40, 'k').c_str(), i);
+    set(key, i);
+  }
+  check("after the adds");
+  for (int i = 0; i < 30000; i += 4) {
+    char key[16];
+    snprintf(key, sizeof key, "N%05d", i);  // every fourth numbered key, another case
+    remove(key);
+  }
+  remove("no such key");
+  for (int i = 1; i < 30000; i += 97) {
+    char key[64];
+    snprintf(key, sizeof key, "NICK%d!USER@HOST%d.EXAMPLE", i, i % 7);
+    set(key, 39999 - i % 1000);  // replaced: keeps its place and its first spelling
+  }
+  check("after deletes and replacements");
+  // A deleted key added again goes to the front of its chain; a new name is a new item.
+  set("n00000", 1);
+  set("renamed00003", 3);
+  remove("n00003");
+  check("after adding again");
+  hash_table_clear(&h, 0);
+  for (std::vector<model_item>& chain : model) chain.clear();
+  check("after clearing");
+  set("Again", 5);
+  check("after clearing and adding");
+  hash_table_clear(&h, 1);
 }
 
 TEST_F(HashTableTest, NamedTablesAreFoundWithoutRegardToCase) {
@@ -442,6 +547,65 @@ TEST_F(HashCommands, SaveWritesTheBytesExactly) {
   std::string nowhere = path("no folder\\x.txt");
   EXPECT_EQ(run("/hsave t \"" + nowhere + "\""), COMMAND_FAILED);
   EXPECT_EQ(errors(), "[* /hsave: error saving hash table 't' to '" + nowhere + "']");
+}
+
+// The order of a table's items is part of what scripts see: a fixed history of adds,
+// replacements and deletes saves the same bytes, item for item, as it always did.
+TEST_F(HashCommands, SaveKeepsTheItemOrderOfTheChains) {
+  ASSERT_EQ(run("/hmake t 10"), COMMAND_DONE) << errors();
+  for (int i = 1; i <= 40; i++)
+    ASSERT_EQ(run("/hadd t peer" + std::to_string(i) + " data " + std::to_string(i * 7)),
+              COMMAND_DONE) << errors();
+  const char* history[] = {"/hadd t Peer7 seven", "/hdel t peer10", "/hdel t PEER20",
+                           "/hdel -w t peer3*", "/hadd t PEER10 back", "/hadd t n00001 x",
+                           "/hadd t n00011 y"};
+  for (const char* line : history) ASSERT_EQ(run(line), COMMAND_DONE) << line << errors();
+  const std::string saved =
+      "peer18\ndata 126\npeer2\ndata 14\npeer21\ndata 147\npeer17\ndata 119\n"
+      "n00001\nx\npeer24\ndata 168\npeer19\ndata 133\npeer12\ndata 84\n"
+      "peer8\ndata 56\npeer22\ndata 154\npeer14\ndata 98\npeer28\ndata 196\n"
+      "peer25\ndata 175\npeer13\ndata 91\npeer9\ndata 63\npeer4\ndata 28\n"
+      "peer23\ndata 161\npeer15\ndata 105\nn00011\ny\nPEER10\nback\n"
+      "peer29\ndata 203\npeer26\ndata 182\npeer5\ndata 35\npeer40\ndata 280\n"
+      "peer27\ndata 189\npeer11\ndata 77\npeer6\ndata 42\npeer1\ndata 7\n"
+      "peer16\ndata 112\npeer7\nseven\n";
+  ASSERT_EQ(run(in_folder("/hsave t {F}order.txt")), COMMAND_DONE) << errors();
+  EXPECT_EQ(read_file(path("order.txt")), saved);
+  // $hget(t,N) walks the same order, forward and after a step back.
+  std::string walked;
+  for (int n = 1; n <= 30; n++) {
+    std::string key = value("$hget(t," + std::to_string(n) + ").item");
+    walked += key + "\n" + value("$hget(t," + std::to_string(n) + ").data") + "\n";
+  }
+  EXPECT_EQ(walked, saved);
+  EXPECT_EQ(value("$hget(t,31).item"), "");
+  EXPECT_EQ(value("$hget(t,2).item $hget(t,1).item $hget(t,30).item"), "peer2 peer18 peer7");
+}
+
+// Look-ups by name after the items around them came and went: deleted names are gone, names
+// given again find their new data, other spellings find the first spelling's item.
+TEST_F(HashCommands, LookupsFollowDeletesAndNewNames) {
+  ASSERT_EQ(run("/hmake t 10"), COMMAND_DONE) << errors();
+  for (int i = 0; i < 3000; i++)
+    ASSERT_EQ(run("/hadd t user" + std::to_string(i) + " v" + std::to_string(i)), COMMAND_DONE);
+  ASSERT_EQ(run("/hdel -w t user1*"), COMMAND_DONE) << errors();      // 1, 10-19, 100-199, 1000-1999
+  ASSERT_EQ(run("/hdel t USER2999"), COMMAND_DONE) << errors();
+  for (const char* line : {"/hadd t user15 again", "/hadd t User2 two", "/hadd t guest2999 v2999"})
+    ASSERT_EQ(run(line), COMMAND_DONE) << line << errors();
+  struct row {
+    const char* text;
+    const char* value;
+  };
+  const std::vector<row> rows = {
+      {"$hget(t,user0)", "v0"},          {"$hget(t,user1)", ""},
+      {"$hget(t,user1999)", ""},         {"$hget(t,user15)", "again"},
+      {"$hget(t,USER2)", "two"},         {"$hget(t,user2).item", "user2"},
+      {"$hget(t,user2999)", ""},         {"$hget(t,guest2999)", "v2999"},
+      {"$hget(t,user2998)", "v2998"},    {"$hget(t,user200)", "v200"},
+      {"$hget(t,0)", "1890"},            {"$hfind(t,USER15,1)", "user15"},
+      {"$hfind(t,user1999,0)", "0"},     {"$hfind(t,user1*,0,w)", "1"},
+  };
+  for (const row& r : rows) EXPECT_EQ(value(r.text), r.value) << r.text;
 }
 
 TEST_F(HashCommands, SavedTablesLoadBack) {

@@ -79,6 +79,9 @@ class ChildWindowTest : public MdiFixture {
     last_active_shown = -1;
     maximise_pending = 0;
     find_dialog_open = 0;
+    // A window shown by an earlier test may have posted an arrangement to a frame that is
+    // gone: this test's frame has none pending.
+    for (int command : {CMD_ARRANGE, CMD_TILE, CMD_CASCADE}) arrangement_done(command);
   }
   void TearDown() override {
     if (frame_old_proc && main_window)

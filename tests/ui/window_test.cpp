@@ -297,6 +297,41 @@ TEST_F(WindowTest, CreateMakesAnMdiChildWithItsControls) {
   EXPECT_EQ(window_find_by_name("status window"), rec);
 }
 
+// Text windows are built out of sight: once made, each is shown, laid out and the active
+// child, whatever its kind; so is one made while the active child is maximised (made
+// visible at once, as the client's maximised child asks).
+TEST_F(WindowTest, NewWindowsAreShownAndActiveOnceMade) {
+  struct made_case {
+    const char* name;
+    int type, subtype;
+  };
+  const made_case cases[] = {{STATUS_WINDOW_NAME, WINDOW_STATUS, 0},
+                             {"#made", WINDOW_CHANNEL, 0},
+                             {"peer", WINDOW_QUERY, QUERY_PRIVATE}};
+  for (const made_case& c : cases) {
+    HWND window = make(c.name, c.type, c.subtype);
+    window_rec* rec = window_find_by_hwnd(window);
+    ASSERT_NE(rec, nullptr) << c.name;
+    if (c.type == WINDOW_STATUS) status_window = window;
+    // The frame of the tests is not shown: the window's own shown state is looked at.
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) << c.name;
+    EXPECT_TRUE(GetWindowLongA(rec->editbox, GWL_STYLE) & WS_VISIBLE) << c.name;
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0)), window)
+        << c.name;
+    RECT edit;
+    GetWindowRect(rec->editbox, &edit);
+    EXPECT_GT(edit.right - edit.left, 0) << c.name;   // laid out
+  }
+  HWND last = window_find_by_name("peer")->hwnd;
+  SendMessageA(mdi_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(last), 0);
+  BOOL maximised = FALSE;
+  SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
+  ASSERT_TRUE(maximised);
+  HWND next = make("another", WINDOW_QUERY, QUERY_PRIVATE);
+  EXPECT_TRUE(GetWindowLongA(next, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0)), next);
+}
+
 TEST_F(WindowTest, RichEditboxTakesTheEditboxColours) {
   HMODULE rich = LoadLibraryA("riched32.dll");
   ASSERT_NE(rich, nullptr);
