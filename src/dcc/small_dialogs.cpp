@@ -16,6 +16,7 @@
 #include "irc/command_line.h"
 #include "irc/finger.h"
 #include "irc/server.h"
+#include "script/id_input.h"
 
 namespace {
 
@@ -158,13 +159,17 @@ INT_PTR CALLBACK number_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 // ---- events
 
 window_rec* events_window;
+// The dialog edits the defaults of every window instead of one window's settings.
+bool events_global;
 
 INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
         event_display_combo_fill(GetDlgItem(dialog, EVENTS_FIRST_COMBO + i),
-                                 events_window ? events_window->event_display[i] : 0);
+                                 events_global   ? window_events_default[i]
+                                 : events_window ? events_window->event_display[i]
+                                                 : 0);
       dialog_place(dialog, dialog_place_mode);
       return TRUE;
     case WM_COMMAND:
@@ -172,15 +177,18 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         case EVENTS_RESET:
           for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
             SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_SETCURSEL,
-                                window_events_default[i], 0);
+                                events_global ? 0 : window_events_default[i], 0);
           return TRUE;
         case IDOK: {
-          if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
-            for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
-              LRESULT chosen = SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_GETCURSEL, 0, 0);
-              events_window->event_display[i] =
-                  chosen >= 0 && chosen < EVENT_CHOICES ? static_cast<int>(chosen) : 0;
-            }
+          int chosen_values[WINDOW_EVENT_KINDS];
+          for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
+            LRESULT chosen = SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_GETCURSEL, 0, 0);
+            chosen_values[i] = chosen >= 0 && chosen < EVENT_CHOICES ? static_cast<int>(chosen) : 0;
+          }
+          if (events_global) {
+            events_defaults_store(chosen_values);
+          } else if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
+            memcpy(events_window->event_display, chosen_values, sizeof chosen_values);
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -374,8 +382,28 @@ void event_display_combo_fill(HWND combo, int value) {
 void events_dialog_run(HWND window) {
   events_window = window_find_by_hwnd(window);
   if (!events_window) return;
+  events_global = false;
   run_dialog(window, DIALOG_EVENTS, events_proc);
   events_window = nullptr;
+}
+
+int events_defaults_dialog_run(HWND owner) {
+  events_window = nullptr;
+  events_global = true;
+  INT_PTR result = run_dialog(owner, DIALOG_EVENTS, events_proc);
+  events_global = false;
+  return result == 1 ? 1 : 0;
+}
+
+void events_defaults_store(const int* values) {
+  char text[64];
+  int n = 0;
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
+    int v = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
+    window_events_default[i] = v;
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), i ? ",%d" : "%d", v);
+  }
+  ini_write("events", "default", text, ini_path);
 }
 
 // ---------------------------------------------------------------- link
@@ -483,6 +511,13 @@ INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
   }
   return FALSE;
 }
+
+namespace {
+// $input and $? put their questions through this dialog.
+struct input_hook {
+  input_hook() { identifier_input_dialog = input_dialog_run; }
+} input_hook_set;
+}  // namespace
 
 int input_dialog_run(HWND owner, const char* prompt, int style, const char* title,
                      const char* reply, char* out, size_t size) {

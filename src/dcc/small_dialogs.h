@@ -10,6 +10,11 @@ struct link_target;
 
 // The events dialog (dialog 310) for a window: the display of its channel events.
 void events_dialog_run(HWND window);
+// The same dialog for the defaults of every window (the Options dialog's Events button): OK
+// stores the eight choices as [events] "default". 1 for OK.
+int events_defaults_dialog_run(HWND owner);
+// Sets the defaults (eight values of the dialog's choices; others count as 0) and writes them.
+void events_defaults_store(const int* values);
 // The choices of the events dialog's boxes: "Default", "In Channel", "In Status",
 // "In Both", "Hide" (the values 0 to 4 of a window's event display).
 void event_display_combo_fill(HWND combo, int value);

@@ -19,12 +19,10 @@
 
 ID_HANDLER_STUB(id_abook)
 ID_HANDLER_STUB(id_inwave)
-ID_HANDLER_STUB(id_input)
 ID_HANDLER_STUB(id_pic)
 ID_HANDLER_STUB(id_sdir)
 ID_HANDLER_STUB(id_sfile)
 ID_HANDLER_STUB(id_wrap)
-ID_HANDLER_STUB(id_prompt)
 
 // ---------------------------------------------------------------- time
 

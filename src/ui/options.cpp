@@ -11,8 +11,10 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "core/window_text.h"
 #include "resource.h"
+#include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/lock.h"
@@ -224,6 +226,12 @@ std::vector<binding> make_bindings() {
   check(IDC_OPT_GEN_CTRLK, OPT_COLOUR_POPUP);
   check_not(IDC_OPT_GEN_HOTLINKS_SHIFT, OPT_HOTLINKS_ALWAYS);
   check(IDC_OPT_GEN_RCLICK, OPT_LISTBOX_RCLICK_SELECTS);
+  // Mouse: the double-click commands
+  const int mouse_edits[CLICKS_COUNT] = {IDC_OPT_MOUSE_STATUS, IDC_OPT_MOUSE_QUERY,
+                                         IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST,
+                                         IDC_OPT_MOUSE_NOTIFY};
+  for (int i = 0; i < CLICKS_COUNT; i++)
+    text(mouse_edits[i], clicks_commands[i], CLICKS_COMMAND_SIZE, CLICKS_COMMAND_SIZE - 1);
   // Servers
   check(IDC_OPT_SV_FINGER_ON, OPT_FINGER_SERVER);
   check(IDC_OPT_SV_FINGER_SHOW, OPT_FINGER_SHOW);
@@ -241,9 +249,7 @@ const int unkept_controls[] = {
     IDC_OPT_MSG_STRIP_ONLY, IDC_OPT_MSG_STRIP_COUNT, IDC_OPT_CA_SEND_ADDRESS,
     IDC_OPT_CA_SEND_DESC, IDC_OPT_SND_EVENTS, IDC_OPT_SND_SOUND, IDC_OPT_SND_BROWSE,
     IDC_OPT_SND_TEST, IDC_OPT_SND_BEEP_CHANNEL, IDC_OPT_SND_BEEP_QUERY, IDC_OPT_SND_BEEP_BUFFER,
-    IDC_OPT_RQ_IGNORE_PLAYING, IDC_OPT_RQ_FOLDERS, IDC_OPT_RQ_BROWSE, IDC_OPT_MOUSE_STATUS,
-    IDC_OPT_MOUSE_QUERY, IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST, IDC_OPT_MOUSE_NOTIFY,
-    IDC_OPT_DD_NOKEY, IDC_OPT_DD_SHIFT, IDC_OPT_DD_LINES, IDC_OPT_DCC_EXISTS_ASK,
+    IDC_OPT_RQ_IGNORE_PLAYING, IDC_OPT_RQ_FOLDERS, IDC_OPT_RQ_BROWSE, IDC_OPT_DCC_EXISTS_ASK,
     IDC_OPT_DCC_EXISTS_RESUME, IDC_OPT_DCC_EXISTS_OVERWRITE, IDC_OPT_DO2_MULTILINE,
     IDC_OPT_DO2_DUAL, IDC_OPT_DO2_SPACING, IDC_OPT_WIN_STATUS, IDC_OPT_WIN_QUERY,
     IDC_OPT_WIN_CHAT, IDC_OPT_WIN_CHANNELS, IDC_OPT_WIN_SENDGET, IDC_OPT_WIN_FSERVE,
@@ -457,7 +463,6 @@ int page_command(HWND dialog, int id, int notify) {
   if (highlight_page_command(dialog, id)) return 1;
   switch (id) {
     case IDC_OPT_LOG_VIEW: log_viewer_open(dialog); return 1;
-    case IDC_OPT_IRC_EVENTS: not_yet_available("Events"); return 1;
     case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
     case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
     case IDC_OPT_LOG_FOLDER_BROWSE:
@@ -677,6 +682,10 @@ void options_pages_save(HWND dialog) {
     }
   }
   if (!command_char[0]) str_copy(command_char, "/", sizeof command_char);
+  if (GetDlgItem(dialog, IDC_OPT_MOUSE_STATUS)) {
+    clicks_save();
+    clicks_load();   // an emptied command takes its default again
+  }
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_save();
   if (page_present(dialog, ROW_LOCK)) lock_page_save(dialog);
   for (const options_page_hooks& h : hooks)
@@ -737,6 +746,13 @@ void options_ident_userid(const char* email, const char* nick, const char* full_
   }
 }
 
-// Not yet available: the Options dialog's event settings; until then their default, the
-// channel window.
-int options_event_display(int) { return 0; }
+// The defaults hold the events dialog's choices (0 default, 1 in channel, 2 in Status, 3 in
+// both, 4 hide); the channel window stands for "default" and "both".
+int options_event_display(int kind) {
+  if (kind < 0 || kind >= WINDOW_EVENT_KINDS) return 0;
+  switch (window_events_default[kind]) {
+    case 2: return 1;
+    case 4: return 2;
+    default: return 0;
+  }
+}

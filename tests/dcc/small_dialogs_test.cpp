@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "../core/window_fixture.h"
+#include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "dcc/small_dialogs.h"
 #include "irc/command_line.h"
 
@@ -73,4 +76,23 @@ TEST(InputDialog, StyleBits) {
   EXPECT_EQ(input_style_normalise(2), 3);     // hidden input shows the field
   EXPECT_EQ(input_style_normalise(8), 8);
   EXPECT_EQ(input_style_normalise(18), 19);
+}
+
+class EventsDialog : public IniFixture {};
+
+TEST_F(EventsDialog, DefaultsAreKeptAndWritten) {
+  int kept[WINDOW_EVENT_KINDS];
+  memcpy(kept, window_events_default, sizeof kept);
+  const int chosen[WINDOW_EVENT_KINDS] = {2, 4, 1, 0, 3, 2, 7, -1};   // 7 and -1 are no choice
+  events_defaults_store(chosen);
+  const int expected[WINDOW_EVENT_KINDS] = {2, 4, 1, 0, 3, 2, 0, 0};
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) EXPECT_EQ(window_events_default[i], expected[i]) << i;
+  char value[64] = "";
+  GetPrivateProfileStringA("events", "default", "", value, sizeof value, ini_path);
+  EXPECT_STREQ(value, "2,4,1,0,3,2,0,0");
+  // Read back as every new window's defaults.
+  memset(window_events_default, 0, sizeof window_events_default);
+  window_events_load(nullptr);
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) EXPECT_EQ(window_events_default[i], expected[i]) << i;
+  memcpy(window_events_default, kept, sizeof kept);
 }
