@@ -9,6 +9,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -260,6 +261,44 @@ class AboutTest(varn_e2e.VarnTest):
                              "the about box is shown")
             v.ctl("close")
             v.proc.wait(60)
+
+
+class InputTest(varn_e2e.VarnTest):
+    """$input and $? typed into the editbox ask through the input dialog."""
+
+    def answer(self, title, *steps):
+        for step in steps:
+            r = self.v.ctl("dialog", title, *step)
+            self.assertEqual(0, r.returncode, "%s %s: %s" % (title, step, r.stderr))
+            if step[0] == "gettext":
+                return r.stdout.replace("\r", "").strip()
+        return None
+
+    def test_input_and_question_answered_in_the_dialog(self):
+        v = self.v = self.launch()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.type("//set %answer $input(Your name?,1,Asking,guest)")
+        keys.key("Return")
+        self.assertEqual("guest", self.answer("Asking", ("gettext", 182)))
+        self.assertEqual("Your name?", self.answer("Asking", ("gettext", 180)))
+        self.answer("Asking", ("settext", 182, "Alice"), ("click", 1), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%answer")[1] == "Alice", 15))
+        # A yes/no question: No.
+        keys.type("//set %sure $input(Sure?,8,Asking)")
+        keys.key("Return")
+        self.assertEqual("&No", self.answer("Asking", ("gettext", 2)))
+        self.answer("Asking", ("click", 2), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%sure")[1] == "$no", 15))
+        # $?! is a yes/no question answered $true or $false; the answer is also $!.
+        keys.type("//set %go $?!=Proceed | set %last $!")
+        keys.key("Return")
+        self.answer("Varn", ("wait",))
+        self.assertEqual("Proceed", self.answer("Varn", ("gettext", 180)))
+        self.answer("Varn", ("click", 1), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%go")[1] == "$true", 15))
+        self.assertEqual("$true", v.eval("%last")[1])
+        self.assertEqual(0, v.close())
 
 
 if __name__ == "__main__":
