@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/line_list.h"
@@ -528,8 +529,84 @@ int input_dialog_run(HWND owner, const char* prompt, int style, const char* titl
   return result == 1 || result == 2 ? static_cast<int>(result) : 0;
 }
 
-// Not yet available: the connect-failure prompt comes with its own dialog.
-void server_error_prompt(int) {}
+// ---------------------------------------------------------------- server error prompt
+
+namespace {
+
+constexpr int DIALOG_SERVER_ERROR = 587;
+constexpr int SERVER_ERROR_TEXT = 101;
+constexpr int SERVER_ERROR_OPTIONS = 102;
+
+int pending_failure;
+char pending_failure_text[TEXT_MAX];
+
+INT_PTR CALLBACK server_error_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      // The server's words are shown as text.
+      SetDlgItemTextA(dialog, SERVER_ERROR_TEXT, pending_failure_text);
+      dialog_place(dialog, dialog_place_mode);
+      SetForegroundWindow(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDOK: EndDialog(dialog, SERVER_PROMPT_RETRY); return TRUE;
+        case SERVER_ERROR_OPTIONS: EndDialog(dialog, SERVER_PROMPT_OPTIONS); return TRUE;
+        case IDCANCEL: EndDialog(dialog, SERVER_PROMPT_CANCEL); return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void server_error_prompt_text(int stage, const char* closing, char* out, size_t size) {
+  if (!out || !size) return;
+  const char* text = "";
+  switch (stage) {
+    case FAILURE_NO_LOCAL_HOST: text = "'Unable to get local host'"; break;
+    case FAILURE_LOCAL_UNRESOLVED: text = "'Unable to resolve local host'"; break;
+    case FAILURE_SERVER_UNRESOLVED: text = "'Unable to resolve IRC server'"; break;
+    case FAILURE_CONNECT: text = "'Unable to connect to IRC server'"; break;
+    case FAILURE_LOST:
+      if (closing && *closing) {
+        snprintf(out, size, "'%s'", closing);
+        return;
+      }
+      break;
+  }
+  str_copy(out, text, size);
+}
+
+void server_error_prompt(int stage) {
+  char text[TEXT_MAX];
+  server_error_prompt_text(stage, server_connection.closing_message, text, sizeof text);
+  server_connection.closing_message[0] = 0;
+  if (stage == FAILURE_NONE || server_connection.retry_pending || !main_window || !text[0]) return;
+  str_copy(pending_failure_text, text, sizeof pending_failure_text);
+  // Shown from the frame's queue: the connection code finishes its work first.
+  if (!pending_failure) PostMessageA(main_window, WM_SERVER_ERROR_PROMPT, 0, 0);
+  pending_failure = stage;
+}
+
+int server_error_prompt_run() {
+  int stage = pending_failure;
+  pending_failure = 0;
+  if (!stage || server_connection.connecting || server_connection.connected) return SERVER_PROMPT_CANCEL;
+  MessageBeep(MB_ICONEXCLAMATION);
+  INT_PTR choice = run_dialog(main_window, DIALOG_SERVER_ERROR, server_error_proc);
+  if (choice == SERVER_PROMPT_RETRY) {
+    if (!server_connection.connecting && !server_connection.connected)
+      server_connect_begin(nullptr, CONNECT_NEW);   // the server that failed
+    return SERVER_PROMPT_RETRY;
+  }
+  if (choice == SERVER_PROMPT_OPTIONS) {
+    PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS_CONNECT, 0);
+    return SERVER_PROMPT_OPTIONS;
+  }
+  return SERVER_PROMPT_CANCEL;
+}
 
 // ---------------------------------------------------------------- pictures as bitmap files
 

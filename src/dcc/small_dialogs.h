@@ -56,9 +56,17 @@ INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 // The style as the dialog reads it: negative counts as 0, bit 2 turns on bit 1.
 int input_style_normalise(int style);
 
-// After a failed connection: shows the failed stage and lets the user retry or change the
-// connection settings.
+// After a failed connection: keeps the failed stage and posts WM_SERVER_ERROR_PROMPT, unless
+// the connection code retries by itself (a retry is armed) or the stage is none.
 void server_error_prompt(int stage);
+// WM_SERVER_ERROR_PROMPT: unless a connection is being made or is up by now, beeps and runs
+// dialog 587 with the failure; "&Retry" connects to the same server again, "&Options..." opens Options at its
+// Connect page. Returns the choice.
+enum { SERVER_PROMPT_CANCEL = 0, SERVER_PROMPT_RETRY = 1, SERVER_PROMPT_OPTIONS = 2 };
+int server_error_prompt_run();
+// The failure as the prompt shows it: the stage's text in single quotes, or for a lost
+// connection the server's closing message ("" when the server said nothing).
+void server_error_prompt_text(int stage, const char* closing, char* out, size_t size);
 
 // ---- pictures as bitmap files
 // A packed device-independent bitmap of a bitmap: a BITMAPINFOHEADER (24 bits per pixel,

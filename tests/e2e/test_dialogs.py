@@ -301,5 +301,46 @@ class InputTest(varn_e2e.VarnTest):
         self.assertEqual(0, v.close())
 
 
+class ServerErrorPromptTest(varn_e2e.VarnTest):
+    """After a failed connection the prompt names the failure; Retry tries again, Options...
+    opens the connection settings."""
+    PROMPT = "Varn Connect"
+
+    def prompt(self, v, *action):
+        r = v.ctl("dialog", self.PROMPT, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def test_refused_connection_is_retried_or_sent_to_the_options(self):
+        port = irc_peers.free_port()   # nothing listens there
+        v = self.launch()
+        self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % port))
+        self.assertEqual("'Unable to connect to IRC server'", self.prompt(v, "gettext", 101))
+        self.prompt(v, "click", 1)   # Retry
+        self.prompt(v, "gone")
+        self.assertEqual("'Unable to connect to IRC server'", self.prompt(v, "gettext", 101))
+        self.prompt(v, "click", 102)   # Options...
+        self.prompt(v, "gone")
+        r = v.ctl("dialog", "Varn Options", "listtext", 104)
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual("Connect", r.stdout.replace("\r", "").split("\n")[0])
+        v.ctl("dialog", "Varn Options", "click", 2)
+        self.assertEqual(0, v.ctl("dialog", "Varn Options", "gone").returncode)
+        self.assertEqual(0, v.close())
+
+    def test_closing_message_of_the_server_is_shown_as_text(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch()
+            self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % server.port))
+            server.wait_for_connection(30)
+            server.send_line("ERROR :Closing Link: VarnTest[127.0.0.1] (%s %n $me)")
+            server.close_client()
+            self.assertEqual("'Closing Link: VarnTest[127.0.0.1] (%s %n $me)'",
+                             self.prompt(v, "gettext", 101))
+            self.prompt(v, "click", 2)
+            self.prompt(v, "gone")
+            self.assertEqual(0, v.close())
+
+
 if __name__ == "__main__":
     varn_e2e.main()

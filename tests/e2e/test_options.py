@@ -294,6 +294,10 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertTrue(varn_e2e.wait_until(
             lambda: self.dialog(v, "listtext", ID["OPT_SND_EVENTS"])[0] == "Disconnect", 15))
         self.dialog(v, "selectstring", ID["OPT_SND_SOUND"], "ding.wav")
+        # Messages: bold and colour codes stripped from incoming text.
+        self.go(v, "IRC", "Messages", "OPT_MSG_STRIP_BOLD")
+        self.click(v, "OPT_MSG_STRIP_BOLD")
+        self.click(v, "OPT_MSG_STRIP_COLOR")
         # IRC: Events... sets where joins show for every channel.
         self.go(v, "IRC", None, "OPT_IRC_EVENTS")
         self.click(v, "OPT_IRC_EVENTS")
@@ -313,6 +317,9 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertNotIn("s1", ini["dragdrop"])
         self.assertEqual(ini["waves"]["disconnect"], "sounds\\ding.wav")
         self.assertEqual(ini["events"]["default"], "2,0,0,0,0,0,0,4")
+        self.assertEqual(option_field(ini, 302), 1 | 8)
+        # The strip set is the one $strip(text,m) uses.
+        self.assertEqual(v.eval("$len($strip($chr(2) $+ x $+ $chr(31) $+ $chr(2),m))")[1], "2")
         # Reopened, the pages show what was kept.
         self.open_by_menu(v)
         self.go(v, "Sounds", None, "OPT_SND_EVENTS")
@@ -329,6 +336,31 @@ class OptionsDialog(varn_e2e.VarnTest):
         input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
         self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%clicked")[1].startswith("status"),
                                             15), "the double-click command did not run")
+
+    def test_windows_page_opens_a_kind_of_window_on_the_desktop(self):
+        v = self.start()
+        self.assertEqual(v.eval("$window(Status Window).mdi")[1], "$true")
+        self.open_by_menu(v)
+        self.go(v, "Display", "Windows", "OPT_WIN_QUERY")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_WIN_QUERY"])[0], "0")
+        self.click(v, "OPT_WIN_QUERY")
+        self.click(v, "OPT_WIN_STATUS")
+        self.ok_and_wait(v)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["windows"]["wquery"].split(",")[5], "0")
+        # The open Status window moved at once; a new query opens on the desktop.
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$window(Status Window).mdi")[1] == "$false", 15))
+        self.assertEqual(v.cmd("/query bob"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(bob).mdi")[1] == "$false", 15))
+        # Reopened, the page shows it; cleared again, the next query is inside the frame.
+        self.open_by_menu(v)
+        self.go(v, "Display", "Windows", "OPT_WIN_QUERY")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_WIN_QUERY"])[0], "1")
+        self.click(v, "OPT_WIN_QUERY")
+        self.ok_and_wait(v)
+        self.assertEqual(v.cmd("/query carol"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(carol).mdi")[1] == "$true", 15))
 
     def test_options_keys_from_the_editbox(self):
         v = self.start()
