@@ -305,6 +305,8 @@ class ServerErrorPromptTest(varn_e2e.VarnTest):
     """After a failed connection the prompt names the failure; Retry tries again, Options...
     opens the connection settings."""
     PROMPT = "Varn Connect"
+    # Connection attempts are not retried by the program itself.
+    NO_RETRY = {"options": {"n0": "0,0,0,1,60,0,99,0", "n2": "0,0"}}
 
     def prompt(self, v, *action):
         r = v.ctl("dialog", self.PROMPT, *action)
@@ -313,7 +315,7 @@ class ServerErrorPromptTest(varn_e2e.VarnTest):
 
     def test_refused_connection_is_retried_or_sent_to_the_options(self):
         port = irc_peers.free_port()   # nothing listens there
-        v = self.launch()
+        v = self.launch(self.NO_RETRY)
         self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % port))
         self.assertEqual("'Unable to connect to IRC server'", self.prompt(v, "gettext", 101))
         self.prompt(v, "click", 1)   # Retry
@@ -330,9 +332,11 @@ class ServerErrorPromptTest(varn_e2e.VarnTest):
 
     def test_closing_message_of_the_server_is_shown_as_text(self):
         with irc_peers.ScriptedServer() as server:
-            v = self.launch()
+            v = self.launch(self.NO_RETRY)
             self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % server.port))
             server.wait_for_connection(30)
+            # Once the client has said who it is (so that nothing of it is left unread).
+            server.wait_for_line(lambda l: l.startswith("USER"), 30)
             server.send_line("ERROR :Closing Link: VarnTest[127.0.0.1] (%s %n $me)")
             server.close_client()
             self.assertEqual("'Closing Link: VarnTest[127.0.0.1] (%s %n $me)'",
