@@ -14,16 +14,20 @@
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/dcc_options.h"
+#include "dcc/dragdrop.h"
 #include "dcc/file_dialog.h"
+#include "dcc/small_dialogs.h"
 #include "irc/ident.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
+#include "remote/event_sounds.h"
 #include "remote/perform.h"
 #include "remote/shell.h"
 #include "resource.h"
 #include "ui/options.h"
+#include "ui/sound.h"
 
 namespace {
 
@@ -297,6 +301,176 @@ int browse(HWND dialog, int edit_id, int kind, int title_id) {
   return 1;
 }
 
+// ---- Drag Drop page: the plain and the Shift list are edited as text, one rule a line; the
+// radio buttons choose the list the edit shows.
+
+std::string dragdrop_text[2];
+int dragdrop_shown = 0;
+
+std::string rules_text(const line_list* list) {
+  std::string text;
+  for (const line_list* node = list; node; node = node->next) {
+    text += node->text;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string window_text(HWND control) {
+  int n = GetWindowTextLengthA(control);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  GetWindowTextA(control, &text[0], n + 1);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+void dragdrop_page_load(HWND dialog) {
+  dragdrop_text[0] = rules_text(dragdrop_rules);
+  dragdrop_text[1] = rules_text(dragdrop_shift_rules);
+  dragdrop_shown = 0;
+  CheckRadioButton(dialog, IDC_OPT_DD_NOKEY, IDC_OPT_DD_SHIFT, IDC_OPT_DD_NOKEY);
+  SetDlgItemTextA(dialog, IDC_OPT_DD_LINES, dragdrop_text[0].c_str());
+}
+
+void dragdrop_page_show(HWND dialog, int which) {
+  if (which == dragdrop_shown) return;
+  dragdrop_text[dragdrop_shown] = window_text(GetDlgItem(dialog, IDC_OPT_DD_LINES));
+  dragdrop_shown = which;
+  SetDlgItemTextA(dialog, IDC_OPT_DD_LINES, dragdrop_text[which].c_str());
+}
+
+void dragdrop_page_save(HWND dialog) {
+  dragdrop_text[dragdrop_shown] = window_text(GetDlgItem(dialog, IDC_OPT_DD_LINES));
+  line_list_free(dragdrop_rules);
+  line_list_free(dragdrop_shift_rules);
+  dragdrop_rules = options_rules_from_text(dragdrop_text[0].c_str());
+  dragdrop_shift_rules = options_rules_from_text(dragdrop_text[1].c_str());
+  dragdrop_save();
+  dragdrop_load();   // an emptied list takes its default lines again
+}
+
+// ---- Sounds page: the sound of each event; the list shows the events in this order.
+
+const int sound_event_ids[EVENT_SOUND_ID_COUNT] = {
+    EVENT_SOUND_ID_SEND,      EVENT_SOUND_ID_DCCFAIL, EVENT_SOUND_ID_DISCONNECT,
+    EVENT_SOUND_ID_FLASH,     EVENT_SOUND_ID_HIGHLIGHT, EVENT_SOUND_ID_INVITE,
+    EVENT_SOUND_ID_NOTICE,    EVENT_SOUND_ID_QUERY};
+const char* const sound_event_names[EVENT_SOUND_ID_COUNT] = {
+    "DCC Send", "DCC Fail", "Disconnect", "Flash", "Highlight", "Invite", "Notice", "Query/Chat"};
+std::string sound_copy[EVENT_SOUND_ID_COUNT];   // by row of the list; "" none
+constexpr const char* NO_SOUND = "No Sound";
+constexpr const char* EVENT_BEEP = "Event Beep";
+
+HWND sound_combo(HWND dialog) { return GetDlgItem(dialog, IDC_OPT_SND_SOUND); }
+
+// The combo offers "No Sound", "Event Beep" and the sound files of the sound folder; a chosen
+// file elsewhere is shown by its full path.
+void sound_combo_show(HWND dialog, const std::string& path) {
+  HWND combo = sound_combo(dialog);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NO_SOUND));
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(EVENT_BEEP));
+  for (const char* mask : {"*.wav", "*.mid", "*.mp3"}) {
+    std::string pattern = std::string(waves_dir) + mask;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  std::string shown = path;
+  size_t folder = strlen(waves_dir);
+  if (!path.empty() && path.size() > folder && _strnicmp(path.c_str(), waves_dir, folder) == 0 &&
+      path.find('\\', folder) == std::string::npos)
+    shown = path.substr(folder);
+  if (path.empty()) shown = NO_SOUND;
+  LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(shown.c_str()));
+  if (at == CB_ERR)
+    at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+// The full path of the combo's choice; "" for "No Sound" and "Event Beep".
+std::string sound_combo_path(HWND dialog) {
+  HWND combo = sound_combo(dialog);
+  LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (at == CB_ERR) return std::string();
+  char item[MAX_PATH] = "";
+  if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) >= MAX_PATH) return std::string();
+  SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(item));
+  if (!strcmp(item, NO_SOUND) || !strcmp(item, EVENT_BEEP)) return std::string();
+  if (strchr(item, '\\')) return item;
+  return std::string(waves_dir) + item;
+}
+
+int sound_row(HWND dialog) {
+  LRESULT row = SendDlgItemMessageA(dialog, IDC_OPT_SND_EVENTS, LB_GETCURSEL, 0, 0);
+  return row >= 0 && row < EVENT_SOUND_ID_COUNT ? static_cast<int>(row) : -1;
+}
+
+void sounds_page_load(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_OPT_SND_EVENTS);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (int row = 0; row < EVENT_SOUND_ID_COUNT; row++) {
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sound_event_names[row]));
+    sound_copy[row] = event_sound_for(sound_event_ids[row], nullptr);
+  }
+  SendMessageA(list, LB_SETCURSEL, 0, 0);
+  sound_combo_show(dialog, sound_copy[0]);
+}
+
+void sounds_page_test(HWND dialog) {
+  for (const char* alias : {"varnwav", "varnmid", "varnmp3"}) {
+    char command[32];
+    snprintf(command, sizeof command, "close %s", alias);
+    sound_mci_command(command, nullptr);
+  }
+  char item[MAX_PATH] = "";
+  LRESULT at = SendMessageA(sound_combo(dialog), CB_GETCURSEL, 0, 0);
+  if (at != CB_ERR && SendMessageA(sound_combo(dialog), CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < MAX_PATH)
+    SendMessageA(sound_combo(dialog), CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(item));
+  if (!strcmp(item, EVENT_BEEP)) {
+    main_timer_start(option_get(OPT_BEEP_COUNT));
+    return;
+  }
+  std::string path = sound_combo_path(dialog);
+  if (!path.empty() && !play_sound_file(path.c_str(), 0)) MessageBeep(0);
+}
+
+int sounds_page_command(HWND dialog, int id, int notify) {
+  int row = sound_row(dialog);
+  switch (id) {
+    case IDC_OPT_SND_EVENTS:
+      if (notify == LBN_SELCHANGE && row >= 0) sound_combo_show(dialog, sound_copy[row]);
+      return 1;
+    case IDC_OPT_SND_SOUND:
+      if (notify == CBN_SELCHANGE && row >= 0) sound_copy[row] = sound_combo_path(dialog);
+      return 1;
+    case IDC_OPT_SND_BROWSE:
+      if (notify == BN_CLICKED && row >= 0 &&
+          file_dialog_open(dialog, FILE_DIALOG_SOUND, string_table_get(4339), 0, waves_dir) &&
+          strlen(file_dialog_path) < MAX_PATH) {
+        sound_copy[row] = file_dialog_path;
+        sound_combo_show(dialog, sound_copy[row]);
+      }
+      return 1;
+    case IDC_OPT_SND_TEST:
+      if (notify == BN_CLICKED) sounds_page_test(dialog);
+      return 1;
+  }
+  return 0;
+}
+
+void sounds_page_save() {
+  for (int row = 0; row < EVENT_SOUND_ID_COUNT; row++)
+    event_sound_set(sound_event_ids[row], sound_copy[row].c_str());
+  event_sounds_save();
+}
+
 // ---- the hooks
 
 void pages_load(HWND dialog) {
@@ -343,10 +517,17 @@ void pages_load(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_OPT_CA_EMAILER, EM_LIMITTEXT, MAX_PATH - 1, 0);
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID)) dcc_folders_page_load(dialog);
   if (GetDlgItem(dialog, FSERVE_FIRST_ID)) dcc_ignore_page_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_DD_LINES)) dragdrop_page_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_load(dialog);
 }
 
 int pages_command(HWND dialog, int id, int notify) {
   if (connect_command(dialog, id, notify)) return 1;
+  if ((id == IDC_OPT_DD_NOKEY || id == IDC_OPT_DD_SHIFT) && notify == BN_CLICKED) {
+    dragdrop_page_show(dialog, id == IDC_OPT_DD_SHIFT);
+    return 1;
+  }
+  if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS) && sounds_page_command(dialog, id, notify)) return 1;
   if (notify == BN_CLICKED) {
     switch (id) {
       case IDC_OPT_LOG_FOLDER_BROWSE: return browse(dialog, IDC_OPT_LOG_FOLDER, FILE_DIALOG_FOLDER, 4333);
@@ -354,6 +535,7 @@ int pages_command(HWND dialog, int id, int notify) {
       case IDC_OPT_CA_EMAILER_BROWSE: return browse(dialog, IDC_OPT_CA_EMAILER, FILE_DIALOG_OPEN, 4369);
       case IDC_OPT_TR_BROWSE: return browse(dialog, IDC_OPT_TR_ICON, FILE_DIALOG_OPEN, 4337);
       case IDC_OPT_SV_FINGER_BROWSE: return browse(dialog, IDC_OPT_SV_FINGER_FILE, FILE_DIALOG_OPEN, 4338);
+      case IDC_OPT_IRC_EVENTS: events_defaults_dialog_run(dialog); return 1;
     }
   }
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID) && dcc_folders_page_command(dialog, id, notify)) return 1;
@@ -433,9 +615,32 @@ void pages_save(HWND dialog) {
   str_copy(mail_program_path, text, sizeof mail_program_path);
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID)) dcc_folders_page_save(dialog);
   if (GetDlgItem(dialog, FSERVE_FIRST_ID)) dcc_ignore_page_save(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_DD_LINES)) dragdrop_page_save(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_save();
 }
 
 }  // namespace
+
+line_list* options_rules_from_text(const char* text) {
+  line_list* list = nullptr;
+  if (!text) return list;
+  while (*text) {
+    size_t n = strcspn(text, "\r\n");
+    std::string line(text, n);
+    text += n;
+    while (*text == '\r' || *text == '\n') text++;
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    line = line.substr(start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    // A rule is a mask, a colon and a command; a line without the mask or the command is dropped.
+    size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos || colon + 1 >= line.size()) continue;
+    if (line.size() >= TEXT_MAX) continue;
+    list = line_list_insert(list, line.c_str(), LINE_APPEND, 0);
+  }
+  return list;
+}
 
 void options_pages_register() {
   static const options_page_hooks hooks = {pages_load, pages_command, nullptr, pages_save};

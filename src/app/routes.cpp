@@ -297,6 +297,11 @@ LRESULT on_send_queue(HWND, UINT, WPARAM, LPARAM) {
 // The Link dialog's choice is carried out here with the request's values as data: a
 // connection to its server (its channel joined after the message of the day), or a JOIN of
 // its channel on the current server.
+LRESULT on_server_error_prompt(HWND, UINT, WPARAM, LPARAM) {
+  server_error_prompt_run();
+  return 0;
+}
+
 LRESULT on_link_dialog(HWND, UINT, WPARAM, LPARAM) {
   link_target target = {};
   int choice = link_dialog_run(&target);
@@ -532,6 +537,7 @@ const route_message route_messages[] = {
     {WM_SEND_QUEUE, on_send_queue},
     {WM_LINK_DIALOG, on_link_dialog},
     {WM_SCRIPT_CHANGED, on_script_changed},
+    {WM_SERVER_ERROR_PROMPT, on_server_error_prompt},
     {WM_FRAME_RUN_COMMAND, on_shared_memory},
     {WM_FRAME_EVALUATE, on_shared_memory},
 };

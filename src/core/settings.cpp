@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/util.h"
+
 char program_folder[MAX_PATH];
 char ini_path[MAX_PATH];
 
@@ -32,7 +34,8 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [21] DCC send pump amount, [22] chat requests and [23] minimised, [24] send requests
     // and [25] minimised
     {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    // n3: [0] window buffer size in lines, [1] Esc minimises, [19] mode prefixes shown in
+    // n3: [0] window buffer size in lines, [1] Esc minimises, [2] codes stripped from
+    // incoming messages, [3] only over [4] this many codes, [19] mode prefixes shown in
     // message lines; logging: [20] automatic,
     // [21] strip codes, [22] lock files, [23] trim and [24] its kb, [25] timestamps,
     // [26] network in names, [27] dated names, [28] by day/week/month, [29] except status;
@@ -283,6 +286,10 @@ void options_load() {
     for (int i = 0; i < option_field_count[line]; i++)
       option_values[line][i] = options_next_field(option_defaults[line][i]);
   }
+  // The strip settings that /strip and the display use.
+  strip_flags = option_get(OPT_STRIP_FLAGS) & (STRIP_BOLD | STRIP_UNDERLINE | STRIP_REVERSE | STRIP_COLOUR);
+  strip_enabled = strip_flags != 0;
+  strip_threshold = option_get(OPT_STRIP_ONLY_OVER) ? option_get(OPT_STRIP_THRESHOLD) : 0;
 }
 
 void options_save() {

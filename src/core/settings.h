@@ -64,6 +64,10 @@ enum option_field {
   OPT_DCC_SEND_MINIMISE = 2 * 100 + 25,   // an accepted send opens minimised
   OPT_BUFFER_SIZE = 3 * 100 + 0,
   OPT_ESC_MINIMISES = 3 * 100 + 1,
+  // n3 [2..4]: control codes stripped from incoming messages (the /strip settings)
+  OPT_STRIP_FLAGS = 3 * 100 + 2,          // STRIP_ bits of the codes removed; 0 none
+  OPT_STRIP_ONLY_OVER = 3 * 100 + 3,      // only when a text holds more codes than ...
+  OPT_STRIP_THRESHOLD = 3 * 100 + 4,      // ... this many
   // n3 [19..32]: mode prefixes in messages, logging, highlight, the colour-index popup and
   // the font chooser
   OPT_SHOW_MODE_PREFIX = 3 * 100 + 19,    // message lines show the nick's mode prefix

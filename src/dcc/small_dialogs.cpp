@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/line_list.h"
@@ -16,6 +17,7 @@
 #include "irc/command_line.h"
 #include "irc/finger.h"
 #include "irc/server.h"
+#include "script/id_input.h"
 
 namespace {
 
@@ -158,13 +160,17 @@ INT_PTR CALLBACK number_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 // ---- events
 
 window_rec* events_window;
+// The dialog edits the defaults of every window instead of one window's settings.
+bool events_global;
 
 INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
         event_display_combo_fill(GetDlgItem(dialog, EVENTS_FIRST_COMBO + i),
-                                 events_window ? events_window->event_display[i] : 0);
+                                 events_global   ? window_events_default[i]
+                                 : events_window ? events_window->event_display[i]
+                                                 : 0);
       dialog_place(dialog, dialog_place_mode);
       return TRUE;
     case WM_COMMAND:
@@ -172,15 +178,18 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         case EVENTS_RESET:
           for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
             SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_SETCURSEL,
-                                window_events_default[i], 0);
+                                events_global ? 0 : window_events_default[i], 0);
           return TRUE;
         case IDOK: {
-          if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
-            for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
-              LRESULT chosen = SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_GETCURSEL, 0, 0);
-              events_window->event_display[i] =
-                  chosen >= 0 && chosen < EVENT_CHOICES ? static_cast<int>(chosen) : 0;
-            }
+          int chosen_values[WINDOW_EVENT_KINDS];
+          for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
+            LRESULT chosen = SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_GETCURSEL, 0, 0);
+            chosen_values[i] = chosen >= 0 && chosen < EVENT_CHOICES ? static_cast<int>(chosen) : 0;
+          }
+          if (events_global) {
+            events_defaults_store(chosen_values);
+          } else if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
+            memcpy(events_window->event_display, chosen_values, sizeof chosen_values);
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -374,8 +383,28 @@ void event_display_combo_fill(HWND combo, int value) {
 void events_dialog_run(HWND window) {
   events_window = window_find_by_hwnd(window);
   if (!events_window) return;
+  events_global = false;
   run_dialog(window, DIALOG_EVENTS, events_proc);
   events_window = nullptr;
+}
+
+int events_defaults_dialog_run(HWND owner) {
+  events_window = nullptr;
+  events_global = true;
+  INT_PTR result = run_dialog(owner, DIALOG_EVENTS, events_proc);
+  events_global = false;
+  return result == 1 ? 1 : 0;
+}
+
+void events_defaults_store(const int* values) {
+  char text[64];
+  int n = 0;
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
+    int v = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
+    window_events_default[i] = v;
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), i ? ",%d" : "%d", v);
+  }
+  ini_write("events", "default", text, ini_path);
 }
 
 // ---------------------------------------------------------------- link
@@ -484,6 +513,13 @@ INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
   return FALSE;
 }
 
+namespace {
+// $input and $? put their questions through this dialog.
+struct input_hook {
+  input_hook() { identifier_input_dialog = input_dialog_run; }
+} input_hook_set;
+}  // namespace
+
 int input_dialog_run(HWND owner, const char* prompt, int style, const char* title,
                      const char* reply, char* out, size_t size) {
   if (out && size) out[0] = 0;
@@ -493,8 +529,84 @@ int input_dialog_run(HWND owner, const char* prompt, int style, const char* titl
   return result == 1 || result == 2 ? static_cast<int>(result) : 0;
 }
 
-// Not yet available: the connect-failure prompt comes with its own dialog.
-void server_error_prompt(int) {}
+// ---------------------------------------------------------------- server error prompt
+
+namespace {
+
+constexpr int DIALOG_SERVER_ERROR = 587;
+constexpr int SERVER_ERROR_TEXT = 101;
+constexpr int SERVER_ERROR_OPTIONS = 102;
+
+int pending_failure;
+char pending_failure_text[TEXT_MAX];
+
+INT_PTR CALLBACK server_error_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      // The server's words are shown as text.
+      SetDlgItemTextA(dialog, SERVER_ERROR_TEXT, pending_failure_text);
+      dialog_place(dialog, dialog_place_mode);
+      SetForegroundWindow(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDOK: EndDialog(dialog, SERVER_PROMPT_RETRY); return TRUE;
+        case SERVER_ERROR_OPTIONS: EndDialog(dialog, SERVER_PROMPT_OPTIONS); return TRUE;
+        case IDCANCEL: EndDialog(dialog, SERVER_PROMPT_CANCEL); return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void server_error_prompt_text(int stage, const char* closing, char* out, size_t size) {
+  if (!out || !size) return;
+  const char* text = "";
+  switch (stage) {
+    case FAILURE_NO_LOCAL_HOST: text = "'Unable to get local host'"; break;
+    case FAILURE_LOCAL_UNRESOLVED: text = "'Unable to resolve local host'"; break;
+    case FAILURE_SERVER_UNRESOLVED: text = "'Unable to resolve IRC server'"; break;
+    case FAILURE_CONNECT: text = "'Unable to connect to IRC server'"; break;
+    case FAILURE_LOST:
+      if (closing && *closing) {
+        snprintf(out, size, "'%s'", closing);
+        return;
+      }
+      break;
+  }
+  str_copy(out, text, size);
+}
+
+void server_error_prompt(int stage) {
+  char text[TEXT_MAX];
+  server_error_prompt_text(stage, server_connection.closing_message, text, sizeof text);
+  server_connection.closing_message[0] = 0;
+  if (stage == FAILURE_NONE || server_connection.retry_pending || !main_window || !text[0]) return;
+  str_copy(pending_failure_text, text, sizeof pending_failure_text);
+  // Shown from the frame's queue: the connection code finishes its work first.
+  if (!pending_failure) PostMessageA(main_window, WM_SERVER_ERROR_PROMPT, 0, 0);
+  pending_failure = stage;
+}
+
+int server_error_prompt_run() {
+  int stage = pending_failure;
+  pending_failure = 0;
+  if (!stage || server_connection.connecting || server_connection.connected) return SERVER_PROMPT_CANCEL;
+  MessageBeep(MB_ICONEXCLAMATION);
+  INT_PTR choice = run_dialog(main_window, DIALOG_SERVER_ERROR, server_error_proc);
+  if (choice == SERVER_PROMPT_RETRY) {
+    if (!server_connection.connecting && !server_connection.connected)
+      server_connect_begin(nullptr, CONNECT_NEW);   // the server that failed
+    return SERVER_PROMPT_RETRY;
+  }
+  if (choice == SERVER_PROMPT_OPTIONS) {
+    PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS_CONNECT, 0);
+    return SERVER_PROMPT_OPTIONS;
+  }
+  return SERVER_PROMPT_CANCEL;
+}
 
 // ---------------------------------------------------------------- pictures as bitmap files
 

@@ -10,6 +10,11 @@ struct link_target;
 
 // The events dialog (dialog 310) for a window: the display of its channel events.
 void events_dialog_run(HWND window);
+// The same dialog for the defaults of every window (the Options dialog's Events button): OK
+// stores the eight choices as [events] "default". 1 for OK.
+int events_defaults_dialog_run(HWND owner);
+// Sets the defaults (eight values of the dialog's choices; others count as 0) and writes them.
+void events_defaults_store(const int* values);
 // The choices of the events dialog's boxes: "Default", "In Channel", "In Status",
 // "In Both", "Hide" (the values 0 to 4 of a window's event display).
 void event_display_combo_fill(HWND combo, int value);
@@ -51,9 +56,17 @@ INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 // The style as the dialog reads it: negative counts as 0, bit 2 turns on bit 1.
 int input_style_normalise(int style);
 
-// After a failed connection: shows the failed stage and lets the user retry or change the
-// connection settings.
+// After a failed connection: keeps the failed stage and posts WM_SERVER_ERROR_PROMPT, unless
+// the connection code retries by itself (a retry is armed) or the stage is none.
 void server_error_prompt(int stage);
+// WM_SERVER_ERROR_PROMPT: unless a connection is being made or is up by now, beeps and runs
+// dialog 587 with the failure; "&Retry" connects to the same server again, "&Options..." opens Options at its
+// Connect page. Returns the choice.
+enum { SERVER_PROMPT_CANCEL = 0, SERVER_PROMPT_RETRY = 1, SERVER_PROMPT_OPTIONS = 2 };
+int server_error_prompt_run();
+// The failure as the prompt shows it: the stage's text in single quotes, or for a lost
+// connection the server's closing message ("" when the server said nothing).
+void server_error_prompt_text(int stage, const char* closing, char* out, size_t size);
 
 // ---- pictures as bitmap files
 // A packed device-independent bitmap of a bitmap: a BITMAPINFOHEADER (24 bits per pixel,

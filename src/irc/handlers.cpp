@@ -42,6 +42,7 @@ void irc_on_error(irc_message* m) {
   char text[TEXT_MAX];
   irc_words_join(m, first, text, sizeof text);
   if (str_find_nocase(text, "throttled")) server_connection.server_said_wait = 1;
+  str_copy(server_connection.closing_message, text, sizeof server_connection.closing_message);
   if (event_before(m, "ERROR", EVENT_CODE_ERROR) && status_window) {
     char line[TEXT_MAX];
     if (!_strnicmp(text, "Closing link", 12))

@@ -44,6 +44,7 @@ struct server_connection_rec {
   int read_paused;         // a script's DDE request is in progress
   int data_left;           // a read notification was deferred; the tick re-arms
   int failure_stage;       // FAILURE_*
+  char closing_message[512];  // the text of the server's last ERROR line, or ""
   int retry_pending;       // a retry or reconnect timer is armed
   int retry_timer;         // frame timer 125 is armed
   int reconnect_timer;     // frame timer 124 is armed

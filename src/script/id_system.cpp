@@ -20,8 +20,6 @@
 #include "ui/sound.h"
 
 ID_HANDLER_STUB(id_abook)
-ID_HANDLER_STUB(id_input)
-ID_HANDLER_STUB(id_prompt)
 
 // ---------------------------------------------------------------- time
 

@@ -8,11 +8,14 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/layout.h"
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "core/window_text.h"
 #include "resource.h"
+#include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/lock.h"
@@ -224,6 +227,12 @@ std::vector<binding> make_bindings() {
   check(IDC_OPT_GEN_CTRLK, OPT_COLOUR_POPUP);
   check_not(IDC_OPT_GEN_HOTLINKS_SHIFT, OPT_HOTLINKS_ALWAYS);
   check(IDC_OPT_GEN_RCLICK, OPT_LISTBOX_RCLICK_SELECTS);
+  // Mouse: the double-click commands
+  const int mouse_edits[CLICKS_COUNT] = {IDC_OPT_MOUSE_STATUS, IDC_OPT_MOUSE_QUERY,
+                                         IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST,
+                                         IDC_OPT_MOUSE_NOTIFY};
+  for (int i = 0; i < CLICKS_COUNT; i++)
+    text(mouse_edits[i], clicks_commands[i], CLICKS_COMMAND_SIZE, CLICKS_COMMAND_SIZE - 1);
   // Servers
   check(IDC_OPT_SV_FINGER_ON, OPT_FINGER_SERVER);
   check(IDC_OPT_SV_FINGER_SHOW, OPT_FINGER_SHOW);
@@ -231,24 +240,118 @@ std::vector<binding> make_bindings() {
   return t;
 }
 
+// The Messages page's strip checks and the code bits they stand for.
+const int strip_checks[][2] = {{IDC_OPT_MSG_STRIP_BOLD, STRIP_BOLD},
+                               {IDC_OPT_MSG_STRIP_UNDERLINE, STRIP_UNDERLINE},
+                               {IDC_OPT_MSG_STRIP_COLOR, STRIP_COLOUR},
+                               {IDC_OPT_MSG_STRIP_REVERSE, STRIP_REVERSE}};
+
+void strip_page_load(HWND dialog) {
+  for (const auto& c : strip_checks)
+    CheckDlgButton(dialog, c[0], strip_enabled && (strip_flags & c[1]) ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_OPT_MSG_STRIP_ONLY,
+                 option_get(OPT_STRIP_ONLY_OVER) ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageA(dialog, IDC_OPT_MSG_STRIP_COUNT, EM_LIMITTEXT, 4, 0);
+  SetDlgItemInt(dialog, IDC_OPT_MSG_STRIP_COUNT, static_cast<UINT>(option_get(OPT_STRIP_THRESHOLD)), FALSE);
+}
+
+void strip_page_save(HWND dialog) {
+  int flags = 0;
+  for (const auto& c : strip_checks)
+    if (IsDlgButtonChecked(dialog, c[0]) == BST_CHECKED) flags |= c[1];
+  BOOL ok = FALSE;
+  UINT count = GetDlgItemInt(dialog, IDC_OPT_MSG_STRIP_COUNT, &ok, FALSE);
+  if (ok && count <= 9999) option_set(OPT_STRIP_THRESHOLD, static_cast<int>(count));
+  option_set(OPT_STRIP_ONLY_OVER, IsDlgButtonChecked(dialog, IDC_OPT_MSG_STRIP_ONLY) == BST_CHECKED);
+  option_set(OPT_STRIP_FLAGS, flags);
+  strip_flags = flags;
+  strip_enabled = flags != 0;
+  strip_threshold = option_get(OPT_STRIP_ONLY_OVER) ? option_get(OPT_STRIP_THRESHOLD) : 0;
+}
+
+// The Windows page: a kind of window opens on the desktop when the placement kept for its
+// kind says so (the MDI flag of its [windows] key); a channel and a query also have the
+// default key of all channels or queries.
+struct desktop_check {
+  int id;
+  const char* keys[3];
+};
+const desktop_check desktop_checks[] = {
+    {IDC_OPT_WIN_STATUS, {"status"}},
+    {IDC_OPT_WIN_QUERY, {"wquery", "wdquery", "wmessage"}},
+    {IDC_OPT_WIN_CHAT, {"wchat"}},
+    {IDC_OPT_WIN_CHANNELS, {"wchannel", "wdchannel"}},
+    {IDC_OPT_WIN_SENDGET, {"wdccs", "wdccg"}},
+    {IDC_OPT_WIN_FSERVE, {"wserv"}},
+    {IDC_OPT_WIN_FINGER, {"wfinger"}},
+    {IDC_OPT_WIN_LINKS, {"wlinks"}},
+    {IDC_OPT_WIN_CHANLIST, {"wlist"}},
+    {IDC_OPT_WIN_URLS, {"wwwwlist"}},
+    {IDC_OPT_WIN_NOTIFY, {"wnotify"}},
+};
+
+constexpr int DESKTOP_CHECKS = sizeof desktop_checks / sizeof desktop_checks[0];
+int desktop_loaded[DESKTOP_CHECKS];   // the states shown at opening
+
+// 1 when an open window is of the check's kind.
+bool desktop_check_covers(const desktop_check& c, const window_rec* rec) {
+  if (c.id == IDC_OPT_WIN_CHANNELS) return rec->type == WINDOW_CHANNEL;
+  if (c.id == IDC_OPT_WIN_QUERY && rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE)
+    return true;
+  const char* key = window_pos_key(rec);
+  for (int k = 0; k < 3 && c.keys[k] && key; k++)
+    if (!_stricmp(key, c.keys[k])) return true;
+  return false;
+}
+
+void windows_page_load(HWND dialog) {
+  for (int i = 0; i < DESKTOP_CHECKS; i++) {
+    window_placement placement;
+    window_placement_read(desktop_checks[i].keys[0], &placement);
+    desktop_loaded[i] = placement.mdi_child == 0;
+    CheckDlgButton(dialog, desktop_checks[i].id, desktop_loaded[i] ? BST_CHECKED : BST_UNCHECKED);
+  }
+}
+
+void windows_page_save(HWND dialog) {
+  for (int i = 0; i < DESKTOP_CHECKS; i++) {
+    const desktop_check& c = desktop_checks[i];
+    int mdi = IsDlgButtonChecked(dialog, c.id) == BST_CHECKED ? 0 : 1;
+    if ((mdi == 0) != (desktop_loaded[i] != 0)) {
+      // The open windows of a kind whose check changed move at once; the next start would
+      // otherwise keep their places as they are.
+      std::vector<HWND> moving;
+      for (window_rec* rec = window_list; rec; rec = rec->next)
+        if (rec->hwnd && desktop_check_covers(c, rec)) moving.push_back(rec->hwnd);
+      for (HWND window : moving)
+        if (IsWindow(window)) window_desktop_toggle(window, mdi ? 0 : 1);
+    }
+    for (int k = 0; k < 3 && c.keys[k]; k++) {
+      char value[64] = "";
+      GetPrivateProfileStringA("windows", c.keys[k], "", value, sizeof value, ini_path);
+      // The kind's key is always written; a default key only when one is kept.
+      if (k > 0 && !value[0]) continue;
+      window_placement placement;
+      window_placement_parse(value, &placement);
+      if (placement.mdi_child == mdi && value[0]) continue;
+      placement.mdi_child = mdi;
+      window_placement_format(&placement, value, sizeof value);
+      ini_write("windows", c.keys[k], value, ini_path);
+    }
+  }
+}
+
 // Controls whose settings the program does not keep yet: shown greyed.
 const int unkept_controls[] = {
     IDC_OPT_C_PORT, IDC_OPT_C_ADVANCED, IDC_OPT_IRC_NOTIFY_QUERY, IDC_OPT_IRC_COPY_QUERY,
     IDC_OPT_IRC_REJOIN_CONNECT, IDC_OPT_IRC_HIDE_KEY, IDC_OPT_IRC_ACT_QUERIES,
     IDC_OPT_IRC_ACT_WHOIS, IDC_OPT_IO_FLASH_CHANNEL, IDC_OPT_IO_FLASH_QUERY,
-    IDC_OPT_IO_CANCEL_AWAY, IDC_OPT_IO_SKIP_MOTD, IDC_OPT_MSG_STRIP_BOLD,
-    IDC_OPT_MSG_STRIP_UNDERLINE, IDC_OPT_MSG_STRIP_COLOR, IDC_OPT_MSG_STRIP_REVERSE,
-    IDC_OPT_MSG_STRIP_ONLY, IDC_OPT_MSG_STRIP_COUNT, IDC_OPT_CA_SEND_ADDRESS,
+    IDC_OPT_IO_CANCEL_AWAY, IDC_OPT_IO_SKIP_MOTD, IDC_OPT_CA_SEND_ADDRESS,
     IDC_OPT_CA_SEND_DESC, IDC_OPT_SND_EVENTS, IDC_OPT_SND_SOUND, IDC_OPT_SND_BROWSE,
     IDC_OPT_SND_TEST, IDC_OPT_SND_BEEP_CHANNEL, IDC_OPT_SND_BEEP_QUERY, IDC_OPT_SND_BEEP_BUFFER,
-    IDC_OPT_RQ_IGNORE_PLAYING, IDC_OPT_RQ_FOLDERS, IDC_OPT_RQ_BROWSE, IDC_OPT_MOUSE_STATUS,
-    IDC_OPT_MOUSE_QUERY, IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST, IDC_OPT_MOUSE_NOTIFY,
-    IDC_OPT_DD_NOKEY, IDC_OPT_DD_SHIFT, IDC_OPT_DD_LINES, IDC_OPT_DCC_EXISTS_ASK,
+    IDC_OPT_RQ_IGNORE_PLAYING, IDC_OPT_RQ_FOLDERS, IDC_OPT_RQ_BROWSE, IDC_OPT_DCC_EXISTS_ASK,
     IDC_OPT_DCC_EXISTS_RESUME, IDC_OPT_DCC_EXISTS_OVERWRITE, IDC_OPT_DO2_MULTILINE,
-    IDC_OPT_DO2_DUAL, IDC_OPT_DO2_SPACING, IDC_OPT_WIN_STATUS, IDC_OPT_WIN_QUERY,
-    IDC_OPT_WIN_CHAT, IDC_OPT_WIN_CHANNELS, IDC_OPT_WIN_SENDGET, IDC_OPT_WIN_FSERVE,
-    IDC_OPT_WIN_FINGER, IDC_OPT_WIN_LINKS, IDC_OPT_WIN_CHANLIST, IDC_OPT_WIN_URLS,
-    IDC_OPT_WIN_NOTIFY, IDC_OPT_WIN_EDITOR, IDC_OPT_GEN_TITLEBAR_SHIFT, IDC_OPT_SV_DDE_ON,
+    IDC_OPT_DO2_DUAL, IDC_OPT_DO2_SPACING, IDC_OPT_WIN_EDITOR, IDC_OPT_GEN_TITLEBAR_SHIFT, IDC_OPT_SV_DDE_ON,
     IDC_OPT_SV_DDE_CHECK, IDC_OPT_SV_DDE_NAME, IDC_OPT_SV_DDE_DELAY, IDC_OPT_SV_FINGER_EDIT,
 };
 
@@ -457,7 +560,6 @@ int page_command(HWND dialog, int id, int notify) {
   if (highlight_page_command(dialog, id)) return 1;
   switch (id) {
     case IDC_OPT_LOG_VIEW: log_viewer_open(dialog); return 1;
-    case IDC_OPT_IRC_EVENTS: not_yet_available("Events"); return 1;
     case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
     case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
     case IDC_OPT_LOG_FOLDER_BROWSE:
@@ -626,6 +728,8 @@ void options_pages_load(HWND dialog) {
     if (combo && SendMessageA(combo, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageA(combo, CB_SETCURSEL, 0, 0);
   }
   for (int id : unkept_controls) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  if (GetDlgItem(dialog, IDC_OPT_MSG_STRIP_BOLD)) strip_page_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_WIN_STATUS)) windows_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_load(dialog);
   if (page_present(dialog, ROW_LOCK)) lock_page_load(dialog);
   for (const options_page_hooks& h : hooks)
@@ -677,6 +781,12 @@ void options_pages_save(HWND dialog) {
     }
   }
   if (!command_char[0]) str_copy(command_char, "/", sizeof command_char);
+  if (GetDlgItem(dialog, IDC_OPT_MOUSE_STATUS)) {
+    clicks_save();
+    clicks_load();   // an emptied command takes its default again
+  }
+  if (GetDlgItem(dialog, IDC_OPT_MSG_STRIP_BOLD)) strip_page_save(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_WIN_STATUS)) windows_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_save();
   if (page_present(dialog, ROW_LOCK)) lock_page_save(dialog);
   for (const options_page_hooks& h : hooks)
@@ -737,6 +847,13 @@ void options_ident_userid(const char* email, const char* nick, const char* full_
   }
 }
 
-// Not yet available: the Options dialog's event settings; until then their default, the
-// channel window.
-int options_event_display(int) { return 0; }
+// The defaults hold the events dialog's choices (0 default, 1 in channel, 2 in Status, 3 in
+// both, 4 hide); the channel window stands for "default" and "both".
+int options_event_display(int kind) {
+  if (kind < 0 || kind >= WINDOW_EVENT_KINDS) return 0;
+  switch (window_events_default[kind]) {
+    case 2: return 1;
+    case 4: return 2;
+    default: return 0;
+  }
+}

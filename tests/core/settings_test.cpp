@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/util.h"
 #include "irc/finger.h"
 #include "irc/ignore.h"
 #include "irc/ports.h"
@@ -60,8 +61,12 @@ class SettingsTest : public ::testing::Test {
   std::string ini;
   char saved_program_folder[MAX_PATH];
   char saved_ini_path[MAX_PATH];
+  int saved_strip[3];   // options_load sets the strip settings of the display
 
   void SetUp() override {
+    saved_strip[0] = strip_enabled;
+    saved_strip[1] = strip_flags;
+    saved_strip[2] = strip_threshold;
     memcpy(saved_program_folder, program_folder, MAX_PATH);
     memcpy(saved_ini_path, ini_path, MAX_PATH);
     char temp[MAX_PATH];
@@ -81,6 +86,9 @@ class SettingsTest : public ::testing::Test {
     remove_tree(folder);
     memcpy(program_folder, saved_program_folder, MAX_PATH);
     memcpy(ini_path, saved_ini_path, MAX_PATH);
+    strip_enabled = saved_strip[0];
+    strip_flags = saved_strip[1];
+    strip_threshold = saved_strip[2];
   }
 
   std::string read(const char* section, const char* key, const char* file = nullptr) {
@@ -336,6 +344,25 @@ TEST_F(SettingsTest, OptionsLoadGivesDefaultsForMissingFields) {
   EXPECT_EQ(option_get(OPT_BEEP_INTERVAL), 1000);
   EXPECT_EQ(option_get(OPT_BEEP_SOUND), 0);
   EXPECT_EQ(option_get(OPT_CONNECT_ON_START), 0);
+}
+
+TEST_F(SettingsTest, OptionsLoadSetsTheStripSettings) {
+  const struct {
+    const char* n3;
+    int enabled, flags, threshold;
+  } cases[] = {
+      {"5000,0,9,0,4", 1, STRIP_BOLD | STRIP_COLOUR, 0},
+      {"5000,0,6,1,4", 1, STRIP_UNDERLINE | STRIP_REVERSE, 4},
+      {"5000,0,16,1,4", 0, 0, 4},   // no code it strips: stripping is off
+      {"5000,0", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    put("options", "n3", c.n3);
+    options_load();
+    EXPECT_EQ(strip_enabled, c.enabled) << c.n3;
+    EXPECT_EQ(strip_flags, c.flags) << c.n3;
+    EXPECT_EQ(strip_threshold, c.threshold) << c.n3;
+  }
 }
 
 TEST_F(SettingsTest, OptionsRoundTripWithFieldCounts) {

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "../core/window_fixture.h"
+#include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "dcc/small_dialogs.h"
 #include "irc/command_line.h"
+#include "irc/server.h"
 
 TEST(LinkDialog, HostsAndChannelsFromLinksAreChecked) {
   struct row {
@@ -73,4 +78,50 @@ TEST(InputDialog, StyleBits) {
   EXPECT_EQ(input_style_normalise(2), 3);     // hidden input shows the field
   EXPECT_EQ(input_style_normalise(8), 8);
   EXPECT_EQ(input_style_normalise(18), 19);
+}
+
+class EventsDialog : public IniFixture {};
+
+TEST_F(EventsDialog, DefaultsAreKeptAndWritten) {
+  int kept[WINDOW_EVENT_KINDS];
+  memcpy(kept, window_events_default, sizeof kept);
+  const int chosen[WINDOW_EVENT_KINDS] = {2, 4, 1, 0, 3, 2, 7, -1};   // 7 and -1 are no choice
+  events_defaults_store(chosen);
+  const int expected[WINDOW_EVENT_KINDS] = {2, 4, 1, 0, 3, 2, 0, 0};
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) EXPECT_EQ(window_events_default[i], expected[i]) << i;
+  char value[64] = "";
+  GetPrivateProfileStringA("events", "default", "", value, sizeof value, ini_path);
+  EXPECT_STREQ(value, "2,4,1,0,3,2,0,0");
+  // Read back as every new window's defaults.
+  memset(window_events_default, 0, sizeof window_events_default);
+  window_events_load(nullptr);
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) EXPECT_EQ(window_events_default[i], expected[i]) << i;
+  memcpy(window_events_default, kept, sizeof kept);
+}
+
+TEST(ServerErrorPrompt, TheFailureIsNamedByItsStage) {
+  const struct {
+    int stage;
+    const char* closing;
+    const char* shown;
+  } cases[] = {
+      {FAILURE_NO_LOCAL_HOST, "", "'Unable to get local host'"},
+      {FAILURE_LOCAL_UNRESOLVED, "", "'Unable to resolve local host'"},
+      {FAILURE_SERVER_UNRESOLVED, "ignored", "'Unable to resolve IRC server'"},
+      {FAILURE_CONNECT, "", "'Unable to connect to IRC server'"},
+      {FAILURE_LOST, "Closing Link: varn[127.0.0.1] (Too many %s%n)", "'Closing Link: varn[127.0.0.1] (Too many %s%n)'"},
+      {FAILURE_LOST, "", ""},
+      {FAILURE_LOST, nullptr, ""},
+      {FAILURE_NONE, "", ""},
+  };
+  for (const auto& c : cases) {
+    char text[600] = "unchanged";
+    server_error_prompt_text(c.stage, c.closing, text, sizeof text);
+    EXPECT_STREQ(text, c.shown) << c.stage;
+  }
+  // A long closing message is cut to the buffer.
+  std::string closing(700, 'x');
+  char small[16];
+  server_error_prompt_text(FAILURE_LOST, closing.c_str(), small, sizeof small);
+  EXPECT_EQ(strlen(small), sizeof small - 1);
 }

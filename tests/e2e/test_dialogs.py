@@ -9,6 +9,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -260,6 +261,89 @@ class AboutTest(varn_e2e.VarnTest):
                              "the about box is shown")
             v.ctl("close")
             v.proc.wait(60)
+
+
+class InputTest(varn_e2e.VarnTest):
+    """$input and $? typed into the editbox ask through the input dialog."""
+
+    def answer(self, title, *steps):
+        for step in steps:
+            r = self.v.ctl("dialog", title, *step)
+            self.assertEqual(0, r.returncode, "%s %s: %s" % (title, step, r.stderr))
+            if step[0] == "gettext":
+                return r.stdout.replace("\r", "").strip()
+        return None
+
+    def test_input_and_question_answered_in_the_dialog(self):
+        v = self.v = self.launch()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.type("//set %answer $input(Your name?,1,Asking,guest)")
+        keys.key("Return")
+        self.assertEqual("guest", self.answer("Asking", ("gettext", 182)))
+        self.assertEqual("Your name?", self.answer("Asking", ("gettext", 180)))
+        self.answer("Asking", ("settext", 182, "Alice"), ("click", 1), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%answer")[1] == "Alice", 15))
+        # A yes/no question: No.
+        keys.type("//set %sure $input(Sure?,8,Asking)")
+        keys.key("Return")
+        self.assertEqual("&No", self.answer("Asking", ("gettext", 2)))
+        self.answer("Asking", ("click", 2), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%sure")[1] == "$no", 15))
+        # $?! is a yes/no question answered $true or $false; the answer is also $!.
+        keys.type("//set %go $?!=Proceed | set %last $!")
+        keys.key("Return")
+        self.answer("Varn", ("wait",))
+        self.assertEqual("Proceed", self.answer("Varn", ("gettext", 180)))
+        self.answer("Varn", ("click", 1), ("gone",))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%go")[1] == "$true", 15))
+        self.assertEqual("$true", v.eval("%last")[1])
+        self.assertEqual(0, v.close())
+
+
+class ServerErrorPromptTest(varn_e2e.VarnTest):
+    """After a failed connection the prompt names the failure; Retry tries again, Options...
+    opens the connection settings."""
+    PROMPT = "Varn Connect"
+    # Connection attempts are not retried by the program itself.
+    NO_RETRY = {"options": {"n0": "0,0,0,1,60,0,99,0", "n2": "0,0"}}
+
+    def prompt(self, v, *action):
+        r = v.ctl("dialog", self.PROMPT, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def test_refused_connection_is_retried_or_sent_to_the_options(self):
+        port = irc_peers.free_port()   # nothing listens there
+        v = self.launch(self.NO_RETRY)
+        self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % port))
+        self.assertEqual("'Unable to connect to IRC server'", self.prompt(v, "gettext", 101))
+        self.prompt(v, "click", 1)   # Retry
+        self.prompt(v, "gone")
+        self.assertEqual("'Unable to connect to IRC server'", self.prompt(v, "gettext", 101))
+        self.prompt(v, "click", 102)   # Options...
+        self.prompt(v, "gone")
+        r = v.ctl("dialog", "Varn Options", "listtext", 104)
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual("Connect", r.stdout.replace("\r", "").split("\n")[0])
+        v.ctl("dialog", "Varn Options", "click", 2)
+        self.assertEqual(0, v.ctl("dialog", "Varn Options", "gone").returncode)
+        self.assertEqual(0, v.close())
+
+    def test_closing_message_of_the_server_is_shown_as_text(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(self.NO_RETRY)
+            self.assertEqual(1, v.cmd("/server 127.0.0.1 %d" % server.port))
+            server.wait_for_connection(30)
+            # Once the client has said who it is (so that nothing of it is left unread).
+            server.wait_for_line(lambda l: l.startswith("USER"), 30)
+            server.send_line("ERROR :Closing Link: VarnTest[127.0.0.1] (%s %n $me)")
+            server.close_client()
+            self.assertEqual("'Closing Link: VarnTest[127.0.0.1] (%s %n $me)'",
+                             self.prompt(v, "gettext", 101))
+            self.prompt(v, "click", 2)
+            self.prompt(v, "gone")
+            self.assertEqual(0, v.close())
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ category list walked with the mouse and the keyboard, settings changed on many p
 (varn.ini and the program hold them) or Cancel (varn.ini untouched); the server entry dialog."""
 import os
 import re
+import shutil
 import sys
 import unittest
 
@@ -265,6 +266,125 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertEqual(ini["ports"]["bind"], "on")
         self.assertEqual(ini["ports"]["random"], "on")
 
+    def test_mouse_drag_drop_sounds_and_event_pages_keep_their_settings(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        shutil.copy(os.path.join(HERE, "..", "..", "res", "beep.wav"),
+                    os.path.join(v.folder, "sounds", "ding.wav"))
+        self.addCleanup(v.kill)
+        v.start()
+        self.open_by_menu(v)
+        # Mouse: the Status window's double-click command.
+        self.go(v, "Mouse", None, "OPT_MOUSE_STATUS")
+        self.assertEqual(self.dialog(v, "gettext", ID["OPT_MOUSE_STATUS"])[0], "/lusers")
+        self.settext(v, "OPT_MOUSE_STATUS", "/set %clicked status $1-")
+        # Drag Drop: the radio buttons switch between the plain and the Shift list.
+        self.go(v, "Mouse", "Drag Drop", "OPT_DD_LINES")
+        self.assertIn("*.wav:/sound $1 $2-", self.dialog(v, "gettext", ID["OPT_DD_LINES"])[0])
+        self.click(v, "OPT_DD_SHIFT")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.dialog(
+            v, "gettext", ID["OPT_DD_LINES"])[0] == "*.*:/dcc send $1 $2-", 15))
+        self.settext(v, "OPT_DD_LINES", "*.txt:/echo shift $2-\r\nno rule here")
+        self.click(v, "OPT_DD_NOKEY")
+        self.assertTrue(varn_e2e.wait_until(lambda: "*.wav:" in self.dialog(
+            v, "gettext", ID["OPT_DD_LINES"])[0], 15))
+        self.settext(v, "OPT_DD_LINES", "*.log:/echo plain $2-\r\n*.*:/dcc send $1 $2-")
+        # Sounds: the third event (Disconnect) gets the sound folder's file.
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        self.dialog(v, "listclick", ID["OPT_SND_EVENTS"], 2)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "listtext", ID["OPT_SND_EVENTS"])[0] == "Disconnect", 15))
+        self.dialog(v, "selectstring", ID["OPT_SND_SOUND"], "ding.wav")
+        # Messages: bold and colour codes stripped from incoming text.
+        self.go(v, "IRC", "Messages", "OPT_MSG_STRIP_BOLD")
+        self.click(v, "OPT_MSG_STRIP_BOLD")
+        self.click(v, "OPT_MSG_STRIP_COLOR")
+        # IRC: Events... sets where joins show for every channel.
+        self.go(v, "IRC", None, "OPT_IRC_EVENTS")
+        self.click(v, "OPT_IRC_EVENTS")
+        events = "Varn Events"
+        self.dialog(v, "wait", title=events)
+        self.dialog(v, "select", 101, 2, title=events)    # joins: in Status
+        self.dialog(v, "select", 108, 4, title=events)    # nicks: hidden
+        self.dialog(v, "click", 1, title=events)
+        self.dialog(v, "gone", title=events)
+        self.ok_and_wait(v)
+
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["clicks"]["status"], "/set %clicked status $1-")
+        self.assertEqual(ini["dragdrop"]["n0"], "*.log:/echo plain $2-")
+        self.assertEqual(ini["dragdrop"]["n1"], "*.*:/dcc send $1 $2-")
+        self.assertEqual(ini["dragdrop"]["s0"], "*.txt:/echo shift $2-")
+        self.assertNotIn("s1", ini["dragdrop"])
+        self.assertEqual(ini["waves"]["disconnect"], "sounds\\ding.wav")
+        self.assertEqual(ini["events"]["default"], "2,0,0,0,0,0,0,4")
+        self.assertEqual(option_field(ini, 302), 1 | 8)
+        # The strip set is the one $strip(text,m) uses.
+        self.assertEqual(v.eval("$len($strip($chr(2) $+ x $+ $chr(31) $+ $chr(2),m))")[1], "2")
+        # Reopened, the pages show what was kept.
+        self.open_by_menu(v)
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        self.dialog(v, "listclick", ID["OPT_SND_EVENTS"], 2)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.dialog(
+            v, "gettext", ID["OPT_SND_SOUND"])[0] == "ding.wav", 15))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        # The double-click command runs on a double-click in the Status window's text.
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        left, top, right, bottom = keys.child_rect("Status")
+        input_keys.xdotool("mousemove", "--sync", left + 80, top + 80)
+        input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%clicked")[1].startswith("status"),
+                                            15), "the double-click command did not run")
+
+    def test_windows_page_opens_a_kind_of_window_on_the_desktop(self):
+        v = self.start()
+        self.assertEqual(v.eval("$window(Status Window).mdi")[1], "$true")
+        self.open_by_menu(v)
+        self.go(v, "Display", "Windows", "OPT_WIN_QUERY")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_WIN_QUERY"])[0], "0")
+        self.click(v, "OPT_WIN_QUERY")
+        self.click(v, "OPT_WIN_STATUS")
+        self.ok_and_wait(v)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["windows"]["wquery"].split(",")[5], "0")
+        # The open Status window moved at once; a new query opens on the desktop.
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$window(Status Window).mdi")[1] == "$false", 15))
+        self.assertEqual(v.cmd("/query bob"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(bob).mdi")[1] == "$false", 15))
+        # Reopened, the page shows it; cleared again, the next query is inside the frame.
+        self.open_by_menu(v)
+        self.go(v, "Display", "Windows", "OPT_WIN_QUERY")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_WIN_QUERY"])[0], "1")
+        self.click(v, "OPT_WIN_QUERY")
+        self.ok_and_wait(v)
+        self.assertEqual(v.cmd("/query carol"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(carol).mdi")[1] == "$true", 15))
+
+    def test_options_keys_from_the_editbox(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        # Ctrl+O is the plain-text code in an edit field; with Shift it goes in twice, the
+        # caret between them.
+        keys.type("x")
+        keys.key("ctrl+shift+o")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$len($editbox(Status Window))")[1] == "3", 15))
+        self.assertEqual(v.eval("$asc($mid($editbox(Status Window),2,1))")[1], "15")
+        self.assertEqual(v.eval("$asc($mid($editbox(Status Window),3,1))")[1], "15")
+        # Alt+E opens Options, Alt+O opens it at its Connect page.
+        keys.key("alt+e")
+        self.dialog(v, "wait")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        keys.focus_editbox("Status")
+        keys.key("alt+o")
+        self.dialog(v, "wait")
+        self.assertEqual(self.rows(v)[0], "Connect")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/window.h"
 #include "ui/options.h"
 
 namespace {
@@ -69,6 +71,22 @@ TEST(OptionsPageTable, APageIsNamedByItsLabel) {
   EXPECT_EQ(options_open_page("No such page"), 0);
   EXPECT_EQ(options_current_page, 10);
   options_current_page = kept;
+}
+
+TEST(OptionsEventDisplay, TheDefaultsChoicesGiveWhereEventsShow) {
+  int kept[WINDOW_EVENT_KINDS];
+  memcpy(kept, window_events_default, sizeof kept);
+  // The events dialog's choices: default, in channel, in Status, in both, hide.
+  const int choice_to_display[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 2}, {9, 0}};
+  for (const auto& c : choice_to_display) {
+    for (int kind = 0; kind < WINDOW_EVENT_KINDS; kind++) window_events_default[kind] = 0;
+    window_events_default[5] = c[0];
+    EXPECT_EQ(options_event_display(5), c[1]) << "choice " << c[0];
+    EXPECT_EQ(options_event_display(0), 0);
+  }
+  EXPECT_EQ(options_event_display(-1), 0);
+  EXPECT_EQ(options_event_display(WINDOW_EVENT_KINDS), 0);
+  memcpy(window_events_default, kept, sizeof kept);
 }
 
 }  // namespace
