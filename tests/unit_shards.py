@@ -229,7 +229,10 @@ class Isolation:
     def __enter__(self):
         template = self.env.get("WINEPREFIX") or os.path.join(ROOT, ".wine")
         subprocess.run(["rm", "-rf", self.prefix], check=True)
-        subprocess.run(["cp", "-al", template, self.prefix], check=True)
+        if subprocess.run(["cp", "-al", template, self.prefix]).returncode != 0:
+            # Hard links need one file system: a plain copy otherwise.
+            subprocess.run(["rm", "-rf", self.prefix], check=True)
+            subprocess.run(["cp", "-a", template, self.prefix], check=True)
         for name in os.listdir(template):
             if name.endswith(".reg"):
                 os.remove(os.path.join(self.prefix, name))
@@ -280,6 +283,7 @@ def run(args):
     if args.shared:
         return run_tests(args)
     tag = "filter" if args.filter else str(args.shard)
+    os.makedirs(args.out, exist_ok=True)
     with Isolation(args.out, tag):
         return run_tests(args)
 

@@ -33,6 +33,8 @@ class TalkCommands : public TalkFixture {
     // No sound folder (a test that loaded the settings leaves the default one).
     str_copy(saved_waves_, waves_dir, sizeof saved_waves_);
     waves_dir[0] = 0;
+    // Every line goes at once (the fixture gives the options back afterwards).
+    option_set(OPT_FLOOD_ON, 0);
     option_set(OPT_OWN_NICK, 1);
     window_rec* c = open_channel("#c", {"@me", "bob"});
     ASSERT_NE(c, nullptr);
