@@ -1,5 +1,6 @@
 """Flood benchmark: a local server floods a joined channel and fills a channel of 10,000 nicks,
-first against Varn (under Wine), then against irssi (in a pseudo-terminal), on 127.0.0.1.
+against Varn (under Wine), irssi (in a pseudo-terminal) and HexChat (GTK, on a display of its
+own), in turn, on 127.0.0.1.
 
 For each client it reports:
   - the time to take the JOIN of a channel (the client makes its window for it),
@@ -9,10 +10,18 @@ For each client it reports:
   - the peak memory of the client's process,
   - for Varn, the longest round trip of WM_NULL sent to its frame every 10 ms through the JOIN,
     the fill and the flood (how long the program leaves other programs waiting),
-and at the end the ratios of the two. Each measurement ends when the client answers a PING
+  - for Varn, the time to make an empty MDI child window (/window @name, timed with $ticks in
+    the program): the floor under Wine for any window, the JOIN's included,
+and at the end Varn's ratios to the others.
+
+HexChat (Debian's hexchat; a yardstick only, never needed by the tests) runs with a config
+folder of its own, no plugins, logging, scrollback replay and sounds off, the network list
+skipped, its default 5,000-line buffer (Varn's is 5,000 too), as the unprivileged user
+"benchuser" (it refuses to run as root; `useradd -m benchuser` makes one), on an Xvfb display
+of its own. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
-Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi] [--runs N]
+Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi|hexchat] [--runs N]
 With --runs N each client runs N times (taking turns) and every figure is the median.
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
 """
@@ -159,7 +168,7 @@ def peak_memory_kb(pid):
     return 0
 
 
-def find_pid(fragment):
+def find_pid(fragment, start=""):
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -168,7 +177,8 @@ def find_pid(fragment):
                 cmdline = f.read().replace(b"\0", b" ").decode("latin-1")
         except OSError:
             continue
-        if fragment in cmdline and "varnctl" not in cmdline and "python" not in cmdline:
+        if (fragment in cmdline and cmdline.startswith(start) and "varnctl" not in cmdline
+                and "python" not in cmdline):
             return int(entry)
     return 0
 
@@ -186,6 +196,7 @@ def run_varn(nicks, lines):
                                   env=varn_e2e.wine_env(), stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         time.sleep(2)   # the pinger's first round trips are made before the JOIN
+        empty = empty_window_time(v)
         join_time, fill_time = server.names(nicks)
         rate = server.flood(lines)
         pid = find_pid(os.path.join("bench_flood", "varn.exe"))
@@ -194,13 +205,130 @@ def run_varn(nicks, lines):
         report = pinger.communicate(timeout=120)[0].decode("latin-1")
         pinger = None
         worst = float(report.split("worst ")[1].split(" ")[0]) if "worst " in report else -1.0
-        return join_time, fill_time, rate, peak, worst
+        return join_time, fill_time, rate, peak, worst, empty
     finally:
         if pinger:
             pinger.kill()
         shutil.rmtree(os.path.dirname(stop), ignore_errors=True)
         server.close()
         v.kill()
+
+
+def empty_window_time(v):
+    """Seconds to make an empty MDI child window, timed inside the program (the median of
+    five windows)."""
+    times = []
+    for i in range(5):
+        v.cmd("//set %%bench.t $ticks | window @empty%d | set %%bench.t $calc($ticks - %%bench.t)" % i)
+        n, value = v.eval("%bench.t")
+        times.append(float(value) / 1000.0)
+        v.cmd("/window -c @empty%d" % i)
+    return sorted(times)[len(times) // 2]
+
+
+def start_xvfb():
+    """An Xvfb display of its own: (process, display name)."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 30)
+        if not ready:
+            break
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        proc.kill()
+        raise RuntimeError("Xvfb did not start")
+    return proc, ":" + number.decode().strip()
+
+
+HEXCHAT_USER = "benchuser"
+HEXCHAT_CONF = """version = 2.16.1
+irc_nick1 = HexBench
+irc_nick2 = HexBench_
+irc_nick3 = HexBench__
+irc_user_name = hexbench
+irc_real_name = Bench
+irc_logging = 0
+text_replay = 0
+text_max_lines = 5000
+gui_slist_skip = 1
+gui_join_dialog = 0
+gui_quit_dialog = 0
+gui_tray = 0
+input_beep_chans = 0
+input_beep_hilight = 0
+input_beep_msg = 0
+input_flash_chans = 0
+input_flash_hilight = 0
+input_flash_priv = 0
+dcc_auto_chat = 0
+dcc_auto_recv = 0
+url_logging = 0
+"""
+
+
+def run_hexchat(nicks, lines):
+    import pwd
+    user = pwd.getpwnam(HEXCHAT_USER)
+    server = FloodServer()
+    home = tempfile.mkdtemp(prefix="varn_bench_hexchat_")
+    config = os.path.join(home, "config")
+    os.makedirs(config)
+    with open(os.path.join(config, "hexchat.conf"), "w") as f:
+        f.write(HEXCHAT_CONF)
+    # No text event plays a sound.
+    open(os.path.join(config, "sound.conf"), "w").close()
+    for folder, _, files in os.walk(home):
+        os.chown(folder, user.pw_uid, user.pw_gid)
+        for name in files:
+            os.chown(os.path.join(folder, name), user.pw_uid, user.pw_gid)
+    os.chmod(home, 0o700)
+    xvfb, display = start_xvfb()
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "LANG": "C.UTF-8",
+           "XDG_CONFIG_HOME": home, "XDG_DATA_HOME": home, "XDG_CACHE_HOME": home,
+           "DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1"}
+    proc = subprocess.Popen(["runuser", "-u", HEXCHAT_USER, "--", "env"] +
+                            ["%s=%s" % kv for kv in env.items()] +
+                            ["hexchat", "-n", "-a", "-d", config,
+                             "irc://127.0.0.1:%d/" % server.port],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        server.accept()
+        join_time, fill_time = server.names(nicks)
+        rate = server.flood(lines)
+        pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
+        peak = peak_memory_kb(pid) if pid else 0
+        return join_time, fill_time, rate, peak, None, None
+    finally:
+        server.close()
+        pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
+        if pid:
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            if pid:
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+            proc.wait(10)
+        xvfb.kill()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def run_irssi(nicks, lines):
@@ -233,7 +361,7 @@ def run_irssi(nicks, lines):
         join_time, fill_time = server.names(nicks)
         rate = server.flood(lines)
         peak = peak_memory_kb(proc.pid)
-        return join_time, fill_time, rate, peak, None
+        return join_time, fill_time, rate, peak, None, None
     finally:
         stop.set()
         server.close()
@@ -250,7 +378,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--lines", type=int, default=200000)
     parser.add_argument("--nicks", type=int, default=10000)
-    parser.add_argument("--only", choices=["varn", "irssi"])
+    parser.add_argument("--only", choices=["varn", "irssi", "hexchat"])
     parser.add_argument("--runs", type=int, default=1,
                         help="runs of each client (alternating); each figure is the median")
     args = parser.parse_args()
@@ -266,6 +394,12 @@ def main():
             elif not runs.get("irssi"):
                 print("irssi is not installed: no comparison")
                 runs["irssi"] = []
+        if args.only in (None, "hexchat"):
+            if shutil.which("hexchat") and hexchat_user():
+                runs.setdefault("HexChat", []).append(run_hexchat(args.nicks, args.lines))
+            elif not runs.get("HexChat"):
+                print("hexchat or the user %s is missing: no comparison" % HEXCHAT_USER)
+                runs["HexChat"] = []
 
     def median(values):
         values = sorted(v for v in values if v is not None)
@@ -273,28 +407,47 @@ def main():
     results = {}
     for name, each in runs.items():
         if each:
-            results[name] = tuple(median([r[k] for r in each]) for k in range(5))
+            results[name] = tuple(median([r[k] for r in each]) for k in range(6))
     if args.runs > 1:
         for name, each in runs.items():
             for k, r in enumerate(each):
-                print("run %d %-6s join %.3f fill %.3f lines/s %.0f peak %.1f MB worst %s"
+                print("run %d %-7s join %.3f fill %.3f lines/s %.0f peak %.1f MB worst %s empty window %s"
                       % (k + 1, name, r[0], r[1], r[2], r[3] / 1024.0,
-                         "-" if r[4] is None else "%.1f ms" % r[4]))
-    print("load average before the run: %s" % load)
+                         "-" if r[4] is None else "%.1f ms" % r[4],
+                         "-" if r[5] is None else "%.3f s" % r[5]))
+    with open("/proc/loadavg") as f:
+        load_after = " ".join(f.read().split()[:3])
+    print("load average before the run: %s, after: %s" % (load, load_after))
     print("%-8s %10s %22s %18s %11s %20s" % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks,
                                                "lines per second", "peak (MB)", "worst WM_NULL (ms)"))
-    for name, (join_time, fill_time, rate, peak, worst) in results.items():
+    for name, (join_time, fill_time, rate, peak, worst, empty) in results.items():
         print("%-8s %10.3f %22.3f %18.0f %11.1f %20s"
               % (name, join_time, fill_time, rate, peak / 1024.0,
                  "-" if worst is None else "%.1f" % worst))
-    if "Varn" in results and "irssi" in results:
-        v, i = results["Varn"], results["irssi"]
+        if empty is not None:
+            print("%-8s %10.3f   (an empty MDI child window, /window @name)" % (name, empty))
 
-        def ratio(a, b):
-            return a / b if b else 0.0
-        print("ratios (above 1: Varn is better): fill %.2f, lines %.2f, memory %.2f, join %.2f"
-              % (ratio(i[1], v[1]), ratio(v[2], i[2]), ratio(i[3], v[3]), ratio(i[0], v[0])))
+    def ratio(a, b):
+        return a / b if b else 0.0
+    for other in ("irssi", "HexChat"):
+        if "Varn" in results and other in results:
+            v, o = results["Varn"], results[other]
+            print("Varn against %s (above 1: Varn is better): fill %.2f, lines %.2f, memory %.2f, "
+                  "join %.2f" % (other, ratio(o[1], v[1]), ratio(v[2], o[2]), ratio(o[3], v[3]),
+                                 ratio(o[0], v[0])))
+    if "Varn" in results and results["Varn"][5]:
+        print("Varn's JOIN against its empty window: %.2f times"
+              % ratio(results["Varn"][0], results["Varn"][5]))
     return 0
+
+
+def hexchat_user():
+    import pwd
+    try:
+        pwd.getpwnam(HEXCHAT_USER)
+        return True
+    except KeyError:
+        return False
 
 
 if __name__ == "__main__":

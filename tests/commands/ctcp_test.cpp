@@ -23,6 +23,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/editbox_input.h"
 #include "ui/colours.h"
 
 namespace {
@@ -161,8 +162,17 @@ TEST_F(Ctcp, TimeAndFingerReplies) {
   str_copy(identity_full_name, "Full Name", sizeof identity_full_name);
   str_copy(identity_email, "me@mail", sizeof identity_email);
   str_copy(finger_reply_text, "more", sizeof finger_reply_text);
+  // The idle time is the one the reply was made with: read before and after the request.
+  input_idle_set(0);
+  long idle_before = input_idle_seconds();
   request("a!a@one", "FINGER\x01");
-  EXPECT_EQ("NOTICE a :\x01" "FINGER Full Name (me@mail) Idle 0 seconds (more)\x01\n", sent());
+  std::string finger = sent();
+  long idle_after = input_idle_seconds();
+  bool matched = false;
+  for (long idle = idle_before; idle <= idle_after; idle++)
+    matched = matched || finger == "NOTICE a :\x01" "FINGER Full Name (me@mail) Idle " +
+                                       std::to_string(idle) + " seconds (more)\x01\n";
+  EXPECT_TRUE(matched) << finger;
   str_copy(identity_full_name, saved_name, sizeof identity_full_name);
   str_copy(identity_email, saved_mail, sizeof identity_email);
   str_copy(finger_reply_text, saved_finger, sizeof finger_reply_text);

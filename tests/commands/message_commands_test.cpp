@@ -23,12 +23,18 @@ class TalkCommands : public TalkFixture {
  protected:
   char saved_nick_[TEXT_MAX];
   char saved_alt_nick_[TEXT_MAX];
+  char saved_waves_[MAX_PATH];
   HWND chan = nullptr;
 
   void SetUp() override {
     TalkFixture::SetUp();
     str_copy(saved_nick_, identity_nick, sizeof saved_nick_);
     str_copy(saved_alt_nick_, identity_alt_nick, sizeof saved_alt_nick_);
+    // No sound folder (a test that loaded the settings leaves the default one).
+    str_copy(saved_waves_, waves_dir, sizeof saved_waves_);
+    waves_dir[0] = 0;
+    // Every line goes at once (the fixture gives the options back afterwards).
+    option_set(OPT_FLOOD_ON, 0);
     option_set(OPT_OWN_NICK, 1);
     window_rec* c = open_channel("#c", {"@me", "bob"});
     ASSERT_NE(c, nullptr);
@@ -38,6 +44,7 @@ class TalkCommands : public TalkFixture {
   void TearDown() override {
     str_copy(identity_nick, saved_nick_, sizeof identity_nick);
     str_copy(identity_alt_nick, saved_alt_nick_, sizeof identity_alt_nick);
+    str_copy(waves_dir, saved_waves_, sizeof waves_dir);
     TalkFixture::TearDown();
   }
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -159,6 +160,9 @@ class MdiFixture : public RecordFixture {
     pump();
     if (main_window) DestroyWindow(main_window);
     main_window = nullptr;
+    // Arrangements posted to the frame and not yet handled went with it: the next frame
+    // must be arranged again.
+    for (int command : {CMD_TILE, CMD_CASCADE, CMD_ARRANGE}) arrangement_done(command);
     mdi_client = nullptr;
     status_window = nullptr;
     active_window = nullptr;

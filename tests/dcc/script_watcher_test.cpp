@@ -56,6 +56,7 @@ class ScriptWatcher : public ScriptFixture {
     script_watch_stop();
     alias_files_free_all();
     DeleteFileA(path.c_str());
+    DeleteFileA((folder + "probe.txt").c_str());
     RemoveDirectoryA(folder.c_str());
     ScriptFixture::TearDown();
   }
@@ -73,6 +74,26 @@ class ScriptWatcher : public ScriptFixture {
       if (PeekMessageA(&msg, main_window, WM_SCRIPT_CHANGED, WM_SCRIPT_CHANGED, PM_REMOVE))
         return true;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+    }
+    return false;
+  }
+  // The worker watches the folder once its thread has begun: a file that is not a script is
+  // written until the worker reports the folder changed, so that no change of the test's
+  // comes before the watch. The reports are taken off the queue.
+  bool watching() {
+    std::string probe = folder + "probe.txt";
+    MSG msg;
+    for (int i = 0; i < 600; i++) {
+      FILE* f = fopen(probe.c_str(), "wb");
+      if (!f) return false;
+      fprintf(f, "%d", i);
+      fclose(f);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      if (PeekMessageA(&msg, main_window, WM_SCRIPT_CHANGED, WM_SCRIPT_CHANGED, PM_REMOVE)) {
+        while (PeekMessageA(&msg, main_window, WM_SCRIPT_CHANGED, WM_SCRIPT_CHANGED, PM_REMOVE)) {
+        }
+        return true;
+      }
     }
     return false;
   }
@@ -115,6 +136,7 @@ TEST_F(ScriptWatcher, AChangedFileIsOfferedOnceAndReloaded) {
   ASSERT_NE(file, nullptr);
   script_watch_start();
   ASSERT_TRUE(script_watch_running());
+  ASSERT_TRUE(watching());
   // Nothing changed: nothing is offered.
   dialog_answerer none;
   none.start(IDNO, false);

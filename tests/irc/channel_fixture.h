@@ -17,6 +17,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
+#include "irc/dns.h"
 #include "irc/ial.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -63,6 +64,8 @@ class ChannelFixture : public MdiFixture {
     beep_running = 0;
     beep_counter = 0;
     ial_clear(1);
+    // Lookups the test started (the own host after a welcome) end with its connection.
+    dns_cancel_all();
     if (server_connection.socket != INVALID_SOCKET) closesocket(server_connection.socket);
     line_list_free(server_connection.send_queue);
     pair.close_all();

@@ -8,6 +8,12 @@ namespace {
 
 class DnsQueue : public ServiceFixture {
  protected:
+  void SetUp() override {
+    ServiceFixture::SetUp();
+    // A lookup an earlier test started (the own host after a welcome) answers a frame that
+    // is gone: the queue starts empty.
+    dns_cancel_all();
+  }
   void TearDown() override {
     dns_cancel_all();
     ServiceFixture::TearDown();

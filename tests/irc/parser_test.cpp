@@ -224,11 +224,29 @@ TEST(ParserLine, OddAndLongLinesAreParsedSafely) {
       std::string(2000, 'a'), ":n!u@h!x PRIVMSG #c :" + std::string(1200, 'b'), "ERROR",
       ":s 001 me :Welcome", ":s CAP * LS :multi-prefix",
   };
+  // The lines change the connection's state: it is given back afterwards. With the local
+  // address known, the welcome among them asks the server nothing (an unanswered request
+  // for the own address would hide the next test's USERHOST reply).
+  const server_connection_rec saved_connection = server_connection;
+  const server_features_rec saved_features = server_features;
+  char saved_address[sizeof local_address_setting];
+  str_copy(saved_address, local_address_setting, sizeof saved_address);
+  const unsigned long saved_number = local_address_number;
+  const int saved_by_server = option_get(OPT_LOCAL_BY_SERVER);
+  str_copy(local_address_setting, "10.0.0.1", sizeof local_address_setting);
+  local_address_number = 0x0a000001;
+  option_set(OPT_LOCAL_BY_SERVER, 0);
   for (const auto& line : lines) {
     SCOPED_TRACE(line.substr(0, 40));
     irc_parse_server_line(line.c_str());
   }
   irc_parse_server_line(nullptr);
+  if (!saved_connection.send_queue) line_list_free(server_connection.send_queue);
+  server_connection = saved_connection;
+  server_features = saved_features;
+  str_copy(local_address_setting, saved_address, sizeof local_address_setting);
+  local_address_number = saved_number;
+  option_set(OPT_LOCAL_BY_SERVER, saved_by_server);
   SUCCEED();
 }
 

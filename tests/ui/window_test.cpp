@@ -241,8 +241,17 @@ HWND fake_server::close_on_event;
 class WindowTest : public MdiFixture {
  protected:
   int saved_options = 0;
+  // The program's own hooks, given back after the test.
+  decltype(window_server_connected) saved_connected = nullptr;
+  decltype(window_server_send) saved_send = nullptr;
+  decltype(window_server_parse) saved_parse = nullptr;
+  decltype(window_event_raise) saved_event = nullptr;
   void SetUp() override {
     MdiFixture::SetUp();
+    saved_connected = window_server_connected;
+    saved_send = window_server_send;
+    saved_parse = window_server_parse;
+    saved_event = window_event_raise;
     fake_server::connected = 0;
     fake_server::sent.clear();
     fake_server::parsed.clear();
@@ -259,6 +268,10 @@ class WindowTest : public MdiFixture {
   void TearDown() override {
     MdiFixture::TearDown();
     option_set(OPT_REMOTE_ENABLED, saved_options);
+    window_server_connected = saved_connected;
+    window_server_send = saved_send;
+    window_server_parse = saved_parse;
+    window_event_raise = saved_event;
   }
   int part_lines() {
     int count = 0;
