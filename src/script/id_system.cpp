@@ -16,10 +16,57 @@
 #include "irc/server.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
+#include "ui/address_book.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
 
-ID_HANDLER_STUB(id_abook)
+// $abook(nick) with .nick .info .email .website .ipaddr .note .picture: the nick's record in
+// the address book file (the nick itself without a property, empty when it has none);
+// $abook(N) the N-th record's, N = 0 their number.
+int id_abook(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 2, 1, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  std::string nick = identifier_param_text(word, 1);
+  if (nick.empty()) return id_finish(first, word, 2);
+  int numbered = 1;
+  for (char c : nick) numbered = numbered && isdigit(static_cast<unsigned char>(c));
+  if (numbered) {
+    long n = id_read_long(nick.c_str());
+    line_list* nicks = abook_read_record(addrbk_file, nullptr, ABOOK_LIST_NICKS);
+    long counted = 0;
+    std::string found;
+    for (const line_list* node = nicks; node; node = node->next)
+      if (node->text && ++counted == n) found = node->text;
+    line_list_free(nicks);
+    if (n == 0) return id_finish(first, word, id_result_long(result, counted));
+    if (found.empty()) return id_finish(first, word, 2);
+    nick = found;
+  }
+  line_list* record = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
+  if (!record) return id_finish(first, word, 2);
+  static const struct {
+    const char* property;
+    int field;
+  } fields[] = {{"info", ABOOK_NAME},       {"email", ABOOK_EMAIL}, {"website", ABOOK_WEBSITE},
+                {"ipaddr", ABOOK_ADDRESS}, {"picture", ABOOK_PICTURE}};
+  std::string text = nick;
+  for (const auto& f : fields)
+    if (id_property_is(word, f.property)) text = abook_field_get(record, f.field);
+  if (id_property_is(word, "note")) {
+    // The note's lines, one after another with a blank between.
+    text.clear();
+    for (const line_list* node = record; node; node = node->next) {
+      if (node->tag != ABOOK_NOTE || !node->text) continue;
+      if (!text.empty()) text += ' ';
+      text += node->text;
+    }
+  }
+  line_list_free(record);
+  id_result_cut(result, text.c_str());
+  return id_finish(first, word, 2);
+}
 
 // ---------------------------------------------------------------- time
 

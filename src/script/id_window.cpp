@@ -20,9 +20,36 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/wildcard.h"
+#include "ui/lock.h"
 #include "ui/url_list.h"
 
-ID_HANDLER_STUB(id_lock)
+// $lock(feature): "$true" when the lock switches the feature off; a channel name asks
+// whether joining that channel is refused.
+int id_lock(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
+  if (r != ID_STEP_COMPUTE) return r;
+  const char* feature = identifier_param_text(word, 1);
+  static const struct {
+    const char* name;
+    int flag;
+  } features[] = {{"send", LOCK_DCC_SEND}, {"get", LOCK_DCC_GET}, {"fserve", LOCK_FSERVE},
+                  {"chat", LOCK_CHATS},    {"run", LOCK_RUN},     {"dll", LOCK_DLL}};
+  int locked = 0;
+  int known = 0;
+  for (const auto& f : features) {
+    if (_stricmp(feature, f.name)) continue;
+    known = 1;
+    locked = lock_disabled(f.flag);
+  }
+  if (!known) {
+    if (!_stricmp(feature, "channels"))
+      locked = lock_program_locked() && (lock_flags & LOCK_LIMIT_CHANNELS);
+    else if (*feature)
+      locked = lock_channel_refused(feature);
+  }
+  return id_finish(first, word, id_result_truth(result, locked));
+}
 
 // ---------------------------------------------------------------- windows by name
 

@@ -1,5 +1,5 @@
-// Identifiers that read what the program shows or plays: the Links List and Notify List
-// windows, the sounds that play and the size of picture files.
+// Identifiers that read what the program shows, plays or keeps: the Links List and Notify
+// List windows, the sounds that play, the size of picture files, the lock and the address book.
 #include <winsock2.h>
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 
 #include "../irc/channel_fixture.h"
 #include "../ui/picture_files.h"
+#include "core/settings.h"
 #include "irc/links.h"
 #include "irc/notify.h"
 #include "script/text_value.h"
+#include "ui/lock.h"
 #include "ui/sound.h"
 
 namespace {
@@ -128,6 +130,56 @@ TEST_F(IdProgramTest, PictureSizes) {
   });
   DeleteFileA(picture.c_str());
   DeleteFileA(text.c_str());
+}
+
+// $lock: the features the lock switches off, and the channels it lets the user join.
+TEST_F(IdProgramTest, LockedFeatures) {
+  int flags = lock_flags;
+  unsigned long hash = lock_hash;
+  line_list* channels = lock_channels;
+  lock_channels = nullptr;
+  lock_channels = line_list_insert(nullptr, "#open", LINE_APPEND, 0);
+  lock_hash = 1;
+  lock_flags = LOCK_DCC_GET | LOCK_DLL | LOCK_LIMIT_CHANNELS;
+  check({
+      {"$lock(get) $lock(send) $lock(DLL) $lock(run)", "$true $false $true $false"},
+      {"$lock(fserve) $lock(chat)", "$false $false"},
+      {"$lock(channels) $lock(#open) $lock(#shut)", "$true $false $true"},
+  });
+  lock_flags = 0;
+  check({{"$lock(channels) $lock(#shut) $lock(get)", "$false $false $false"}});
+  line_list_free(lock_channels);
+  lock_channels = channels;
+  lock_flags = flags;
+  lock_hash = hash;
+}
+
+// $abook: a nick's record in the address book file, by nick or by number.
+TEST_F(IdProgramTest, AddressBookRecords) {
+  char saved[MAX_PATH];
+  str_copy(saved, addrbk_file, sizeof saved);
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  std::string book = std::string(folder) + "varn-abook-" + std::to_string(GetCurrentProcessId()) + ".ini";
+  FILE* f = fopen(book.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fputs("[alice]\nname=Alice Liddell\nemail=alice@example.net\nwebsite=www.example.net\n"
+        "ipaddr=127.0.0.5\nnote0=first line\nnote1=second line\n\n[bob]\nname=Bob\n", f);
+  fclose(f);
+  str_copy(addrbk_file, book.c_str(), sizeof addrbk_file);
+  check({
+      {"$abook(0)", "2"},
+      {"$abook(2) $abook(2).info", "bob Bob"},
+      {"$abook(ALICE).info", "Alice Liddell"},
+      {"$abook(alice).email $abook(alice).website", "alice@example.net www.example.net"},
+      {"$abook(alice).ipaddr", "127.0.0.5"},
+      {"$abook(alice).note", "first line second line"},
+      {"$abook(bob).email", ""},
+      {"$abook(carol)", ""},
+      {"$abook(3)", ""},
+  });
+  str_copy(addrbk_file, saved, sizeof addrbk_file);
+  DeleteFileA(book.c_str());
 }
 
 }  // namespace

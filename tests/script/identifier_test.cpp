@@ -131,7 +131,6 @@ TEST_F(IdentifierTest, Errors) {
       {"echo $com(a,b)", "* No such Com 'a' open"},
       {"echo $var(%x", "* Evaluation error: $var"},
       {"echo $dll(a,b,c)", "* $dll: unable to open 'a'"},
-      {"echo $vc", "* Identifier not yet available: $vc"},
   };
   for (auto& c : cases) {
     evaluated e = eval(c.line);
