@@ -25,6 +25,7 @@
 #include "ui/switchbar.h"
 #include "ui/tray.h"
 #include "script/file_access.h"
+#include "script/filter.h"
 
 void (*echo_print)(HWND window, const char* text, int colour) = window_add_text;
 
@@ -895,6 +896,41 @@ window_rec* buffer_target(char** argv, int index, int no_nick_id, char* path) {
   return rec;
 }
 
+// The list box or combo box of a script dialog that "dialog id" at argv[*index] names;
+// NULL, with the error shown, when there is none. *index moves past the two words.
+HWND buffer_dialog_list(char** argv, int* index) {
+  if (!argv[*index] || !argv[*index + 1] || !is_integer(argv_word(argv[*index + 1]))) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return nullptr;
+  }
+  long id = 0;
+  if (!command_number(argv[0], argv_word(argv[*index + 1]), 0, INT_MAX, &id)) return nullptr;
+  HWND control = filter_dialog_control
+                     ? filter_dialog_control(argv_word(argv[*index]), static_cast<int>(id))
+                     : nullptr;
+  char kind[32] = "";
+  if (control) GetClassNameA(control, kind, sizeof kind);
+  if (!control || (_stricmp(kind, "ListBox") && _stricmp(kind, "ComboBox"))) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+    return nullptr;
+  }
+  *index += 2;
+  return control;
+}
+
+// The file named at argv[index] (quoted or not) in the default folder; 0, with the error
+// shown, when there is none.
+int buffer_file(char** argv, int index, char* path) {
+  char text[TEXT_MAX];
+  if (!argv[index] || argv_quoted_token(argv, index, text, sizeof text, 0) < 0 ||
+      !argv_word(text)[0]) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return 0;
+  }
+  path_compose_default(path, argv_word(text));
+  return 1;
+}
+
 // [N] [-switches]: a line count and one switch group in either order.
 int buffer_leading(char** argv, int index, long* count, const char** group) {
   for (int i = 0; i < 2 && argv[index]; i++) {
@@ -921,7 +957,6 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   const char* section = nullptr;
   char section_name[TEXT_MAX] = "";
   long colour = -1;
-  if (argv_switch_has(group, 'o')) return cmd_not_available(nullptr, argv);  // dialog lists
   if (argv_switch_has(group, 'c')) {
     colour = argv_switch_number(group, 'c', -1);
     if (colour < 0 && argv[index] && is_integer(argv_word(argv[index])))
@@ -933,8 +968,17 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
     section = section_name;
   }
   char path[MAX_PATH];
-  window_rec* rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
-  if (!rec || script_file_refused("/loadbuf", path)) return 0;
+  // -o: a list box or combo box of a script dialog, named by the dialog and the control's id.
+  HWND dialog_list = nullptr;
+  window_rec* rec = nullptr;
+  if (argv_switch_has(group, 'o')) {
+    dialog_list = buffer_dialog_list(argv, &index);
+    if (!dialog_list || !buffer_file(argv, index, path)) return 0;
+  } else {
+    rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
+    if (!rec) return 0;
+  }
+  if (script_file_refused("/loadbuf", path)) return 0;
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   std::vector<std::string> lines;
   if (!loadbuf_read_lines(path, section, static_cast<int>(count), &lines))
@@ -950,6 +994,16 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
     if (!keep_codes) text_strip_codes(b, STRIP_BOLD | STRIP_UNDERLINE | STRIP_REVERSE | STRIP_COLOUR);
     return b;
   };
+  if (dialog_list) {
+    char kind[32] = "";
+    GetClassNameA(dialog_list, kind, sizeof kind);
+    int combo = !_stricmp(kind, "ComboBox");
+    if (replace) SendMessageA(dialog_list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+    for (std::string& line : lines)
+      SendMessageA(dialog_list, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(prepared(line)));
+    return 1;
+  }
   if (argv_switch_has(group, 'l')) {
     if (rec->type != WINDOW_CUSTOM || !rec->listbox) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
     if (replace) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
@@ -1004,11 +1058,32 @@ int cmd_savebuf(char** argv, char*) {
   int index = buffer_leading(argv, 1, &count, &group);
   if (index < 0) return 0;
   char path[MAX_PATH];
-  window_rec* rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
-  if (!rec || script_file_refused("/savebuf", path)) return 0;
+  HWND dialog_list = nullptr;
+  window_rec* rec = nullptr;
+  if (argv_switch_has(group, 'o')) {
+    dialog_list = buffer_dialog_list(argv, &index);
+    if (!dialog_list || !buffer_file(argv, index, path)) return 0;
+  } else {
+    rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
+    if (!rec) return 0;
+  }
+  if (script_file_refused("/savebuf", path)) return 0;
 
   std::vector<std::string> lines;
-  if (argv_switch_has(group, 'l')) {
+  if (dialog_list) {
+    char kind[32] = "";
+    GetClassNameA(dialog_list, kind, sizeof kind);
+    int combo = !_stricmp(kind, "ComboBox");
+    int items = static_cast<int>(SendMessageA(dialog_list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < items; i++) {
+      LRESULT length = SendMessageA(dialog_list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+      if (length < 0) continue;
+      std::string item(static_cast<size_t>(length) + 1, '\0');
+      SendMessageA(dialog_list, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(&item[0]));
+      item.resize(strlen(item.c_str()));
+      lines.push_back(item);
+    }
+  } else if (argv_switch_has(group, 'l')) {
     if (!rec->listbox) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
     int items = list_count(rec->listbox);
     for (int i = 0; i < items; i++) lines.push_back(list_item(rec->listbox, i));

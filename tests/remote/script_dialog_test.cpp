@@ -413,6 +413,55 @@ TEST_F(ScriptDialogFixture, FilterReadsAndFillsDialogControls) {
   }
 }
 
+// /loadbuf -o fills a list or combo box of a dialog from a file; /savebuf -o writes one out.
+TEST_F(ScriptDialogFixture, BufferCommandsFillAndSaveDialogLists) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string in = std::string(temp) + "varn_loadbuf_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  std::string out = in + ".out";
+  FILE* f = fopen(in.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fputs("apple\r\n\x02" "banana\x02\ncherry\n", f);   // bold codes are stripped
+  fclose(f);
+  ASSERT_EQ(1, run("/dialog -m one demo"));
+  run("/didtok one 2 44 fig");
+  ASSERT_EQ(1, run("/loadbuf -o one 2 " + in));
+  EXPECT_EQ("fig,apple,banana,cherry", eval("$didtok(one,2)"));
+  ASSERT_EQ(1, run("/loadbuf 2 -orp one 8 " + in));
+  EXPECT_EQ("2", eval("$did(one,8).lines"));
+  ASSERT_EQ(1, run("/savebuf -o one 2 " + out));
+  std::string saved;
+  f = fopen(out.c_str(), "rb");
+  ASSERT_TRUE(f);
+  char chunk[256];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) saved.append(chunk, got);
+  fclose(f);
+  EXPECT_EQ("fig\r\napple\r\nbanana\r\ncherry\r\n", saved);
+
+  const struct {
+    std::string line;
+    const char* error;
+  } refused[] = {
+      {"/loadbuf -o nobody 2 " + in, "* /loadbuf: invalid window"},
+      {"/loadbuf -o one 9 " + in, "* /loadbuf: invalid window"},   // an edit field takes no items
+      {"/loadbuf -o one 2", "* /loadbuf: insufficient parameters"},
+      {"/savebuf -o one 77 " + out, "* /savebuf: invalid window"},
+  };
+  for (const auto& c : refused) {
+    std::string printed;
+    static std::string* sink;
+    sink = &printed;
+    auto saved_print = script_error_print;
+    script_error_print = [](HWND, const char* text, int) { *sink += text; };
+    EXPECT_EQ(0, run(c.line)) << c.line;
+    script_error_print = saved_print;
+    EXPECT_EQ(0u, printed.find(c.error)) << c.line << " printed " << printed;
+  }
+  DeleteFileA(in.c_str());
+  DeleteFileA(out.c_str());
+}
+
 TEST_F(ScriptDialogFixture, TabPagesShowOnlyTheirOwnControls) {
   script({
       "dialog tabs {",
