@@ -135,6 +135,8 @@ TEST_F(ChromeCommandTest, DqwindowSwitchesAndOpensTheMessageWindow) {
 }
 
 TEST_F(ChromeCommandTest, TrayRefusesWhatItCannotDo) {
+  tray_icon(2);   // an icon an earlier test of the same process left
+  ASSERT_EQ(tray_icon_added(), 0);
   struct row {
     const char* line;
     const char* error;
