@@ -120,7 +120,9 @@ class MouseTest(varn_e2e.VarnTest):
 
             # A nick of the nick list: its line without the operator's "@" opens the query.
             self.double_click(right - 40, top + 30)
-            if not varn_e2e.wait_until(lambda: "Other" in self.children(v), 15):
+            # The query's title is the nick, followed by the address when it is known.
+            if not varn_e2e.wait_until(
+                    lambda: any(t == "Other" or t.startswith("Other (") for t in self.children(v)), 15):
                 v.screenshot("nicklist")
                 self.fail("the nick list double-click opened no query: %r" % self.children(v))
             self.assertEqual(v.close(), 0)
