@@ -133,6 +133,8 @@ class AddressBookTest(varn_e2e.VarnTest):
         v.ctl("post", 116, 4)
         self.dialog(v, "wait")
         self.assertEqual(self.dialog(v, "visible", 200), "1")
+        # The Address page's controls are hidden with it, its last button too.
+        self.assertEqual(self.dialog(v, "visible", 133), "0")
         self.assertEqual(self.dialog(v, "gettext", 198), "Ignore")
         self.assertEqual(self.dialog(v, "checked", 199), "1")
         self.assertEqual(self.dialog(v, "listtext", 200).splitlines()[1:], ["old!*@*,private"])
