@@ -501,3 +501,6 @@
 #define IDS_ABOOK_PICTURE_HINT 3884
 // The address book dialog.
 #define IDD_ADDRESS_BOOK 30
+// The address dialogs of its Control page (op, voice and protect entries; ignore entries).
+#define IDD_ABOOK_CHANNEL_ADDRESS 211
+#define IDD_ABOOK_IGNORE_ADDRESS 212

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/routes.h"
 
@@ -30,6 +31,7 @@
 #include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/flood.h"
+#include "irc/ignore.h"
 #include "irc/ident.h"
 #include "irc/notify.h"
 #include "irc/parser.h"
@@ -43,6 +45,9 @@
 #include "remote/script_files.h"
 #include "remote/shell.h"
 #include "remote/sockets.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
+#include "script/protect.h"
 #include "script/timer.h"
 #include "ui/about.h"
 #include "ui/address_book.h"
@@ -51,6 +56,7 @@
 #include "ui/fonts.h"
 #include "ui/lock.h"
 #include "ui/mouse.h"
+#include "ui/nick_colours.h"
 #include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/options.h"
@@ -442,9 +448,79 @@ void address_book_notify_store(const line_list* lines) {
   notify_reset();
   notify_send_watch_list(1);
 }
+// The auto-op, auto-voice and protect lists by the address book's list numbers.
+const mask_list_kind* address_book_mask_kind(int list) {
+  switch (list) {
+    case ABOOK_LIST_OP: return &autoop_kind;
+    case ABOOK_LIST_VOICE: return &autovoice_kind;
+    case ABOOK_LIST_PROTECT: return &protect_kind;
+  }
+  return nullptr;
+}
+line_list* address_book_control_read(int list, int* enabled) {
+  const mask_list_kind* kind = address_book_mask_kind(list);
+  const line_list* source = kind ? *kind->list : ignore_list;
+  *enabled = kind ? mask_list_enabled(*kind) : !option_get(OPT_IGNORE_OFF);
+  line_list* copy = nullptr;
+  for (const line_list* node = source; node; node = node->next) {
+    if (!node->text) continue;
+    line_list* head = line_list_insert(copy, node->text, LINE_APPEND, 0);
+    if (head) copy = head;
+  }
+  return copy;
+}
+void address_book_control_store(int list, const line_list* entries, int enabled) {
+  const mask_list_kind* kind = address_book_mask_kind(list);
+  if (kind) {
+    line_list_free(*kind->list);
+    *kind->list = nullptr;
+    for (const line_list* node = entries; node; node = node->next) {
+      line_list* head = line_list_insert(*kind->list, node->text, LINE_APPEND, 0);
+      if (head) *kind->list = head;
+    }
+    mask_list_enable(*kind, enabled);
+    mask_list_save(*kind);
+  } else if (list == ABOOK_LIST_IGNORE) {
+    // Masks that went lose their entry and their timer; the others keep their timers.
+    std::vector<std::string> gone;
+    for (const line_list* node = ignore_list; node; node = node->next) {
+      std::string mask = std::string(node->text).substr(0, std::string(node->text).find(','));
+      int kept = 0;
+      for (const line_list* entry = entries; entry && !kept; entry = entry->next)
+        kept = !_stricmp(std::string(entry->text).substr(0, std::string(entry->text).find(','))
+                             .c_str(), mask.c_str());
+      if (!kept) gone.push_back(mask);
+    }
+    for (const std::string& mask : gone) ignore_remove(nullptr, IGNORE_QUIET, mask.c_str());
+    line_list_free(ignore_list);
+    ignore_list = nullptr;
+    for (const line_list* entry = entries; entry; entry = entry->next) {
+      std::string text = entry->text;
+      size_t comma = text.find(',');
+      std::string mask = text.substr(0, comma);
+      if (!ignore_add(mask.c_str(), comma == std::string::npos ? "" : text.c_str() + comma + 1))
+        continue;
+      if (entry->tag <= 0) continue;
+      int timed = 0;
+      for (const line_list* timer = ignore_timed_list; timer && !timed; timer = timer->next)
+        timed = !_stricmp(timer->text, mask.c_str());
+      line_list* head = timed ? nullptr
+                              : line_list_insert(ignore_timed_list, mask.c_str(), LINE_APPEND,
+                                                 entry->tag);
+      if (head) {
+        ignore_timed_list = head;
+        head->prev->w2 = 1;  // its removal is announced
+      }
+    }
+    option_set(OPT_IGNORE_OFF, enabled ? 0 : 1);
+    ignore_list_save();
+  }
+  cnick_recolour_all();
+}
 const address_book_services address_book_links = {
     address_book_message_words, address_book_dcc_chat, address_book_server_connect,
-    mail_address_open, address_book_notify_read, address_book_notify_store};
+    mail_address_open, address_book_notify_read, address_book_notify_store,
+    address_book_control_read, address_book_control_store};
 void on_address_book(HWND, int, LPARAM lParam) {
   int page = lParam > 0 && lParam <= ABOOK_PAGES ? static_cast<int>(lParam) - 1 : -1;
   address_book_open(&address_book_links, page);
@@ -486,6 +562,8 @@ void on_about(HWND, int, LPARAM) {
 }
 
 }  // namespace
+
+const address_book_services* route_address_book_services() { return &address_book_links; }
 
 const route_message route_messages[] = {
     {WM_SERVER_LOCAL_LOOKUP, on_local_host_lookup},

@@ -39,3 +39,7 @@ extern const size_t route_command_count;
 const route_message* route_message_find(UINT message);
 const route_timer* route_timer_find(UINT_PTR id);
 const route_command* route_command_find(int id);
+
+struct address_book_services;
+// What the address book reaches above its floor through (filled here).
+const address_book_services* route_address_book_services();

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,6 +347,92 @@ void abook_info_copy_text(const char* nick, char* out, size_t size) {
   str_copy(out, text.c_str(), size);
 }
 
+// ---- entries of the Control page's lists
+
+namespace {
+
+const struct {
+  int bit;
+  const char* word;
+} ignore_words[] = {
+    {ABOOK_IGNORE_PRIVATE, "private"}, {ABOOK_IGNORE_CHANNEL, "channel"},
+    {ABOOK_IGNORE_NOTICE, "notice"},   {ABOOK_IGNORE_CTCP, "ctcp"},
+    {ABOOK_IGNORE_DCC, "dcc"},         {ABOOK_IGNORE_INVITE, "invite"},
+    {ABOOK_IGNORE_CODES, "codes"},     {ABOOK_IGNORE_EXCLUDE, "exclude"},
+};
+
+std::string text_lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string text_trim(const char* text) {
+  std::string value = text ? text : "";
+  size_t start = value.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return "";
+  size_t end = value.find_last_not_of(" \t\r\n");
+  return value.substr(start, end - start + 1);
+}
+
+}  // namespace
+
+std::string abook_address_mask(const char* address) {
+  std::string mask = text_trim(address);
+  if (mask.empty() || mask.find_first_of(", \t\r\n") != std::string::npos) return "";
+  if (mask.find('!') == std::string::npos && mask.find('@') == std::string::npos)
+    mask += "!*@*";
+  if (mask.size() > 400) return "";
+  return mask;
+}
+
+std::string abook_ignore_entry(const char* address, int switches) {
+  std::string entry = abook_address_mask(address);
+  if (entry.empty()) return "";
+  for (const auto& word : ignore_words)
+    if (switches & word.bit) entry += std::string(",") + word.word;
+  return entry;
+}
+
+void abook_ignore_entry_split(const char* entry, std::string* mask, int* switches) {
+  std::string text = entry ? entry : "";
+  size_t comma = text.find(',');
+  *mask = text.substr(0, comma);
+  *switches = 0;
+  while (comma != std::string::npos) {
+    size_t next = text.find(',', comma + 1);
+    std::string word = text_lower(text.substr(comma + 1, next == std::string::npos
+                                                             ? std::string::npos
+                                                             : next - comma - 1));
+    if (word == "all") *switches |= ~ABOOK_IGNORE_EXCLUDE & 0xff;
+    for (const auto& known : ignore_words)
+      if (word == known.word) *switches |= known.bit;
+    comma = next;
+  }
+}
+
+std::string abook_channel_entry(const char* address, const char* channels) {
+  std::string entry = abook_address_mask(address);
+  if (entry.empty()) return "";
+  std::string list = channels ? channels : "";
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t end = list.find_first_of(", \t", pos);
+    if (end == std::string::npos) end = list.size();
+    std::string channel = list.substr(pos, end - pos);
+    if (!channel.empty() && channel != "#" && entry.size() + channel.size() < 900)
+      entry += "," + channel;
+    pos = end + 1;
+  }
+  return text_lower(entry);
+}
+
+void abook_channel_entry_split(const char* entry, std::string* mask, std::string* channels) {
+  std::string text = entry ? entry : "";
+  size_t comma = text.find(',');
+  *mask = text.substr(0, comma);
+  *channels = comma == std::string::npos ? "" : text.substr(comma + 1);
+}
+
 // ---- the dialog
 
 namespace {
@@ -373,6 +460,32 @@ enum {
   ID_NOTIFY_ON = 172, ID_NOTIFY_LIST = 173, ID_NOTIFY_NICK = 175, ID_NOTIFY_NOTE = 177, ID_NOTIFY_SOUND = 179,
   ID_NOTIFY_PLAY = 180, ID_NOTIFY_WHOIS = 181, ID_NOTIFY_ADD = 182, ID_NOTIFY_DELETE = 183,
 };
+
+
+// Controls of the Control page and of its address dialogs.
+enum {
+  ID_CONTROL_TYPE = 198, ID_CONTROL_ENABLED = 199, ID_CONTROL_LIST = 200, ID_CONTROL_ADD = 201,
+  ID_CONTROL_EDIT = 202, ID_CONTROL_DELETE = 203, ID_CONTROL_DELAY = 204, ID_CONTROL_UP = 205,
+  ID_CONTROL_DOWN = 206,
+};
+enum {
+  ID_ENTRY_ADDRESS = 101, ID_ENTRY_CHANNELS = 102, ID_ENTRY_REMOVE = 109, ID_ENTRY_MINUTES = 110,
+};
+// The ignore dialog's check boxes and their switch bits.
+const struct {
+  int id, bit;
+} ignore_boxes[] = {
+    {103, ABOOK_IGNORE_PRIVATE}, {104, ABOOK_IGNORE_CHANNEL}, {105, ABOOK_IGNORE_NOTICE},
+    {106, ABOOK_IGNORE_CTCP},    {107, ABOOK_IGNORE_DCC},     {108, ABOOK_IGNORE_INVITE},
+    {111, ABOOK_IGNORE_CODES},   {112, ABOOK_IGNORE_EXCLUDE},
+};
+
+// The Control page's copies of the four lists: the entry texts, for the ignore list the
+// seconds after which a new entry goes (0: kept), and the switches.
+std::vector<std::string> control_entries[ABOOK_LISTS];
+std::vector<int> control_seconds[ABOOK_LISTS];
+int control_enabled[ABOOK_LISTS];
+int control_type = ABOOK_LIST_IGNORE;
 
 HWND abook_dialog;
 int notify_changed;
@@ -809,6 +922,215 @@ void notify_page_store(HWND dialog) {
   line_list_free(lines);
 }
 
+// ---- the Control page
+
+void control_page_fill(HWND dialog, int select) {
+  HWND list = GetDlgItem(dialog, ID_CONTROL_LIST);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& entry : control_entries[control_type])
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+  if (select >= 0) SendMessageA(list, LB_SETSEL, TRUE, select);
+  CheckDlgButton(dialog, ID_CONTROL_ENABLED,
+                 control_enabled[control_type] ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The copies of the four lists, made when the dialog opens.
+void control_page_init(HWND dialog) {
+  static const char* const types[ABOOK_LISTS] = {"Ignore", "Op", "Voice", "Protect"};
+  for (int i = 0; i < ABOOK_LISTS; i++) {
+    control_entries[i].clear();
+    control_seconds[i].clear();
+    control_enabled[i] = 0;
+    SendDlgItemMessageA(dialog, ID_CONTROL_TYPE, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(types[i]));
+    if (!abook_services || !abook_services->control_read) continue;
+    line_list* entries = abook_services->control_read(i, &control_enabled[i]);
+    for (line_list* node = entries; node; node = node->next) {
+      control_entries[i].push_back(node->text);
+      control_seconds[i].push_back(0);
+    }
+    line_list_free(entries);
+  }
+  // No setting keeps a random delay yet.
+  EnableWindow(GetDlgItem(dialog, ID_CONTROL_DELAY), FALSE);
+  control_type = ABOOK_LIST_IGNORE;
+  SendDlgItemMessageA(dialog, ID_CONTROL_TYPE, CB_SETCURSEL, control_type, 0);
+  control_page_fill(dialog, -1);
+}
+
+// The address dialogs: the entry edited (empty when adding), the entry made on OK.
+struct control_entry_edit {
+  int ignore;
+  std::string entry;
+  int seconds;
+};
+
+INT_PTR CALLBACK control_entry_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  control_entry_edit* edit =
+      reinterpret_cast<control_entry_edit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      edit = reinterpret_cast<control_entry_edit*>(lParam);
+      if (!edit->entry.empty()) SetWindowTextA(dialog, string_table_get(IDS_ABOOK_EDIT_ADDRESS));
+      std::string mask;
+      if (edit->ignore) {
+        static const char* const minutes[] = {"5", "10", "20", "30", "40", "50", "60"};
+        for (const char* m : minutes)
+          SendDlgItemMessageA(dialog, ID_ENTRY_MINUTES, CB_ADDSTRING, 0,
+                              reinterpret_cast<LPARAM>(m));
+        SendDlgItemMessageA(dialog, ID_ENTRY_MINUTES, CB_SETCURSEL, 0, 0);
+        int switches = 0;
+        abook_ignore_entry_split(edit->entry.c_str(), &mask, &switches);
+        for (const auto& box : ignore_boxes)
+          CheckDlgButton(dialog, box.id, (switches & box.bit) ? BST_CHECKED : BST_UNCHECKED);
+        if (edit->seconds > 0) {
+          CheckDlgButton(dialog, ID_ENTRY_REMOVE, BST_CHECKED);
+          SetDlgItemInt(dialog, ID_ENTRY_MINUTES, edit->seconds / 60, FALSE);
+        }
+      } else {
+        std::string channels;
+        abook_channel_entry_split(edit->entry.c_str(), &mask, &channels);
+        SetDlgItemTextA(dialog, ID_ENTRY_CHANNELS, channels.c_str());
+      }
+      SetDlgItemTextA(dialog, ID_ENTRY_ADDRESS, mask.c_str());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDOK && edit) {
+        std::string address = control_text(dialog, ID_ENTRY_ADDRESS);
+        std::string entry;
+        if (edit->ignore) {
+          int switches = 0;
+          for (const auto& box : ignore_boxes)
+            if (IsDlgButtonChecked(dialog, box.id) == BST_CHECKED) switches |= box.bit;
+          entry = abook_ignore_entry(address.c_str(), switches);
+          int minutes = atoi(control_text(dialog, ID_ENTRY_MINUTES).c_str());
+          edit->seconds = IsDlgButtonChecked(dialog, ID_ENTRY_REMOVE) == BST_CHECKED && minutes > 0
+                              ? std::min(minutes, 24 * 60) * 60
+                              : 0;
+        } else {
+          entry = abook_channel_entry(address.c_str(),
+                                      control_text(dialog, ID_ENTRY_CHANNELS).c_str());
+        }
+        if (entry.empty()) {
+          sound_beep(0);
+          return TRUE;
+        }
+        edit->entry = entry;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+int control_selected_first(HWND dialog) {
+  HWND list = GetDlgItem(dialog, ID_CONTROL_LIST);
+  int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; i++)
+    if (SendMessageA(list, LB_GETSEL, i, 0) > 0) return i;
+  return -1;
+}
+
+void control_page_command(HWND dialog, int id, int code) {
+  std::vector<std::string>& entries = control_entries[control_type];
+  std::vector<int>& seconds = control_seconds[control_type];
+  int row = control_selected_first(dialog);
+  switch (id) {
+    case ID_CONTROL_TYPE: {
+      if (code != CBN_SELCHANGE) return;
+      int type = static_cast<int>(SendDlgItemMessageA(dialog, ID_CONTROL_TYPE, CB_GETCURSEL, 0, 0));
+      if (type < 0 || type >= ABOOK_LISTS) return;
+      control_enabled[control_type] = IsDlgButtonChecked(dialog, ID_CONTROL_ENABLED) == BST_CHECKED;
+      control_type = type;
+      control_page_fill(dialog, -1);
+      return;
+    }
+    case ID_CONTROL_ENABLED:
+      control_enabled[control_type] = IsDlgButtonChecked(dialog, ID_CONTROL_ENABLED) == BST_CHECKED;
+      return;
+    case ID_CONTROL_LIST:
+      if (code == LBN_DBLCLK) control_page_command(dialog, ID_CONTROL_EDIT, 0);
+      return;
+    case ID_CONTROL_ADD:
+    case ID_CONTROL_EDIT: {
+      int editing = id == ID_CONTROL_EDIT;
+      if (editing && row < 0) {
+        sound_beep(0);
+        return;
+      }
+      control_entry_edit edit{control_type == ABOOK_LIST_IGNORE,
+                              editing ? entries[static_cast<size_t>(row)] : "",
+                              editing ? seconds[static_cast<size_t>(row)] : 0};
+      int dialog_id = edit.ignore ? IDD_ABOOK_IGNORE_ADDRESS : IDD_ABOOK_CHANNEL_ADDRESS;
+      if (DialogBoxParamA(app_instance, MAKEINTRESOURCEA(dialog_id), dialog, control_entry_proc,
+                          reinterpret_cast<LPARAM>(&edit)) != IDOK)
+        return;
+      // An entry whose mask is listed already is replaced in its place.
+      std::string mask = edit.entry.substr(0, edit.entry.find(','));
+      int at = editing ? row : -1;
+      for (size_t i = 0; at < 0 && i < entries.size(); i++)
+        if (!_stricmp(entries[i].substr(0, entries[i].find(',')).c_str(), mask.c_str()))
+          at = static_cast<int>(i);
+      if (at < 0) {
+        entries.push_back(edit.entry);
+        seconds.push_back(edit.seconds);
+        at = static_cast<int>(entries.size()) - 1;
+      } else {
+        entries[static_cast<size_t>(at)] = edit.entry;
+        seconds[static_cast<size_t>(at)] = edit.seconds;
+      }
+      control_page_fill(dialog, at);
+      return;
+    }
+    case ID_CONTROL_DELETE: {
+      HWND list = GetDlgItem(dialog, ID_CONTROL_LIST);
+      if (row < 0) {
+        sound_beep(0);
+        return;
+      }
+      for (int i = static_cast<int>(entries.size()) - 1; i >= 0; i--)
+        if (SendMessageA(list, LB_GETSEL, i, 0) > 0) {
+          entries.erase(entries.begin() + i);
+          seconds.erase(seconds.begin() + i);
+        }
+      control_page_fill(dialog, std::min(row, static_cast<int>(entries.size()) - 1));
+      return;
+    }
+    case ID_CONTROL_UP:
+    case ID_CONTROL_DOWN: {
+      int to = id == ID_CONTROL_UP ? row - 1 : row + 1;
+      if (row < 0 || to < 0 || to >= static_cast<int>(entries.size())) return;
+      std::swap(entries[static_cast<size_t>(row)], entries[static_cast<size_t>(to)]);
+      std::swap(seconds[static_cast<size_t>(row)], seconds[static_cast<size_t>(to)]);
+      control_page_fill(dialog, to);
+      return;
+    }
+  }
+}
+
+// OK: the four lists and their switches replace the stored ones.
+void control_page_store(HWND dialog) {
+  control_enabled[control_type] = IsDlgButtonChecked(dialog, ID_CONTROL_ENABLED) == BST_CHECKED;
+  if (!abook_services || !abook_services->control_store) return;
+  for (int i = 0; i < ABOOK_LISTS; i++) {
+    line_list* entries = nullptr;
+    for (size_t n = 0; n < control_entries[i].size(); n++) {
+      line_list* head = line_list_insert(entries, control_entries[i][n].c_str(), LINE_APPEND,
+                                         control_seconds[i][n]);
+      if (head) entries = head;
+    }
+    abook_services->control_store(i, entries, control_enabled[i]);
+    line_list_free(entries);
+  }
+}
+
 void page_show(HWND dialog, int page) {
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) return;
   paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), page);
@@ -903,7 +1225,7 @@ void dialog_init(HWND dialog, int page) {
   } rows[ABOOK_PAGES] = {{IDS_ABOOK_PAGE_ADDRESS, 113},
                          {IDS_ABOOK_PAGE_INFO, 142},
                          {IDS_ABOOK_PAGE_NOTIFY, 172},
-                         {IDS_ABOOK_PAGE_CONTROL, 0},
+                         {IDS_ABOOK_PAGE_CONTROL, 197},
                          {IDS_ABOOK_PAGE_NICK, 217}};
   for (int i = 0; i < ABOOK_PAGES; i++) {
     abook_pages[i] = options_page_rec{};
@@ -927,6 +1249,7 @@ void dialog_init(HWND dialog, int page) {
   cnick_page_fill(dialog, -1);
   notify_changed = 0;
   notify_page_fill(dialog);
+  control_page_init(dialog);
   CheckDlgButton(dialog, ID_NOTIFY_ON, option_get(OPT_NOTIFY_ON) ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
   paged_dialog_list_fill(dialog);
@@ -1023,6 +1346,10 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       SetDlgItemTextA(dialog, ID_NOTIFY_NICK, control_first_word(dialog, ID_NICK).c_str());
       page_show(dialog, ABOOK_PAGE_NOTIFY);
       return 1;
+    case ID_CONTROL_TYPE: case ID_CONTROL_ENABLED: case ID_CONTROL_LIST: case ID_CONTROL_ADD:
+    case ID_CONTROL_EDIT: case ID_CONTROL_DELETE: case ID_CONTROL_UP: case ID_CONTROL_DOWN:
+      control_page_command(dialog, id, code);
+      return 1;
     case ID_CNICK_ADD:
     case ID_CNICK_EDIT:
     case ID_CNICK_DELETE:
@@ -1033,6 +1360,7 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       return 1;
     case IDOK:
       notify_page_store(dialog);
+      control_page_store(dialog);
       cnick_page_store();
       settings_save();
       EndDialog(dialog, id);
@@ -1111,10 +1439,6 @@ void address_book_open(const address_book_services* services, int page) {
     SetForegroundWindow(abook_dialog);
     return;
   }
-  if (page == ABOOK_PAGE_CONTROL) {
-    not_yet_available("Address Book control page");
-    return;
-  }
   abook_services = services;
   // Records kept in the configuration file by older versions join the address book first.
   abook_migrate_usercentral();
@@ -1137,8 +1461,9 @@ void address_book_prepare(const char* nick, int mode) {
                  prepared_mode < 0 ? 0 : address_book_command_param(page));
 }
 
-// The control lists are not on the dialog yet, so its ignore page is never open.
-int address_book_ignore_page_open() { return 0; }
+int address_book_ignore_page_open() {
+  return abook_dialog && abook_current == ABOOK_PAGE_CONTROL && control_type == ABOOK_LIST_IGNORE;
+}
 
 int address_book_whois_reply(irc_message* message) {
   if (!abook_dialog || !abook_services || !abook_services->message_words) return 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 struct line_list;
 
@@ -24,7 +25,17 @@ struct address_book_services {
   line_list* (*notify_read)();
   // Rebuilds the notify list from such lines, saves it and sends the watch list again.
   void (*notify_store)(const line_list* lines);
+  // One of the Control page's lists (ABOOK_LIST_IGNORE ...): a copy of its entry texts and
+  // its switch. The ignore entries are "mask,switches", the others "mask[,#channel...]".
+  line_list* (*control_read)(int list, int* enabled);
+  // Replaces one of those lists with the entries and the switch, and saves it. An ignore
+  // entry whose tag is above 0 is removed after that many seconds.
+  void (*control_store)(int list, const line_list* entries, int enabled);
 };
+
+// The lists of the Control page, in the order of its "List type" box.
+enum { ABOOK_LIST_IGNORE = 0, ABOOK_LIST_OP = 1, ABOOK_LIST_VOICE = 2, ABOOK_LIST_PROTECT = 3,
+       ABOOK_LISTS = 4 };
 
 // Pages of the dialog.
 enum { ABOOK_PAGE_ADDRESS = 0, ABOOK_PAGE_INFO = 1, ABOOK_PAGE_NOTIFY = 2,
@@ -80,6 +91,28 @@ int abook_delete_record(const char* file, const char* nick);
 int abook_migrate_usercentral(const char* ini_file, const char* book_file);
 // The same for the program's configuration and address book files.
 int abook_migrate_usercentral();
+
+// ---- entries of the Control page's lists
+// The mask of an address typed into an address dialog: blanks trimmed, a bare nick (no "!"
+// and no "@") becomes "nick!*@*". "" when nothing usable is left (empty, or holding a comma
+// or a blank).
+std::string abook_address_mask(const char* address);
+// Ignore switch bits of the ignore address dialog, in the order of its check boxes.
+enum {
+  ABOOK_IGNORE_PRIVATE = 1, ABOOK_IGNORE_CHANNEL = 2, ABOOK_IGNORE_NOTICE = 4,
+  ABOOK_IGNORE_CTCP = 8, ABOOK_IGNORE_DCC = 16, ABOOK_IGNORE_INVITE = 32,
+  ABOOK_IGNORE_CODES = 64, ABOOK_IGNORE_EXCLUDE = 128,
+};
+// An ignore entry "mask,word,word": the mask of the address and the switch words of the
+// bits. "" when the address gives no mask.
+std::string abook_ignore_entry(const char* address, int switches);
+// The mask and switch bits of an ignore entry ("all" sets every bit but exclude).
+void abook_ignore_entry_split(const char* entry, std::string* mask, int* switches);
+// An op, voice or protect entry "mask,#a,#b" from the address and the channels (separated by
+// commas or blanks; "#" alone is none), in lower case. "" when the address gives no mask.
+std::string abook_channel_entry(const char* address, const char* channels);
+// The mask and the channels ("#a,#b") of such an entry.
+void abook_channel_entry_split(const char* entry, std::string* mask, std::string* channels);
 
 // ---- the Info record, filled from WHOIS replies about the pending nick
 enum {

@@ -1,6 +1,7 @@
 """The address book, end to end: on ngircd it looks a second client up with WHOIS, copies
 what it learnt into a record and keeps that record in its file; its Nick page keeps a nick
-colour and its Notify page adds an entry that then sees its nick."""
+colour and its Notify page adds an entry that then sees its nick; its Control page edits the
+ignore and auto-op lists and keeps them on OK."""
 import os
 import sys
 
@@ -124,6 +125,65 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "click", 2)
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
+
+    def test_the_control_page_edits_the_ignore_and_op_lists(self):
+        ini = dict(NO_EXIT_QUESTION)
+        ini["ignore"] = {"n0": "old!*@*,private"}
+        v = self.launch(ini=ini)
+        v.ctl("post", 116, 4)
+        self.dialog(v, "wait")
+        self.assertEqual(self.dialog(v, "visible", 200), "1")
+        # The Address page's controls are hidden with it, its last button too.
+        self.assertEqual(self.dialog(v, "visible", 133), "0")
+        self.assertEqual(self.dialog(v, "gettext", 198), "Ignore")
+        self.assertEqual(self.dialog(v, "checked", 199), "1")
+        self.assertEqual(self.dialog(v, "listtext", 200).splitlines()[1:], ["old!*@*,private"])
+
+        # An ignore entry through its dialog: the checked boxes become its switch words.
+        add = ("dialog", "Varn Add Address")
+        self.dialog(v, "click", 201)
+        for args in (("settext", 101, "Spammer"), ("click", 103), ("click", 106),
+                     ("click", 1), ("gone",)):
+            r = v.ctl(*(add + args))
+            self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.dialog(v, "listtext", 200).splitlines()[1:],
+                         ["old!*@*,private", "Spammer!*@*,private,ctcp"])
+        # The old entry is deleted.
+        self.dialog(v, "listclick", 200, 0)
+        self.dialog(v, "click", 203)
+        if not varn_e2e.wait_until(lambda: self.dialog(v, "listtext", 200).splitlines()[1:]
+                                   == ["Spammer!*@*,private,ctcp"], 20):
+            self.fail("the entry was not deleted: %r" % self.dialog(v, "listtext", 200))
+
+        # The Op list: switched on, an entry with its channel, edited in the other dialog.
+        self.dialog(v, "select", 198, 1)
+        if not varn_e2e.wait_until(lambda: self.dialog(v, "listtext", 200).splitlines()[1:]
+                                   == [], 20):
+            self.fail("the op list shows %r" % self.dialog(v, "listtext", 200))
+        self.assertEqual(self.dialog(v, "checked", 199), "0")
+        self.dialog(v, "click", 199)
+        self.dialog(v, "click", 201)
+        for args in (("settext", 101, "Friend"), ("settext", 102, "#Room"), ("click", 1),
+                     ("gone",)):
+            r = v.ctl(*(add + args))
+            self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.dialog(v, "listtext", 200).splitlines()[1:], ["friend!*@*,#room"])
+        self.dialog(v, "listclick", 200, 0)
+        self.dialog(v, "click", 202)
+        edit = ("dialog", "Varn Edit Address")
+        for args, out in ((("gettext", 101), "friend!*@*"), (("gettext", 102), "#room"),
+                          (("click", 2), ""), (("gone",), "")):
+            r = v.ctl(*(edit + args))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.strip(), out)
+
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+        self.assertEqual(v.eval("$aop")[1], "$true")
+        self.assertEqual(v.close(), 0)
+        saved = varn_e2e.read_ini(v.ini)
+        self.assertEqual(saved["ignore"], {"n0": "Spammer!*@*,private,ctcp"})
+        self.assertEqual(saved["autoop"], {"n0": "friend!*@*,#room"})
 
 
 if __name__ == "__main__":

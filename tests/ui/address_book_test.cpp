@@ -238,3 +238,100 @@ TEST_F(AddressBookTest, CopyAllOnAnEmptyInfoPageCopiesTheLabels) {
 }
 
 }  // namespace
+
+// ---- entries of the Control page's lists
+
+TEST(AddressBookControl, AnAddressBecomesAMaskOrNothing) {
+  const struct {
+    const char* address;
+    const char* mask;
+  } cases[] = {
+      {"bob", "bob!*@*"},
+      {"  bob  ", "bob!*@*"},
+      {"bob!*@*.net", "bob!*@*.net"},
+      {"*@host.example", "*@host.example"},
+      {"*!ident@*", "*!ident@*"},
+      {"", ""},
+      {"   ", ""},
+      {"bob,alice", ""},     // a comma would split the stored entry
+      {"bob alice", ""},
+      {nullptr, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(abook_address_mask(c.address), c.mask) << (c.address ? c.address : "(null)");
+  EXPECT_EQ(abook_address_mask(std::string(500, 'a').c_str()), "");
+}
+
+TEST(AddressBookControl, IgnoreEntriesCarryTheCheckedSwitchWordsAndSplitBack) {
+  const struct {
+    const char* address;
+    int switches;
+    const char* entry;
+  } cases[] = {
+      {"bob", 0, "bob!*@*"},
+      {"bob", ABOOK_IGNORE_PRIVATE | ABOOK_IGNORE_CTCP, "bob!*@*,private,ctcp"},
+      {"*!*@spam.net", ABOOK_IGNORE_CHANNEL | ABOOK_IGNORE_NOTICE | ABOOK_IGNORE_DCC |
+                           ABOOK_IGNORE_INVITE | ABOOK_IGNORE_CODES,
+       "*!*@spam.net,channel,notice,dcc,invite,codes"},
+      {"Friend!*@*", ABOOK_IGNORE_EXCLUDE | ABOOK_IGNORE_PRIVATE, "Friend!*@*,private,exclude"},
+      {"", ABOOK_IGNORE_PRIVATE, ""},
+  };
+  for (const auto& c : cases) {
+    std::string entry = abook_ignore_entry(c.address, c.switches);
+    EXPECT_EQ(entry, c.entry) << c.address;
+    if (entry.empty()) continue;
+    std::string mask;
+    int switches = -1;
+    abook_ignore_entry_split(entry.c_str(), &mask, &switches);
+    EXPECT_EQ(mask, abook_address_mask(c.address));
+    EXPECT_EQ(switches, c.switches) << entry;
+  }
+}
+
+TEST(AddressBookControl, StoredIgnoreSwitchesSplitIntoBoxes) {
+  const struct {
+    const char* entry;
+    const char* mask;
+    int switches;
+  } cases[] = {
+      {"a!*@*,all", "a!*@*",
+       ABOOK_IGNORE_PRIVATE | ABOOK_IGNORE_CHANNEL | ABOOK_IGNORE_NOTICE | ABOOK_IGNORE_CTCP |
+           ABOOK_IGNORE_DCC | ABOOK_IGNORE_INVITE | ABOOK_IGNORE_CODES},
+      {"a!*@*,all,exclude", "a!*@*", 0xff},
+      {"a!*@*,PRIVATE,,bogus", "a!*@*", ABOOK_IGNORE_PRIVATE},
+      {"a!*@*", "a!*@*", 0},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string mask;
+    int switches = -1;
+    abook_ignore_entry_split(c.entry, &mask, &switches);
+    EXPECT_EQ(mask, c.mask) << c.entry;
+    EXPECT_EQ(switches, c.switches) << c.entry;
+  }
+}
+
+TEST(AddressBookControl, ChannelEntriesAreLowerCaseWithTheirChannels) {
+  const struct {
+    const char* address;
+    const char* channels;
+    const char* entry;
+    const char* split_channels;
+  } cases[] = {
+      {"Bob", "", "bob!*@*", ""},
+      {"Bob", "#", "bob!*@*", ""},
+      {"Bob!*@*.NET", "#A,#b", "bob!*@*.net,#a,#b", "#a,#b"},
+      {"bob", " #a  #b ,#c", "bob!*@*,#a,#b,#c", "#a,#b,#c"},
+      {"bob", nullptr, "bob!*@*", ""},
+      {"", "#a", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string entry = abook_channel_entry(c.address, c.channels);
+    EXPECT_EQ(entry, c.entry) << c.address;
+    if (entry.empty()) continue;
+    std::string mask, channels;
+    abook_channel_entry_split(entry.c_str(), &mask, &channels);
+    EXPECT_EQ(mask, entry.substr(0, entry.find(',')));
+    EXPECT_EQ(channels, c.split_channels);
+  }
+}
