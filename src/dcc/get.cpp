@@ -20,10 +20,12 @@
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"
+#include "dcc/dcc_server.h"
 #include "dcc/file_dialog.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"
+#include "irc/dns.h"
 #include "irc/ignore.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
@@ -470,6 +472,31 @@ void dcc_get_process_pending() {
   pending_depth = 0;
 }
 
+namespace {
+void host_answer(const dns_request_rec* record) {
+  dcc_get_host_found(record->name, record->result);
+}
+}  // namespace
+
+void dcc_get_host_found(const char* address, const char* host) {
+  if (!address || !*address || !host || !*host) return;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (!strcmp(r->address, address)) str_copy(r->host, host, sizeof r->host);
+}
+
+void dcc_get_lookup_host(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec) || !rec->address[0]) return;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
+    if (r == rec || strcmp(r->address, rec->address)) continue;
+    if (r->host[0] && strcmp(r->host, r->address)) {
+      str_copy(rec->host, r->host, sizeof rec->host);
+      return;
+    }
+  }
+  dns_handler_set(DNS_KIND_DCC_GET, host_answer);
+  dns_request(0, rec->nick, rec->address, 0, DNS_KIND_DCC_GET);
+}
+
 void dcc_get_accept(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
   int option = 0;
@@ -511,6 +538,7 @@ void dcc_get_accept(dcc_get_rec* rec) {
   refresh(rec);
   if (server_offer_open(rec)) {
     // Through our DCC Server: the answer names the position and the data follow.
+    if (dcc_server_options.lookup) dcc_get_lookup_host(rec);
     rec->resume_at = position;
     status(rec, text_of(position ? STR_DCC_REQUESTING_RESUME : STR_DCC_ACCEPTING_SEND));
     char line[TEXT_MAX];
