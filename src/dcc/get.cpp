@@ -230,6 +230,9 @@ void start_receiving(dcc_get_rec* rec) {
   dcc_socket_select(rec->socket, WM_DCC_GET_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   refresh(rec);
   update_title(rec);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_START,
+                          rec->file, rec->nick, nullptr);
+  if (!dcc_get_is_valid(rec)) return;
   // An offer of nothing but what is here already is complete at once.
   if (rec->size && rec->received >= rec->size) dcc_get_finish(rec, 0);
 }
@@ -450,6 +453,9 @@ void dcc_get_process_pending() {
       }
       if (answer == DCC_ASK_ACCEPT && policy != 1) {
         rec->state = DCC_GET_OFFERED;
+        agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS,
+                                AGENT_EVENT_GET_OFFER, rec->nick, rec->file, nullptr);
+        if (!dcc_get_is_valid(rec)) break;
         answer = dcc_get_ask(rec);
         if (!dcc_get_is_valid(rec)) break;   // closed while the dialog was open: walk again
         rec->state = DCC_GET_ACCEPTED;
