@@ -327,7 +327,39 @@ class AgentTest(varn_e2e.VarnTest):
             got += block
             conn.sendall(struct.pack(">I", len(got)))
         self.assertEqual(got, data)
+        self.wait_log("Speak [%sSending file spoken.bin to peer]" % tag)
         self.wait_log("Speak [%sDCC Send of file spoken.bin to peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
+
+    def test_chats_are_spoken(self):
+        register(True)
+        # Chat windows speak as private windows.
+        v = self.start(ini={"agent": {"enable": "0,1,0"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(60 * varn_e2e.PATIENCE)
+        # A peer DCC Server that takes the chat.
+        self.assertEqual(v.cmd("/dcc chat 127.0.0.1:%d" % listener.getsockname()[1]), 1)
+        conn, _ = listener.accept()
+        conn.settimeout(60 * varn_e2e.PATIENCE)
+        request = b""
+        while not request.endswith(b"\n"):
+            request += conn.recv(1)
+        self.assertEqual(request, b"100 VarnTest\n")
+        conn.sendall(b"101 Peer\n")
+        self.wait_log("Speak [%sDCC Chat with peer connected]" % tag)
+        # The peer's text is spoken without its tags.
+        conn.sendall(b"Hello \\SPD=50\\There\n")
+        self.wait_log("Speak [%speer says: hello there]" % tag)
+        conn.sendall(b"\x01ACTION Waves\x01\n")
+        self.wait_log("Speak [%speer: waves]" % tag)
+        conn.close()
+        self.wait_log("Speak [%sDCC Chat with peer closed]" % tag)
+        spoken = [l for l in self.log() if "Speak" in l]
+        self.assertFalse(any("SPD=50" in l for l in spoken), spoken)
         self.assertEqual(v.close(), 0)
 
     # ---- voice commands
