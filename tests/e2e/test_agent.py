@@ -331,6 +331,34 @@ class AgentTest(varn_e2e.VarnTest):
         self.wait_log("Speak [%sDCC Send of file spoken.bin to peer completed]" % tag)
         self.assertEqual(v.close(), 0)
 
+    def test_gets_are_spoken(self):
+        register(True)
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        v = self.start(ini={"agent": {"enable": "0,0,1"},
+                            "dccserver": {"n0": "1,%d,1,0,0,0" % port},
+                            "warn": {"dcc": "off"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        self.assertEqual(v.cmd("/sreq auto"), 1)
+        data = bytes(range(256)) * 8
+        # A peer offers a file through the program's DCC Server.
+        conn = socket.create_connection(("127.0.0.1", port), 60 * varn_e2e.PATIENCE)
+        self.addCleanup(conn.close)
+        conn.sendall(b"120 Peer %d taken.bin\n" % len(data))
+        reply = b""
+        while not reply.endswith(b"\n"):
+            reply += conn.recv(1)
+        self.assertEqual(reply, b"121 VarnTest 0\n")
+        conn.sendall(data)
+        acked = 0
+        while acked < len(data):
+            acked = struct.unpack(">I", conn.recv(4))[0]
+        self.wait_log("Speak [%sGetting file taken.bin from peer]" % tag)
+        self.wait_log("Speak [%sDCC Get of file taken.bin from peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
+
     def test_chats_are_spoken(self):
         register(True)
         # Chat windows speak as private windows.
