@@ -48,10 +48,19 @@ enum {
   AGENT_EVENT_AWAY = 42,
   AGENT_EVENT_BACK = 43,
   AGENT_EVENT_NOTIFY_NOBODY = 44,
+  AGENT_EVENT_CHAT_OFFER = 23,      // nick
+  AGENT_EVENT_CHAT_OPEN = 24,       // nick
+  AGENT_EVENT_CHAT_FAILED = 25,     // nick
+  AGENT_EVENT_CHAT_CLOSED = 26,     // nick
+  AGENT_EVENT_GET_OFFER = 27,       // nick, file
+  AGENT_EVENT_GET_START = 28,       // file, nick
   AGENT_EVENT_GET_FAILED = 29,      // file, nick
   AGENT_EVENT_GET_DONE = 30,        // file, nick
+  AGENT_EVENT_SEND_START = 31,      // file, nick
   AGENT_EVENT_SEND_FAILED = 32,     // file, nick
   AGENT_EVENT_SEND_DONE = 33,       // file, nick
+  AGENT_EVENT_CHAT_TEXT = 37,       // nick, text
+  AGENT_EVENT_CHAT_ACTION = 38,     // nick, action text
   AGENT_EVENT_QUIT = 39,            // nick
   AGENT_EVENT_TOPIC = 41,           // nick, channel, topic (empty: removed)
 };

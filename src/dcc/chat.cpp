@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/agent_speech.h"
 #include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -87,6 +88,15 @@ void set_title(dcc_chat_rec* rec, int with_address) {
   SetWindowTextA(rec->window, title);
 }
 
+// Speaks an event of a chat (not of a file-server session) through the agent when the
+// "other" chats field is on: by its window's switch, or without a window by the private
+// enable switch. text is the line of codes 37 and 38.
+void speak(const dcc_chat_rec* rec, int code, const char* text = nullptr) {
+  if (rec->serve) return;
+  agent_speak_window_event(AGENT_GROUP_OTHER, AGENT_OTHER_CHATS, rec->window, 2, code,
+                           rec->nick, text, nullptr);
+}
+
 // Raises OPEN for the chat's window (CHATOPEN, SERVOPEN).
 void raise_open(dcc_chat_rec* rec) {
   if (!remote_enabled()) return;
@@ -106,6 +116,8 @@ void established(dcc_chat_rec* rec) {
   set_title(rec, 0);
   say_id(rec, rec->serving ? STR_DCC_FSERVE_ESTABLISHED : STR_DCC_CHAT_ESTABLISHED);
   raise_open(rec);
+  if (!dcc_chat_is_valid(rec)) return;
+  speak(rec, AGENT_EVENT_CHAT_OPEN);
   if (!dcc_chat_is_valid(rec)) return;
   if (rec->serving) {
     rec->out_stage = 1;
@@ -224,6 +236,16 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   line_from_message = 1;
   window_print(rec->window, line, colour);
   line_from_message = 0;
+  if (!dcc_chat_is_valid(rec)) return 0;
+  if (is_action) {
+    char body[TEXT_MAX];
+    str_copy(body, text + 8, sizeof body);
+    size_t length = strlen(body);
+    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    speak(rec, AGENT_EVENT_CHAT_ACTION, body);
+  } else if (!is_sound) {
+    speak(rec, AGENT_EVENT_CHAT_TEXT, text);
+  }
   return dcc_chat_is_valid(rec);
 }
 
@@ -370,6 +392,8 @@ void dcc_chat_close(dcc_chat_rec* rec) {
     window_print(status_window, report, colour_info);
   }
   if (rec->window) set_title(rec, 0);
+  if (was != DCC_CHAT_CLOSED)
+    speak(rec, reason ? AGENT_EVENT_CHAT_FAILED : AGENT_EVENT_CHAT_CLOSED);
 }
 
 void dcc_chat_close_all() {
@@ -558,6 +582,8 @@ void dcc_chat_process_pending() {
     rec->state = DCC_CHAT_ASKING;
     int accept = policy == 1;
     if (!accept) {
+      speak(rec, AGENT_EVENT_CHAT_OFFER);
+      if (!dcc_chat_is_valid(rec)) continue;
       int answer = dcc_chat_ask(rec);
       if (!dcc_chat_is_valid(rec)) continue;
       accept = answer == DCC_ASK_ACCEPT;
@@ -592,6 +618,7 @@ void dcc_chat_connect(dcc_chat_rec* rec) {
   if (!rec->ip || rec->ip == 0xFFFFFFFFul) {
     say_id(rec, STR_DCC_INVALID_IP_CHAT);
     rec->state = DCC_CHAT_CLOSED;
+    speak(rec, AGENT_EVENT_CHAT_FAILED);
     return;
   }
   if (firewall_for_dcc()) {
@@ -602,6 +629,7 @@ void dcc_chat_connect(dcc_chat_rec* rec) {
     dcc_socket_close(&rec->socket);
     say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
     rec->state = DCC_CHAT_CLOSED;
+    speak(rec, AGENT_EVENT_CHAT_FAILED);
   }
 }
 

@@ -12,8 +12,7 @@ struct dcc_server_options_rec {
   int send;        // "120" requests (a peer sends a file) are served
   int chat;        // "100" requests (chats) are served
   int fserve;      // "110" and "130" requests (file-server sessions and their files)
-  int lookup;      // look up the host name of a requester whose file is taken (stored and
-                   // written back; the get does not look it up yet)
+  int lookup;      // look up the host name of a requester whose file is taken
 };
 extern dcc_server_options_rec dcc_server_options;
 

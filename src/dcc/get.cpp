@@ -27,6 +27,7 @@
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"
+#include "irc/dns.h"
 #include "irc/ignore.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
@@ -246,6 +247,9 @@ void start_receiving(dcc_get_rec* rec) {
   dcc_socket_select(rec->socket, WM_DCC_GET_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   refresh(rec);
   update_title(rec);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_START,
+                          rec->file, rec->nick, nullptr);
+  if (!dcc_get_is_valid(rec)) return;
   // An offer of nothing but what is here already is complete at once.
   if (rec->size && rec->received >= rec->size) dcc_get_finish(rec, 0);
 }
@@ -510,6 +514,9 @@ void dcc_get_process_pending() {
     }
     if (answer == DCC_ASK_ACCEPT && policy != 1) {
       rec->state = DCC_GET_OFFERED;
+      agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_GET_OFFER,
+                              rec->nick, rec->file, nullptr);
+      if (!dcc_get_is_valid(rec)) break;
       answer = dcc_get_ask(rec);
       if (!dcc_get_is_valid(rec)) break;   // closed while the dialog was open
       rec->state = DCC_GET_ACCEPTED;
@@ -547,6 +554,31 @@ void dcc_get_process_pending() {
   }
 }
 
+namespace {
+void host_answer(const dns_request_rec* record) {
+  dcc_get_host_found(record->name, record->result);
+}
+}  // namespace
+
+void dcc_get_host_found(const char* address, const char* host) {
+  if (!address || !*address || !host || !*host) return;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next)
+    if (!strcmp(r->address, address)) str_copy(r->host, host, sizeof r->host);
+}
+
+void dcc_get_lookup_host(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec) || !rec->address[0]) return;
+  for (dcc_get_rec* r = dcc_get_list; r; r = r->next) {
+    if (r == rec || strcmp(r->address, rec->address)) continue;
+    if (r->host[0] && strcmp(r->host, r->address)) {
+      str_copy(rec->host, r->host, sizeof rec->host);
+      return;
+    }
+  }
+  dns_handler_set(DNS_KIND_DCC_GET, host_answer);
+  dns_request(0, rec->nick, rec->address, 0, DNS_KIND_DCC_GET);
+}
+
 void dcc_get_accept(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
   int option = 0;
@@ -580,6 +612,7 @@ void dcc_get_accept(dcc_get_rec* rec) {
   }
   if (server_offer_open(rec)) {
     // Through our DCC Server: the answer names the position and the data follow.
+    if (dcc_server_options.lookup) dcc_get_lookup_host(rec);
     rec->resume_at = position;
     status(rec, text_of(position ? STR_DCC_REQUESTING_RESUME : STR_DCC_ACCEPTING_SEND));
     char line[TEXT_MAX];

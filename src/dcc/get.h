@@ -69,6 +69,11 @@ void dcc_get_on_read(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_write(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_finish(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_fail(dcc_get_rec* rec, const char* text);
+// Finds the host name of the get's peer: taken from another get of the same address that
+// knows it, else asked of the DNS queue (the answer goes to every get of that address).
+void dcc_get_lookup_host(dcc_get_rec* rec);
+// The host name of a peer address: every get from that address takes it.
+void dcc_get_host_found(const char* address, const char* host);
 // Accepts an offer: folder, file check, window, resume request or connection.
 void dcc_get_accept(dcc_get_rec* rec);
 void dcc_get_connect(dcc_get_rec* rec);

@@ -148,6 +148,9 @@ void start_data(dcc_send_rec* rec) {
              reinterpret_cast<const char*>(&buffer), sizeof buffer);
   dcc_socket_select(rec->socket, WM_DCC_SEND_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   refresh(rec);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_START,
+                          rec->file, rec->nick, nullptr);
+  if (!dcc_send_is_valid(rec)) return;
   dcc_send_write(rec, 0);
 }
 

@@ -39,6 +39,8 @@ void status_format(int id, const char* a, const char* b = nullptr) {
   status_show(text);
 }
 
+dns_result_handler dcc_get_handler;
+
 int queue_length() {
   int n = 0;
   for (dns_request_rec* r = dns_queue; r; r = r->next) n++;
@@ -96,10 +98,15 @@ dns_request_rec* dns_request_find(int number) {
   return nullptr;
 }
 
+void dns_handler_set(int kind, dns_result_handler handler) {
+  if (kind == DNS_KIND_DCC_GET) dcc_get_handler = handler;
+}
+
 int dns_request(intptr_t owner, const char* text, const char* name, int show, int kind,
                 const char* shown) {
   if (kind != DNS_KIND_COMMAND && kind != DNS_KIND_USERHOST && kind != DNS_KIND_LOCAL_HOST &&
-      kind != DNS_KIND_PROXY && kind != DNS_KIND_SOCKET)
+      kind != DNS_KIND_PROXY && kind != DNS_KIND_SOCKET &&
+      !(kind == DNS_KIND_DCC_GET && dcc_get_handler))
     return 0;
   if (!name) return 0;
   if (const char* at = strrchr(name, '@')) name = at + 1;
@@ -108,7 +115,7 @@ int dns_request(intptr_t owner, const char* text, const char* name, int show, in
   str_copy(looked_up, name, sizeof looked_up);
   looked_up[strcspn(looked_up, " ")] = 0;
   if (!looked_up[0]) return 0;
-  if (kind == DNS_KIND_LOCAL_HOST || kind == DNS_KIND_PROXY) {
+  if (kind == DNS_KIND_LOCAL_HOST || kind == DNS_KIND_PROXY || kind == DNS_KIND_DCC_GET) {
     for (dns_request_rec* r = dns_queue; r; r = r->next)
       if (r->kind == kind && !_stricmp(r->name, looked_up) &&
           (kind != DNS_KIND_PROXY || r->owner == owner))
@@ -205,6 +212,12 @@ void dns_deliver_result(dns_request_rec* r) {
       break;
     case DNS_KIND_SOCKET:
       sock_on_lookup(r->owner, r->result);
+      break;
+    case DNS_KIND_DCC_GET:
+      if (r->result[0] && dcc_get_handler)
+        dcc_get_handler(r);
+      else if (!r->result[0])
+        report(r);
       break;
   }
 }

@@ -9,6 +9,7 @@
 enum {
   DNS_KIND_COMMAND = 0,      // /dns: reported in the Status window, DNS event
   DNS_KIND_USERHOST = 1,     // the DNS action of a USERHOST reply: as /dns
+  DNS_KIND_DCC_GET = 3,      // a DCC get's peer host name: the handler of the kind takes it
   DNS_KIND_SOCKET = 4,       // /sockopen of a host name: the owner is the socket record
   DNS_KIND_LOCAL_HOST = 5,   // the client's own host as the server reported it
   DNS_KIND_PROXY = 6,        // the proxy host: the owner is the proxy attempt
@@ -42,8 +43,14 @@ extern dns_request_rec* dns_queue;
 // The record whose result is being delivered (the DNS event's identifiers read it), or NULL.
 extern dns_request_rec* dns_current;
 
+struct dns_request_rec;
+// A requester above this floor that takes its answers by kind: the handler gets every
+// successful answer of the kind (failures are reported as /dns reports them).
+using dns_result_handler = void (*)(const dns_request_rec* record);
+void dns_handler_set(int kind, dns_result_handler handler);
+
 // Queues a lookup. 0 for an empty name, a full queue or a kind without a requester here;
-// 2 when the same lookup of kind 5 or 6 is already queued; else 1 (queued or started).
+// 2 when the same lookup of kind 3, 5 or 6 is already queued; else 1 (queued or started).
 // With a name holding "@" only the text after it is looked up. shown, when given, is the
 // name as the reports show it.
 int dns_request(intptr_t owner, const char* text, const char* name, int show, int kind,

@@ -327,7 +327,67 @@ class AgentTest(varn_e2e.VarnTest):
             got += block
             conn.sendall(struct.pack(">I", len(got)))
         self.assertEqual(got, data)
+        self.wait_log("Speak [%sSending file spoken.bin to peer]" % tag)
         self.wait_log("Speak [%sDCC Send of file spoken.bin to peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
+
+    def test_gets_are_spoken(self):
+        register(True)
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        v = self.start(ini={"agent": {"enable": "0,0,1"},
+                            "dccserver": {"n0": "1,%d,1,0,0,0" % port},
+                            "warn": {"dcc": "off"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        self.assertEqual(v.cmd("/sreq auto"), 1)
+        data = bytes(range(256)) * 8
+        # A peer offers a file through the program's DCC Server.
+        conn = socket.create_connection(("127.0.0.1", port), 60 * varn_e2e.PATIENCE)
+        self.addCleanup(conn.close)
+        conn.sendall(b"120 Peer %d taken.bin\n" % len(data))
+        reply = b""
+        while not reply.endswith(b"\n"):
+            reply += conn.recv(1)
+        self.assertEqual(reply, b"121 VarnTest 0\n")
+        conn.sendall(data)
+        acked = 0
+        while acked < len(data):
+            acked = struct.unpack(">I", conn.recv(4))[0]
+        self.wait_log("Speak [%sGetting file taken.bin from peer]" % tag)
+        self.wait_log("Speak [%sDCC Get of file taken.bin from peer completed]" % tag)
+        self.assertEqual(v.close(), 0)
+
+    def test_chats_are_spoken(self):
+        register(True)
+        # Chat windows speak as private windows.
+        v = self.start(ini={"agent": {"enable": "0,1,0"}})
+        tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(60 * varn_e2e.PATIENCE)
+        # A peer DCC Server that takes the chat.
+        self.assertEqual(v.cmd("/dcc chat 127.0.0.1:%d" % listener.getsockname()[1]), 1)
+        conn, _ = listener.accept()
+        conn.settimeout(60 * varn_e2e.PATIENCE)
+        request = b""
+        while not request.endswith(b"\n"):
+            request += conn.recv(1)
+        self.assertEqual(request, b"100 VarnTest\n")
+        conn.sendall(b"101 Peer\n")
+        self.wait_log("Speak [%sDCC Chat with peer connected]" % tag)
+        # The peer's text is spoken without its tags.
+        conn.sendall(b"Hello \\SPD=50\\There\n")
+        self.wait_log("Speak [%speer says: hello there]" % tag)
+        conn.sendall(b"\x01ACTION Waves\x01\n")
+        self.wait_log("Speak [%speer: waves]" % tag)
+        conn.close()
+        self.wait_log("Speak [%sDCC Chat with peer closed]" % tag)
+        spoken = [l for l in self.log() if "Speak" in l]
+        self.assertFalse(any("SPD=50" in l for l in spoken), spoken)
         self.assertEqual(v.close(), 0)
 
     # ---- voice commands

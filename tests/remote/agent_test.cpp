@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/agent_speech.h"
 #include "remote/agent.h"
 #include "remote/agent_speech.h"
 #include "remote/voice.h"
@@ -154,6 +155,31 @@ TEST_F(AgentText, EventSentences) {
   char out[999];
   EXPECT_EQ(agent_event_sentence(0, "a", "b", "c", 1, out, sizeof out), 0);
   EXPECT_EQ(agent_event_sentence(16, "a", "b", "c", 1, out, sizeof out), 0);
+}
+
+TEST_F(AgentText, DccSentences) {
+  struct row {
+    int code;
+    const char *a, *b;
+    const char* out;
+  } rows[] = {
+      {AGENT_EVENT_CHAT_OFFER, "Peer", nullptr, "peer wants to DCC Chat with you"},
+      {AGENT_EVENT_CHAT_OPEN, "Peer", nullptr, "DCC Chat with peer connected"},
+      {AGENT_EVENT_CHAT_FAILED, "Peer", nullptr, "DCC Chat with peer failed"},
+      {AGENT_EVENT_CHAT_CLOSED, "Peer", nullptr, "DCC Chat with peer closed"},
+      {AGENT_EVENT_GET_OFFER, "Peer", "Song.MP3", "peer wants to DCC Send you file Song.MP3"},
+      {AGENT_EVENT_GET_START, "Song.MP3", "Peer", "Getting file Song.MP3 from peer"},
+      {AGENT_EVENT_SEND_START, "notes.txt", "Peer", "Sending file notes.txt to peer"},
+      // Chat text is the peer's own: codes and tags go, "|" becomes a blank.
+      {AGENT_EVENT_CHAT_TEXT, "Peer", "Hi \\vol=9\\ \x02There\x02|x", "peer says: hi  there x"},
+      {AGENT_EVENT_CHAT_ACTION, "Peer", "Waves \\pit=1\\", "peer: waves "},
+  };
+  for (const row& r : rows) {
+    char out[999];
+    ASSERT_EQ(agent_event_sentence(r.code, r.a, r.b, nullptr, 1, out, sizeof out), 1)
+        << r.code;
+    EXPECT_STREQ(out, r.out) << r.code;
+  }
 }
 
 TEST_F(AgentText, ModeChangesAreGroupedByKind) {
