@@ -204,9 +204,10 @@ class ProgramsTest(varn_e2e.VarnTest):
         return self.launch(ini=ini), os.path.join(folder, "args.txt")
 
     def test_browser_over_dde(self):
+        v, started = self.browser_launch("dde-browser")
+        # The browser's service comes up once the program runs.
         browser = DdeServer("OPERA", "dde-browser")
         try:
-            v, started = self.browser_launch("dde-browser")
             # The window last used, then brought to the front.
             self.assertEqual(v.cmd("/url http://a.example/one"), 1)
             expected = ['WWW_OpenURL "http://a.example/one","",0x0,0x4,"","",""',
@@ -239,11 +240,10 @@ class ProgramsTest(varn_e2e.VarnTest):
 
     def test_browser_started_for_a_new_activated_window(self):
         # With both a new window and its activation wanted, the browser program is started.
+        v, started = self.browser_launch(
+            "dde-browser-both", {"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,1,1,0,1,1,0,0,1,0"})
         browser = DdeServer("OPERA", "dde-browser-both")
         try:
-            v, started = self.browser_launch(
-                "dde-browser-both",
-                {"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,1,1,0,1,1,0,0,1,0"})
             self.assertEqual(v.cmd("/url http://a.example/both"), 1)
             self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(started), 20),
                             "the browser was not started")
