@@ -869,33 +869,6 @@ void window_logical_lines(const window_rec* rec, std::vector<std::string>* lines
 
 namespace {
 
-// The window and the file of /loadbuf and /savebuf at argv[index]: a window name ("=nick"
-// for a chat, with the command's own message when there is none) and a file name, which may
-// be quoted; a name without a folder is the program folder's. NULL (the error set) when
-// either is missing or the window does not exist.
-window_rec* buffer_target(char** argv, int index, int no_nick_id, char* path) {
-  if (!argv[index] || !argv[index + 1]) {
-    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-    return nullptr;
-  }
-  const char* window = argv_word(argv[index]);
-  window_rec* rec = id_window_named(window);
-  char text[TEXT_MAX];
-  if (!rec) {
-    if (window[0] == '=')
-      script_error(nullptr, string_table_get(no_nick_id, text), nullptr, SCRIPT_ERROR_TEXT);
-    else
-      script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
-    return nullptr;
-  }
-  if (argv_quoted_token(argv, index + 1, text, sizeof text, 0) < 0 || !argv_word(text)[0]) {
-    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-    return nullptr;
-  }
-  path_compose_default(path, argv_word(text));
-  return rec;
-}
-
 // The list box or combo box of a script dialog that "dialog id" at argv[*index] names;
 // NULL, with the error shown, when there is none. *index moves past the two words.
 HWND buffer_dialog_list(char** argv, int* index) {
@@ -929,6 +902,49 @@ int buffer_file(char** argv, int index, char* path) {
   }
   path_compose_default(path, argv_word(text));
   return 1;
+}
+
+// The window and the file of /loadbuf and /savebuf at argv[index]: a window name ("=nick"
+// for a chat, with the command's own message when there is none) and a file name, which may
+// be quoted; a name without a folder is the program folder's. NULL (the error set) when
+// either is missing or the window does not exist.
+window_rec* buffer_target(char** argv, int index, int no_nick_id, char* path) {
+  if (!argv[index] || !argv[index + 1]) {
+    script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    return nullptr;
+  }
+  const char* window = argv_word(argv[index]);
+  window_rec* rec = id_window_named(window);
+  char text[TEXT_MAX];
+  if (!rec) {
+    if (window[0] == '=')
+      script_error(nullptr, string_table_get(no_nick_id, text), nullptr, SCRIPT_ERROR_TEXT);
+    else
+      script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
+    return nullptr;
+  }
+  return buffer_file(argv, index + 1, path) ? rec : nullptr;
+}
+
+// The window, or with -o the dialog's list, and the file that a buffer command names from
+// argv[index]; 0, with the error shown, when either is missing. *list is set for -o, else *rec.
+int buffer_target_or_list(char** argv, int index, const char* group, int no_nick_id, char* path,
+                          window_rec** rec, HWND* list) {
+  *rec = nullptr;
+  *list = nullptr;
+  if (argv_switch_has(group, 'o')) {
+    *list = buffer_dialog_list(argv, &index);
+    return *list && buffer_file(argv, index, path);
+  }
+  *rec = buffer_target(argv, index, no_nick_id, path);
+  return *rec != nullptr;
+}
+
+// 1 for a combo box, 0 for a list box.
+int buffer_list_is_combo(HWND list) {
+  char kind[32] = "";
+  GetClassNameA(list, kind, sizeof kind);
+  return !_stricmp(kind, "ComboBox");
 }
 
 // [N] [-switches]: a line count and one switch group in either order.
@@ -969,15 +985,10 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
   }
   char path[MAX_PATH];
   // -o: a list box or combo box of a script dialog, named by the dialog and the control's id.
-  HWND dialog_list = nullptr;
-  window_rec* rec = nullptr;
-  if (argv_switch_has(group, 'o')) {
-    dialog_list = buffer_dialog_list(argv, &index);
-    if (!dialog_list || !buffer_file(argv, index, path)) return 0;
-  } else {
-    rec = buffer_target(argv, index, STR_LOADBUF_NO_NICK, path);
-    if (!rec) return 0;
-  }
+  HWND dialog_list;
+  window_rec* rec;
+  if (!buffer_target_or_list(argv, index, group, STR_LOADBUF_NO_NICK, path, &rec, &dialog_list))
+    return 0;
   if (script_file_refused("/loadbuf", path)) return 0;
   if (!file_exists(path, FILE_PLAIN)) return script_error(nullptr, argv[0], path, SCRIPT_ERROR_NO_FILE);
   std::vector<std::string> lines;
@@ -995,9 +1006,7 @@ int cmd_loadbuf(char** argv, char*, char* b, int, script_file_rec*) {
     return b;
   };
   if (dialog_list) {
-    char kind[32] = "";
-    GetClassNameA(dialog_list, kind, sizeof kind);
-    int combo = !_stricmp(kind, "ComboBox");
+    int combo = buffer_list_is_combo(dialog_list);
     if (replace) SendMessageA(dialog_list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     for (std::string& line : lines)
       SendMessageA(dialog_list, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
@@ -1058,22 +1067,15 @@ int cmd_savebuf(char** argv, char*) {
   int index = buffer_leading(argv, 1, &count, &group);
   if (index < 0) return 0;
   char path[MAX_PATH];
-  HWND dialog_list = nullptr;
-  window_rec* rec = nullptr;
-  if (argv_switch_has(group, 'o')) {
-    dialog_list = buffer_dialog_list(argv, &index);
-    if (!dialog_list || !buffer_file(argv, index, path)) return 0;
-  } else {
-    rec = buffer_target(argv, index, STR_SAVEBUF_NO_NICK, path);
-    if (!rec) return 0;
-  }
+  HWND dialog_list;
+  window_rec* rec;
+  if (!buffer_target_or_list(argv, index, group, STR_SAVEBUF_NO_NICK, path, &rec, &dialog_list))
+    return 0;
   if (script_file_refused("/savebuf", path)) return 0;
 
   std::vector<std::string> lines;
   if (dialog_list) {
-    char kind[32] = "";
-    GetClassNameA(dialog_list, kind, sizeof kind);
-    int combo = !_stricmp(kind, "ComboBox");
+    int combo = buffer_list_is_combo(dialog_list);
     int items = static_cast<int>(SendMessageA(dialog_list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
     for (int i = 0; i < items; i++) {
       LRESULT length = SendMessageA(dialog_list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
