@@ -30,6 +30,8 @@ FAILED = re.compile(r"^\[  FAILED  \] ([^\s,]+).* \((\d+) ms\)$")
 SKIPPED = re.compile(r"^\[  SKIPPED \] ([^\s,]+).* \((\d+) ms\)$")
 # Each process's start (the program's own set-up under Wine), counted against a shard's time.
 START_MS = 1500
+# Starts of a test process tried again before the shard reports that it cannot start.
+START_RETRIES = 5
 # The Windows command line holds at most 32,767 characters: a longer filter is cut in parts.
 FILTER_MAX = 24000
 
@@ -254,6 +256,8 @@ class Isolation:
             raise RuntimeError("Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
         os.environ["WINEPREFIX"] = self.prefix
+        # A test process that can make no window stops before its first test (exit code 3).
+        os.environ["VARN_TESTS_DISPLAY_CHECK"] = "1"
         # The shard's Wine server, kept running between its processes.
         subprocess.run(["bash", "-c", 'source "$0/scripts/env.sh" && wineserver -p', ROOT],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -314,16 +318,19 @@ def run_tests(args):
                                                  args.timeout, cwd)
             part = [n for n in names if fnmatch_filter(n, filter_text)]
             if not ran_any and code != 0:
-                # Wine now and then fails to start a program under load: tried again twice.
+                # Wine now and then fails to start a program under load, or gives up waiting
+                # for the desktop's first start (exit code 3, from the test program's display
+                # check): tried again a few times, waiting longer each time.
                 start_failures += 1
-                if start_failures <= 2:
+                if start_failures <= START_RETRIES:
                     todo.insert(0, filter_text)
-                    time.sleep(1)
+                    time.sleep(2 * start_failures)
                 else:
                     results.process_errors.append(
                         "the program did not start (exit code %s); see the whole output"
                         % hex(code & 0xffffffff))
                 continue
+            start_failures = 0
             if died_in:
                 # The rest of this part goes on in a new process, by name.
                 left = [n for n in part if n not in results.done()]
