@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include "cpu_time.h"
+
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -265,7 +267,7 @@ TEST_F(IalTest, OverlongTextsAreRefusedNeverCut) {
 TEST_F(IalTest, TenThousandsOfNicksStayFast) {
   const int count = 20000;
   window_rec* big = windows.channel("#big");
-  DWORD start = GetTickCount();
+  long long start = thread_cpu_ms();
   for (int i = 0; i < count; i++) {
     std::string nick = "user" + std::to_string(i);
     channel_windows::member(big, nick.c_str());
@@ -287,8 +289,8 @@ TEST_F(IalTest, TenThousandsOfNicksStayFast) {
   EXPECT_EQ(address_of("new3"), "new3!id@host3.example");
   // Leaving the channel forgets everybody but the renamed (no longer in its list).
   EXPECT_EQ(ial_forget_channel(big), count - (count + 2) / 3);
-  DWORD elapsed = GetTickCount() - start;
-  EXPECT_LT(elapsed, 5000u) << "the list works in quadratic time";
+  long long elapsed = thread_cpu_ms() - start;
+  EXPECT_LT(elapsed, 5000) << "the list works in quadratic time";
 }
 
 TEST_F(IalTest, ClearEmptiesEverything) {
@@ -378,13 +380,13 @@ TEST_F(IblTest, EntryPartsAndBounds) {
 
 TEST_F(IblTest, ABanFloodStaysFast) {
   const int count = 10000;
-  DWORD start = GetTickCount();
+  long long start = thread_cpu_ms();
   for (int i = 0; i < count; i++)
     ASSERT_EQ(ibl_add_entry(chan, "op", nullptr, ("*!*@host" + std::to_string(i)).c_str(), 1, 1), 1);
   for (int i = 0; i < count; i += 2)
     ASSERT_EQ(ibl_add_entry(chan, "op", nullptr, ("*!*@HOST" + std::to_string(i)).c_str(), 0), 1);
   EXPECT_EQ(line_list_count(chan->ban_list), count / 2);
-  EXPECT_LT(GetTickCount() - start, 5000u);
+  EXPECT_LT(thread_cpu_ms() - start, 5000) << "the ban list works in quadratic time";
 }
 
 TEST_F(IalTest, TimedUnbansAddReplaceAndRemove) {

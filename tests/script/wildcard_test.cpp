@@ -2,6 +2,8 @@
 // and masks that would take exponential time with that search.
 #include <gtest/gtest.h>
 
+#include "cpu_time.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -139,7 +141,7 @@ TEST(WildcardMatch, AgreesWithTheFullSearch) {
 TEST(WildcardMatch, PathologicalMaskAnswersAtOnce) {
   std::string text(200, 'a');
   const char* mask = "*a*a*a*a*a*a*a*a*b";
-  auto start = std::chrono::steady_clock::now();
+  long long start = thread_cpu_ms();
   for (int i = 0; i < 10; i++) EXPECT_EQ(wildcard_match(mask, text.c_str(), 0), 0);
   std::string long_mask;
   for (int i = 0; i < 100; i++) long_mask += "*a";
@@ -148,8 +150,7 @@ TEST(WildcardMatch, PathologicalMaskAnswersAtOnce) {
   EXPECT_EQ(wildcard_match(long_mask.c_str(), long_text.c_str(), 0), 0);
   long_text.back() = 'b';
   EXPECT_EQ(wildcard_match(long_mask.c_str(), long_text.c_str(), 0), 1);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+  long long ms = thread_cpu_ms() - start;
   EXPECT_LT(ms, 200);
 }
 
@@ -196,11 +197,10 @@ TEST(WildcardMasks, StarsOnBothSidesAnswerAtOnce) {
   for (int i = 0; i < 60; i++) b += "a*";
   b += "c";
   std::string plain(300, 'a');
-  auto start = std::chrono::steady_clock::now();
+  long long start = thread_cpu_ms();
   EXPECT_EQ(wildcard_match_masks(a.c_str(), b.c_str(), 0), 0);
   EXPECT_EQ(wildcard_match_masks(a.c_str(), plain.c_str(), 0), 0);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+  long long ms = thread_cpu_ms() - start;
   EXPECT_LT(ms, 500);
 }
 
