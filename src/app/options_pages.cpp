@@ -22,6 +22,7 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
+#include "remote/agent_options.h"
 #include "remote/event_sounds.h"
 #include "remote/perform.h"
 #include "remote/shell.h"
@@ -645,4 +646,5 @@ line_list* options_rules_from_text(const char* text) {
 void options_pages_register() {
   static const options_page_hooks hooks = {pages_load, pages_command, nullptr, pages_save};
   options_hooks_add(&hooks);
+  agent_options_register();
 }

@@ -484,6 +484,28 @@ void agent_save_settings() {
   agent_saved_y = agent_settings.pos_y;
 }
 
+namespace {
+void write_fields(const char* key, const int* fields, int count) {
+  char text[TEXT_MAX] = "";
+  size_t n = 0;
+  for (int i = 0; i < count && n < sizeof text; i++)
+    n += static_cast<size_t>(snprintf(text + n, sizeof text - n, i ? ",%d" : "%d", fields[i]));
+  ini_write("agent", key, text, ini_path);
+}
+}  // namespace
+
+void agent_settings_write() {
+  const agent_settings_rec& s = agent_settings;
+  write_fields("enable", s.enable, 3);
+  ini_write("agent", "char", s.char_file, ini_path);
+  write_fields("options", s.options, 5);
+  write_fields("speech", s.speech, 13);
+  write_fields("channel", s.channel, 9);
+  write_fields("private", s.priv, 4);
+  write_fields("other", s.other, 7);
+  ini_write_list("lexicon", "n", s.lexicon, ini_path);
+}
+
 // ---------------------------------------------------------------- connection and records
 
 int agent_com_init() {
@@ -532,6 +554,10 @@ int agent_is_loaded(const agent_character_rec* rec) {
   for (agent_character_rec* c = agent_characters; c; c = c->next)
     if (c == rec) return 1;
   return 0;
+}
+
+int agent_chars_file(int n, char* out, size_t size, int* count) {
+  return chars_file(n, out, size, count);
 }
 
 void agent_default_file(char* out, size_t size) {

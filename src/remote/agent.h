@@ -51,6 +51,9 @@ extern agent_character_rec* agent_characters;
 void agent_load_settings();
 // Writes the position when it changed (shut-down).
 void agent_save_settings();
+// Writes the settings the Options page edits: [agent] keys "enable", "char", "options",
+// "speech", "channel", "private" and "other", and the lexicon (section [lexicon] replaced).
+void agent_settings_write();
 
 // Shows or hides the characters with auto-hide as the frame is shown.
 void agent_sync_visibility();
@@ -80,6 +83,9 @@ int agent_is_loaded(const agent_character_rec* rec);
 // The file a load without a file uses: the "char" setting, the first ".acs" file of the
 // characters folder, "default".
 void agent_default_file(char* out, size_t size);
+// The N-th (from 1) ".acs" file of the characters folder, its name in lower case; N = 0 only
+// counts them. 1 when found (always for N = 0); count, when given, gets the number seen.
+int agent_chars_file(int n, char* out, size_t size, int* count);
 
 // Speaks (kind 1), thinks (2) or speaks with a sound file (3) the text, normalised in place
 // first (an empty text does nothing and succeeds). 0 when a call failed.

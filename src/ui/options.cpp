@@ -25,6 +25,7 @@
 #include "ui/tray.h"
 
 int options_connect_page;
+int (*options_agents_available)() = nullptr;
 int options_current_page = 0;
 options_page_rec options_page_table[OPTIONS_PAGE_COUNT];
 
@@ -580,7 +581,8 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
       for (int i = 0; i < options_template_count; i++) {
         int t = options_templates[i].template_id;
         int row = options_templates[i].row;
-        if (row == ROW_AGENTS) continue;   // merged only with the agent server
+        if (row == ROW_AGENTS && !(options_agents_available && options_agents_available()))
+          continue;   // merged only with the agent server
         // The DCC folders, file-server and lock pages come with their own templates.
         if (row == ROW_FOLDERS || row == ROW_FSERVE || row == ROW_LOCK) {
           if (!FindResourceA(app_instance, MAKEINTRESOURCEA(t), MAKEINTRESOURCEA(5))) continue;

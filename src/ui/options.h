@@ -52,6 +52,9 @@ struct options_page_hooks {
 };
 void options_hooks_add(const options_page_hooks* hooks);
 void options_hooks_clear();
+// Whether the Agents page is merged into the dialog: set at start-up by the agent's side to
+// answer whether the agent server is available; while unset the page is left out.
+extern int (*options_agents_available)();
 
 // The ident user ID made from the identity when the user left it empty: the first word of
 // the e-mail address before "@", else of the nickname, else of the full name; at most 10

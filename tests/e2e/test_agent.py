@@ -4,6 +4,7 @@ which the test registers in its own Wine prefix. The stand-ins write every call 
 a log file; the test reads it, and drives their notifications through a hook file."""
 import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -21,6 +22,12 @@ CLASSES = [
     "{6D40D820-0BA7-11CE-A166-00AA004CD65C}",  # the voice-command recogniser
     "{E02D16C0-C743-11CD-80E5-00AA003E4B50}",  # its engine modes
 ]
+OPTIONS = "Varn Options"
+OPTIONS_LIST = 104
+CMD_OPTIONS = 102
+SPEECH, EVENTS, LEXICON = "IRC Agent Speech", "IRC Agent Events", "IRC Agent Lexicon"
+AG_CHAR, AG_SIZE, AG_CHANNELS, AG_PRIVATE, AG_OTHER = 640, 642, 649, 650, 651
+AG_EVENTS, AG_LEXICON, AG_SPEECH = 652, 653, 654
 BASE_INI = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}, "warn": {"script": "off"},
             "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "agent.vrn"}}
 
@@ -388,6 +395,146 @@ class AgentTest(varn_e2e.VarnTest):
         self.wait_log("Speak [%sDCC Chat with peer closed]" % tag)
         spoken = [l for l in self.log() if "Speak" in l]
         self.assertFalse(any("SPD=50" in l for l in spoken), spoken)
+        self.assertEqual(v.close(), 0)
+
+    # ---- the Options dialog's Agents page
+
+    def options(self, v, *args, title=OPTIONS):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, "%s: %s" % (args, r.stderr))
+        return r.stdout.replace("\r", "").split("\n")
+
+    def options_rows(self, v):
+        return self.options(v, "listtext", OPTIONS_LIST)[1:-1]
+
+    def open_sounds(self, v):
+        """Opens the Options dialog with the Sounds category expanded; its rows."""
+        v.ctl("post", CMD_OPTIONS)
+        self.options(v, "wait")
+        rows = self.options_rows(v)
+        if "Requests" not in rows:
+            self.options(v, "listclick", OPTIONS_LIST, rows.index("Sounds"))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "Requests" in self.options_rows(v), 15), "Sounds did not open")
+        return self.options_rows(v)
+
+    def agents_page(self, v):
+        rows = self.open_sounds(v)
+        self.assertIn("Agents", rows)
+        for attempt in range(2):
+            self.options(v, "listclick", OPTIONS_LIST, self.options_rows(v).index("Agents"))
+            if varn_e2e.wait_until(lambda: self.options(v, "visible", AG_CHAR)[0] == "1", 15):
+                return
+        self.fail("the Agents page is not shown")
+
+    def sub_dialog(self, v, button, title):
+        self.options(v, "click", button)
+        self.options(v, "wait", title=title)
+
+    def close_sub_dialog(self, v, title, button=1):
+        self.options(v, "click", button, title=title)
+        self.options(v, "gone", title=title)
+
+    def agent_ini(self, v):
+        ini = varn_e2e.read_ini(v.ini)
+        agent = {k.lower(): ini["agent"][k] for k in ini["agent"]} if "agent" in ini else {}
+        lexicon = {k.lower(): ini["lexicon"][k] for k in ini["lexicon"]} if "lexicon" in ini else {}
+        return agent, lexicon
+
+    def test_agents_page_edits_copies_that_ok_writes_and_cancel_drops(self):
+        register(True)
+        chars = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "msagent", "chars")
+        os.makedirs(chars, exist_ok=True)
+        self.addCleanup(shutil.rmtree, os.path.join(chars, ".."), True)
+        for name in ("Genie.acs", "merlin.acs"):
+            open(os.path.join(chars, name), "w").close()
+        v = self.start(ini={"agent": {"enable": "0,1,0", "options": "1,1,1,60,0"},
+                            "lexicon": {"n0": "lol,laughing out loud", "n1": "old,entry"}})
+        self.agents_page(v)
+        self.assertEqual(self.options(v, "gettext", AG_SIZE)[0], "60%")
+        self.assertEqual(self.options(v, "checked", AG_CHANNELS)[0], "0")
+        self.assertEqual(self.options(v, "checked", AG_PRIVATE)[0], "1")
+        # No character set: the first file of the characters folder is chosen.
+        first = self.options(v, "gettext", AG_CHAR)[0]
+        self.assertIn(first, ("genie.acs", "merlin.acs"))
+
+        self.sub_dialog(v, AG_SPEECH, SPEECH)
+        self.assertEqual(self.options(v, "gettext", 101, title=SPEECH)[0], "150")
+        self.options(v, "settext", 101, "170", title=SPEECH)
+        self.options(v, "settext", 106, "2", title=SPEECH)      # threshold: at least 5
+        self.options(v, "settext", 107, "900", title=SPEECH)    # most queued: at most 250
+        self.close_sub_dialog(v, SPEECH)
+        self.sub_dialog(v, AG_EVENTS, EVENTS)
+        self.assertEqual(self.options(v, "checked", 124, title=EVENTS)[0], "1")
+        self.options(v, "click", 124, title=EVENTS)              # channel kicks off
+        self.close_sub_dialog(v, EVENTS)
+
+        self.sub_dialog(v, AG_LEXICON, LEXICON)
+        rows = self.options(v, "listtext", 150, title=LEXICON)[1:-1]
+        self.assertEqual(rows, ["lol\tlaughing out loud", "old\tentry"])
+        self.options(v, "listclick", 150, 1, title=LEXICON)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.options(v, "listtext", 150, title=LEXICON)[0] == "old\tentry", 15))
+        self.options(v, "click", 154, title=LEXICON)             # Delete
+        self.options(v, "settext", 151, " Hello, there", title=LEXICON)
+        self.options(v, "settext", 152, "Howdy", title=LEXICON)
+        self.options(v, "click", 153, title=LEXICON)             # Add
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.options(v, "listtext", 150, title=LEXICON)[1:-1]
+            == ["lol\tlaughing out loud", "Hello\tHowdy"], 15))
+        # Test speaks through the first character, loaded for it, with the dialog's entries.
+        self.options(v, "settext", 155, "Hello |there| LOL \\spd=50\\", title=LEXICON)
+        self.options(v, "click", 156, title=LEXICON)
+        self.wait_log("agent Load %s -> 1" % first)
+        self.wait_log("char 1 Speak [howdy  there  laughing out loud]")
+        self.close_sub_dialog(v, LEXICON)
+        # Nothing is written before OK.
+        self.assertEqual(self.agent_ini(v)[1].get("n1"), "old,entry")
+        self.options(v, "select", AG_SIZE, 9)
+        self.options(v, "click", AG_CHANNELS)
+        self.options(v, "click", 1)
+        self.options(v, "gone")
+
+        agent, lexicon = self.agent_ini(v)
+        self.assertEqual(agent["enable"], "1,1,0")
+        self.assertEqual(agent["char"], first)
+        self.assertEqual(agent["options"], "1,1,1,100,0")
+        self.assertEqual(agent["speech"], "170,60,100,1,180,5,250,1,1,1,0,50,1")
+        self.assertEqual(agent["channel"], "1,1,1,1,0,1,1,1,1")
+        self.assertEqual(lexicon, {"n0": "lol,laughing out loud", "n1": "Hello,Howdy"})
+        # The program speaks with them at once.
+        tag = "\\spd=170\\\\pit=60\\\\vol=65535\\"
+        self.assertEqual(v.cmd("/gtalk -lu varn Hello"), 1)
+        self.wait_log("char 1 Speak [%showdy]" % tag)
+
+        # Changed again, then cancelled: neither the file nor the program changes.
+        self.agents_page(v)
+        self.sub_dialog(v, AG_SPEECH, SPEECH)
+        self.assertEqual(self.options(v, "gettext", 101, title=SPEECH)[0], "170")
+        self.options(v, "settext", 101, "220", title=SPEECH)
+        self.close_sub_dialog(v, SPEECH)
+        self.sub_dialog(v, AG_LEXICON, LEXICON)
+        self.options(v, "settext", 151, "gg", title=LEXICON)
+        self.options(v, "settext", 152, "good game", title=LEXICON)
+        self.options(v, "click", 153, title=LEXICON)
+        self.close_sub_dialog(v, LEXICON)
+        self.options(v, "click", AG_OTHER)
+        self.options(v, "click", 2)
+        self.options(v, "gone")
+        self.assertEqual(self.agent_ini(v), (agent, lexicon))
+        self.assertEqual(v.cmd("/gtalk -lu varn gg"), 1)
+        self.wait_log("char 1 Speak [%sgg]" % tag)
+        self.assertEqual(v.close(), 0)
+
+    def test_without_the_server_the_agents_page_is_absent(self):
+        register(False)
+        v = self.start()
+        rows = self.open_sounds(v)
+        self.assertEqual(rows[rows.index("Sounds"):rows.index("Sounds") + 3],
+                         ["Sounds", "Requests", "Mouse"])
+        self.assertNotEqual(v.ctl("dialog", OPTIONS, "visible", AG_CHAR).returncode, 0)
+        self.options(v, "click", 2)
+        self.options(v, "gone")
         self.assertEqual(v.close(), 0)
 
     # ---- voice commands

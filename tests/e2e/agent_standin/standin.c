@@ -228,7 +228,15 @@ static HRESULT STDMETHODCALLTYPE server_load(IAgentEx* This, VARIANT key, LONG* 
   char file[MAX_PATH] = "default";
   if (V_VT(&key) == VT_BSTR) narrow(V_BSTR(&key), file, sizeof file);
   else if (V_VT(&key) != VT_EMPTY) return E_INVALIDARG;
-  if (V_VT(&key) == VT_BSTR && GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) {
+  // A bare file name is looked for in the characters folder, as the server does.
+  char found[MAX_PATH * 2] = "";
+  if (V_VT(&key) == VT_BSTR && !strchr(file, '\\') && !strchr(file, ':')) {
+    GetWindowsDirectoryA(found, MAX_PATH);
+    strcat(found, "\\msagent\\chars\\");
+    strncat(found, file, MAX_PATH - 1);
+  }
+  if (V_VT(&key) == VT_BSTR && GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES &&
+      (!found[0] || GetFileAttributesA(found) == INVALID_FILE_ATTRIBUTES)) {
     log_line("agent Load %s failed", file);
     return 0x80070002;
   }
