@@ -387,9 +387,14 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
 
 
-class OptionsIrcPages(OptionsDialog):
+class OptionsIrcPages(varn_e2e.VarnTest):
     """The IRC, Options (IRC), Sounds, Requests and DCC pages: every control takes input,
     shows its setting and keeps the change in varn.ini."""
+    # The dialog's helpers, without running the dialog's own tests a second time.
+    start, dialog, rows, open_by_menu, visible, go, click, ok_and_wait = (
+        OptionsDialog.start, OptionsDialog.dialog, OptionsDialog.rows,
+        OptionsDialog.open_by_menu, OptionsDialog.visible, OptionsDialog.go,
+        OptionsDialog.click, OptionsDialog.ok_and_wait)
 
     IRC_CHECKS = [  # control, option field, checked means the field is 1
         ("OPT_IRC_NOTIFY_QUERY", 107, True), ("OPT_IRC_COPY_QUERY", 108, False),
