@@ -10,13 +10,17 @@
 #include "core/app.h"
 #include "core/dialog.h"
 #include "core/ids.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
 #include "core/window_text.h"
+#include "dcc/dcc_common.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dragdrop.h"
 #include "dcc/file_dialog.h"
 #include "dcc/small_dialogs.h"
+#include "irc/channel.h"
 #include "irc/ident.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
@@ -472,6 +476,103 @@ void sounds_page_save() {
   event_sounds_save();
 }
 
+// ---- Requests page: the wave, MIDI and MP3 folders, each chosen with the (...) button.
+
+struct sound_folder_row {
+  const char* label;
+  const char* key;    // [dirs]
+  char* folder;
+  int title_id;
+};
+const sound_folder_row sound_folder_rows[] = {
+    {"Wave", "waves", waves_dir, 4334},
+    {"Midi", "midis", midis_dir, 4335},
+    {"Mp3", "mp3s", mp3s_dir, 4368},
+};
+constexpr int SOUND_FOLDER_ROWS = 3;
+std::string sound_folder_copy[SOUND_FOLDER_ROWS];
+
+void sound_folders_show(HWND dialog, int select) {
+  HWND list = GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (int row = 0; row < SOUND_FOLDER_ROWS; row++) {
+    std::string item = std::string(sound_folder_rows[row].label) + ": " + sound_folder_copy[row];
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+void sound_folders_load(HWND dialog) {
+  for (int row = 0; row < SOUND_FOLDER_ROWS; row++)
+    sound_folder_copy[row] = sound_folder_rows[row].folder;
+  sound_folders_show(dialog, 0);
+}
+
+void sound_folders_browse(HWND dialog) {
+  LRESULT row = SendDlgItemMessageA(dialog, IDC_OPT_RQ_FOLDERS, LB_GETCURSEL, 0, 0);
+  if (row < 0 || row >= SOUND_FOLDER_ROWS) {
+    sound_beep(0);
+    return;
+  }
+  const sound_folder_row& r = sound_folder_rows[row];
+  char initial[MAX_PATH];
+  str_copy(initial, sound_folder_copy[row].c_str(), sizeof initial);
+  if (!file_dialog_open(dialog, FILE_DIALOG_FOLDER, string_table_get(r.title_id), 0, initial))
+    return;
+  std::string chosen = file_dialog_path;
+  if (!chosen.empty() && chosen.back() != '\\') chosen += '\\';
+  if (chosen.size() >= MAX_PATH) {
+    sound_beep(0);
+    return;
+  }
+  sound_folder_copy[row] = chosen;
+  sound_folders_show(dialog, static_cast<int>(row));
+}
+
+// A folder that no longer exists keeps the setting it had.
+void sound_folders_save() {
+  for (int row = 0; row < SOUND_FOLDER_ROWS; row++) {
+    const sound_folder_row& r = sound_folder_rows[row];
+    const std::string& folder = sound_folder_copy[row];
+    if (folder.empty() || folder.size() >= MAX_PATH || !file_exists(folder.c_str(), FILE_FOLDER))
+      continue;
+    str_copy(r.folder, folder.c_str(), MAX_PATH);
+    ini_write("dirs", r.key, path_strip_program_dir(r.folder), ini_path);
+  }
+}
+
+// ---- DCC page: what an automatic get does with a file that exists.
+
+const int exists_radios[3] = {IDC_OPT_DCC_EXISTS_ASK, IDC_OPT_DCC_EXISTS_RESUME,
+                              IDC_OPT_DCC_EXISTS_OVERWRITE};
+
+void dcc_exists_load(HWND dialog) {
+  int action = dcc_settings.exists_action >= 0 && dcc_settings.exists_action <= 2
+                   ? dcc_settings.exists_action
+                   : 0;
+  CheckRadioButton(dialog, IDC_OPT_DCC_EXISTS_ASK, IDC_OPT_DCC_EXISTS_OVERWRITE, exists_radios[action]);
+}
+
+// The last checked radio wins, as for the other radio groups of the dialog.
+void dcc_exists_save(HWND dialog) {
+  int chosen = -1;
+  for (int action = 0; action < 3; action++)
+    if (IsDlgButtonChecked(dialog, exists_radios[action]) == BST_CHECKED) chosen = action;
+  if (chosen < 0 || chosen == dcc_settings.exists_action) return;
+  dcc_settings.exists_action = chosen;
+  dcc_settings_save();
+}
+
+// ---- Options (IRC) page: skipping the MOTD is confirmed first.
+void skip_motd_clicked(HWND dialog) {
+  if (IsDlgButtonChecked(dialog, IDC_OPT_IO_SKIP_MOTD) != BST_CHECKED) return;
+  std::string warning = string_table_get(4340);
+  warning += string_table_get(4341);
+  warning += string_table_get(4342);
+  if (MessageBoxA(dialog, warning.c_str(), "Varn32", MB_YESNO | MB_ICONWARNING) != IDYES)
+    CheckDlgButton(dialog, IDC_OPT_IO_SKIP_MOTD, BST_UNCHECKED);
+}
+
 // ---- the hooks
 
 void pages_load(HWND dialog) {
@@ -520,6 +621,8 @@ void pages_load(HWND dialog) {
   if (GetDlgItem(dialog, FSERVE_FIRST_ID)) dcc_ignore_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_DD_LINES)) dragdrop_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS)) sound_folders_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_DCC_EXISTS_ASK)) dcc_exists_load(dialog);
 }
 
 int pages_command(HWND dialog, int id, int notify) {
@@ -537,7 +640,13 @@ int pages_command(HWND dialog, int id, int notify) {
       case IDC_OPT_TR_BROWSE: return browse(dialog, IDC_OPT_TR_ICON, FILE_DIALOG_OPEN, 4337);
       case IDC_OPT_SV_FINGER_BROWSE: return browse(dialog, IDC_OPT_SV_FINGER_FILE, FILE_DIALOG_OPEN, 4338);
       case IDC_OPT_IRC_EVENTS: events_defaults_dialog_run(dialog); return 1;
+      case IDC_OPT_IO_SKIP_MOTD: skip_motd_clicked(dialog); return 1;
+      case IDC_OPT_RQ_BROWSE: sound_folders_browse(dialog); return 1;
     }
+  }
+  if (id == IDC_OPT_RQ_FOLDERS && notify == LBN_DBLCLK) {
+    sound_folders_browse(dialog);
+    return 1;
   }
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID) && dcc_folders_page_command(dialog, id, notify)) return 1;
   if (GetDlgItem(dialog, FSERVE_FIRST_ID) && dcc_ignore_page_command(dialog, id, notify)) return 1;
@@ -618,6 +727,11 @@ void pages_save(HWND dialog) {
   if (GetDlgItem(dialog, FSERVE_FIRST_ID)) dcc_ignore_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_DD_LINES)) dragdrop_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_save();
+  if (GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS)) sound_folders_save();
+  if (GetDlgItem(dialog, IDC_OPT_DCC_EXISTS_ASK)) dcc_exists_save(dialog);
+  // The channel titles show the key, or not, at once.
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->type == WINDOW_CHANNEL) channel_update_title(rec);
 }
 
 }  // namespace

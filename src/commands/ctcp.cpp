@@ -8,6 +8,7 @@
 
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -437,7 +438,7 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
   // Only a bare name and extension from outside is looked for, in the sound folders.
   char file[MAX_PATH];
   file_name_only(name, file, sizeof file);
-  if (file[0] && option_get(OPT_SOUND_REQUESTS)) {
+  if (file[0] && option_get(OPT_SOUND_REQUESTS) && !ctcp_sound_request_ignored()) {
     // A name with a folder, a drive or ".." counts as missing: it is never looked for.
     const char* path = sound_name_is_bare(name) ? find_sound_file(file, 0) : "";
     if (path && path[0]) {
@@ -463,6 +464,13 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
   }
   snprintf(out, TEXT_MAX, "[%s SOUND]", nick_coloured_text(shown, nick));
   return colour_misc_a;
+}
+
+int ctcp_sound_request_ignored() {
+  if (!option_get(OPT_SOUND_IGNORE_PLAYING)) return 0;
+  for (int kind = SOUND_KIND_WAVE; kind <= SOUND_KIND_MP3; kind++)
+    if (sound_playing_name(kind)[0]) return 1;
+  return 0;
 }
 
 void ctcp_incoming(irc_message* m, HWND window) {

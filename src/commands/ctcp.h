@@ -37,6 +37,9 @@ struct irc_message;
 // tests; window is the channel or query window it belongs to, or NULL. Answers, shows and
 // raises its events.
 void ctcp_incoming(irc_message* message, HWND window);
+// 1 when an incoming sound request is to be ignored: the option to ignore requests while a
+// sound plays is on and a wave, MIDI or MP3 file plays.
+int ctcp_sound_request_ignored();
 // Raises the CTCP event with the request (its framing bytes removed). 1 when the default
 // reply and display may go on.
 int ctcp_event_raise(irc_message* message);

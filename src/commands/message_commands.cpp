@@ -12,6 +12,7 @@
 #include "commands/talk_strings.h"
 #include "commands/text_line.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -312,6 +313,9 @@ int cmd_msg(HWND window, char** argv, char*, char*, int send, int show) {
   }
   if (!message_server_needed(argv)) return 0;
   window_rec* own_query = query_named(target);
+  // Unless messages are copied to the query, a /msg typed elsewhere echoes where it ran.
+  if (own_query && own_query->hwnd != window && option_get(OPT_MSG_ECHO_OUTSIDE_QUERY))
+    own_query = nullptr;
   HWND echo_window = own_query ? own_query->hwnd : message_window(window);
   std::string head = std::string("PRIVMSG ") + target + " :";
   message_send_split(head.c_str(), "", text.c_str(), send, [&](const char* piece) {

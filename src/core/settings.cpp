@@ -24,8 +24,10 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     {0, 0, 0, 1, 60, 1, 99, 0, 0, 0, 0, 0, 0, 0, 0},
     // n1: [0] show addresses, [1] short joins/parts, [2] rejoin when kicked, [3] auto-join
     // on invite, [4] invitations in the active window, [5] ignoring switched off, [6] the
-    // default user level, [18] the auto-voice list in use, [19] the protect list in use,
-    // [20] own messages with the nick, [21] auto-unaway, [22] address mask type, [23] the
+    // default user level, [7] notify nicks get a query, [8] /msg echoes outside the query,
+    // [9] no rejoin on connect, [10] channel key hidden in titles, [11] private messages
+    // without a query in Status, [12] WHOIS replies in the active window, [18] the
+    // auto-voice list in use, [19] the protect list in use, [20] own messages with the nick, [21] auto-unaway, [22] address mask type, [23] the
     // auto-op list in use, [24] notify on, [25] notify reports in the active window, [26] the
     // address list switched off, [27] show ident requests, [28] ident only while connecting,
     // [29] finger server, [30] show finger requests
@@ -60,7 +62,10 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,
     // [5] CTCP requests in the active window, [6] accept sound requests, [7] report missing
-    // sounds, [8] ANSI conversion, [9] private notices in the active window, [20] "!nick
+    // sounds, [8] ANSI conversion, [9] private notices in the active window, flash on
+    // [10] channel and [11] private messages, [12] a key ends away, [13] skip the MOTD, beep
+    // on [14] channel and [15] private messages and [16] messages while scrolled back,
+    // [17] sound requests ignored while a sound plays, [20] "!nick
     // file" lines sent privately, flood protection: [24] on, [25] trigger bytes, [26] held
     // lines, [27] lines per person, [28] ignore seconds, [29] hold MODE and KICK, [30] hold
     // the query WHOIS

@@ -317,6 +317,10 @@ void window_make_late(dcc_get_rec* rec) {
 
 }  // namespace
 
+int dcc_get_check_filename(dcc_get_rec* rec, unsigned long* position) {
+  return check_filename(rec, position);
+}
+
 // ---------------------------------------------------------------- records
 
 dcc_get_rec* dcc_get_new() {

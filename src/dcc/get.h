@@ -106,6 +106,9 @@ int dcc_get_accept(const char* nick, const char* file, unsigned port, unsigned l
 // Stores the path chosen in the DCC Get dialog: its folder (the rules' folder when it has
 // none) and its file name; the transfer window is repainted.
 void dcc_get_set_filename(dcc_get_rec* rec, const char* path);
+// Where a get of an existing file starts, as the setting for an existing file says (resume,
+// overwrite, or ask): 1 with *position set, 0 when the get is refused.
+int dcc_get_check_filename(dcc_get_rec* rec, unsigned long* position);
 // The ignore mask of an offer's sender: "nick!*@host" ("nick!*@*" without a host).
 void dcc_ignore_mask(const char* nick, const char* host, char* out, size_t size);
 // Adds the ignore of type dcc for a sender and drops the sender's other pending gets.

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "core/app.h"
+#include "core/options_irc.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/ial.h"
@@ -28,6 +30,29 @@ window_rec* channel_find(const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// The channel's mode text as its title shows it: without the key when the option to hide the
+// channel key is on.
+void channel_title_modes(const window_rec* rec, char* out, size_t size) {
+  if (!size) return;
+  out[0] = 0;
+  if (!rec) return;
+  str_copy(out, rec->channel_text1, size);
+  if (!option_get(OPT_HIDE_CHANNEL_KEY) || !rec->channel_text2[0]) return;
+  // The mode text is "+letters", the limit when "l" is set, then the key when "k" is set.
+  size_t letters = strcspn(out, " ");
+  const char* k = static_cast<const char*>(memchr(out, 'k', letters));
+  size_t key_length = strlen(rec->channel_text2);
+  size_t length = strlen(out);
+  if (!k || length < letters + 1 + key_length) return;
+  char* key = out + length - key_length;
+  if (key[-1] != ' ' || strcmp(key, rec->channel_text2) != 0) return;
+  key[-1] = 0;
+}
+
+}  // namespace
+
 void channel_update_title(window_rec* rec) {
   if (!is_channel_window(rec)) return;
   char title[TEXT_MAX];
@@ -35,8 +60,9 @@ void channel_update_title(window_rec* rec) {
   if (length < 0) return;
   size_t n = static_cast<size_t>(length);
   if (rec->channel_text1[0] && n < sizeof title) {
-    int more = snprintf(title + n, sizeof title - n, " [%.*s]",
-                        static_cast<int>(sizeof rec->channel_text1), rec->channel_text1);
+    char modes[sizeof rec->channel_text1];
+    channel_title_modes(rec, modes, sizeof modes);
+    int more = snprintf(title + n, sizeof title - n, " [%s]", modes);
     if (more > 0) n += static_cast<size_t>(more);
   }
   if (rec->topic[0] && n < sizeof title)

@@ -7,6 +7,7 @@
 #include "commands/ctcp.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -26,6 +27,7 @@
 #include "ui/highlight.h"
 #include "ui/logging.h"
 #include "ui/nick_colours.h"
+#include "ui/print_observers.h"
 #include "ui/sound.h"
 
 line_list* query_recent_list;
@@ -125,10 +127,18 @@ HWND notice_window() {
   return status_window;
 }
 
-// Private messages without a query window: the active window, else the Status window.
+// Private messages without a query window: the active window, else the Status window; the
+// Status window always when the option to show them in the active window is off.
 HWND private_window() {
-  if (window_is_conversation(active_window)) return active_window;
+  if (!option_get(OPT_QUERY_TEXT_IN_STATUS) && window_is_conversation(active_window))
+    return active_window;
   return status_window;
+}
+
+// The beep and flash options of a message line about to be printed.
+void message_alarms(int beep_field, int flash_field) {
+  if (option_get(beep_field)) print_beep = PRINT_BEEP_MESSAGE;
+  if (option_get(flash_field)) print_flash = 1;
 }
 
 void address_refresh(irc_message* m) {
@@ -252,7 +262,7 @@ void query_recent_free() {
 
 // ---------------------------------------------------------------- query windows
 
-HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
+HWND query_open(irc_message* m, int pre_pass, int whois_mode, int own_window) {
   const char* nick = m->tokens[0];
   if (pre_pass && !event_before(m, "OPEN", EVENT_CODE_OPEN)) {
     event_after(m, "OPEN", EVENT_CODE_OPEN);
@@ -260,7 +270,7 @@ HWND query_open(irc_message* m, int pre_pass, int whois_mode) {
   }
   const char* name = nick;
   window_rec* rec = nullptr;
-  if (option_get(OPT_SINGLE_MESSAGE_WINDOW)) {
+  if (option_get(OPT_SINGLE_MESSAGE_WINDOW) && !own_window) {
     name = MESSAGE_WINDOW_NAME;
     rec = window_find_by_name(name);
     if (rec && !(rec->hwnd && rec->type == WINDOW_QUERY)) return nullptr;
@@ -336,6 +346,7 @@ void irc_on_privmsg(irc_message* m) {
     event_window = shown;
     if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
       channel_line(m, shown, text, line, sizeof line);
+      if (window) message_alarms(OPT_BEEP_CHANNEL, OPT_FLASH_CHANNEL);
       message_print(shown, line, colour_misc_b, nick);
     }
     event_after(m, "TEXT", EVENT_CODE_TEXT);
@@ -381,11 +392,20 @@ void irc_on_privmsg(irc_message* m) {
   if (!query && irc_is_ignored(m, "private")) return;
   if (option_get(OPT_SOUND_REQUESTS)) sound_request_get(text, nick, nullptr);
 
-  if (!window && option_get(OPT_QUERY_OPEN)) window = query_open(m, 1, QUERY_WHOIS_RECENT);
+  // A nick of the notify list gets a query window of its own when the option says so, even
+  // where other senders share the message window or get none.
+  int notify_own = option_get(OPT_NOTIFY_QUERY) && notify_find(nick);
+  if (notify_own && query && query->subtype == QUERY_PRIVATE && _stricmp(query->name, nick)) {
+    query = nullptr;
+    window = nullptr;
+  }
+  if (!window && (option_get(OPT_QUERY_OPEN) || notify_own))
+    window = query_open(m, 1, QUERY_WHOIS_RECENT, notify_own);
   if (window) {
     event_window = window;
     if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
       message_format_line(window, MESSAGE_FORM_TEXT, nick, text, line, sizeof line);
+      message_alarms(OPT_BEEP_QUERY, OPT_FLASH_QUERY);
       message_print(window, line, colour_misc_b, nick);
     }
     event_after(m, "TEXT", EVENT_CODE_TEXT);

@@ -53,7 +53,8 @@ enum {
 // Opens the query window of a message's sender (or the single message window): the OPEN "^"
 // pass first when pre_pass is set (a halt opens nothing), the title, the log's session ident,
 // the automatic WHOIS, the OPEN normal pass. Returns the window, NULL when none was opened.
-HWND query_open(irc_message* message, int pre_pass, int whois_mode);
+// With `own_window` the nick gets a window of its own even with the single message window.
+HWND query_open(irc_message* message, int pre_pass, int whois_mode, int own_window = 0);
 
 // The recent-queries list: text "nick!address", w2 the time the entry was last reset.
 extern line_list* query_recent_list;

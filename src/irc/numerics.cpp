@@ -13,6 +13,7 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -538,6 +539,7 @@ void irc_on_numeric(irc_message* m) {
       if (m->numeric == 422) event_flush_before = 1;
       on_motd_end(m);
       show_from_trailing();
+      if (option_get(OPT_SKIP_MOTD)) show = 0;
       break;
     case 432:
     case 433:
@@ -864,6 +866,7 @@ void irc_on_numeric(irc_message* m) {
     case 377:
     case 421:
       show_from_trailing();
+      if (n != 421 && option_get(OPT_SKIP_MOTD)) show = 0;
       break;
     case 371:
       flush_both();
@@ -952,5 +955,21 @@ void irc_on_numeric(irc_message* m) {
       break;
   }
   if (!from) show_from_default(m);
+  if (irc_numeric_is_whois(n) && option_get(OPT_WHOIS_IN_ACTIVE) &&
+      event_target_window == status_window) {
+    window_rec* active = active_window ? window_find_by_hwnd(active_window) : nullptr;
+    if (active && active->hwnd && (active->type == WINDOW_CHANNEL || active->type == WINDOW_QUERY))
+      event_target_window = active->hwnd;
+  }
   if (common_display(m, text, show) && prompt) nick_prompt();
+}
+
+int irc_numeric_is_whois(int numeric) {
+  switch (numeric) {
+    case 307: case 308: case 309: case 310: case 311: case 312: case 313: case 314:
+    case 317: case 318: case 319: case 320: case 330: case 338: case 369: case 378:
+    case 379: case 671:
+      return 1;
+  }
+  return 0;
 }

@@ -8,6 +8,9 @@
 struct irc_message;
 
 void irc_on_numeric(irc_message* message);
+// 1 for the replies of a WHOIS or WHOWAS (the user, server, idle, channels ... lines and their
+// end), which go to the active window with the option to show WHOIS replies there.
+int irc_numeric_is_whois(int numeric);
 
 // ---- what the user asked the server for, matched against the replies (the server
 // pass-through notes the requests).

@@ -8,9 +8,11 @@
 
 #include "commands/message_split.h"
 #include "commands/text_mark.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "irc/server.h"
 #include "remote/events.h"
 #include "script/command.h"
 #include "ui/colour_popup.h"
@@ -244,4 +246,11 @@ void input_idle_set(long seconds) {
   if (seconds > 2000000L) seconds = 2000000L;
   last_typed_tick = GetTickCount() - static_cast<DWORD>(seconds) * 1000;
   if (!last_typed_tick) last_typed_tick = 1;
+}
+
+void editbox_away_cancel() {
+  if (!option_get(OPT_CANCEL_AWAY_ON_KEY) || !server_connection.away) return;
+  // Marked back at once, so that the keys typed before the server's answer send nothing more.
+  server_connection.away = 0;
+  server_send_line("AWAY\n", 0);
 }

@@ -13,6 +13,10 @@ constexpr int EDITBOX_LINE_MAX = 949;
 // (Alt+Enter in a one-line editbox: the caller submits it as Enter).
 int editbox_enter(HWND window, int mode);
 
+// A key typed into an editbox: with the option to cancel away on a keypress, an away state
+// ends ("AWAY" is sent once).
+void editbox_away_cancel();
+
 // Inserts a control code (2 bold, 3 colour, 15 plain, 22 reverse, 31 underline) at the caret
 // of the focused edit field, or around its selection. 1 when inserted.
 int editbox_key(int code);

@@ -5,6 +5,7 @@
 
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -49,7 +50,8 @@ void perform_on_connect() {
       if (node->text && node->text[0])
         command_run_line(status_window, node->text, nullptr, 1, nullptr, nullptr);
   }
-  for (window_rec* rec = window_list; rec; rec = rec->next) {
+  // Without rejoining, the windows stay open, not joined, for the user to join again.
+  for (window_rec* rec = window_list; rec && !option_get(OPT_NO_REJOIN_ON_CONNECT); rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL || rec->joined != CHANNEL_STATE_REJOIN) continue;
     rec->joined = CHANNEL_STATE_JOINING;
     rec->not_joined = 0;

@@ -436,6 +436,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
   window_rec* rec = target_record();
   if (remote && rec && rec->type == WINDOW_CUSTOM)
     PostMessageA(hook_target, WM_CHILD_KEYDOWN, key, lparam);
+  if (in_editbox(rec) && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) editbox_away_cancel();
 
   if (key_down(vk, flags)) return SWALLOW;
   return CallNextHookEx(keyboard_hook, code, key, lparam);

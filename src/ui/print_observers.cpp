@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "core/app.h"
+#include "core/options_irc.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -15,6 +17,8 @@
 #include "ui/sound.h"
 #include "ui/switchbar.h"
 #include "ui/url_list.h"
+
+int print_beeps_given;
 
 namespace {
 
@@ -78,16 +82,35 @@ void print_activity_mark(print_event* event) {
   switchbar_refresh(rec->hwnd);
 }
 
+void print_beep_give() {
+  print_beeps_given++;
+  sound_beep(1);
+}
+
 void print_beep_maybe(print_event* event) {
   window_rec* rec = event->rec;
   if (event->stage != PRINT_STAGE_SHOWN) return;
-  if (!print_beep || rec->create_flag != 1 || beep_running) return;
+  if (rec->create_flag != 1 || beep_running) return;
+  bool looked_at = rec->hwnd == active_window && app_active;
   if (print_beep == 2) {
-    if (IsIconic(rec->hwnd) && beep_when_minimised) sound_beep(1);
+    if (IsIconic(rec->hwnd) && beep_when_minimised) print_beep_give();
     return;
   }
-  bool looked_at = rec->hwnd == active_window && app_active;
-  if (!looked_at && beep_when_inactive && rec->beeping) sound_beep(1);
+  if (print_beep == PRINT_BEEP_MESSAGE) {
+    if (!looked_at && rec->beeping) {
+      print_beep_give();
+      return;
+    }
+  } else if (print_beep) {
+    if (!looked_at && beep_when_inactive && rec->beeping) {
+      print_beep_give();
+      return;
+    }
+  }
+  // A message arriving while the user reads back in the window's buffer.
+  if (line_from_message && option_get(OPT_BEEP_IN_BUFFER) && rec->beeping &&
+      rec->scroll_pos < rec->scroll_range)
+    print_beep_give();
 }
 
 void print_flash_start(print_event* event) {

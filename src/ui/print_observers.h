@@ -6,3 +6,9 @@
 // them; adding them again changes nothing. Called at start-up before the first line is
 // printed.
 void ui_print_observers_register();
+
+// A value of print_beep (core/window_text.h) for a message whose beep option the printer
+// checked: a beep when the window is not the one being looked at.
+constexpr int PRINT_BEEP_MESSAGE = 3;
+// Beeps given by the print observer (counted for tests).
+extern int print_beeps_given;

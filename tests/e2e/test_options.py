@@ -386,5 +386,91 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
 
+
+class OptionsIrcPages(varn_e2e.VarnTest):
+    """The IRC, Options (IRC), Sounds, Requests and DCC pages: every control takes input,
+    shows its setting and keeps the change in varn.ini."""
+    # The dialog's helpers, without running the dialog's own tests a second time.
+    start, dialog, rows, open_by_menu, visible, go, click, ok_and_wait = (
+        OptionsDialog.start, OptionsDialog.dialog, OptionsDialog.rows,
+        OptionsDialog.open_by_menu, OptionsDialog.visible, OptionsDialog.go,
+        OptionsDialog.click, OptionsDialog.ok_and_wait)
+
+    IRC_CHECKS = [  # control, option field, checked means the field is 1
+        ("OPT_IRC_NOTIFY_QUERY", 107, True), ("OPT_IRC_COPY_QUERY", 108, False),
+        ("OPT_IRC_REJOIN_CONNECT", 109, False), ("OPT_IRC_HIDE_KEY", 110, True),
+        ("OPT_IRC_ACT_QUERIES", 111, False), ("OPT_IRC_ACT_WHOIS", 112, True),
+        ("OPT_IO_FLASH_CHANNEL", 610, True), ("OPT_IO_FLASH_QUERY", 611, True),
+        ("OPT_IO_CANCEL_AWAY", 612, True), ("OPT_SND_BEEP_CHANNEL", 614, True),
+        ("OPT_SND_BEEP_QUERY", 615, True), ("OPT_SND_BEEP_BUFFER", 616, True),
+        ("OPT_RQ_IGNORE_PLAYING", 617, True),
+    ]
+    PAGES = {"OPT_IRC": ("IRC", None), "OPT_IO": ("IRC", "Options"),
+             "OPT_SND": ("Sounds", None), "OPT_RQ": ("Sounds", "Requests")}
+
+    def page_of(self, name):
+        return self.PAGES["_".join(name.split("_")[:2])]
+
+    def enabled(self, v, name):
+        return self.dialog(v, "enabled", ID[name])[0] == "1"
+
+    def test_irc_sound_and_dcc_controls_keep_their_settings(self):
+        v = self.start()
+        self.open_by_menu(v)
+        # Each control is enabled and shows the usual behaviour at first; a click flips it.
+        for name, field, checked_is_one in self.IRC_CHECKS:
+            category, page = self.page_of(name)
+            self.go(v, category, page, name)
+            self.assertTrue(self.enabled(v, name), name)
+            self.assertEqual(self.dialog(v, "checked", ID[name])[0],
+                             "0" if checked_is_one else "1", name)
+            self.click(v, name)
+        # Skip MOTD asks first: No leaves it clear, Yes keeps the check.
+        self.go(v, "IRC", "Options", "OPT_IO_SKIP_MOTD")
+        self.assertTrue(self.enabled(v, "OPT_IO_SKIP_MOTD"))
+        for answer, kept in ((7, "0"), (6, "1")):   # IDNO, IDYES
+            self.click(v, "OPT_IO_SKIP_MOTD")
+            self.dialog(v, "wait", title="Varn32")
+            self.dialog(v, "click", answer, title="Varn32")
+            self.dialog(v, "gone", title="Varn32")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.dialog(
+                v, "checked", ID["OPT_IO_SKIP_MOTD"])[0] == kept, 15), answer)
+        # Sounds: the event list, its sound and the test button take input.
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        for name in ("OPT_SND_EVENTS", "OPT_SND_SOUND", "OPT_SND_BROWSE", "OPT_SND_TEST"):
+            self.assertTrue(self.enabled(v, name), name)
+        # Requests: the three sound folders.
+        self.go(v, "Sounds", "Requests", "OPT_RQ_FOLDERS")
+        self.assertTrue(self.enabled(v, "OPT_RQ_FOLDERS"))
+        self.assertTrue(self.enabled(v, "OPT_RQ_BROWSE"))
+        folders = self.dialog(v, "listtext", ID["OPT_RQ_FOLDERS"])[1:-1]
+        self.assertEqual([f.split(":")[0] for f in folders], ["Wave", "Midi", "Mp3"])
+        self.assertTrue(all(f.lower().endswith("\\sounds\\") for f in folders), folders)
+        # DCC: an existing file is overwritten by an automatic get.
+        self.go(v, "DCC", None, "OPT_DCC_EXISTS_OVERWRITE")
+        for name in ("OPT_DCC_EXISTS_ASK", "OPT_DCC_EXISTS_RESUME", "OPT_DCC_EXISTS_OVERWRITE"):
+            self.assertTrue(self.enabled(v, name), name)
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DCC_EXISTS_ASK"])[0], "1")
+        self.click(v, "OPT_DCC_EXISTS_OVERWRITE")
+        self.ok_and_wait(v)
+
+        ini = varn_e2e.read_ini(v.ini)
+        for name, field, checked_is_one in self.IRC_CHECKS:
+            self.assertEqual(option_field(ini, field), 1, name)
+        self.assertEqual(option_field(ini, 613), 1)   # skip the MOTD
+        self.assertEqual(ini["dcc"]["n0"].split(",")[15], "2")
+        # Reopened, the pages show what was kept.
+        self.open_by_menu(v)
+        for name, _, checked_is_one in self.IRC_CHECKS:
+            category, page = self.page_of(name)
+            self.go(v, category, page, name)
+            self.assertEqual(self.dialog(v, "checked", ID[name])[0],
+                             "1" if checked_is_one else "0", name)
+        self.go(v, "DCC", None, "OPT_DCC_EXISTS_OVERWRITE")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DCC_EXISTS_OVERWRITE"])[0], "1")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DCC_EXISTS_ASK"])[0], "0")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
 if __name__ == "__main__":
     varn_e2e.main()

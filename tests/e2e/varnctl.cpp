@@ -20,6 +20,7 @@
 //       selectstring ID TEXT          choose the combo box item that begins with TEXT
 //       settext ID TEXT | gettext ID  set or print a control's text
 //       visible ID                    print 1 when the control is shown, else 0
+//       enabled ID                    print 1 when the control takes input, else 0
 //       at W H X Y                    left click at X,Y of a dialog W by H dialog units
 //       checked ID                    print 1 when the check box or radio button is checked
 //       listclick ID ROW              left click on row ROW of a list box
@@ -240,6 +241,10 @@ int drive_dialog(int argc, char** argv) {
   }
   if (action == "visible") {
     std::printf("%d\n", IsWindowVisible(control) ? 1 : 0);
+    return 0;
+  }
+  if (action == "enabled") {
+    std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
     return 0;
   }
   if (action == "gettext") {

@@ -10,6 +10,7 @@
 
 #include "../irc/channel_fixture.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -72,6 +73,23 @@ TEST_F(PerformTest, MarkedChannelsAreRejoinedWithTheirKeys) {
   window_rec* keyed = window_find_by_name("#keyed");
   ASSERT_NE(keyed, nullptr);
   EXPECT_EQ(CHANNEL_STATE_JOINING, keyed->joined);
+}
+
+TEST_F(PerformTest, WithoutRejoinOnConnectTheWindowsStayNotJoined) {
+  HWND window = window_create("#kept", WINDOW_CHANNEL, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  rec->joined = CHANNEL_STATE_REJOIN;
+  option_set(OPT_NO_REJOIN_ON_CONNECT, 1);
+  perform_on_connect();
+  EXPECT_EQ(std::string::npos, sent().find("JOIN"));
+  EXPECT_EQ(CHANNEL_STATE_REJOIN, rec->joined);
+  EXPECT_TRUE(lines_of(window).empty());
+  // Switched on again, the next connect rejoins it.
+  option_set(OPT_NO_REJOIN_ON_CONNECT, 0);
+  perform_on_connect();
+  EXPECT_NE(std::string::npos, sent().find("JOIN #kept\n"));
+  EXPECT_EQ(CHANNEL_STATE_JOINING, rec->joined);
 }
 
 TEST_F(PerformTest, TheWelcomeMarksAKickedChannelForTheRejoin) {

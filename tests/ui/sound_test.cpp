@@ -7,6 +7,8 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "commands/ctcp.h"
+#include "core/options_irc.h"
 #include "ui/sound.h"
 
 namespace {
@@ -263,3 +265,32 @@ TEST_F(SoundFolderTest, NamesFoundInTheFolderOfTheirKind) {
   std::string full = root + "secret.wav";
   EXPECT_STREQ(find_sound_file(full.c_str(), 0), full.c_str());
 }
+
+namespace {
+
+TEST_F(SoundPlayTest, SoundRequestsAreIgnoredWhileASoundPlaysWithTheOption) {
+  int saved = option_get(OPT_SOUND_IGNORE_PLAYING);
+  struct ignore_case {
+    int option;
+    const char* playing;   // "" nothing plays
+    int ignored;
+  };
+  const ignore_case cases[] = {
+      {0, "", 0}, {0, "C:\\s\\a.wav", 0}, {1, "", 0},
+      {1, "C:\\s\\a.wav", 1}, {1, "C:\\s\\b.mid", 1}, {1, "C:\\s\\c.mp3", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.playing) + std::to_string(c.option));
+    sound_playing_free_all();
+    fake.open.clear();
+    if (c.playing[0]) ASSERT_EQ(1, play_sound_file(c.playing, 0));
+    option_set(OPT_SOUND_IGNORE_PLAYING, c.option);
+    EXPECT_EQ(c.ignored, ctcp_sound_request_ignored());
+  }
+  // The sound ended: requests are taken again.
+  sound_playing_remove(SOUND_KIND_MP3);
+  EXPECT_EQ(0, ctcp_sound_request_ignored());
+  option_set(OPT_SOUND_IGNORE_PLAYING, saved);
+}
+
+}  // namespace
