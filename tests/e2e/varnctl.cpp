@@ -11,6 +11,11 @@
 //   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
+//   varnctl serve                     run cmd and eval requests read from standard input, one a
+//                                     line ("cmd<TAB>FLAGS<TAB>TEXT" or "eval<TAB>TEXT"), each
+//                                     answered as above and ended by a line "\x1e" EXITCODE;
+//                                     errors are printed with the answer (saves a process start
+//                                     per request)
 //   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
 //                                     exists; prints the count and the longest round trip
 //   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it):
@@ -26,6 +31,7 @@
 //       listtext ID                   print the selected row of a list box, then its rows
 //
 // The result of a request is printed as "result N" on the first line.
+#include <io.h>
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +42,13 @@ namespace {
 
 HWND find_frame() { return FindWindowA("Varn32", nullptr); }
 
+bool serving = false;   // requests come from standard input (serve)
+
 HWND need_frame() {
   HWND frame = find_frame();
   if (!frame) {
     std::fprintf(stderr, "varnctl: no Varn32 window\n");
-    std::exit(2);
+    if (!serving) std::exit(2);
   }
   return frame;
 }
@@ -48,6 +56,7 @@ HWND need_frame() {
 // Sends one request through a mapping of `size` bytes holding `text`.
 int request(UINT msg, const char* text, size_t size, WPARAM flags, bool fill = false) {
   HWND frame = need_frame();
+  if (!frame) return 2;
   HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   static_cast<DWORD>(size), "Varn");
   if (!map) {
@@ -282,6 +291,36 @@ int ping(const char* stop_file) {
   return 0;
 }
 
+// Requests read from standard input until it ends; each is answered as a single request
+// would be, a missing frame too, and the process goes on.
+int serve() {
+  serving = true;
+  _dup2(_fileno(stdout), _fileno(stderr));
+  char line[8192];
+  while (std::fgets(line, sizeof line, stdin)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    size_t tab = text.find('\t');
+    std::string verb = text.substr(0, tab);
+    std::string rest = tab == std::string::npos ? "" : text.substr(tab + 1);
+    int code = 2;
+    if (verb == "eval") {
+      code = request(WM_USER + 201, rest.c_str(), 4096, 0);
+    } else if (verb == "cmd") {
+      size_t at = rest.find('\t');
+      WPARAM flags = std::strtoul(rest.substr(0, at).c_str(), nullptr, 0);
+      std::string command = at == std::string::npos ? "" : rest.substr(at + 1);
+      code = request(WM_USER + 200, command.c_str(), 4096, flags);
+    } else {
+      std::fprintf(stderr, "varnctl: serve takes cmd and eval only\n");
+    }
+    std::fflush(stderr);
+    std::printf("\x1e%d\n", code);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,6 +367,7 @@ int main(int argc, char** argv) {
   }
   if (verb == "info") return info();
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
+  if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
   return usage();
 }
