@@ -209,7 +209,9 @@ class Varn:
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
                                      cwd=self.folder, env=self.environment(),
                                      stdout=self.log, stderr=subprocess.STDOUT)
-        r = self.ctl("wait", str(timeout), timeout=timeout + 30)
+        # Stretched as wait_until is: a loaded machine starts programs slowly.
+        limit = timeout * PATIENCE
+        r = self.ctl("wait", str(limit), timeout=limit + 30)
         if r.returncode != 0:
             self.kill()
             raise AssertionError("the Varn32 frame did not appear: " + r.stderr)
@@ -369,12 +371,14 @@ class Varn:
         return self.wait_exit(timeout)
 
     def wait_exit(self, timeout=30):
+        """The program's exit code once it ended by itself; the bound is stretched as
+        wait_until's are."""
         self._stop_server()
         try:
-            code = self.proc.wait(timeout=timeout)
+            code = self.proc.wait(timeout=timeout * PATIENCE)
         except subprocess.TimeoutExpired:
             self.kill()
-            raise AssertionError("the program did not end within %d s" % timeout)
+            raise AssertionError("the program did not end within %d s" % (timeout * PATIENCE))
         self.log.close()
         return code
 
