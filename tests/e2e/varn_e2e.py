@@ -171,13 +171,14 @@ def _read_answers(stream, answers):
         text = raw.decode(encoding, errors="replace")
         return text.replace("\r\n", "\n").replace("\r", "\n")
     raw = b""
-    for line in stream:
-        if line.startswith(b"\x1e"):
-            code = line[1:].strip()
-            answers.put((text_of(raw), int(code) if code.isdigit() else 2))
-            raw = b""
-        else:
-            raw += line
+    with stream:
+        for line in stream:
+            if line.startswith(b"\x1e"):
+                code = line[1:].strip()
+                answers.put((text_of(raw), int(code) if code.isdigit() else 2))
+                raw = b""
+            else:
+                raw += line
     answers.put((text_of(raw), None))
 
 
@@ -235,21 +236,15 @@ class Varn:
         return r
 
     def _served(self, args, timeout):
-        """Runs a cmd or eval request through one varnctl process that stays (a Wine process
-        start costs far more than the request). None when it does not take the request: other
-        verbs, texts that are not plain ASCII on one line, a request already under way on
-        another thread; the caller then starts a varnctl of its own."""
-        if not args or args[0] not in ("cmd", "eval"):
+        """Runs a request through one varnctl process that stays (a Wine process start costs
+        far more than most requests). None when it does not take the request: "ping", words
+        that are not plain ASCII on one line, a request already under way on another thread;
+        the caller then starts a varnctl of its own."""
+        if not args or args[0] in ("ping", "serve"):
             return None
-        words = args[1:]
-        if len(words) != 1 and not (args[0] == "cmd" and len(words) == 2):
+        if any(not w.isascii() or any(c in w for c in "\t\r\n") for w in args):
             return None
-        if any(not w.isascii() or any(c in w for c in "\t\r\n") for w in words):
-            return None
-        if args[0] == "cmd":
-            line = "cmd\t%s\t%s\n" % (words[1] if len(words) > 1 else "0", words[0])
-        else:
-            line = "eval\t%s\n" % words[0]
+        line = "\t".join(args) + "\n"
         if not self._lock.acquire(blocking=False):
             return None
         try:

@@ -11,11 +11,10 @@
 //   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
-//   varnctl serve                     run cmd and eval requests read from standard input, one a
-//                                     line ("cmd<TAB>FLAGS<TAB>TEXT" or "eval<TAB>TEXT"), each
-//                                     answered as above and ended by a line "\x1e" EXITCODE;
-//                                     errors are printed with the answer (saves a process start
-//                                     per request)
+//   varnctl serve                     run the requests read from standard input, one a line
+//                                     (the arguments, separated by tabs), each answered as above
+//                                     and ended by a line "\x1e" EXITCODE; errors are printed
+//                                     with the answer (saves a process start per request)
 //   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
 //                                     exists; prints the count and the longest round trip
 //   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it):
@@ -37,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -291,8 +291,11 @@ int ping(const char* stop_file) {
   return 0;
 }
 
-// Requests read from standard input until it ends; each is answered as a single request
-// would be, a missing frame too, and the process goes on.
+int run(int argc, char** argv);
+
+// Requests read from standard input until it ends, one a line: the arguments of a single
+// run, separated by tabs. Each is answered as that run would be, a missing frame too, with
+// its errors in the answer, and ended by a line "\x1e" EXITCODE.
 int serve() {
   serving = true;
   _dup2(_fileno(stdout), _fileno(stderr));
@@ -300,20 +303,17 @@ int serve() {
   while (std::fgets(line, sizeof line, stdin)) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    size_t tab = text.find('\t');
-    std::string verb = text.substr(0, tab);
-    std::string rest = tab == std::string::npos ? "" : text.substr(tab + 1);
-    int code = 2;
-    if (verb == "eval") {
-      code = request(WM_USER + 201, rest.c_str(), 4096, 0);
-    } else if (verb == "cmd") {
-      size_t at = rest.find('\t');
-      WPARAM flags = std::strtoul(rest.substr(0, at).c_str(), nullptr, 0);
-      std::string command = at == std::string::npos ? "" : rest.substr(at + 1);
-      code = request(WM_USER + 200, command.c_str(), 4096, flags);
-    } else {
-      std::fprintf(stderr, "varnctl: serve takes cmd and eval only\n");
+    std::vector<std::string> words{"varnctl"};
+    for (size_t at = 0;;) {
+      size_t tab = text.find('\t', at);
+      words.push_back(text.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
     }
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(&word[0]);
+    args.push_back(nullptr);
+    int code = words[1] == "serve" ? usage() : run(static_cast<int>(words.size()), args.data());
     std::fflush(stderr);
     std::printf("\x1e%d\n", code);
     std::fflush(stdout);
@@ -321,9 +321,7 @@ int serve() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string verb = argv[1];
   if (verb == "wait") {
@@ -371,3 +369,7 @@ int main(int argc, char** argv) {
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
   return usage();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
