@@ -161,6 +161,12 @@ def read_ini(path):
     return cp
 
 
+# The requests a serving varnctl takes. "info", "post", "close" and "wait" start a process of
+# their own: a program's first start, its windows' activation and the desktop then see the
+# same processes come and go as before.
+SERVED = ("cmd", "eval", "dialog")
+
+
 def _read_answers(stream, answers):
     """Puts each answer of a serving varnctl on the queue as (its text, its exit code), the
     text read as a varnctl process's own output is; at the end of its output, what came after
@@ -240,7 +246,7 @@ class Varn:
         far more than most requests). None when it does not take the request: "ping", words
         that are not plain ASCII on one line, a request already under way on another thread;
         the caller then starts a varnctl of its own."""
-        if not args or args[0] in ("ping", "serve"):
+        if not args or args[0] not in SERVED:
             return None
         if any(not w.isascii() or any(c in w for c in "\t\r\n") for w in args):
             return None
@@ -351,8 +357,28 @@ class Varn:
         return frame, children, work
 
     def screenshot(self, label="start"):
-        time.sleep(1)  # let the windows finish painting
+        """The screen as a PNG file, once the windows have finished painting: after a second,
+        when two captures half a second apart are the same (a loaded machine paints late)."""
         path = os.path.join(OUT, "%s-%s.png" % (self.name, label))
+
+        def capture():
+            subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + path],
+                           env=os.environ, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+            try:
+                with open(path, "rb") as f:
+                    return f.read()
+            except OSError:
+                return None
+        time.sleep(1)
+        last = capture()
+        end = time.time() + 10 * PATIENCE
+        while time.time() < end:
+            time.sleep(0.5)
+            now = capture()
+            if now is not None and now == last:
+                break
+            last = now
         subprocess.run(["import", "-window", "root", path], env=os.environ,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         return path
