@@ -9,6 +9,9 @@ import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
+# irssi's waits (not of wait_until) stretched for a loaded machine.
+PATIENCE = varn_e2e.PATIENCE
+
 STATUS = dcc_peers.STATUS
 IRSSI = "IrssiPeer"
 
@@ -22,7 +25,7 @@ class DccIrssiTest(dcc_peers.DccTest):
         os.makedirs(folder, exist_ok=True)
         self.peer = dcc_peers.IrssiPeer(server.port, IRSSI, folder, dcc_peers.free_ports(20))
         self.addCleanup(self.peer.close)
-        self.peer.wait_screen("End of MOTD", 30)
+        self.peer.wait_screen("End of MOTD", 30 * PATIENCE)
         self.files = folder
         return v
 
@@ -101,7 +104,7 @@ class DccIrssiTest(dcc_peers.DccTest):
                 f.write(kept)
             self.peer.type("/set dcc_autoget off")
             self.cmd(v, "/dcc send %s %s" % (IRSSI, dcc_peers.wine_path(path)))
-            self.peer.wait_screen("]: again.bin", 20)
+            self.peer.wait_screen("]: again.bin", 20 * PATIENCE)
             self.peer.type("/dcc resume VarnTest again.bin")
             self.var(v, "%sent", "%s again.bin 127.0.0.1" % IRSSI, 60)
             got = self.received(v, os.path.join(self.peer.download, "again.bin"), len(data))
@@ -115,7 +118,7 @@ class DccIrssiTest(dcc_peers.DccTest):
             self.cmd(v, "/dcc chat %s" % IRSSI)
             self.wait_shown(v, "=" + IRSSI, "DCC Chat connection established", 30)
             self.cmd(v, "/msg =%s hello from varn" % IRSSI)
-            self.peer.wait_screen("<VarnTest> hello from varn")
+            self.peer.wait_screen("<VarnTest> hello from varn", 30 * PATIENCE)
             self.peer.type("/msg =VarnTest hello from irssi")
             self.var(v, "%chat", "%s =%s hello from irssi" % (IRSSI, IRSSI))
             self.peer.type("/dcc close chat VarnTest")
@@ -125,11 +128,11 @@ class DccIrssiTest(dcc_peers.DccTest):
             self.cmd(v, "/set %chatopen none")
             self.peer.type("/dcc chat VarnTest")
             self.var(v, "%chatopen", "%s 127.0.0.1" % IRSSI)
-            self.peer.wait_screen("DCC CHAT connection with VarnTest", 20)
+            self.peer.wait_screen("DCC CHAT connection with VarnTest", 20 * PATIENCE)
             self.peer.type("/msg =VarnTest second chat")
             self.var(v, "%chat", "%s =%s second chat" % (IRSSI, IRSSI))
             self.cmd(v, "/msg =%s answered" % IRSSI)
-            self.peer.wait_screen("<VarnTest> answered")
+            self.peer.wait_screen("<VarnTest> answered", 30 * PATIENCE)
             self.assertEqual(0, v.close())
 
 

@@ -20,6 +20,9 @@ data_of = dcc_peers.data_of
 
 ctcp = dcc_peers.ctcp
 
+# A wait for a peer long enough for a loaded machine; it ends as soon as the peer is done.
+WAIT = 60 * varn_e2e.PATIENCE
+
 
 class DccPeerTest(dcc_peers.ScriptedDccTest):
     # ---- gets
@@ -60,7 +63,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(m, line)
             peer = dcc_peers.SenderPeer(data, listen=False)
             peer.connect(int(m.group(1)))
-            peer.wait(60)
+            peer.wait(WAIT)
             self.assertEqual(data, self.file_bytes(os.path.join(self.download, "passive.bin")))
 
             # Refused offers: a name that is no file name, an address or port that an automatic
@@ -107,7 +110,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(m, line)
             self.wait_shown(v, STATUS, "[bob GET] ")
             peer = dcc_peers.ReceiverPeer(int(m.group(1)), len(data))
-            peer.wait(60)
+            peer.wait(WAIT)
             self.assertEqual(data, bytes(peer.received))
 
     def test_sends_to_scripted_receivers(self):
@@ -132,7 +135,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                               % (re.escape(quoted), size), line)
                 self.assertTrue(m, line)
                 peer = dcc_peers.ReceiverPeer(int(m.group(1)), size, pieces=pieces)
-                peer.wait(60)
+                peer.wait(WAIT)
                 self.assertEqual(data, bytes(peer.received), name)
                 self.var(v, "%sent", "bob %s 127.0.0.1" % name)
 
@@ -145,7 +148,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.cmd(v, "/dcc send bob %s" % wine_path(path))
             line = self.sent_ctcp(server, "DCC SEND early.bin")
             port = int(re.search(r"2130706433 (\d+) 50000", line).group(1))
-            dcc_peers.ReceiverPeer(port, 50000, close_at=8192).wait(60)
+            dcc_peers.ReceiverPeer(port, 50000, close_at=8192).wait(WAIT)
             self.var(v, "%sendfail", "bob early.bin")
             self.assertEqual("none", v.eval("%sent")[1])
             self.assertEqual(0, v.close())
@@ -164,7 +167,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             line = self.sent_ctcp(server, "DCC RESUME")
             self.assertEqual("PRIVMSG bob :" + ctcp("DCC RESUME file.ext %d 3000" % peer.port), line)
             self.offer(server, "bob", "DCC ACCEPT file.ext %d 3000" % peer.port)
-            peer.wait(60)
+            peer.wait(WAIT)
             self.var(v, "%rcvd", "bob part.bin 127.0.0.1")
             self.assertEqual(data, self.file_bytes(os.path.join(self.download, "part.bin")))
 
@@ -193,7 +196,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             line = self.sent_ctcp(server, "DCC ACCEPT")
             self.assertEqual("PRIVMSG bob :" + ctcp("DCC ACCEPT file.ext %d 4000" % port), line)
             peer = dcc_peers.ReceiverPeer(port, 10000, start=4000)
-            peer.wait(60)
+            peer.wait(WAIT)
             self.assertEqual(data[4000:], bytes(peer.received))
             self.var(v, "%sent", "bob resend.bin 127.0.0.1")
 

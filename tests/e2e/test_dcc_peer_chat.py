@@ -9,6 +9,9 @@ import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
+# Waits of the peers (not of wait_until) stretched for a loaded machine.
+PATIENCE = varn_e2e.PATIENCE
+
 STATUS = dcc_peers.STATUS
 LOOPBACK = dcc_peers.LOOPBACK
 wine_path = dcc_peers.wine_path
@@ -26,13 +29,14 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             v = self.start(server)
             peer = dcc_peers.ChatPeer(listen=True)
             self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
-            self.assertTrue(peer.connected(30))
+            self.assertTrue(peer.connected(30 * PATIENCE))
             self.var(v, "%chatopen", "bob 127.0.0.1")
             peer.send("hello varn\r\n")
             self.var(v, "%chat", "bob =bob hello varn")
             mark = peer.mark()
             self.cmd(v, "/msg =bob hi there")
-            self.assertEqual(["hi there"], peer.wait_lines(mark, lambda l: l == "hi there", 20))
+            self.assertEqual(["hi there"],
+                             peer.wait_lines(mark, lambda l: l == "hi there", 20 * PATIENCE))
             # A line without a line end is cut at 899 characters.
             peer.send("y" * 1000 + "\n")
             self.assertTrue(varn_e2e.wait_until(lambda: any(
@@ -50,7 +54,7 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.wait_shown(v, "=carol", "DCC Chat connection established")
             mark = carol.mark()
             self.cmd(v, "/msg =carol over here")
-            carol.wait_lines(mark, lambda l: l == "over here", 20)
+            carol.wait_lines(mark, lambda l: l == "over here", 20 * PATIENCE)
             peer.close()
             carol.close()
             self.assertEqual(0, v.close())
@@ -69,7 +73,7 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             port = int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1))
             peer = dcc_peers.ChatPeer()
             peer.connect(port)
-            first = peer.wait_lines(0, lambda l: l == "[\\]", 20)
+            first = peer.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
             self.assertEqual(["Use: cd dir ls get read help exit", "[\\]"], first)
             rows = [
                 # what the peer types, the answer up to and including its last line
@@ -101,7 +105,7 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             for typed, answer in rows:
                 mark = peer.mark()
                 peer.send(typed + "\n")
-                got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20)
+                got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20 * PATIENCE)
                 self.assertEqual(answer, got, typed)
             # The get started a send of the file in the current folder.
             line = self.sent_ctcp(server, "DCC SEND a.txt")

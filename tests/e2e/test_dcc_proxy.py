@@ -12,6 +12,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
+# Waits of the peers (not of wait_until) stretched for a loaded machine.
+PATIENCE = varn_e2e.PATIENCE
+
 LOOPBACK = dcc_peers.LOOPBACK
 ctcp = dcc_peers.ctcp
 data_of = dcc_peers.data_of
@@ -35,14 +38,14 @@ class DccProxyTest(dcc_peers.ProxyDccTest):
 
             chat = dcc_peers.ChatPeer(listen=True)
             self.offer(server, "carol", "DCC CHAT chat %d %d" % (LOOPBACK, chat.port))
-            self.assertTrue(chat.connected(30))
+            self.assertTrue(chat.connected(30 * PATIENCE))
             self.wait_shown(v, "=carol", "DCC Chat connection established")
             self.assertTrue(self.shown(v, "=carol", "Contacting firewall..."))
             chat.send("through the proxy\r\n")
             self.var(v, "%chat", "carol =carol through the proxy")
             mark = chat.mark()
             self.cmd(v, "/msg =carol and back")
-            chat.wait_lines(mark, lambda l: l == "and back", 20)
+            chat.wait_lines(mark, lambda l: l == "and back", 20 * PATIENCE)
             self.assertTrue(socks.connected_to(chat.port), socks.output())
             chat.close()
             self.assertEqual(0, v.close())
@@ -98,7 +101,7 @@ class DccProxyTest(dcc_peers.ProxyDccTest):
             self.wait_shown(v, "=carol", "DCC Chat connection established")
             mark = chat.mark()
             self.cmd(v, "/msg =carol over the bound port")
-            chat.wait_lines(mark, lambda l: l == "over the bound port", 20)
+            chat.wait_lines(mark, lambda l: l == "over the bound port", 20 * PATIENCE)
             chat.send("and in again\n")
             self.var(v, "%chat", "carol =carol and in again")
             chat.close()

@@ -138,16 +138,6 @@ class OtherVarn(varn_e2e.Varn):
             raise AssertionError("the second Varn32 frame did not appear: " + r.stderr)
         return self
 
-    def ctl(self, *args, timeout=60):
-        for attempt in range(3):
-            r = subprocess.run(["wine", varn_e2e.VARNCTL_EXE] + [str(a) for a in args],
-                               env=self.env, capture_output=True, text=True, timeout=timeout,
-                               errors="replace")
-            if r.returncode == 0 or "varnctl" in r.stderr:
-                return r
-            time.sleep(1)
-        return r
-
     def stop_prefix(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

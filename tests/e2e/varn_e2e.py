@@ -7,10 +7,13 @@ that the program ended by itself within a time bound.
 Paths come from the environment that ctest sets: VARN_EXE, VARNCTL_EXE, VARN_E2E_OUT.
 """
 import configparser
+import locale
 import os
+import queue
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -19,6 +22,25 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 VARN_EXE = os.environ.get("VARN_EXE", os.path.join(ROOT, "build", "varn.exe"))
 VARNCTL_EXE = os.environ.get("VARNCTL_EXE", os.path.join(ROOT, "build", "tests", "varnctl.exe"))
 OUT = os.environ.get("VARN_E2E_OUT", os.path.join(ROOT, "build", "e2e-output"))
+
+
+def entry_name(argv):
+    """The name of a test program's run: its file's name without "test_", and when the run
+    takes only some of its tests (named on the command line, as ctest does for a program split
+    into several entries), the last part of each name: "dcc_server.test_refusals". None for a
+    program that is no test_*.py."""
+    stem = os.path.splitext(os.path.basename(argv[0]))[0] if argv else ""
+    if not stem.startswith("test_"):
+        return None
+    chosen = [a.split(".")[-1] for a in argv[1:] if not a.startswith("-")]
+    return ".".join([stem[len("test_"):]] + chosen)
+
+
+# Each run of a test program writes into a folder of its own under OUT (its programs' folders,
+# logs, Wine prefix), so that runs of one program's parts can go side by side.
+ENTRY = entry_name(sys.argv)
+if ENTRY:
+    OUT = os.path.join(OUT, ENTRY)
 
 # Keys that answer every start-up question of a first run.
 SEED_INI = {
@@ -70,8 +92,11 @@ def isolate():
     if os.environ.get("VARN_E2E_SHARED") == "1":
         return
     template = os.environ.get("WINEPREFIX", os.path.join(ROOT, ".wine"))
-    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
-    _private_prefix = os.path.join(OUT, "wine-" + name)
+    if ENTRY:
+        _private_prefix = os.path.join(OUT, "wine")
+    else:
+        name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        _private_prefix = os.path.join(OUT, "wine-" + name)
     shutil.rmtree(_private_prefix, ignore_errors=True)
     subprocess.run(["cp", "-a", template, _private_prefix], check=True)
     # The copy must not name the template's server.
@@ -136,6 +161,33 @@ def read_ini(path):
     return cp
 
 
+# The requests a serving varnctl takes. "info", "post", "close" and "wait" start a process of
+# their own: a program's first start, its windows' activation and the desktop then see the
+# same processes come and go as before.
+SERVED = ("cmd", "eval", "dialog")
+
+
+def _read_answers(stream, answers):
+    """Puts each answer of a serving varnctl on the queue as (its text, its exit code), the
+    text read as a varnctl process's own output is; at the end of its output, what came after
+    the last answer, with the code None."""
+    encoding = locale.getpreferredencoding(False)
+
+    def text_of(raw):
+        text = raw.decode(encoding, errors="replace")
+        return text.replace("\r\n", "\n").replace("\r", "\n")
+    raw = b""
+    with stream:
+        for line in stream:
+            if line.startswith(b"\x1e"):
+                code = line[1:].strip()
+                answers.put((text_of(raw), int(code) if code.isdigit() else 2))
+                raw = b""
+            else:
+                raw += line
+    answers.put((text_of(raw), None))
+
+
 class Varn:
     """One running program instance in a folder of its own."""
 
@@ -153,31 +205,110 @@ class Varn:
         write_ini(self.ini, sections)
         self.proc = None
         self.log = open(os.path.join(OUT, name + ".log"), "w")
+        self.env = None   # wine_env() at each use, unless set
+        self._server = None   # the varnctl that serves requests (see _served)
+        self._answers = None
+        self._lock = threading.Lock()
 
     def start(self, args=(), timeout=60):
         ensure_display()
         warm_desktop()
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
-                                     cwd=self.folder, env=wine_env(),
+                                     cwd=self.folder, env=self.environment(),
                                      stdout=self.log, stderr=subprocess.STDOUT)
-        r = self.ctl("wait", str(timeout), timeout=timeout + 30)
+        # Stretched as wait_until is: a loaded machine starts programs slowly.
+        limit = timeout * PATIENCE
+        r = self.ctl("wait", str(limit), timeout=limit + 30)
         if r.returncode != 0:
             self.kill()
             raise AssertionError("the Varn32 frame did not appear: " + r.stderr)
         return self
 
     def ctl(self, *args, timeout=60):
+        args = [str(a) for a in args]
+        served = self._served(args, timeout)
+        if served is not None:
+            return served
         # varnctl explains each of its own failures on stderr; a failure without its word is
         # Wine failing to start the process (seen on a heavily loaded machine): it never
         # reached the program, so it is tried again.
         for attempt in range(3):
-            r = subprocess.run(["wine", VARNCTL_EXE] + [str(a) for a in args], env=wine_env(),
+            r = subprocess.run(["wine", VARNCTL_EXE] + args, env=self.environment(),
                                capture_output=True, text=True, timeout=timeout,
                                errors="replace")
             if r.returncode == 0 or "varnctl" in r.stderr:
                 return r
             time.sleep(1)
         return r
+
+    def _served(self, args, timeout):
+        """Runs a request through one varnctl process that stays (a Wine process start costs
+        far more than most requests). None when it does not take the request: "ping", words
+        that are not plain ASCII on one line, a request already under way on another thread;
+        the caller then starts a varnctl of its own."""
+        if not args or args[0] not in SERVED:
+            return None
+        if any(not w.isascii() or any(c in w for c in "\t\r\n") for w in args):
+            return None
+        line = "\t".join(args) + "\n"
+        if not self._lock.acquire(blocking=False):
+            return None
+        try:
+            if self._server is None or self._server.poll() is not None:
+                # With the Wine server already running, none is started that would keep
+                # the pipe open.
+                subprocess.run(["wineserver", "-p"], env=self.environment(),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                self._server = subprocess.Popen(["wine", VARNCTL_EXE, "serve"],
+                                                env=self.environment(), stdin=subprocess.PIPE,
+                                                stdout=subprocess.PIPE,
+                                                stderr=subprocess.DEVNULL)
+                self._answers = queue.Queue()
+                threading.Thread(target=_read_answers,
+                                 args=(self._server.stdout, self._answers), daemon=True).start()
+            try:
+                self._server.stdin.write(line.encode("ascii"))
+                self._server.stdin.flush()
+            except OSError:
+                self._stop_server(kill=True)
+                return None
+            try:
+                text, code = self._answers.get(timeout=timeout)
+            except queue.Empty:
+                self._stop_server(kill=True)
+                raise subprocess.TimeoutExpired(["varnctl"] + args, timeout)
+            if code is None:
+                # The process ended (Wine failed it): a varnctl of its own tries again.
+                self._stop_server(kill=True)
+                if "varnctl" not in text:
+                    return None
+                code = 2
+            if code == 0:
+                return subprocess.CompletedProcess(["varnctl"] + args, 0, text, "")
+            return subprocess.CompletedProcess(["varnctl"] + args, code, "", text)
+        finally:
+            self._lock.release()
+
+    def _stop_server(self, kill=False):
+        server, self._server = self._server, None
+        if server is None:
+            return
+        try:
+            server.stdin.close()
+        except OSError:
+            pass
+        try:
+            if kill:
+                server.kill()
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+    def environment(self):
+        """The environment of this program's Wine processes."""
+        return self.env if self.env is not None else wine_env()
 
     def result(self, *args):
         """Runs a varnctl request and returns (result number, text lines after it)."""
@@ -226,8 +357,28 @@ class Varn:
         return frame, children, work
 
     def screenshot(self, label="start"):
-        time.sleep(1)  # let the windows finish painting
+        """The screen as a PNG file, once the windows have finished painting: after a second,
+        when two captures half a second apart are the same (a loaded machine paints late)."""
         path = os.path.join(OUT, "%s-%s.png" % (self.name, label))
+
+        def capture():
+            subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + path],
+                           env=os.environ, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+            try:
+                with open(path, "rb") as f:
+                    return f.read()
+            except OSError:
+                return None
+        time.sleep(1)
+        last = capture()
+        end = time.time() + 10 * PATIENCE
+        while time.time() < end:
+            time.sleep(0.5)
+            now = capture()
+            if now is not None and now == last:
+                break
+            last = now
         subprocess.run(["import", "-window", "root", path], env=os.environ,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         return path
@@ -241,15 +392,19 @@ class Varn:
         return self.wait_exit(timeout)
 
     def wait_exit(self, timeout=30):
+        """The program's exit code once it ended by itself; the bound is stretched as
+        wait_until's are."""
+        self._stop_server()
         try:
-            code = self.proc.wait(timeout=timeout)
+            code = self.proc.wait(timeout=timeout * PATIENCE)
         except subprocess.TimeoutExpired:
             self.kill()
-            raise AssertionError("the program did not end within %d s" % timeout)
+            raise AssertionError("the program did not end within %d s" % (timeout * PATIENCE))
         self.log.close()
         return code
 
     def kill(self):
+        self._stop_server()
         if self.alive():
             self.proc.kill()
             self.proc.wait()

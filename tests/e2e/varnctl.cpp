@@ -11,6 +11,10 @@
 //   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
+//   varnctl serve                     run the requests read from standard input, one a line
+//                                     (the arguments, separated by tabs), each answered as above
+//                                     and ended by a line "\x1e" EXITCODE; errors are printed
+//                                     with the answer (saves a process start per request)
 //   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
 //                                     exists; prints the count and the longest round trip
 //   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it):
@@ -27,21 +31,25 @@
 //       listtext ID                   print the selected row of a list box, then its rows
 //
 // The result of a request is printed as "result N" on the first line.
+#include <io.h>
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 HWND find_frame() { return FindWindowA("Varn32", nullptr); }
 
+bool serving = false;   // requests come from standard input (serve)
+
 HWND need_frame() {
   HWND frame = find_frame();
   if (!frame) {
     std::fprintf(stderr, "varnctl: no Varn32 window\n");
-    std::exit(2);
+    if (!serving) std::exit(2);
   }
   return frame;
 }
@@ -49,6 +57,7 @@ HWND need_frame() {
 // Sends one request through a mapping of `size` bytes holding `text`.
 int request(UINT msg, const char* text, size_t size, WPARAM flags, bool fill = false) {
   HWND frame = need_frame();
+  if (!frame) return 2;
   HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   static_cast<DWORD>(size), "Varn");
   if (!map) {
@@ -287,9 +296,37 @@ int ping(const char* stop_file) {
   return 0;
 }
 
-}  // namespace
+int run(int argc, char** argv);
 
-int main(int argc, char** argv) {
+// Requests read from standard input until it ends, one a line: the arguments of a single
+// run, separated by tabs. Each is answered as that run would be, a missing frame too, with
+// its errors in the answer, and ended by a line "\x1e" EXITCODE.
+int serve() {
+  serving = true;
+  _dup2(_fileno(stdout), _fileno(stderr));
+  char line[8192];
+  while (std::fgets(line, sizeof line, stdin)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::vector<std::string> words{"varnctl"};
+    for (size_t at = 0;;) {
+      size_t tab = text.find('\t', at);
+      words.push_back(text.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(&word[0]);
+    args.push_back(nullptr);
+    int code = words[1] == "serve" ? usage() : run(static_cast<int>(words.size()), args.data());
+    std::fflush(stderr);
+    std::printf("\x1e%d\n", code);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string verb = argv[1];
   if (verb == "wait") {
@@ -333,6 +370,11 @@ int main(int argc, char** argv) {
   }
   if (verb == "info") return info();
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
+  if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
   return usage();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
