@@ -79,6 +79,7 @@ class DataTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd(line), 1, line)
         self.assertEqual(self.value(v, "$timer(hslow).mmt $timer(slow).mmt"), "$true $false")
         self.assertEqual(v.cmd("/timer*slow off"), 1)
+        started = int(self.value(v, "$ticks"))
         self.assertEqual(v.cmd("/timerhigh -h 4 300 tock"), 1)
         self.assertEqual(v.cmd("/timer -m 4 200 tick"), 1)
 
@@ -92,8 +93,9 @@ class DataTest(varn_e2e.VarnTest):
             found = times(word)
             self.assertEqual(len(found), 4, (word, found))
             # Each run is counted from when the one before was due: a late run is followed
-            # by an earlier one, and the whole keeps the pace.
-            self.assertGreaterEqual(found[-1] - found[0], 3 * delay - 60, (word, found))
+            # by an earlier one, and the whole keeps the pace. A loaded machine makes runs
+            # late, never early: the fourth is not due before four delays from the start.
+            self.assertGreaterEqual(found[-1] - started, 4 * delay - 60, (word, found, started))
             self.assertTrue(all(b > a for a, b in zip(found, found[1:])), (word, found))
         self.assertEqual(self.value(v, "$timer(0)"), "0")
         self.assertEqual(v.close(), 0)

@@ -249,7 +249,9 @@ class TalkTest(varn_e2e.VarnTest):
             peer.wait_for_line(lambda l: " PART #two" in l, 10, since=mark)
             unban = peer.wait_for_line(lambda l: " MODE #one -b" in l, 25, since=mark)
             self.assertTrue(unban.endswith("MODE #one -b *!*@127.0.0.1"), unban)
-            self.assertGreaterEqual(time.monotonic() - started, 9)
+            # The ban's ten seconds are counted by the one-second tick, whose first step may
+            # come at once: not sent early, with a second's slack for the tick's phase.
+            self.assertGreaterEqual(time.monotonic() - started, 8)
             time.sleep(3)
             self.assertFalse([l for l in peer.lines()[mark:] if " MODE #two -b" in l])
             self.assertEqual(v.close(), 0)
