@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/layout.h"
 #include "core/settings.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 
@@ -529,6 +530,7 @@ void window_add_text(HWND window, const char* text, int colour) {
     attributes_clear();
     return;
   }
+  STAGE_TIME(STAGE_PRINT);
   char body[LINE_TEXT_MAX + 1];
   str_copy(body, text, sizeof body);
 
@@ -548,7 +550,10 @@ void window_add_text(HWND window, const char* text, int colour) {
   // URL catching and highlight: the observers see a copy of the line.
   char copy[LINE_TEXT_MAX + 1];
   str_copy(copy, body, sizeof copy);
+  STAGE_SPAN(begin_clock, STAGE_PRINT_BEGIN);
   int highlighted = print_notify(PRINT_STAGE_BEGIN, target, rec, copy, &colour);
+  STAGE_STOP(begin_clock);
+  STAGE_SPAN(wrap_clock, STAGE_WRAP);
 
   int indent = print_indent < 0 ? 0 : print_indent > PRINT_INDENT_MAX ? PRINT_INDENT_MAX : print_indent;
   if (next_line_flag <= 0) {
@@ -589,6 +594,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               if (next_line_flag < 0) line_id_advance();
             });
   int added = pieces_added;
+  STAGE_STOP(wrap_clock);
   // A wrapped line counts once.
   print_notify(PRINT_STAGE_ADDED, target, rec, body, &colour);
 
@@ -597,6 +603,7 @@ void window_add_text(HWND window, const char* text, int colour) {
 
   // The switchbar activity, the beep and the message-waiting flash.
   print_event shown = {PRINT_STAGE_SHOWN, target, rec, body, &colour, highlighted};
+  STAGE_TIME(STAGE_PRINT_SHOWN);
   for (int i = 0; i < print_observer_count; i++) print_observers[i](&shown);
   printing = 0;
   attributes_clear();
