@@ -50,7 +50,7 @@ struct stage_clock_timer {
   ~stage_clock_timer() { stop(); }
 };
 
-// Messages seen by the read loop's pump, by message number (0xFFFF: an empty queue).
+// The first message the read loop's pump finds, by message number (0xFFFF: an empty queue).
 inline int stage_clock_messages[0x10000];
 inline void stage_clock_count(unsigned message) { stage_clock_messages[message & 0xFFFF]++; }
 
@@ -78,7 +78,9 @@ inline void stage_clock_write(const char* folder) {
 #define STAGE_SPAN(name, stage) stage_clock_timer name(stage)
 #define STAGE_STOP(name) name.stop()
 #define STAGE_CLOCK_WRITE(folder) stage_clock_write(folder)
+#define STAGE_COUNT_MESSAGE(message) stage_clock_count(message)
 #else
+#define STAGE_COUNT_MESSAGE(message) ((void)0)
 #define STAGE_SPAN(name, stage) ((void)0)
 #define STAGE_STOP(name) ((void)0)
 #define STAGE_TIME(stage) ((void)0)

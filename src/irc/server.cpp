@@ -220,20 +220,13 @@ int socket_send(const char* line, int length, int* error) {
 void read_pump() {
   STAGE_TIME(STAGE_PUMP);
   MSG message;
-  int seen = 0;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-#ifdef VARN_STAGE_CLOCK
-    seen = 1;
-    stage_clock_count(message.message);
-#endif
+  bool found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+  STAGE_COUNT_MESSAGE(found ? message.message : 0xFFFFu);
+  for (; found; found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (message.message == WM_QUIT || message.message == WM_SERVER_SOCKET) break;
     if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
     message_pump_dispatch(&message);
   }
-#ifdef VARN_STAGE_CLOCK
-  if (!seen) stage_clock_count(0xFFFF);
-#endif
-  (void)seen;
 }
 
 // One server line is complete.
