@@ -6,7 +6,11 @@ For each client it reports:
   - the time to take the JOIN of a channel (the client makes its window for it),
   - the time to fill that channel's list with 10,000 nicks (NAMES replies and their end),
   - lines per second for 200,000 PRIVMSG lines to the joined channel, through read, parse
-    and display,
+    and display, each line from one of the channel's members (the first 10,000 of them, in
+    turn) with a new address,
+  - the CPU time of the client's own process a flood line (user and system), which a loaded
+    machine disturbs less than the rate (for Varn, Wine's server is another process and is
+    not counted),
   - the peak memory of the client's process,
   - for Varn, the longest round trip of WM_NULL sent to its frame every 10 ms through the JOIN,
     the fill and the flood (how long the program leaves other programs waiting),
@@ -23,6 +27,7 @@ sent after the last line: it has then handled every line before it.
 
 Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi|hexchat] [--runs N]
 With --runs N each client runs N times (taking turns) and every figure is the median.
+--nicks 10 gives the small channel that the rate on 10,000 nicks is weighed against.
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
 """
 import argparse
@@ -139,14 +144,21 @@ class FloodServer:
         self.ping_pong("names-done", 600)
         return join_time, time.time() - start
 
-    def flood(self, count):
+    def flood(self, count, speakers, pid):
+        """Lines per second, and the client's CPU time a line (user and system, microseconds;
+        None when its process is not known). The speakers are the channel's first members
+        (n00000, n00001 ...), each line with a new address."""
         lines = [":n%05d!user@10.0.%d.%d PRIVMSG %s :flood line %d with some ordinary chat text"
-                 % (i % 10000, (i // 250) % 250, i % 250, CHANNEL, i) for i in range(count)]
+                 % (i % speakers, (i // 250) % 250, i % 250, CHANNEL, i) for i in range(count)]
         blob = ("\r\n".join(lines) + "\r\n").encode()
+        cpu = cpu_seconds(pid)
         start = time.time()
         self.conn.sendall(blob)
         self.ping_pong("flood-done", 1800)
-        return count / (time.time() - start)
+        rate = count / (time.time() - start)
+        after = cpu_seconds(pid)
+        per_line = (after - cpu) * 1e6 / count if cpu is not None and after is not None else None
+        return rate, per_line
 
     def close(self):
         for s in (self.conn, self.listener):
@@ -155,6 +167,18 @@ class FloodServer:
                     s.close()
             except OSError:
                 pass
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of a process so far, in seconds; None when it is gone."""
+    if not pid:
+        return None
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def peak_memory_kb(pid):
@@ -198,14 +222,14 @@ def run_varn(nicks, lines):
         time.sleep(2)   # the pinger's first round trips are made before the JOIN
         empty = empty_window_time(v)
         join_time, fill_time = server.names(nicks)
-        rate = server.flood(lines)
         pid = find_pid(os.path.join("bench_flood", "varn.exe"))
+        rate, cpu = server.flood(lines, min(nicks, 10000), pid)
         peak = peak_memory_kb(pid) if pid else 0
         open(stop, "w").close()
         report = pinger.communicate(timeout=120)[0].decode("latin-1")
         pinger = None
         worst = float(report.split("worst ")[1].split(" ")[0]) if "worst " in report else -1.0
-        return join_time, fill_time, rate, peak, worst, empty
+        return join_time, fill_time, rate, peak, worst, empty, cpu
     finally:
         if pinger:
             pinger.kill()
@@ -305,10 +329,10 @@ def run_hexchat(nicks, lines):
     try:
         server.accept()
         join_time, fill_time = server.names(nicks)
-        rate = server.flood(lines)
         pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
+        rate, cpu = server.flood(lines, min(nicks, 10000), pid)
         peak = peak_memory_kb(pid) if pid else 0
-        return join_time, fill_time, rate, peak, None, None
+        return join_time, fill_time, rate, peak, None, None, cpu
     finally:
         server.close()
         pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
@@ -359,9 +383,9 @@ def run_irssi(nicks, lines):
     try:
         server.accept()
         join_time, fill_time = server.names(nicks)
-        rate = server.flood(lines)
+        rate, cpu = server.flood(lines, min(nicks, 10000), proc.pid)
         peak = peak_memory_kb(proc.pid)
-        return join_time, fill_time, rate, peak, None, None
+        return join_time, fill_time, rate, peak, None, None, cpu
     finally:
         stop.set()
         server.close()
@@ -407,23 +431,26 @@ def main():
     results = {}
     for name, each in runs.items():
         if each:
-            results[name] = tuple(median([r[k] for r in each]) for k in range(6))
+            results[name] = tuple(median([r[k] for r in each]) for k in range(7))
     if args.runs > 1:
         for name, each in runs.items():
             for k, r in enumerate(each):
-                print("run %d %-7s join %.3f fill %.3f lines/s %.0f peak %.1f MB worst %s empty window %s"
-                      % (k + 1, name, r[0], r[1], r[2], r[3] / 1024.0,
+                print("run %d %-7s join %.3f fill %.3f lines/s %.0f cpu/line %s peak %.1f MB "
+                      "worst %s empty window %s"
+                      % (k + 1, name, r[0], r[1], r[2],
+                         "-" if r[6] is None else "%.2f us" % r[6], r[3] / 1024.0,
                          "-" if r[4] is None else "%.1f ms" % r[4],
                          "-" if r[5] is None else "%.3f s" % r[5]))
     with open("/proc/loadavg") as f:
         load_after = " ".join(f.read().split()[:3])
     print("load average before the run: %s, after: %s" % (load, load_after))
-    print("%-8s %10s %22s %18s %11s %20s" % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks,
-                                               "lines per second", "peak (MB)", "worst WM_NULL (ms)"))
-    for name, (join_time, fill_time, rate, peak, worst, empty) in results.items():
-        print("%-8s %10.3f %22.3f %18.0f %11.1f %20s"
-              % (name, join_time, fill_time, rate, peak / 1024.0,
-                 "-" if worst is None else "%.1f" % worst))
+    print("%-8s %10s %22s %18s %16s %11s %20s"
+          % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks, "lines per second",
+             "CPU a line (us)", "peak (MB)", "worst WM_NULL (ms)"))
+    for name, (join_time, fill_time, rate, peak, worst, empty, cpu) in results.items():
+        print("%-8s %10.3f %22.3f %18.0f %16s %11.1f %20s"
+              % (name, join_time, fill_time, rate, "-" if cpu is None else "%.2f" % cpu,
+                 peak / 1024.0, "-" if worst is None else "%.1f" % worst))
         if empty is not None:
             print("%-8s %10.3f   (an empty MDI child window, /window @name)" % (name, empty))
 

@@ -6,6 +6,7 @@
 
 #include "core/ids.h"
 #include "core/layout.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -444,6 +445,7 @@ void pending_clear(HWND window) {
 }
 
 void paint_now(window_rec* rec) {
+  STAGE_TIME(STAGE_PAINT);
   window_text_repaint(rec);
   UpdateWindow(rec->hwnd);
 }
@@ -615,8 +617,11 @@ int window_paint_waiting(HWND window) { return pending_find(window) != nullptr; 
 
 void window_paint_new_pieces(window_rec* rec, int count) {
   if (!rec || !rec->hwnd || count <= 0 || !rec->lines || rec->type == WINDOW_DCC) return;
-  if (!IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
   pending_entry* entry = pending_find(rec->hwnd);
+  // While a paint waits and its 40 ms have not passed, a print changes nothing here: this is
+  // known without asking the window system (two calls a printed line in a flood).
+  if (entry && (window_paint_deferred || GetTickCount() - entry->since < PAINT_INTERVAL_MS)) return;
+  if (!IsWindowVisible(rec->hwnd) || IsIconic(rec->hwnd)) return;
   if (!entry) {
     // The first print of a run: painted when the timer fires.
     entry = pending_add(rec->hwnd, 0);
@@ -624,7 +629,7 @@ void window_paint_new_pieces(window_rec* rec, int count) {
       window_text_repaint(rec);
     return;
   }
-  if (!window_paint_deferred && GetTickCount() - entry->since >= PAINT_INTERVAL_MS) paint_now(rec);
+  paint_now(rec);
 }
 
 void window_text_repaint(window_rec* rec) {

@@ -1,12 +1,14 @@
 #include "core/window_text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "core/app.h"
 #include "core/layout.h"
 #include "core/settings.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 
@@ -95,11 +97,9 @@ RECT text_area_of(window_rec* rec) {
   return area;
 }
 
-// A node with every word of a piece set; NULL when memory runs out.
-line_list* node_new(const char* text, intptr_t id, intptr_t attribute, intptr_t indent,
-                    intptr_t edge, intptr_t char_width, intptr_t colour, intptr_t kind) {
-  line_list* node = line_list_insert(nullptr, text, LINE_APPEND, colour);
-  if (!node) return nullptr;
+// Sets every word of a piece's node.
+line_list* node_words(line_list* node, intptr_t id, intptr_t attribute, intptr_t indent,
+                      intptr_t edge, intptr_t char_width, intptr_t kind) {
   node->w2 = id;
   node->w3 = attribute;
   node->w4 = indent;
@@ -107,6 +107,14 @@ line_list* node_new(const char* text, intptr_t id, intptr_t attribute, intptr_t 
   node->w6 = char_width;
   node->w8 = kind;
   return node;
+}
+
+// A node with every word of a piece set; NULL when memory runs out.
+line_list* node_new(const char* text, intptr_t id, intptr_t attribute, intptr_t indent,
+                    intptr_t edge, intptr_t char_width, intptr_t colour, intptr_t kind) {
+  line_list* node = line_list_insert(nullptr, text, LINE_APPEND, colour);
+  if (!node) return nullptr;
+  return node_words(node, id, attribute, indent, edge, char_width, kind);
 }
 
 void buffer_trim(window_rec* rec) {
@@ -123,6 +131,54 @@ void buffer_trim(window_rec* rec) {
     rec->line_count--;
   }
   if (!rec->lines) rec->line_count = 0;
+}
+
+// A full buffer that shows its end gives the node of the line that leaves its top (the one
+// buffer_trim would free once the piece is added) to the new piece: NULL when the buffer is
+// not full or memory ran out (that line is then gone, as the trim would have made it).
+line_list* oldest_node_take(window_rec* rec, const char* text, intptr_t colour) {
+  int size = option_get(OPT_BUFFER_SIZE);
+  if (size < BUFFER_SIZE_MIN || rec->line_count < size || rec->line_count < 3 || !rec->lines)
+    return nullptr;
+  line_list* head = rec->lines;
+  line_list* node = head;
+  if (node->w8 == LINE_KIND_MARKER && node->next) node = node->next;
+  // Out of the list (the head's prev is the tail; the tail's next is NULL).
+  if (node == head) {
+    rec->lines = head->next;
+    rec->lines->prev = head->prev;
+  } else {
+    head->next = node->next;
+    if (node->next) node->next->prev = head;
+    else head->prev = head;
+  }
+  rec->line_count--;
+  // The new text goes in the old text's block when it fits (what is left of it is zero
+  // again, as a new block is), else in a new block.
+  size_t length = strnlen(text, LINE_TEXT_MAX);
+  size_t old = node->text ? strlen(node->text) : 0;
+  if (node->text && length <= old) {
+    memcpy(node->text, text, length);
+    memset(node->text + length, 0, old - length + 1);
+  } else {
+    char* copy = static_cast<char*>(line_list_alloc(length + 10, 1));
+    if (!copy) {
+      node->next = nullptr;
+      node->prev = node;
+      line_list_free(node);
+      return nullptr;
+    }
+    memcpy(copy, text, length);
+    free(node->text);
+    node->text = copy;
+  }
+  free(node->text2);
+  char* kept = node->text;
+  memset(node, 0, sizeof *node);
+  node->text = kept;
+  node->tag = colour;
+  node->prev = node;   // a list of its own, as line_list_insert makes it
+  return node;
 }
 
 // The scroll numbers after lines were added or removed (the scroll bar is not touched).
@@ -316,10 +372,15 @@ int window_line_add(window_rec* rec, const char* piece, int wrap_edge, int colou
   int indent = printing ? current_indent : 0;
   int attribute = printing ? current_attribute : 0;
   int char_width = printing ? current_char_width : rec->char_width;
-  line_list* node = node_new(piece ? piece : "", line_id_counter, attribute, indent, wrap_edge,
-                             char_width, colour, kind);
-  if (!node) return 0;
   int at_end = window_text_at_end(rec);
+  line_list* node = at_end && !is_marked(rec) ? oldest_node_take(rec, piece ? piece : "", colour)
+                                              : nullptr;
+  if (node)
+    node_words(node, line_id_counter, attribute, indent, wrap_edge, char_width, kind);
+  else
+    node = node_new(piece ? piece : "", line_id_counter, attribute, indent, wrap_edge,
+                    char_width, colour, kind);
+  if (!node) return 0;
   if (!rec->lines) {
     rec->lines = node;
     rec->line_count = 1;
@@ -529,6 +590,7 @@ void window_add_text(HWND window, const char* text, int colour) {
     attributes_clear();
     return;
   }
+  STAGE_TIME(STAGE_PRINT);
   char body[LINE_TEXT_MAX + 1];
   str_copy(body, text, sizeof body);
 
@@ -548,7 +610,10 @@ void window_add_text(HWND window, const char* text, int colour) {
   // URL catching and highlight: the observers see a copy of the line.
   char copy[LINE_TEXT_MAX + 1];
   str_copy(copy, body, sizeof copy);
+  STAGE_SPAN(begin_clock, STAGE_PRINT_BEGIN);
   int highlighted = print_notify(PRINT_STAGE_BEGIN, target, rec, copy, &colour);
+  STAGE_STOP(begin_clock);
+  STAGE_SPAN(wrap_clock, STAGE_WRAP);
 
   int indent = print_indent < 0 ? 0 : print_indent > PRINT_INDENT_MAX ? PRINT_INDENT_MAX : print_indent;
   if (next_line_flag <= 0) {
@@ -589,6 +654,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               if (next_line_flag < 0) line_id_advance();
             });
   int added = pieces_added;
+  STAGE_STOP(wrap_clock);
   // A wrapped line counts once.
   print_notify(PRINT_STAGE_ADDED, target, rec, body, &colour);
 
@@ -597,6 +663,7 @@ void window_add_text(HWND window, const char* text, int colour) {
 
   // The switchbar activity, the beep and the message-waiting flash.
   print_event shown = {PRINT_STAGE_SHOWN, target, rec, body, &colour, highlighted};
+  STAGE_TIME(STAGE_PRINT_SHOWN);
   for (int i = 0; i < print_observer_count; i++) print_observers[i](&shown);
   printing = 0;
   attributes_clear();

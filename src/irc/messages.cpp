@@ -10,6 +10,7 @@
 #include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -316,6 +317,7 @@ HWND query_open(irc_message* m, int pre_pass, int whois_mode, int own_window) {
 void irc_on_privmsg(irc_message* m) {
   // The sender, the target and the text.
   if (m->last < 3 || !m->tokens[0][0] || !m->tokens[2] || !m->tokens[2][0]) return;
+  STAGE_SPAN(before_print, STAGE_BEFORE_PRINT);
   const char* nick = m->tokens[0];
   notify_nick_seen(nick);
   if (flood_on_notice(m)) return;
@@ -344,12 +346,22 @@ void irc_on_privmsg(irc_message* m) {
     }
     HWND shown = window ? window : status_window;
     event_window = shown;
-    if (event_before(m, "TEXT", EVENT_CODE_TEXT)) {
-      channel_line(m, shown, text, line, sizeof line);
+    STAGE_STOP(before_print);
+    STAGE_SPAN(event_clock, STAGE_EVENT_BEFORE);
+    int go_on = event_before(m, "TEXT", EVENT_CODE_TEXT);
+    STAGE_STOP(event_clock);
+    if (go_on) {
+      {
+        STAGE_TIME(STAGE_FORMAT);
+        channel_line(m, shown, text, line, sizeof line);
+      }
       if (window) message_alarms(OPT_BEEP_CHANNEL, OPT_FLASH_CHANNEL);
       message_print(shown, line, colour_misc_b, nick);
     }
-    event_after(m, "TEXT", EVENT_CODE_TEXT);
+    {
+      STAGE_TIME(STAGE_EVENT_AFTER);
+      event_after(m, "TEXT", EVENT_CODE_TEXT);
+    }
     if (agent_event_field(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MESSAGES) &&
         agent_window_speaks(window, 1))
       agent_speak_event(AGENT_EVENT_CHANNEL_MESSAGE, nick, target, text);

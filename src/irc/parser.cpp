@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "irc/extended.h"
@@ -377,10 +378,13 @@ void irc_parse_server_line(const char* line) {
       return;
     }
   }
-  memset(m, 0, sizeof *m);
-  m->tokens = tokens;
-  m->capacity = capacity;
-  irc_message_tokenize(m, line);
+  {
+    STAGE_TIME(STAGE_TOKENIZE);
+    memset(m, 0, sizeof *m);
+    m->tokens = tokens;
+    m->capacity = capacity;
+    irc_message_tokenize(m, line);
+  }
   display_state_reset();
 
   const char* start = line;

@@ -15,6 +15,7 @@
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
+#include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -105,6 +106,7 @@ bool read_ahead_holds(UINT_PTR socket) {
 int chunk_receive(UINT_PTR socket, char* out, int size, int* error) {
   if (!read_ahead_holds(socket)) {
     read_ahead_drop();
+    STAGE_TIME(STAGE_RECEIVE);
     int got = recv(socket, read_ahead.bytes, static_cast<int>(sizeof read_ahead.bytes), 0);
     if (got == SOCKET_ERROR) {
       *error = WSAGetLastError();
@@ -216,8 +218,11 @@ int socket_send(const char* line, int length, int* error) {
 // Dispatches the waiting window messages up to the next server notification, as the main
 // loop would.
 void read_pump() {
+  STAGE_TIME(STAGE_PUMP);
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+  bool found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+  STAGE_COUNT_MESSAGE(found ? message.message : 0xFFFFu);
+  for (; found; found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (message.message == WM_QUIT || message.message == WM_SERVER_SOCKET) break;
     if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
     message_pump_dispatch(&message);
@@ -232,6 +237,7 @@ void line_complete() {
   c.line_length = 0;
   if (c.line_buffer[0]) {
     // The buffer is zero past the line: the line and its end are all there is to copy.
+    STAGE_TIME(STAGE_LINE);
     char line[SERVER_LINE_MAX];
     memcpy(line, c.line_buffer, length + 1);
     irc_parse_server_line(line);
@@ -808,7 +814,10 @@ int server_on_read(LPARAM lParam) {
     int code = 0;
     int got = chunk_receive(socket, c.receive_chunk, SERVER_CHUNK_MAX, &code);
     if (got == SOCKET_ERROR) {
-      if (code == WSAEWOULDBLOCK) return 0;
+      if (code == WSAEWOULDBLOCK) {
+        STAGE_CLOCK_WRITE(program_folder);
+        return 0;
+      }
       return read_closed(code);
     }
     if (got == 0) return read_closed(0);

@@ -74,9 +74,10 @@ void print_activity_mark(print_event* event) {
   if (event->stage != PRINT_STAGE_SHOWN) return;
   if (!print_activity || rec->type == WINDOW_DCC || !rec->hwnd) return;
   if (rec->hwnd == active_window && app_active) return;
-  if (!(GetWindowLongA(rec->hwnd, GWL_STYLE) & WS_VISIBLE)) return;
+  // The level first: once a window is marked, its further lines ask the window system nothing.
   int level = window_activity_next(rec->activity, event->highlighted, line_from_message);
   if (level == rec->activity) return;
+  if (!(GetWindowLongA(rec->hwnd, GWL_STYLE) & WS_VISIBLE)) return;
   rec->activity = static_cast<unsigned char>(level);
   if (IsIconic(rec->hwnd)) window_frame_highlight(rec, nullptr);
   switchbar_refresh(rec->hwnd);

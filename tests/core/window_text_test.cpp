@@ -441,6 +441,34 @@ TEST_F(WindowTextTest, TrimKeepsTheFloorOf200AndTheBookkeepingStaysExact) {
   EXPECT_EQ(rec->line_count, 300);
 }
 
+// A full buffer at its end hands the node of the line leaving its top to the new piece: the
+// new piece reads as a new one (its text, colour, id and kind; nothing of the old line's
+// words), whether its text is shorter or longer than the one it replaces.
+TEST_F(WindowTextTest, FullBufferPiecesCarryNothingOfTheLinesTheyReplace) {
+  window_rec* rec = make("#reuse", WINDOW_CHANNEL);
+  ASSERT_NE(rec, nullptr);
+  option_set(OPT_BUFFER_SIZE, 200);
+  for (int i = 0; i < 200; i++) {
+    window_print(rec->hwnd, ("a middling old line " + std::to_string(i)).c_str(), 3);
+    rec->lines->prev->w10 = 77;   // a word set by someone else on the old line
+  }
+  const std::vector<std::string> texts_in = {"short", "a middling old line, longer"};
+  for (const std::string& text : texts_in) {
+    window_print(rec->hwnd, text.c_str(), 5);
+    ASSERT_EQ(rec->line_count, 200);
+    ASSERT_EQ(rec->line_count, line_list_count(rec->lines));
+    const line_list* tail = rec->lines->prev;
+    EXPECT_EQ(tail->text, text);
+    EXPECT_EQ(tail->tag, 5);
+    EXPECT_EQ(tail->w10, 0);
+    EXPECT_EQ(tail->text2, nullptr);
+    EXPECT_EQ(tail->w8, LINE_KIND_PLAIN);
+    EXPECT_EQ(tail->next, nullptr);
+    EXPECT_NE(tail->w2, tail->prev->w2);   // a line of its own
+  }
+  EXPECT_STREQ(rec->lines->text, "a middling old line 2");
+}
+
 TEST_F(WindowTextTest, NoTrimWhileScrolledUpOrMarked) {
   window_rec* rec = make("#scroll", WINDOW_CHANNEL);
   ASSERT_NE(rec, nullptr);
