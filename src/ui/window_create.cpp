@@ -7,6 +7,7 @@
 
 #include "commands/join.h"
 #include "core/app.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -144,13 +145,13 @@ void read_switches(window_rec* rec) {
   char key[WINDOW_NAME_SIZE];
   char value[16];
   window_switch_key(rec, SWITCH_KEY_TIMESTAMP, key, sizeof key);
-  GetPrivateProfileStringA("timestamp", key, "", value, sizeof value, ini_path);
+  ini_get("timestamp", key, "", value, sizeof value);
   if (_stricmp(value, "on") == 0) rec->timestamp = TIMESTAMP_ON;
   else if (_stricmp(value, "off") == 0) rec->timestamp = TIMESTAMP_OFF;
   window_switch_key(rec, SWITCH_KEY_DISPLAY, key, sizeof key);
-  GetPrivateProfileStringA("beeping", key, "", value, sizeof value, ini_path);
+  ini_get("beeping", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->beeping = 0;
-  GetPrivateProfileStringA("flashing", key, "", value, sizeof value, ini_path);
+  ini_get("flashing", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->flashing = 0;
 }
 
