@@ -356,11 +356,14 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
     return nullptr;
   }
   if (rec->editbox) rec->editbox_proc = editbox_subclass(rec->editbox);
-  // Shown once complete, and made the active child as a child made visible is: it is
-  // painted once, as it is.
+  // Shown once complete, and made the active child as a child made visible is. Its first
+  // paint is left to the message loop, as for any window that is shown: a burst of new
+  // windows is then not painted window by window, each with its controls, while it opens.
   if (window == built_hidden) {
     ShowWindow(window, SW_SHOW);
+    window_focus_paint_later = 1;
     SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+    window_focus_paint_later = 0;
   }
   built_hidden = nullptr;
   switchbar_sort_windows();
