@@ -110,7 +110,11 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--rate", type=float, default=200.0, help="stream lines per second")
     args = parser.parse_args()
-    run(args.windows, args.seconds, args.rate)
+    import varn_e2e
+    try:
+        run(args.windows, args.seconds, args.rate)
+    finally:
+        varn_e2e.stop_display()
     return 0
 
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -46,7 +47,7 @@ const char* kind_key(const window_rec* rec) {
 
 bool key_stored(const char* key) {
   char value[64];
-  GetPrivateProfileStringA(SECTION, key, "", value, sizeof value, ini_path);
+  ini_get(SECTION, key, "", value, sizeof value);
   return value[0] != 0;
 }
 
@@ -97,7 +98,7 @@ void window_placement_format(const window_placement* p, char* out, size_t size) 
 
 int window_placement_read(const char* key, window_placement* out) {
   char value[TEXT_MAX] = "";
-  if (key) GetPrivateProfileStringA(SECTION, key, "", value, sizeof value, ini_path);
+  if (key) ini_get(SECTION, key, "", value, sizeof value);
   int found = value[0] != 0;
   window_placement_parse(found ? value : WINDOW_PLACEMENT_DEFAULT, out);
   return found;

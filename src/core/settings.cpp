@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "core/ini_cache.h"
 #include "core/util.h"
 
 char program_folder[MAX_PATH];
@@ -140,6 +144,7 @@ void ini_path_from_arg() {
 // ---- values
 
 void ini_write(const char* section, const char* key, const char* value, const char* file) {
+  ini_cache_forget();
   if (!section) {
     // Everything NULL: flush the cached file.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
@@ -156,6 +161,132 @@ void ini_write(const char* section, const char* key, const char* value, const ch
   for (char* p = text; *p; p++)
     if (*p == '\r' || *p == '\n') *p = ' ';
   WritePrivateProfileStringA(section, key, text, file);
+}
+
+// ---- the read cache of ini_get
+
+namespace {
+
+struct ini_cached_value {
+  bool known = false;  // the value has been read
+  std::string value;
+};
+
+// The keys of one section by their lower-case names.
+using ini_cached_section = std::unordered_map<std::string, ini_cached_value>;
+
+struct ini_cache_state {
+  std::string path;     // the file the cache was filled from
+  bool stamped = false;
+  bool exists = false;  // the file's stamp: whether it exists, its time and size
+  FILETIME written = {};
+  DWORD size_high = 0, size_low = 0;
+  std::unordered_map<std::string, ini_cached_section> sections;
+};
+
+ini_cache_state& ini_cache() {
+  static ini_cache_state state;
+  return state;
+}
+
+// A name the cache can answer for: printable ASCII with no "=", no space at either end and
+// not a comment or section line, so comparing it without regard to case is the profile
+// code's own comparison.
+bool ini_name_cacheable(const char* name) {
+  if (!name || !*name || *name == ';' || *name == '[' || *name == ' ') return false;
+  size_t length = 0;
+  for (const char* p = name; *p; p++, length++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c > 0x7e || c == '=') return false;
+  }
+  return name[length - 1] != ' ';
+}
+
+std::string ini_lower(const char* text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Empties the cache when the file is another one or has changed since it was filled.
+void ini_cache_check() {
+  ini_cache_state& cache = ini_cache();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  bool exists = GetFileAttributesExA(ini_path, GetFileExInfoStandard, &data) != 0;
+  bool same = cache.stamped && cache.path == ini_path && cache.exists == exists &&
+              (!exists || (CompareFileTime(&cache.written, &data.ftLastWriteTime) == 0 &&
+                           cache.size_high == data.nFileSizeHigh &&
+                           cache.size_low == data.nFileSizeLow));
+  if (same) return;
+  cache.sections.clear();
+  cache.path = ini_path;
+  cache.stamped = true;
+  cache.exists = exists;
+  cache.written = exists ? data.ftLastWriteTime : FILETIME{};
+  cache.size_high = exists ? data.nFileSizeHigh : 0;
+  cache.size_low = exists ? data.nFileSizeLow : 0;
+}
+
+// The section's keys, read once; nullptr when they cannot all be listed.
+ini_cached_section* ini_cache_section(const char* section) {
+  ini_cache_state& cache = ini_cache();
+  std::string name = ini_lower(section);
+  auto found = cache.sections.find(name);
+  if (found != cache.sections.end()) return &found->second;
+  std::vector<char> names(4096);
+  for (;;) {
+    DWORD length = GetPrivateProfileStringA(section, nullptr, "", names.data(),
+                                            static_cast<DWORD>(names.size()), ini_path);
+    if (length + 2 < names.size()) break;
+    if (names.size() >= (1u << 24)) return nullptr;
+    names.resize(names.size() * 2);
+  }
+  ini_cached_section& keys = cache.sections[name];
+  for (const char* p = names.data(); *p; p += strlen(p) + 1) keys[ini_lower(p)];
+  return &keys;
+}
+
+}  // namespace
+
+void ini_cache_forget() {
+  ini_cache_state& cache = ini_cache();
+  cache.sections.clear();
+  cache.stamped = false;
+}
+
+void ini_get(const char* section, const char* key, const char* fallback, char* out, size_t size) {
+  if (!out || size == 0) return;
+  if (!fallback) fallback = "";
+  DWORD out_size = size > 0xffffu ? 0xffffu : static_cast<DWORD>(size);
+  auto read_file = [&] {
+    GetPrivateProfileStringA(section, key, fallback, out, out_size, ini_path);
+  };
+  if (!ini_name_cacheable(section) || !ini_name_cacheable(key)) return read_file();
+  ini_cache_check();
+  ini_cached_section* keys = ini_cache_section(section);
+  if (!keys) return read_file();
+  auto found = keys->find(ini_lower(key));
+  if (found == keys->end()) {
+    // Not in the file: the fallback, as the profile code gives it (without its trailing
+    // spaces; cut to the buffer, which only the profile code does exactly as it does).
+    size_t length = strlen(fallback);
+    if (length >= out_size || (length && fallback[length - 1] == ' ')) return read_file();
+    memcpy(out, fallback, length + 1);
+    return;
+  }
+  ini_cached_value& value = found->second;
+  if (!value.known) {
+    // Read with room to spare: a value that fills the buffer may have been cut, and an
+    // empty one may be a line without "=", whose answer can depend on the fallback.
+    char buffer[TEXT_MAX * 4];
+    DWORD length = GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, ini_path);
+    if (length == 0 || length + 1 >= sizeof buffer) return read_file();
+    value.known = true;
+    value.value.assign(buffer, length);
+  }
+  if (value.value.size() >= out_size) return read_file();
+  memcpy(out, value.value.c_str(), value.value.size() + 1);
 }
 
 void ini_key_safe(char* out, size_t size, const char* name) {
@@ -225,6 +356,7 @@ line_list* ini_read_list(const char* section, const char* prefix, line_list* old
 
 void ini_write_list(const char* section, const char* prefix, const line_list* list,
                     const char* file) {
+  ini_cache_forget();
   WritePrivateProfileStringA(section, nullptr, nullptr, file);
   int i = 0;
   for (const line_list* node = list; node; node = node->next, i++) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -122,7 +123,7 @@ int slot_load(picture_slot* slot, const char* path, HWND owner) {
 }
 
 void read_key(const char* key, char* value, size_t size) {
-  GetPrivateProfileStringA(SECTION, key, "", value, static_cast<DWORD>(size), ini_path);
+  ini_get(SECTION, key, "", value, size);
 }
 
 bool value_is_empty(const char* value) {

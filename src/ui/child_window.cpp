@@ -44,6 +44,7 @@ int& window_tile_flag = option_values[OPT_VIEW_TILE / 100][OPT_VIEW_TILE % 100];
 int& window_cascade_flag = option_values[OPT_VIEW_CASCADE / 100][OPT_VIEW_CASCADE % 100];
 int& window_arrange_flag = option_values[OPT_VIEW_ARRANGE / 100][OPT_VIEW_ARRANGE % 100];
 
+int window_focus_paint_later;
 HWND last_active_reported;
 int last_active_shown = -1;
 int maximise_pending;
@@ -659,7 +660,7 @@ void window_focus_activate(HWND window) {
   if (source) palette_realise(source);
   background_main_palette_realise();
   if (rec->background) InvalidateRect(window, nullptr, FALSE);
-  UpdateWindow(window);
+  if (!window_focus_paint_later) UpdateWindow(window);
   rec = window_find_by_hwnd(window);
   if (!rec) return;
 

@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -140,10 +141,9 @@ void font_value_for(const window_rec* rec, char* out, size_t size) {
   char key[WINDOW_NAME_SIZE + 8];
   char value[100] = "";
   font_own_key(rec, key, sizeof key);
-  if (key[0]) GetPrivateProfileStringA("Fonts", key, "", value, sizeof value, ini_path);
+  if (key[0]) ini_get("Fonts", key, "", value, sizeof value);
   if (!value[0])
-    GetPrivateProfileStringA("Fonts", font_kind_key(rec), kind_default(rec), value, sizeof value,
-                             ini_path);
+    ini_get("Fonts", font_kind_key(rec), kind_default(rec), value, sizeof value);
   str_copy(out, value, size);
 }
 

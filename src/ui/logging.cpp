@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -378,7 +379,7 @@ void log_settings_read(window_rec* rec) {
   log_timestamps = option_get(OPT_LOG_TIMESTAMP);
   char key[LOG_NAME_MAX + 8], value[16] = "";
   if (logging_key(rec, key, sizeof key))
-    GetPrivateProfileStringA("logging", key, "", value, sizeof value, ini_path);
+    ini_get("logging", key, "", value, sizeof value);
   bool on;
   if (_stricmp(value, "on") == 0) {
     on = true;

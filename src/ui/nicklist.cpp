@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -444,7 +445,7 @@ void nicklist_load(window_rec* rec) {
   char key[WINDOW_NAME_SIZE];
   ini_key_safe(key, sizeof key, rec->name);
   char value[64];
-  GetPrivateProfileStringA("nicklist", key, "", value, sizeof value, ini_path);
+  ini_get("nicklist", key, "", value, sizeof value);
   if (!value[0]) return;
   char* comma = strchr(value, ',');
   if (comma) {

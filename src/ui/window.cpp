@@ -8,6 +8,7 @@
 #include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -43,7 +44,7 @@ namespace {
 
 void ini_read(const char* section, const char* key, const char* fallback, char* out,
               DWORD size) {
-  GetPrivateProfileStringA(section, key, fallback, out, size, ini_path);
+  ini_get(section, key, fallback, out, size);
 }
 
 // A window of the single message window kind.

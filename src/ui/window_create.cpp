@@ -7,6 +7,7 @@
 
 #include "commands/join.h"
 #include "core/app.h"
+#include "core/ini_cache.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -144,13 +145,13 @@ void read_switches(window_rec* rec) {
   char key[WINDOW_NAME_SIZE];
   char value[16];
   window_switch_key(rec, SWITCH_KEY_TIMESTAMP, key, sizeof key);
-  GetPrivateProfileStringA("timestamp", key, "", value, sizeof value, ini_path);
+  ini_get("timestamp", key, "", value, sizeof value);
   if (_stricmp(value, "on") == 0) rec->timestamp = TIMESTAMP_ON;
   else if (_stricmp(value, "off") == 0) rec->timestamp = TIMESTAMP_OFF;
   window_switch_key(rec, SWITCH_KEY_DISPLAY, key, sizeof key);
-  GetPrivateProfileStringA("beeping", key, "", value, sizeof value, ini_path);
+  ini_get("beeping", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->beeping = 0;
-  GetPrivateProfileStringA("flashing", key, "", value, sizeof value, ini_path);
+  ini_get("flashing", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->flashing = 0;
 }
 
@@ -355,11 +356,14 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
     return nullptr;
   }
   if (rec->editbox) rec->editbox_proc = editbox_subclass(rec->editbox);
-  // Shown once complete, and made the active child as a child made visible is: it is
-  // painted once, as it is.
+  // Shown once complete, and made the active child as a child made visible is. Its first
+  // paint is left to the message loop, as for any window that is shown: a burst of new
+  // windows is then not painted window by window, each with its controls, while it opens.
   if (window == built_hidden) {
     ShowWindow(window, SW_SHOW);
+    window_focus_paint_later = 1;
     SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+    window_focus_paint_later = 0;
   }
   built_hidden = nullptr;
   switchbar_sort_windows();

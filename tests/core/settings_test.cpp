@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/finger.h"
@@ -79,6 +80,7 @@ class SettingsTest : public ::testing::Test {
     ini = folder + "varn.ini";
     str_copy(program_folder, folder.c_str(), MAX_PATH);
     str_copy(ini_path, ini.c_str(), MAX_PATH);
+    ini_cache_forget();
   }
 
   void TearDown() override {
@@ -274,6 +276,97 @@ TEST_F(SettingsTest, WriteListEmptyTextLeavesAGapThatEndsTheList) {
   EXPECT_EQ(list_texts(back), (std::vector<std::string>{"first"}));
   line_list_free(back);
   line_list_free(list);
+}
+
+// ---- ini_get
+
+TEST_F(SettingsTest, IniGetAnswersAsTheProfileCodeDoes) {
+  std::string long_value(1500, 'L');
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "[windows]\r\n"
+           "wquery=1,2,3,4,0,1,0\r\n"
+           "  spaced  =  padded value  \r\n"
+           "Quoted=\"in quotes\"\r\n"
+           "single='in single'\r\n"
+           "half=\"only one\r\n"
+           "empty=\r\n"
+           "novalue\r\n"
+           "twice=first\r\n"
+           "TWICE=second\r\n"
+           "long=" << long_value << "\r\n"
+           "caf\xe9=accented\r\n"
+           "; note=comment\r\n"
+           "[Fonts]\r\n"
+           "fquery=Courier,10\r\n"
+           "[WINDOWS]\r\n"
+           "later=in a second header\r\n";
+  }
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    size_t size;
+  };
+  const std::vector<Case> cases = {
+      {"windows", "wquery", "", TEXT_MAX},      {"Windows", "WQUERY", "x", TEXT_MAX},
+      {"windows", "spaced", "", TEXT_MAX},      {"windows", "quoted", "", TEXT_MAX},
+      {"windows", "single", "", TEXT_MAX},      {"windows", "half", "", TEXT_MAX},
+      {"windows", "empty", "fb", TEXT_MAX},     {"windows", "novalue", "fb", TEXT_MAX},
+      {"windows", "twice", "", TEXT_MAX},       {"windows", "long", "", TEXT_MAX},
+      {"windows", "long", "", 2000},            {"windows", "wquery", "", 5},
+      {"windows", "caf\xe9", "", TEXT_MAX},     {"windows", "CAF\xc9", "", TEXT_MAX},
+      {"windows", "; note", "", TEXT_MAX},      {"windows", "later", "", TEXT_MAX},
+      {"windows", "missing", "", TEXT_MAX},     {"windows", "missing", "fallback", TEXT_MAX},
+      {"windows", "missing", "trailing  ", TEXT_MAX},
+      {"windows", "missing", "too long for it", 6},
+      {"windows", "missing", nullptr, TEXT_MAX}, {"nosuch", "wquery", "fb", TEXT_MAX},
+      {"fonts", "FQUERY", "", TEXT_MAX},        {"fonts", " fquery", "", TEXT_MAX},
+      {"fonts", "fquery ", "", TEXT_MAX},
+  };
+  // Twice over: the first answer fills the cache, the second comes from it.
+  for (int round = 0; round < 2; round++) {
+    for (const Case& c : cases) {
+      std::vector<char> expected(c.size, '\x01'), got(c.size, '\x01');
+      GetPrivateProfileStringA(c.section, c.key, c.fallback, expected.data(),
+                               static_cast<DWORD>(c.size), ini.c_str());
+      ini_get(c.section, c.key, c.fallback, got.data(), c.size);
+      EXPECT_STREQ(got.data(), expected.data())
+          << "[" << c.section << "] " << c.key << " round " << round;
+    }
+  }
+}
+
+TEST_F(SettingsTest, IniGetSeesEveryChangeOfTheFile) {
+  char value[TEXT_MAX];
+  auto get = [&](const char* key) {
+    ini_get("timestamp", key, "none", value, sizeof value);
+    return std::string(value);
+  };
+  EXPECT_EQ(get("#chan"), "none");  // no file yet
+  put("timestamp", "#chan", "on");
+  EXPECT_EQ(get("#chan"), "on");
+  ini_write("timestamp", "#chan", "off", ini.c_str());
+  EXPECT_EQ(get("#chan"), "off");
+  ini_write("timestamp", "other", "on", ini.c_str());
+  EXPECT_EQ(get("other"), "on");
+  ini_write("timestamp", "#chan", nullptr, ini.c_str());
+  EXPECT_EQ(get("#chan"), "none");
+  // Written past ini_write, by the profile code or by another program.
+  put("timestamp", "#chan", "written directly");
+  EXPECT_EQ(get("#chan"), "written directly");
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "[timestamp]\r\nnew=from outside\r\n";
+  }
+  EXPECT_EQ(get("new"), "from outside");
+  EXPECT_EQ(get("#chan"), "none");
+  // Another file.
+  std::string second = folder + "second.ini";
+  WritePrivateProfileStringA("timestamp", "new", "second file", second.c_str());
+  str_copy(ini_path, second.c_str(), MAX_PATH);
+  EXPECT_EQ(get("new"), "second file");
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, second.c_str());
 }
 
 // ---- ini_read_dir
