@@ -27,10 +27,13 @@
 #include "irc/server.h"
 #include "irc/server_list.h"
 #include "remote/agent_options.h"
+#include "remote/dde.h"
+#include "remote/editor.h"
 #include "remote/event_sounds.h"
 #include "remote/perform.h"
 #include "remote/shell.h"
 #include "resource.h"
+#include "ui/lock.h"
 #include "ui/options.h"
 #include "ui/sound.h"
 
@@ -573,14 +576,81 @@ void skip_motd_clicked(HWND dialog) {
     CheckDlgButton(dialog, IDC_OPT_IO_SKIP_MOTD, BST_UNCHECKED);
 }
 
+// ---- Servers page: the DDE server and the finger file
+
+void dde_page_load(HWND dialog) {
+  CheckDlgButton(dialog, IDC_OPT_SV_DDE_ON, dde_server_status ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_OPT_SV_DDE_CHECK, dde_check_name ? BST_CHECKED : BST_UNCHECKED);
+  limit(dialog, IDC_OPT_SV_DDE_NAME, sizeof dde_service_name - 1);
+  SetDlgItemTextA(dialog, IDC_OPT_SV_DDE_NAME, dde_service_name);
+  limit(dialog, IDC_OPT_SV_DDE_DELAY, 5);
+  SetDlgItemInt(dialog, IDC_OPT_SV_DDE_DELAY, dde_queue_delay_ms(), FALSE);
+}
+
+}  // namespace
+
+int options_dde_apply(int on, int check_name, const char* name, int delay_ms) {
+  dde_check_name = check_name ? 1 : 0;
+  if (delay_ms >= 0) option_set(OPT_DDE_DELAY, delay_ms > 60000 ? 60000 : delay_ms < 10 ? 10 : delay_ms);
+  // An empty or unusable name (not one word of printable characters) keeps the one in use.
+  bool usable = name && name[0] && strlen(name) < sizeof dde_service_name;
+  for (const char* p = usable ? name : ""; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= ' ' || c == ',' || c == 127) usable = false;
+  }
+  bool renamed = usable && strcmp(name, dde_service_name) != 0;
+  // The server starts, stops or moves to the new name at once.
+  int result = 1;
+  if (renamed || (on ? 1 : 0) != dde_server_status) result = dde_server_set(on, usable ? name : nullptr);
+  dde_settings_save();
+  return result;
+}
+
+namespace {
+
+void dde_page_save(HWND dialog) {
+  char name[TEXT_MAX] = "";
+  GetDlgItemTextA(dialog, IDC_OPT_SV_DDE_NAME, name, sizeof name);
+  BOOL ok = FALSE;
+  UINT delay = GetDlgItemInt(dialog, IDC_OPT_SV_DDE_DELAY, &ok, FALSE);
+  options_dde_apply(IsDlgButtonChecked(dialog, IDC_OPT_SV_DDE_ON) == BST_CHECKED,
+                    IsDlgButtonChecked(dialog, IDC_OPT_SV_DDE_CHECK) == BST_CHECKED, name,
+                    ok ? static_cast<int>(delay > 60000 ? 60000 : delay) : -1);
+}
+
+// Edit file: the finger file in the system's text editor. Notepad is named rather than the
+// file handed to the shell, so a file name that is a program is never run.
+void finger_file_edit(HWND dialog) {
+  char typed[MAX_PATH] = "", path[MAX_PATH] = "";
+  GetDlgItemTextA(dialog, IDC_OPT_SV_FINGER_FILE, typed, sizeof typed);
+  DWORD n = typed[0] ? GetFullPathNameA(typed, sizeof path, path, nullptr) : 0;
+  if (lock_disabled(LOCK_RUN) || n == 0 || n >= sizeof path || strchr(path, '"')) {
+    MessageBeep(0);
+    return;
+  }
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    // A new finger file starts empty, so the editor opens it without asking.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      MessageBeep(0);
+      return;
+    }
+    CloseHandle(file);
+  }
+  char parameters[MAX_PATH + 3];
+  snprintf(parameters, sizeof parameters, "\"%s\"", path);
+  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  HINSTANCE started = ShellExecuteA(dialog, "open", "notepad.exe", parameters, program_folder, SW_SHOWNORMAL);
+  SetErrorMode(old_mode);
+  if (reinterpret_cast<INT_PTR>(started) <= 32) MessageBeep(0);
+}
+
 // ---- the hooks
 
 void pages_load(HWND dialog) {
   if (!server_entries) server_entries = server_list_load(server_list_file());
   if (group_combo(dialog)) connect_lists_fill(dialog);
   SetDlgItemInt(dialog, IDC_OPT_C_PORT, server_default_port, FALSE);
-  EnableWindow(GetDlgItem(dialog, IDC_OPT_C_PORT), TRUE);
-  EnableWindow(GetDlgItem(dialog, IDC_OPT_C_ADVANCED), TRUE);
   // Ident
   CheckDlgButton(dialog, IDC_OPT_IDENT_ON, ident_settings.active ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(dialog, IDC_OPT_IDENT_USERID, EM_LIMITTEXT, IDENT_USERID_MAX - 1, 0);
@@ -623,6 +693,7 @@ void pages_load(HWND dialog) {
   if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS)) sound_folders_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_DCC_EXISTS_ASK)) dcc_exists_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_SV_DDE_ON)) dde_page_load(dialog);
 }
 
 int pages_command(HWND dialog, int id, int notify) {
@@ -642,6 +713,7 @@ int pages_command(HWND dialog, int id, int notify) {
       case IDC_OPT_IRC_EVENTS: events_defaults_dialog_run(dialog); return 1;
       case IDC_OPT_IO_SKIP_MOTD: skip_motd_clicked(dialog); return 1;
       case IDC_OPT_RQ_BROWSE: sound_folders_browse(dialog); return 1;
+      case IDC_OPT_SV_FINGER_EDIT: finger_file_edit(dialog); return 1;
     }
   }
   if (id == IDC_OPT_RQ_FOLDERS && notify == LBN_DBLCLK) {
@@ -732,6 +804,8 @@ void pages_save(HWND dialog) {
   // The channel titles show the key, or not, at once.
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL) channel_update_title(rec);
+  if (GetDlgItem(dialog, IDC_OPT_SV_DDE_ON)) dde_page_save(dialog);
+  editor_desktop_apply();
 }
 
 }  // namespace

@@ -273,6 +273,12 @@ void window_initial_rect(window_rec* rec, RECT* geometry) {
 
 // ---------------------------------------------------------------- layout
 
+int window_editbox_multiline_wanted(const window_rec* rec) {
+  if (!rec || !option_get(OPT_MULTILINE_EDITBOX)) return 0;
+  if (rec->type == WINDOW_CHANNEL) return 1;
+  return rec->type == WINDOW_QUERY && (rec->subtype == QUERY_PRIVATE || rec->subtype == QUERY_CHAT);
+}
+
 int window_editbox_height(const window_rec* rec) {
   int lines = rec->editbox_lines == 2 ? 2 : 1;
   return rec->line_height * lines + 2 * rec->editbox_margin;
@@ -402,10 +408,15 @@ void monitor_functions_load() {
 
 }  // namespace
 
+int monitor_areas_per_monitor(int monitor_count, int functions_found, int dual_monitor_option) {
+  return monitor_count > 1 && functions_found && dual_monitor_option ? 1 : 0;
+}
+
 int monitor_work_area(HWND window, const POINT* point, RECT* out, int whole) {
   monitor_functions_load();
-  if (GetSystemMetrics(SM_CMONITORS) <= 1 || !monitors.info || !monitors.from_point ||
-      !monitors.from_window) {
+  if (!monitor_areas_per_monitor(GetSystemMetrics(SM_CMONITORS),
+                                 monitors.info && monitors.from_point && monitors.from_window,
+                                 option_get(OPT_DUAL_MONITOR))) {
     if (whole)
       GetWindowRect(GetDesktopWindow(), out);
     else

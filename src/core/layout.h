@@ -78,8 +78,17 @@ constexpr int LAYOUT_PARTS_CHANGED = 99;
 window_rec* window_text_rect(HWND window, RECT* out, int flag);
 void window_scrollbar_update(HWND window);
 
+// 1 when a new window's editbox is made multi-line (two lines high, wrapping instead of
+// scrolling sideways): a channel, query or DCC chat window while "multi-line editboxes in
+// chat windows" is on.
+int window_editbox_multiline_wanted(const window_rec* rec);
+
 // Places toolbar, switchbar and MDI client in the frame (ui/window_layout.cpp).
 void frame_layout();
 // The work area (or with whole set the whole area) of the monitor that holds the point,
 // or without a point the window (nearest monitor when none holds it). Always 1.
+// With "dual monitor support" off every window gets the primary desktop's area.
 int monitor_work_area(HWND window, const POINT* point, RECT* out, int whole);
+// 1 when work areas are taken per monitor: more than one monitor, the monitor functions
+// found, and dual monitor support on.
+int monitor_areas_per_monitor(int monitor_count, int functions_found, int dual_monitor_option);

@@ -45,8 +45,9 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // message lines; logging: [20] automatic,
     // [21] strip codes, [22] lock files, [23] trim and [24] its kb, [25] timestamps,
     // [26] network in names, [27] dated names, [28] by day/week/month, [29] except status;
-    // [30] highlighting on, [31] Ctrl+K colour popup, [32] alternate font template
-    {5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // [30] highlighting on, [31] Ctrl+K colour popup, [32] alternate font template;
+    // [5] the title-bar right-click needs Shift, [6] the DDE request queue's delay (ms)
+    {5000, 0, 0, 0, 0, 1, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
      0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 1, 1, 0},
     // n4: [0] beep count, [1] beep interval (ms), [2] beep sound, [3] beep on the speaker,
     // [4] event beeps, [10] "!nick file" get requests, [11] hotlinks without Shift,
@@ -60,8 +61,10 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // buttons, [15] sorted buttons, [16] always highlight, [17] multi-line, [18] blink,
     // [19] its position, [20] row height, [21] width, its event, message and highlight
     // colours [22] to [24]; the tray icon: [25] always, [26] at start-up, [27] when
-    // minimised, [28] animated
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 2, 5, 4, 0, 0, 0,
+    // minimised, [28] animated; [6] multi-line editboxes in chat windows, [7] dual monitor
+    // support, [8] line spacing (0 single, 1 double, 2 paragraph), [9] the script editor on
+    // the desktop
+    {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 2, 5, 4, 0, 0, 0,
      0},
     // n6: [0] open a query window for new private messages, [1] open it minimised,
     // [2] single message window, [3] WHOIS when a query opens, [4] CTCP protection,

@@ -64,6 +64,9 @@ enum option_field {
   OPT_DCC_SEND_MINIMISE = 2 * 100 + 25,   // an accepted send opens minimised
   OPT_BUFFER_SIZE = 3 * 100 + 0,
   OPT_ESC_MINIMISES = 3 * 100 + 1,
+  OPT_TITLEBAR_NEEDS_SHIFT = 3 * 100 + 5, // a right-click on a title bar shows the window's
+                                          // menu only with Shift held
+  OPT_DDE_DELAY = 3 * 100 + 6,            // ms between queued DDE requests (/dde, /speak)
   // n3 [2..4]: control codes stripped from incoming messages (the /strip settings)
   OPT_STRIP_FLAGS = 3 * 100 + 2,          // STRIP_ bits of the codes removed; 0 none
   OPT_STRIP_ONLY_OVER = 3 * 100 + 3,      // only when a text holds more codes than ...
@@ -107,6 +110,12 @@ enum option_field {
   OPT_VIEW_CASCADE = 5 * 100 + 3,
   OPT_VIEW_ARRANGE = 5 * 100 + 4,
   OPT_HIDE_MINIMISED_DESKTOP = 5 * 100 + 5,  // a minimised desktop window is hidden
+  OPT_MULTILINE_EDITBOX = 5 * 100 + 6,    // channel, query and chat windows get a two-line,
+                                          // wrapping editbox
+  OPT_DUAL_MONITOR = 5 * 100 + 7,         // work areas are those of each monitor (else the
+                                          // primary desktop's)
+  OPT_LINE_SPACING = 5 * 100 + 8,         // 0 single, 1 double, 2 paragraph
+  OPT_EDITOR_DESKTOP = 5 * 100 + 9,       // the script editor is a desktop window of its own
   // n5: the Display and Tray pages: toolbar, switchbar and tray icon
   OPT_SHOW_TOOLBAR = 5 * 100 + 10,
   OPT_TOOLBAR_TIPS = 5 * 100 + 11,

@@ -63,7 +63,8 @@ extern int line_id_counter;      // 1..9000, advanced once per print (and per pi
                                  // negative next_line_flag)
 extern int timestamp_global;     // [timestamp] "timestamp": windows with the default switch
                                  // get timestamps when this is on
-extern int line_spacing_global;  // the Options line spacing: 1 double, 2 paragraph, else single
+// The Options line spacing (its option field): 1 double, 2 paragraph, else single.
+extern int& line_spacing_global;
 extern int beep_when_inactive;   // option: beep for print_beep 1 when the window is not active
 extern int beep_when_minimised;  // option: beep for print_beep 2 while the window is minimised
 extern int window_paint_deferred;  // while set, new pieces are not painted at once

@@ -593,6 +593,13 @@ std::string queue_field(const char* text) {
 
 }  // namespace
 
+unsigned dde_queue_delay_ms() {
+  int delay = option_get(OPT_DDE_DELAY);
+  if (delay < 10) delay = 10;
+  if (delay > 60000) delay = 60000;
+  return static_cast<unsigned>(delay);
+}
+
 void dde_request_queue(const char* service, const char* topic, const char* item,
                        const char* data, int kind) {
   std::string entry = queue_field(service) + " \r " + queue_field(topic) + " \r " +
@@ -601,7 +608,7 @@ void dde_request_queue(const char* service, const char* topic, const char* item,
   line_list* head = line_list_insert(request_queue, entry.c_str(), LINE_APPEND, kind);
   if (!head) return;
   request_queue = head;
-  if (!queue_timer) queue_timer = SetTimer(main_window, TIMER_DDE, 50, nullptr) != 0;
+  if (!queue_timer) queue_timer = SetTimer(main_window, TIMER_DDE, dde_queue_delay_ms(), nullptr) != 0;
 }
 
 void dde_request_timer() {

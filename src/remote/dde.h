@@ -37,6 +37,9 @@ enum { DDE_REQUEST = 0, DDE_POKE = 1, DDE_EXECUTE = 2 };
 // poke and execute hand the data over without waiting. 1 done, 0 failed.
 int dde_client_request(const char* service, const char* topic, const char* item,
                        const char* data, int kind, DWORD timeout_ms, std::string* answer);
+// The pause between two queued transactions: the "DDE delay" option in ms, kept within
+// 10 and 60000.
+unsigned dde_queue_delay_ms();
 // Queues a transaction for timer 123 (/dde, /speak); the queued request's answer is dropped.
 void dde_request_queue(const char* service, const char* topic, const char* item,
                        const char* data, int kind = DDE_POKE);

@@ -1102,13 +1102,15 @@ script_file_rec* editor_view_file(int view) {
 void editor_open(int view) {
   if (view < 0 || view >= EDITOR_VIEW_COUNT) view = EDITOR_VIEW_REMOTE;
   if (!editor_dialog) {
-    HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR), main_window,
+    HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR),
+                                     option_get(OPT_EDITOR_DESKTOP) ? nullptr : main_window,
                                      editor_proc, 0);
     if (!dialog) {
       MessageBeep(0);
       return;
     }
     editor_dialog = dialog;
+    editor_desktop_apply();
     view_show(view);
     switching = 1;
     paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), view);
@@ -1124,6 +1126,24 @@ void editor_open(int view) {
   }
   SetActiveWindow(editor_dialog);
   SetFocus(text_control());
+}
+
+void editor_desktop_apply() {
+  if (!editor_dialog) return;
+  int desktop = option_get(OPT_EDITOR_DESKTOP) != 0;
+  HWND owner = desktop ? nullptr : main_window;
+  LONG_PTR style = GetWindowLongPtrA(editor_dialog, GWL_EXSTYLE);
+  LONG_PTR wanted = desktop ? style | WS_EX_APPWINDOW : style & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW);
+  if (reinterpret_cast<HWND>(GetWindowLongPtrA(editor_dialog, GWLP_HWNDPARENT)) == owner &&
+      wanted == style)
+    return;
+  // The taskbar notices a changed owner or application style only when the window shows
+  // again.
+  bool shown = IsWindowVisible(editor_dialog) != 0;
+  if (shown) ShowWindow(editor_dialog, SW_HIDE);
+  SetWindowLongPtrA(editor_dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  SetWindowLongPtrA(editor_dialog, GWL_EXSTYLE, wanted);
+  if (shown) ShowWindow(editor_dialog, SW_SHOW);
 }
 
 void editor_open_file(script_file_rec* file) {

@@ -22,6 +22,10 @@ constexpr int EDITOR_TEXT_ID = 300;
 extern HWND editor_dialog;
 // Opens the editor on a view (EDITOR_VIEW_*), or activates the open editor on that view.
 void editor_open(int view);
+// Makes the open editor a desktop window of its own (no owner, a taskbar button) while
+// "Editor dialog" of the Windows page is on, else a window owned by the frame, which stays
+// above it and is minimised with it.
+void editor_desktop_apply();
 // Opens the editor on the view of a loaded file (alias, popup or remote) with that file
 // shown; the remote view when the file is not loaded.
 void editor_open_file(script_file_rec* file);

@@ -869,6 +869,12 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_RBUTTONDOWN:
       clicks_text_mouse(window, lparam);
       return 0;
+    case WM_NCRBUTTONDOWN:
+      if (clicks_titlebar_menu(window, static_cast<LRESULT>(wparam))) return 0;
+      break;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) == window && clicks_titlebar_context(window, lparam)) return 0;
+      break;
     case WM_PARENTNOTIFY:
       on_parent_notify(window, wparam, lparam);
       break;

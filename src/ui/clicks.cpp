@@ -192,6 +192,48 @@ int clicks_text_mouse(HWND window, LPARAM position) {
   return 1;
 }
 
+int clicks_titlebar_shows_menu(LRESULT hit, int shift_held, int needs_shift) {
+  return hit == HTCAPTION && (shift_held || !needs_shift) ? 1 : 0;
+}
+
+namespace {
+
+int titlebar_rule(LRESULT hit) {
+  return clicks_titlebar_shows_menu(hit, GetKeyState(VK_SHIFT) < 0,
+                                    option_get(OPT_TITLEBAR_NEEDS_SHIFT));
+}
+
+}  // namespace
+
+int clicks_titlebar_menu(HWND window, LRESULT hit) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec || !titlebar_rule(hit)) return 0;
+  int kind;
+  switch (rec->type) {
+    case WINDOW_STATUS: kind = POPUP_STATUS; break;
+    case WINDOW_CHANNEL: kind = POPUP_CHANNEL; break;
+    case WINDOW_QUERY: kind = POPUP_QUERY; break;
+    case WINDOW_CUSTOM: kind = POPUP_CUSTOM; break;
+    default: return 0;   // the list and transfer windows keep the system's menu
+  }
+  HMENU menu = popup_menu_build_for(window, kind);
+  if (!menu) {
+    sound_beep(0);
+    return 1;
+  }
+  popup_menu_track(window, menu);
+  return 1;
+}
+
+int clicks_titlebar_context(HWND window, LPARAM screen_position) {
+  window_rec* rec = window_find_by_hwnd(window);
+  if (!rec) return 0;
+  if (rec->type != WINDOW_STATUS && rec->type != WINDOW_CHANNEL && rec->type != WINDOW_QUERY &&
+      rec->type != WINDOW_CUSTOM)
+    return 0;
+  return titlebar_rule(SendMessageA(window, WM_NCHITTEST, 0, screen_position));
+}
+
 const char* clicks_point_text(LPARAM position) {
   static char text[32];
   snprintf(text, sizeof text, "%d,%d", static_cast<short>(LOWORD(position)),

@@ -34,6 +34,16 @@ int clicks_window_dblclick(window_rec* rec, LPARAM position);
 int clicks_listbox_dblclick(window_rec* rec, int notification);
 // Right-click dispatcher: the window's popup menu; 1 when handled.
 int clicks_text_mouse(HWND window, LPARAM position);
+// A right button going down on a window's title bar (WM_NCRBUTTONDOWN with its hit-test
+// code): the window's popup menu, when the rule below allows it and the window has one; 1
+// when handled (0 leaves the click to the system's own title-bar handling).
+int clicks_titlebar_menu(HWND window, LRESULT hit);
+// WM_CONTEXTMENU at a screen position: 1 when it comes from a title-bar click whose menu
+// clicks_titlebar_menu has shown already (the system's menu must not follow it).
+int clicks_titlebar_context(HWND window, LPARAM screen_position);
+// The rule: a click on the caption (hit test HTCAPTION) shows the window's menu, with Shift
+// held always, without Shift only while "Titlebar right-click needs shift key" is off.
+int clicks_titlebar_shows_menu(LRESULT hit, int shift_held, int needs_shift);
 // The text of a list box's line; "" when there is none.
 std::string listbox_line_text(HWND box, int index);
 // The text "x,y" of a client position, the parameter of a custom window's mouse items.

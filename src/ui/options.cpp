@@ -60,7 +60,7 @@ enum { ROW_CONNECT = 0, ROW_AGENTS = 15, ROW_FOLDERS = 20, ROW_FSERVE = 21, ROW_
 std::vector<options_page_hooks> hooks;
 
 // ---- bindings of controls to settings of the window system
-enum bind_kind { B_CHECK, B_CHECK_NOT, B_INT, B_RADIO, B_TEXT, B_COMBO, B_COMBO_NUMBER, B_DIR };
+enum bind_kind { B_CHECK, B_CHECK_NOT, B_INT, B_RADIO, B_TEXT, B_COMBO, B_COMBO_NUMBER, B_DIR, B_BIT };
 struct binding {
   int id;
   bind_kind kind;
@@ -68,7 +68,7 @@ struct binding {
   char* text;      // B_TEXT, B_DIR
   size_t size;
   int* value;      // an int setting instead of an option field
-  int limit;       // EM_LIMITTEXT; 0 none
+  int limit;       // EM_LIMITTEXT; 0 none; the bit of a B_BIT check
 };
 
 int bind_get(const binding& b) { return b.value ? *b.value : option_get(b.field); }
@@ -86,6 +86,7 @@ std::vector<binding> make_bindings() {
   auto number = [&](int id, int field) { t.push_back({id, B_INT, field, nullptr, 0, nullptr, 0}); };
   auto text = [&](int id, char* p, size_t n, int limit) { t.push_back({id, B_TEXT, 0, p, n, nullptr, limit}); };
   auto flag = [&](int id, int* v) { t.push_back({id, B_CHECK, 0, nullptr, 0, v, 0}); };
+  auto bit = [&](int id, int field, int mask) { t.push_back({id, B_BIT, field, nullptr, 0, nullptr, mask}); };
   // Connect
   text(IDC_OPT_FULL_NAME, identity_full_name, sizeof identity_full_name, 70);
   text(IDC_OPT_EMAIL, identity_email, sizeof identity_email, 70);
@@ -163,6 +164,8 @@ std::vector<binding> make_bindings() {
   check(IDC_OPT_CA_DELETE_MARKED, OPT_URL_DELETE_MARKED);
   t.push_back({IDC_OPT_CA_DCLICK_VIEW, B_RADIO, 0, nullptr, 0, nullptr, OPT_URL_DOUBLE_CLICK_EDITS});
   t.push_back({IDC_OPT_CA_DCLICK_EDIT, B_RADIO, 1, nullptr, 0, nullptr, OPT_URL_DOUBLE_CLICK_EDITS});
+  bit(IDC_OPT_CA_SEND_ADDRESS, OPT_URL_SEND_FLAGS, 1);
+  bit(IDC_OPT_CA_SEND_DESC, OPT_URL_SEND_FLAGS, 2);
   // Logging
   t.push_back({IDC_OPT_LOG_AUTO_LIST, B_COMBO, OPT_LOG_AUTO, nullptr, 0, nullptr, 0});
   check(IDC_OPT_LOG_STRIP_CHECK, OPT_LOG_STRIP);
@@ -226,9 +229,13 @@ std::vector<binding> make_bindings() {
   t.push_back({IDC_OPT_DI_HIGHLIGHT_COLOUR, B_COMBO, OPT_SWITCHBAR_HIGHLIGHT_COLOUR, nullptr, 0, nullptr, 0});
   // Options (Display)
   text(IDC_OPT_DO2_TITLE, title_text, sizeof title_text, 200);
+  check(IDC_OPT_DO2_MULTILINE, OPT_MULTILINE_EDITBOX);
+  check(IDC_OPT_DO2_DUAL, OPT_DUAL_MONITOR);
+  t.push_back({IDC_OPT_DO2_SPACING, B_COMBO, OPT_LINE_SPACING, nullptr, 0, nullptr, 0});
   // Windows
   check(IDC_OPT_WIN_HIDE_MIN, OPT_HIDE_MINIMISED_DESKTOP);
   check(IDC_OPT_WIN_ON_TOP, OPT_FRAME_ON_TOP);
+  check(IDC_OPT_WIN_EDITOR, OPT_EDITOR_DESKTOP);
   // Tray
   check(IDC_OPT_TR_ALWAYS, OPT_TRAY_ALWAYS);
   check(IDC_OPT_TR_START, OPT_TRAY_AT_START);
@@ -243,6 +250,7 @@ std::vector<binding> make_bindings() {
   check(IDC_OPT_GEN_CTRLK, OPT_COLOUR_POPUP);
   check_not(IDC_OPT_GEN_HOTLINKS_SHIFT, OPT_HOTLINKS_ALWAYS);
   check(IDC_OPT_GEN_RCLICK, OPT_LISTBOX_RCLICK_SELECTS);
+  check(IDC_OPT_GEN_TITLEBAR_SHIFT, OPT_TITLEBAR_NEEDS_SHIFT);
   // Mouse: the double-click commands
   const int mouse_edits[CLICKS_COUNT] = {IDC_OPT_MOUSE_STATUS, IDC_OPT_MOUSE_QUERY,
                                          IDC_OPT_MOUSE_CHANNEL, IDC_OPT_MOUSE_NICKLIST,
@@ -356,14 +364,6 @@ void windows_page_save(HWND dialog) {
     }
   }
 }
-
-// Controls whose settings the program does not keep yet: shown greyed.
-const int unkept_controls[] = {
-    IDC_OPT_C_PORT, IDC_OPT_C_ADVANCED, IDC_OPT_CA_SEND_ADDRESS,
-    IDC_OPT_CA_SEND_DESC, IDC_OPT_DO2_MULTILINE,
-    IDC_OPT_DO2_DUAL, IDC_OPT_DO2_SPACING, IDC_OPT_WIN_EDITOR, IDC_OPT_GEN_TITLEBAR_SHIFT, IDC_OPT_SV_DDE_ON,
-    IDC_OPT_SV_DDE_CHECK, IDC_OPT_SV_DDE_NAME, IDC_OPT_SV_DDE_DELAY, IDC_OPT_SV_FINGER_EDIT,
-};
 
 void combo_fill(HWND dialog, int id, const char* const* items, int count) {
   HWND combo = GetDlgItem(dialog, id);
@@ -512,6 +512,9 @@ void apply_display() {
     SetWindowPos(main_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowTextA(main_window, title_text[0] ? title_text : "Varn");
   InvalidateRect(main_window, nullptr, TRUE);
+  // The line spacing may have changed: every text window draws its lines again.
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->hwnd) InvalidateRect(rec->hwnd, nullptr, FALSE);
 }
 
 int focus_empty(HWND dialog, int id) {
@@ -715,6 +718,9 @@ void options_pages_load(HWND dialog) {
     switch (b.kind) {
       case B_CHECK: CheckDlgButton(dialog, b.id, bind_get(b) ? BST_CHECKED : BST_UNCHECKED); break;
       case B_CHECK_NOT: CheckDlgButton(dialog, b.id, bind_get(b) ? BST_UNCHECKED : BST_CHECKED); break;
+      case B_BIT:
+        CheckDlgButton(dialog, b.id, option_get(b.field) & b.limit ? BST_CHECKED : BST_UNCHECKED);
+        break;
       case B_INT: SetDlgItemInt(dialog, b.id, static_cast<UINT>(option_get(b.field)), FALSE); break;
       case B_RADIO:
         CheckDlgButton(dialog, b.id, option_get(b.limit) == b.field ? BST_CHECKED : BST_UNCHECKED);
@@ -738,7 +744,6 @@ void options_pages_load(HWND dialog) {
     HWND combo = GetDlgItem(dialog, id);
     if (combo && SendMessageA(combo, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageA(combo, CB_SETCURSEL, 0, 0);
   }
-  for (int id : unkept_controls) EnableWindow(GetDlgItem(dialog, id), FALSE);
   if (GetDlgItem(dialog, IDC_OPT_MSG_STRIP_BOLD)) strip_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_WIN_STATUS)) windows_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_load(dialog);
@@ -755,6 +760,12 @@ void options_pages_save(HWND dialog) {
     switch (b.kind) {
       case B_CHECK: bind_set(b, IsDlgButtonChecked(dialog, b.id) == BST_CHECKED); break;
       case B_CHECK_NOT: bind_set(b, IsDlgButtonChecked(dialog, b.id) != BST_CHECKED); break;
+      case B_BIT: {
+        int flags = option_get(b.field) & ~b.limit;
+        if (IsDlgButtonChecked(dialog, b.id) == BST_CHECKED) flags |= b.limit;
+        option_set(b.field, flags);
+        break;
+      }
       case B_INT: {
         BOOL ok = FALSE;
         UINT v = GetDlgItemInt(dialog, b.id, &ok, FALSE);

@@ -412,6 +412,21 @@ void command_delete(HWND window, HWND box, const std::vector<int>& rows) {
   if (caret >= 0) SendMessageA(box, LB_SETSEL, TRUE, caret);
 }
 
+}  // namespace
+
+std::string url_send_text(int flags, const std::string& description, const std::string& address) {
+  switch (flags & 3) {
+    case 3:
+      return !description.empty() && description != address ? description + " " + address
+                                                             : address;
+    case 2: return description;
+    case 1: return address;
+    default: return std::string();
+  }
+}
+
+namespace {
+
 void command_send(HWND box, const std::vector<int>& rows, const std::string& target) {
   window_rec* rec = window_find_by_name(target.c_str());
   if (!rec || !rec->hwnd) {
@@ -419,19 +434,15 @@ void command_send(HWND box, const std::vector<int>& rows, const std::string& tar
     return;
   }
   int flags = option_get(OPT_URL_SEND_FLAGS);
+  if (!(flags & 3)) {
+    sound_beep(0);   // neither the address nor the description is to be sent
+    return;
+  }
   int saved = catch_suspended;
   catch_suspended = 1;
   for (int row : rows) {
     url_parts parts = line_parts(listbox_line_text(box, row));
-    std::string text;
-    if ((flags & 3) == 3)
-      text = !parts.description.empty() && parts.description != parts.address
-                 ? parts.description + " " + parts.address
-                 : parts.address;
-    else if (flags & 2)
-      text = parts.description;
-    else
-      text = parts.address;
+    std::string text = url_send_text(flags, parts.description, parts.address);
     if (text.empty() || !IsWindow(rec->hwnd)) continue;
     // Sent as text, never run as a command or evaluated.
     command_run_line(rec->hwnd, text.c_str(), nullptr, COMMAND_MODE_TEXT, nullptr, nullptr);

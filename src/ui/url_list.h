@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "core/line_list.h"
 
@@ -60,6 +61,10 @@ void url_view(const char* address);
 // The commands of the URL List window (popup items and the keys of its list box, ids from
 // 1300); 1 when the id was one of them.
 int url_list_command(HWND window, int id);
+// The line "Send to" sends for an entry by the Catcher page's send flags: bit 1 the address,
+// bit 2 the description; both give "description address" (the address alone when the
+// description is empty or the same); neither gives "".
+std::string url_send_text(int flags, const std::string& description, const std::string& address);
 // The right-click menu of the URL List window.
 void url_list_menu_show(HWND window);
 // A double-click on a line: edit or view, as the catcher options say.

@@ -175,6 +175,10 @@ const char* window_class_name(int type, int subtype) {
 }
 
 HWND window_editbox_create(window_rec* rec) {
+  if (window_editbox_multiline_wanted(rec)) {
+    rec->editbox_options |= 1;
+    rec->editbox_lines = 2;
+  }
   DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
   if (!(rec->editbox_options & 1)) style |= ES_AUTOHSCROLL;
   HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(WINDOW_EDITBOX_ID));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "core/settings.h"
 #include "core/window.h"
 #include "window_fixture.h"
 
@@ -306,4 +307,48 @@ TEST_F(WindowPosTest, ClosingSavesOnlyARememberedPlacement) {
   MoveWindow(b, 12, 14, 310, 210, TRUE);
   SendMessageA(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(ini_get("windows", "wchannel"), "12,310,14,210,0,1,0");
+}
+
+TEST(MonitorAreasTest, EachMonitorsOwnAreaOnlyWithDualMonitorSupport) {
+  const struct {
+    int monitors, functions, option, per_monitor;
+  } cases[] = {
+      {2, 1, 1, 1}, {3, 1, 1, 1},
+      {2, 1, 0, 0},   // support off: the primary desktop's area
+      {1, 1, 1, 0}, {0, 1, 1, 0}, {2, 0, 1, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(monitor_areas_per_monitor(c.monitors, c.functions, c.option), c.per_monitor)
+        << c.monitors << " " << c.functions << " " << c.option;
+}
+
+TEST_F(WindowPosTest, ChatWindowsGetATwoLineWrappingEditboxWhileTheOptionIsOn) {
+  const struct {
+    const char* name;
+    int type, subtype, option, multi;
+  } cases[] = {
+      {"#multi", WINDOW_CHANNEL, 0, 1, 1},
+      {"Someone", WINDOW_QUERY, QUERY_PRIVATE, 1, 1},
+      {"=Partner", WINDOW_QUERY, QUERY_CHAT, 1, 1},
+      {"Serve Partner", WINDOW_QUERY, QUERY_FSERV, 1, 0},   // a file server is no chat
+      {"Status Window", WINDOW_STATUS, 0, 1, 0},
+      {"#single", WINDOW_CHANNEL, 0, 0, 0},
+      {"Other", WINDOW_QUERY, QUERY_PRIVATE, 0, 0},
+  };
+  int saved = option_get(OPT_MULTILINE_EDITBOX);
+  for (const auto& c : cases) {
+    option_set(OPT_MULTILINE_EDITBOX, c.option);
+    HWND window = window_create(c.name, c.type, c.subtype, 0);
+    ASSERT_NE(window, nullptr) << c.name;
+    window_rec* rec = window_find_by_hwnd(window);
+    ASSERT_NE(rec->editbox, nullptr) << c.name;
+    LONG style = GetWindowLongA(rec->editbox, GWL_STYLE);
+    EXPECT_EQ((style & ES_AUTOHSCROLL) == 0, c.multi != 0) << c.name;
+    EXPECT_EQ(rec->editbox_lines == 2, c.multi != 0) << c.name;
+    EXPECT_EQ(rec->editbox_options & 1, c.multi) << c.name;
+    RECT box;
+    GetWindowRect(rec->editbox, &box);
+    EXPECT_EQ(box.bottom - box.top, window_editbox_height(rec)) << c.name;
+  }
+  option_set(OPT_MULTILINE_EDITBOX, saved);
 }

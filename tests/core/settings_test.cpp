@@ -13,6 +13,7 @@
 #include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window_text.h"
 #include "irc/finger.h"
 #include "irc/ignore.h"
 #include "irc/ports.h"
@@ -475,6 +476,41 @@ TEST_F(SettingsTest, OptionsRoundTripWithFieldCounts) {
   memset(option_values, 0, sizeof option_values);
   options_load();
   EXPECT_EQ(memcmp(saved, option_values, sizeof saved), 0);
+}
+
+TEST_F(SettingsTest, DisplayAndDdeFieldsReadTheirDefaultsAndKeepTheirPlaces) {
+  // Files written before these fields existed read their defaults.
+  put("options", "n3", "5000,0");
+  put("options", "n5", "1,0");
+  options_load();
+  EXPECT_EQ(option_get(OPT_TITLEBAR_NEEDS_SHIFT), 1);
+  EXPECT_EQ(option_get(OPT_DDE_DELAY), 50);
+  EXPECT_EQ(option_get(OPT_MULTILINE_EDITBOX), 0);
+  EXPECT_EQ(option_get(OPT_DUAL_MONITOR), 1);
+  EXPECT_EQ(option_get(OPT_LINE_SPACING), 0);
+  EXPECT_EQ(option_get(OPT_EDITOR_DESKTOP), 0);
+  // n3 [5] and [6], n5 [6] to [9]; the line spacing is the one the text windows draw with.
+  put("options", "n3", "5000,0,0,0,0,0,250");
+  put("options", "n5", "1,0,0,0,0,0,1,0,2,1");
+  options_load();
+  EXPECT_EQ(option_get(OPT_TITLEBAR_NEEDS_SHIFT), 0);
+  EXPECT_EQ(option_get(OPT_DDE_DELAY), 250);
+  EXPECT_EQ(option_get(OPT_MULTILINE_EDITBOX), 1);
+  EXPECT_EQ(option_get(OPT_DUAL_MONITOR), 0);
+  EXPECT_EQ(option_get(OPT_LINE_SPACING), 2);
+  EXPECT_EQ(line_spacing_global, 2);
+  EXPECT_EQ(option_get(OPT_EDITOR_DESKTOP), 1);
+  line_spacing_global = 1;
+  options_save();
+  EXPECT_EQ(read("options", "n5").substr(0, 19), "1,0,0,0,0,0,1,0,1,1");
+  options_load();
+  EXPECT_EQ(option_get(OPT_LINE_SPACING), 1);
+  line_spacing_global = 0;
+  option_set(OPT_DUAL_MONITOR, 1);
+  option_set(OPT_TITLEBAR_NEEDS_SHIFT, 1);
+  option_set(OPT_DDE_DELAY, 50);
+  option_set(OPT_MULTILINE_EDITBOX, 0);
+  option_set(OPT_EDITOR_DESKTOP, 0);
 }
 
 TEST(OptionStore, FieldsOutsideTheLinesAreIgnored) {

@@ -804,6 +804,8 @@ TEST(WindowTextPaint, LinesFillFromTheBottomWithTheirSpacing) {
       {SPACING_DOUBLE, 0, 2 * lh - 1, "double"},
       {SPACING_PARAGRAPH, 0, lh + lh / 3, "paragraph between logical lines"},
       {SPACING_DEFAULT, 1, 2 * lh - 1, "default follows the double option"},
+      {SPACING_DEFAULT, 2, lh + lh / 3, "default follows the paragraph option"},
+      {SPACING_SINGLE, 2, lh, "a window's own spacing before the option"},
       {SPACING_DEFAULT, 0, lh, "default single"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402
+import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
 
 TITLE = "Varn Options"
@@ -471,6 +472,133 @@ class OptionsIrcPages(varn_e2e.VarnTest):
         self.assertEqual(self.dialog(v, "checked", ID["OPT_DCC_EXISTS_ASK"])[0], "0")
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
+
+
+
+class DisplayAndServerSettings(varn_e2e.VarnTest):
+    """The Catcher, Options (Display), Windows, General and Servers pages' settings: kept in
+    varn.ini on OK and used by the program."""
+    dialog = OptionsDialog.dialog
+    rows = OptionsDialog.rows
+    open_by_menu = OptionsDialog.open_by_menu
+    visible = OptionsDialog.visible
+    go = OptionsDialog.go
+    click = OptionsDialog.click
+    settext = OptionsDialog.settext
+    ok_and_wait = OptionsDialog.ok_and_wait
+
+    def start(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        with open(os.path.join(v.folder, "popups.ini"), "w", newline="\r\n") as f:
+            f.write("[mpopup]\nn0=Say hello:/echo -s popup item ran\n")
+        self.addCleanup(v.kill)
+        return v.start()
+
+    def status_count(self, v, text):
+        count = int(v.eval("$line(Status Window,0)")[1] or 0)
+        return sum(text in v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1))
+
+    def titlebar_right_click(self, v, keys, shift):
+        """A right click on the Status window's title bar, then the first item of the menu
+        it opens chosen with the keyboard."""
+        keys.focus_editbox("Status")
+        left, top, right, bottom = keys.child_rect("Status")
+        input_keys.xdotool("mousemove", "--sync", left + 120, top + 10)
+        if shift:
+            input_keys.xdotool("keydown", "shift")
+        input_keys.xdotool("click", 3)
+        if shift:
+            input_keys.xdotool("keyup", "shift")
+        keys.key("Down", "Return")
+
+    def test_settings_reach_the_ini_and_the_program_uses_them(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        # Shift is needed at first: with it, a right click on the title bar opens the
+        # window's menu.
+        self.titlebar_right_click(v, keys, shift=True)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.status_count(v, "popup item ran") == 1, 15), "no menu with Shift held")
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Catcher", "OPT_CA_SEND_DESC")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_CA_SEND_ADDRESS"])[0], "1")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_CA_SEND_DESC"])[0], "0")
+        self.click(v, "OPT_CA_SEND_DESC")
+        self.go(v, "Display", "Options", "OPT_DO2_MULTILINE")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DO2_DUAL"])[0], "1")
+        self.click(v, "OPT_DO2_MULTILINE")
+        self.click(v, "OPT_DO2_DUAL")
+        self.dialog(v, "selectstring", ID["OPT_DO2_SPACING"], "Paragraph")
+        self.go(v, "Display", "Windows", "OPT_WIN_EDITOR")
+        self.click(v, "OPT_WIN_EDITOR")
+        self.go(v, "General", None, "OPT_GEN_TITLEBAR_SHIFT")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_GEN_TITLEBAR_SHIFT"])[0], "1")
+        self.click(v, "OPT_GEN_TITLEBAR_SHIFT")
+        self.go(v, "General", "Servers", "OPT_SV_DDE_NAME")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_SV_DDE_ON"])[0], "1")
+        self.assertEqual(self.dialog(v, "gettext", ID["OPT_SV_DDE_NAME"])[0], "Varn")
+        self.assertEqual(self.dialog(v, "gettext", ID["OPT_SV_DDE_DELAY"])[0], "50")
+        self.settext(v, "OPT_SV_DDE_NAME", "VarnMoved")
+        self.settext(v, "OPT_SV_DDE_DELAY", "200")
+        self.ok_and_wait(v)
+
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(option_field(ini, 419), 3)    # send address and description
+        self.assertEqual(option_field(ini, 506), 1)    # multi-line editboxes
+        self.assertEqual(option_field(ini, 507), 0)    # dual monitor support off
+        self.assertEqual(option_field(ini, 508), 2)    # paragraph spacing
+        self.assertEqual(option_field(ini, 509), 1)    # the editor on the desktop
+        self.assertEqual(option_field(ini, 305), 0)    # no Shift needed
+        self.assertEqual(option_field(ini, 306), 200)  # DDE delay
+        self.assertEqual(ini["dde"]["ServiceName"], "VarnMoved")
+        self.assertEqual(ini["dde"]["ServerStatus"], "on")
+        # The DDE server answers under its new name only.
+        self.assertEqual(v.eval("$ddename"), (1, "VarnMoved"))
+        self.assertEqual(test_programs.peer("request", "VarnMoved", "VERSION")[1], "Varn32 5.91")
+        self.assertNotEqual(test_programs.peer("request", "Varn", "VERSION")[0], 0)
+        # A plain right click on the title bar now opens the menu.
+        self.titlebar_right_click(v, keys, shift=False)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.status_count(v, "popup item ran") == 2, 15), "no menu without Shift")
+        # A new query's editbox keeps several lines: Alt+Enter starts a new line in it
+        # instead of sending the first (a one-line editbox would hold "two" alone).
+        self.assertEqual(v.cmd("/query bob"), 1)
+        keys.focus_editbox("bob")
+        keys.type("one")
+        keys.key("alt+Return")
+        keys.type("two")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$len($editbox(bob))")[1] not in ("", "0"), 15))
+        self.assertTrue(v.eval("$editbox(bob)")[1].startswith("one"), v.eval("$editbox(bob)"))
+        # Reopened, the pages show what was kept.
+        self.open_by_menu(v)
+        self.go(v, "Display", "Options", "OPT_DO2_SPACING")
+        self.assertEqual(self.dialog(v, "gettext", ID["OPT_DO2_SPACING"])[0], "Paragraph")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DO2_MULTILINE"])[0], "1")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
+    def test_edit_file_opens_the_finger_file_in_the_text_editor(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "General", "Servers", "OPT_SV_FINGER_EDIT")
+        self.settext(v, "OPT_SV_FINGER_FILE", "myfinger.txt")
+        self.click(v, "OPT_SV_FINGER_EDIT")
+        # A missing file is made, empty, and opened in the editor.
+        path = os.path.join(v.folder, "myfinger.txt")
+        self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(path), 15))
+        self.assertEqual(os.path.getsize(path), 0)
+
+        def editor():
+            out = input_keys.xdotool("search", "--onlyvisible", "--name", "myfinger")
+            return [w for w in out.split("\n") if w.strip()]
+        windows = varn_e2e.wait_until(editor, 30)
+        self.assertTrue(windows, "no editor window with the finger file")
+        for w in windows:
+            input_keys.xdotool("windowkill", w)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -368,3 +368,35 @@ TEST_F(EditorMenuTest, ThePopupsViewShowsItsKindsAndTheMenuBeingEdited) {
 }
 
 }  // namespace
+
+TEST_F(EditorMenuTest, TheEditorDialogCheckMakesItADesktopWindowOfItsOwn) {
+  HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND saved_frame = main_window;
+  main_window = frame;
+  int saved_option = option_get(OPT_EDITOR_DESKTOP);
+  auto app_window = [] { return (GetWindowLongPtrA(editor_dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0; };
+  option_set(OPT_EDITOR_DESKTOP, 1);
+  editor_open(EDITOR_VIEW_REMOTE);
+  ASSERT_NE(editor_dialog, nullptr);
+  EXPECT_EQ(GetWindow(editor_dialog, GW_OWNER), nullptr);
+  EXPECT_TRUE(app_window());
+  // Cleared while the editor is open, it belongs to the frame again at once.
+  option_set(OPT_EDITOR_DESKTOP, 0);
+  editor_desktop_apply();
+  EXPECT_EQ(GetWindow(editor_dialog, GW_OWNER), frame);
+  EXPECT_FALSE(app_window());
+  EXPECT_TRUE(IsWindowVisible(editor_dialog));
+  SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_EQ(editor_dialog, nullptr);
+  // Opened with the check off, the frame owns it from the start.
+  editor_open(EDITOR_VIEW_REMOTE);
+  ASSERT_NE(editor_dialog, nullptr);
+  EXPECT_EQ(GetWindow(editor_dialog, GW_OWNER), frame);
+  EXPECT_FALSE(app_window());
+  SendMessageA(editor_dialog, WM_COMMAND, IDCANCEL, 0);
+  option_set(OPT_EDITOR_DESKTOP, saved_option);
+  main_window = saved_frame;
+  DestroyWindow(frame);
+}

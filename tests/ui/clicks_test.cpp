@@ -33,3 +33,18 @@ TEST(ClicksPoint, PositionText) {
   EXPECT_STREQ(clicks_point_text(MAKELPARAM(12, 34)), "12,34");
   EXPECT_STREQ(clicks_point_text(MAKELPARAM(-5, 7)), "-5,7");
 }
+
+TEST(ClicksTitlebar, ShiftDecidesWhenTheOptionAsksForIt) {
+  const struct {
+    LRESULT hit;
+    int shift, needs_shift, menu;
+  } cases[] = {
+      {HTCAPTION, 1, 1, 1}, {HTCAPTION, 0, 1, 0},   // needs Shift: only with it
+      {HTCAPTION, 0, 0, 1}, {HTCAPTION, 1, 0, 1},   // does not: always
+      {HTSYSMENU, 1, 0, 0}, {HTCLIENT, 1, 1, 0},    // only the caption itself
+      {HTCLOSE, 0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(clicks_titlebar_shows_menu(c.hit, c.shift, c.needs_shift), c.menu)
+        << c.hit << " " << c.shift << " " << c.needs_shift;
+}

@@ -306,3 +306,24 @@ TEST_F(UrlWindowTest, ColumnsStartAtTheirTabStops) {
   DeleteObject(bitmap);
   DeleteDC(dc);
 }
+
+TEST(UrlSendText, TheSendFlagsChooseAddressDescriptionOrBoth) {
+  const struct {
+    int flags;
+    const char* description;
+    const char* address;
+    const char* sent;
+  } cases[] = {
+      {1, "Home page", "http://a.invalid/", "http://a.invalid/"},
+      {2, "Home page", "http://a.invalid/", "Home page"},
+      {3, "Home page", "http://a.invalid/", "Home page http://a.invalid/"},
+      {3, "", "http://a.invalid/", "http://a.invalid/"},                   // no description
+      {3, "http://a.invalid/", "http://a.invalid/", "http://a.invalid/"},  // the same twice
+      {2, "", "http://a.invalid/", ""},                                    // nothing to send
+      {0, "Home page", "http://a.invalid/", ""},
+      {4 | 1, "Home page", "http://a.invalid/", "http://a.invalid/"},      // other bits ignored
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(url_send_text(c.flags, c.description, c.address), c.sent)
+        << c.flags << " " << c.description;
+}
