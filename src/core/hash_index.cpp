@@ -118,6 +118,105 @@ void index_remove(hash_header* header, hash_item* item) {
   }
 }
 
+// ---- the items' blocks
+// A block of the pool is a multiple of POOL_GRAIN bytes; larger items get a block of their
+// own from the heap. The pool's blocks are carved from chunks that double in size, from
+// POOL_CHUNK_FIRST to POOL_CHUNK_MAX bytes, so that a small table keeps little.
+constexpr size_t POOL_GRAIN = 16;
+constexpr int POOL_CLASSES = 16;   // blocks of up to 256 bytes
+constexpr size_t POOL_CHUNK_FIRST = 1024;
+constexpr size_t POOL_CHUNK_MAX = 65536;
+
+struct pool_chunk {
+  pool_chunk* next;
+  size_t size;
+};
+// Where a chunk's blocks start: aligned as the heap aligns its blocks.
+constexpr size_t POOL_CHUNK_HEAD = (sizeof(pool_chunk) + POOL_GRAIN - 1) / POOL_GRAIN * POOL_GRAIN;
+
+}  // namespace
+
+struct hash_pool {
+  pool_chunk* chunks;
+  char* at;                          // the free space left in the newest chunk
+  char* end;
+  size_t next_chunk;                 // the size of the next chunk
+  hash_item* unused[POOL_CLASSES + 1];  // blocks of deleted items by class, linked by next
+  int own_blocks;                    // items whose block is their own
+};
+
+namespace {
+
+// A block for an item of `bytes` bytes (the item and its key), its class in *block (0: a
+// block of its own). The item's fields are zeroed. NULL when memory ran out.
+hash_item* block_take(hash_header* header, size_t bytes, int* block) {
+  int size_class = static_cast<int>((bytes + POOL_GRAIN - 1) / POOL_GRAIN);
+  // The pool is made with the first item (when that fails, every item has its own block).
+  if (!header->pool && header->count == 0) {
+    header->pool = static_cast<hash_pool*>(calloc(1, sizeof(hash_pool)));
+    if (header->pool) header->pool->next_chunk = POOL_CHUNK_FIRST;
+  }
+  hash_pool* pool = header->pool;
+  hash_item* item = nullptr;
+  if (pool && size_class <= POOL_CLASSES) {
+    size_t size = static_cast<size_t>(size_class) * POOL_GRAIN;
+    if ((item = pool->unused[size_class]) != nullptr) {
+      pool->unused[size_class] = item->next;
+    } else {
+      if (static_cast<size_t>(pool->end - pool->at) < size) {
+        size_t chunk_size = pool->next_chunk;
+        pool_chunk* chunk = static_cast<pool_chunk*>(malloc(POOL_CHUNK_HEAD + chunk_size));
+        if (chunk) {
+          chunk->next = pool->chunks;
+          chunk->size = chunk_size;
+          pool->chunks = chunk;
+          pool->at = reinterpret_cast<char*>(chunk) + POOL_CHUNK_HEAD;
+          pool->end = pool->at + chunk_size;
+          if (pool->next_chunk < POOL_CHUNK_MAX) pool->next_chunk *= 2;
+        }
+      }
+      if (static_cast<size_t>(pool->end - pool->at) >= size) {
+        item = reinterpret_cast<hash_item*>(pool->at);
+        pool->at += size;
+      }
+    }
+    if (item) {
+      memset(item, 0, sizeof *item);
+      *block = size_class;
+      return item;
+    }
+  }
+  item = static_cast<hash_item*>(calloc(1, bytes));
+  if (!item) return nullptr;
+  *block = 0;
+  if (pool) pool->own_blocks++;
+  return item;
+}
+
+void block_give(hash_header* header, hash_item* item) {
+  hash_pool* pool = header->pool;
+  if (item->block && pool) {
+    item->next = pool->unused[item->block];
+    pool->unused[item->block] = item;
+    return;
+  }
+  if (pool && pool->own_blocks > 0) pool->own_blocks--;
+  free(item);
+}
+
+// Gives back every item's block at once (the chains must be emptied by the caller).
+void pool_drop(hash_header* header) {
+  hash_pool* pool = header->pool;
+  if (!pool) return;
+  for (pool_chunk* chunk = pool->chunks; chunk;) {
+    pool_chunk* next = chunk->next;
+    free(chunk);
+    chunk = next;
+  }
+  free(pool);
+  header->pool = nullptr;
+}
+
 // Puts an item at the front of a chain.
 void chain_push(hash_item** head, hash_item* item) {
   item->next = *head;
@@ -183,8 +282,10 @@ void* hash_item_set(const char* key, void* data, int length, hash_header* header
   // The key's copy lives right behind the item, in one block: a look-up that finds the
   // item finds its key in the same place in memory.
   size_t key_length = strlen(key);
-  hash_item* item = static_cast<hash_item*>(calloc(1, sizeof(hash_item) + key_length + 1));
+  int block = 0;
+  hash_item* item = block_take(header, sizeof(hash_item) + key_length + 1, &block);
   if (!item) return nullptr;
+  item->block = block;
   const unsigned char* lower = lower_table();
   item->key = reinterpret_cast<char*>(item + 1);
   memcpy(item->key, key, key_length + 1);
@@ -214,23 +315,26 @@ void* hash_item_delete(const char* key, hash_header* header) {
   header->count--;
   header->cursor_item = nullptr;
   void* data = item->data;
-  free(item);
+  block_give(header, item);
   return data;
 }
 
 void hash_table_clear(hash_header* header, int free_buckets) {
   if (!header) return;
   if (header->buckets) {
+    // Only the items with blocks of their own are freed one by one; the pool goes at once.
+    bool walk = !header->pool || header->pool->own_blocks > 0;
     for (int i = 0; i < header->size; i++) {
-      hash_item* item = header->buckets[i];
+      hash_item* item = walk ? header->buckets[i] : nullptr;
       while (item) {
         hash_item* next = item->next;
-        free(item);
+        if (!item->block) free(item);
         item = next;
       }
       header->buckets[i] = nullptr;
     }
   }
+  pool_drop(header);
   index_drop(header);
   header->count = 0;
   header->cursor_item = nullptr;

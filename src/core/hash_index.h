@@ -12,14 +12,16 @@
 // its place in the header's key index.
 struct hash_item {
   char* key;
-  int first;
   void* data;
-  int length;
   hash_item* next;
   hash_item** back;
   hash_item* index_next;
+  int first;
+  int length;
   unsigned index_hash;
+  int block;   // the size class of its block in the header's pool, 0 for a block of its own
 };
+struct hash_pool;
 
 // Data length of text data (its length is its text length).
 constexpr int HASH_TEXT = -1;
@@ -45,6 +47,11 @@ struct hash_header {
   hash_item* cursor_item;
   int cursor_number;
   int cursor_bucket;
+  // The items' blocks: carved from larger blocks of the header's own, and a deleted item's
+  // block used again for a new one of its size, so that filing an item costs no call into
+  // the heap; they are given back all at once when the table is cleared. NULL until the
+  // first item.
+  hash_pool* pool;
 };
 
 // ---- the core

@@ -89,8 +89,18 @@ void title_set(int with_header) {
 }
 
 std::string window_line(const char* channel, const char* users, const char* topic) {
-  std::string line = std::string(" ") + channel + "\t" + users;
-  if (topic && *topic) line += std::string("\t") + topic;
+  size_t channel_length = strlen(channel), users_length = strlen(users);
+  size_t topic_length = topic ? strlen(topic) : 0;
+  std::string line;
+  line.reserve(channel_length + users_length + topic_length + 3);
+  line += ' ';
+  line.append(channel, channel_length);
+  line += '\t';
+  line.append(users, users_length);
+  if (topic_length) {
+    line += '\t';
+    line.append(topic, topic_length);
+  }
   return line;
 }
 
@@ -116,9 +126,22 @@ void messages_let_through() {
   }
 }
 
+// Rows the list box has room for: a listing reserves room as the rows come, doubling it, so
+// that the list box does not grow its row array a few rows at a time (each growth copying
+// every row before it).
+size_t listbox_reserved;
+constexpr size_t LISTBOX_RESERVE_FIRST = 1024;
+constexpr LPARAM LISTBOX_ROW_BYTES = 64;
+
 void listbox_add(const std::string& line) {
   window_rec* rec = list_record();
   if (!rec || !rec->listbox) return;
+  size_t rows = chanlist_lines.size();
+  if (rows >= listbox_reserved) {
+    size_t more = rows < LISTBOX_RESERVE_FIRST ? LISTBOX_RESERVE_FIRST : rows;
+    SendMessageA(rec->listbox, LB_INITSTORAGE, more, static_cast<LPARAM>(more) * LISTBOX_ROW_BYTES);
+    listbox_reserved = rows + more;
+  }
   LRESULT index = SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   if (index == 0) SendMessageA(rec->listbox, LB_SETSEL, TRUE, 0);
 }
@@ -136,9 +159,9 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
     snprintf(users_clean, sizeof users_clean, "%d", users);
     std::string line = window_line(channel, users_clean, topic);
     if (verdict.keep) {
-      chanlist_lines.push_back(line);
       // A listing shows each row as it comes; the saved list is sorted and shown at once.
       if (to_file) listbox_add(line);
+      chanlist_lines.push_back(std::move(line));
       chanlist_status.shown++;
     }
     if (verdict.save && to_file && chanlist_status.file) {
@@ -207,13 +230,15 @@ chanlist_verdict chanlist_filter(const char* channel, int users, const char* top
   int max = criteria.max_users < criteria.min_users ? criteria.min_users : criteria.max_users;
   if (max > MAX_USERS) max = MAX_USERS;
   if (users < criteria.min_users || users > max) verdict.keep = 0;
-  if (verdict.keep) {
+  // The test text is only made when there is a text to test it against.
+  bool hide = criteria.hide_enabled && !criteria.hide_text.empty();
+  if (verdict.keep && (hide || !criteria.match_text.empty())) {
     std::string test = channel;
     if (criteria.match_topics && topic && *topic) test += std::string(" ") + topic;
     std::vector<char> plain(test.begin(), test.end());
     plain.push_back(0);
     text_strip_codes(plain.data(), 15);
-    if (criteria.hide_enabled && !criteria.hide_text.empty() && matches(criteria.hide_text, plain.data()))
+    if (hide && matches(criteria.hide_text, plain.data()))
       verdict.keep = verdict.save = 0;
     else if (!criteria.match_text.empty())
       verdict.keep = matches(criteria.match_text, plain.data()) ? 1 : 0;
@@ -440,6 +465,7 @@ void chanlist_list_end(irc_message* message) {
 void chanlist_window_clear() {
   fill_generation++;
   chanlist_lines.clear();
+  listbox_reserved = 0;
   window_rec* rec = list_record();
   if (rec && rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
 }

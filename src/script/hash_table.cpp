@@ -482,13 +482,16 @@ struct load_reader {
   size_t at = 0, end = 0;
 };
 
+// Reads the next block; false at the end of the file.
+bool reader_fill(load_reader* r) {
+  r->at = 0;
+  r->end = fread(r->block, 1, sizeof r->block, r->file);
+  return r->end > 0;
+}
+
 // The next byte, or EOF.
 int reader_byte(load_reader* r) {
-  if (r->at == r->end) {
-    r->at = 0;
-    r->end = fread(r->block, 1, sizeof r->block, r->file);
-    if (!r->end) return EOF;
-  }
+  if (r->at == r->end && !reader_fill(r)) return EOF;
   return static_cast<unsigned char>(r->block[r->at++]);
 }
 
@@ -496,11 +499,7 @@ int reader_byte(load_reader* r) {
 size_t reader_bytes(load_reader* r, char* out, size_t length) {
   size_t got = 0;
   while (got < length) {
-    if (r->at == r->end) {
-      r->at = 0;
-      r->end = fread(r->block, 1, sizeof r->block, r->file);
-      if (!r->end) break;
-    }
+    if (r->at == r->end && !reader_fill(r)) break;
     size_t n = r->end - r->at < length - got ? r->end - r->at : length - got;
     memcpy(out + got, r->block + r->at, n);
     r->at += n;
@@ -509,17 +508,37 @@ size_t reader_bytes(load_reader* r, char* out, size_t length) {
   return got;
 }
 
+// Appends the bytes to a line but its end-of-file characters, keeping at most `keep`
+// characters; *over is set when a character had to be left out for that.
+void line_append(std::string* line, const char* bytes, size_t length, size_t keep, bool* over) {
+  while (length) {
+    const char* eof = static_cast<const char*>(memchr(bytes, 26, length));
+    size_t n = eof ? static_cast<size_t>(eof - bytes) : length;
+    size_t room = keep - line->size();
+    if (n > room) *over = true;
+    line->append(bytes, n < room ? n : room);
+    if (!eof) return;
+    bytes += n + 1;
+    length -= n + 1;
+  }
+}
+
 // One line of a text-form file, its line end and end-of-file characters taken out.
 // LOAD_END at the end of the file; LOAD_BAD for a line longer than `limit`.
 load_result read_text_line(load_reader* file, std::string* line, size_t limit) {
   line->clear();
-  int c = reader_byte(file);
-  if (c == EOF) return LOAD_END;
+  if (file->at == file->end && !reader_fill(file)) return LOAD_END;
+  // One character past the limit is kept: a line at the limit may still end in "\r".
   bool too_long = false;
-  for (; c != EOF && c != '\n'; c = reader_byte(file)) {
-    if (c == 26) continue;
-    if (line->size() > limit) too_long = true;  // keep reading to the line's end
-    else line->push_back(static_cast<char>(c));
+  for (;;) {
+    if (file->at == file->end && !reader_fill(file)) break;
+    const char* start = file->block + file->at;
+    size_t available = file->end - file->at;
+    const char* feed = static_cast<const char*>(memchr(start, '\n', available));
+    size_t n = feed ? static_cast<size_t>(feed - start) : available;
+    line_append(line, start, n, limit + 1, &too_long);
+    file->at += feed ? n + 1 : n;
+    if (feed) break;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
   if (line->size() > limit) too_long = true;
@@ -550,9 +569,10 @@ bool hash_load_items(FILE* source, hash_table_rec* table, bool binary, bool data
   load_reader* file = reader.get();
   int number = 0;
   char numbered[16];
+  // Kept from item to item, so that a line costs no allocation of its own.
+  std::string item, data;
+  std::vector<char> name_bytes, data_bytes;
   for (;;) {
-    std::string item;
-    std::vector<char> name_bytes, data_bytes;
     if (data_only) {
       snprintf(numbered, sizeof numbered, "%d", ++number);
       item = numbered;
@@ -580,7 +600,6 @@ bool hash_load_items(FILE* source, hash_table_rec* table, bool binary, bool data
       if (!hash_store(table, item.c_str(), data_bytes.data(), static_cast<int>(data_bytes.size())))
         return false;
     } else {
-      std::string data;
       load_result r = read_text_line(file, &data, IDENTIFIER_VALUE_MAX);
       if (r == LOAD_END) return data_only;
       if (r == LOAD_BAD) return false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "core/app.h"
 #include "core/script_events.h"
@@ -259,18 +260,28 @@ const char* identifier_property(const line_list* word) {
   return dot && dot[1] ? dot + 1 : nullptr;
 }
 
-// One parameter being collected.
+// One parameter being collected. The texts of all the parameters of a split follow each
+// other in one buffer, each ended by a zero byte, so that a split allocates no block per
+// parameter.
 struct param_build {
-  char text[IDENTIFIER_VALUE_MAX + 2];
+  size_t start;      // offset of its text in the split's buffer
   size_t len;
   int too_long;
   int all_literal;   // every word it came from is literal
   int all_values;    // every word it came from is a value
 };
 
-static void param_start(param_build* p) {
+// The parameters of one split: at most 99 of them, and their texts.
+struct param_split {
+  param_build params[100];
+  std::string text;
+};
+
+static void param_start(param_split* split, int n) {
+  param_build* p = &split->params[n];
+  if (n > 0) split->text.push_back(0);  // ends the text of the one before
+  p->start = split->text.size();
   p->len = 0;
-  p->text[0] = 0;
   p->too_long = 0;
   p->all_literal = 1;
   p->all_values = 1;
@@ -279,7 +290,9 @@ static void param_start(param_build* p) {
 // Adds a character that comes from the word `source` (`word` is the identifier's own word,
 // whose text is raw): the parameter is literal (or a value) only when all its characters come
 // from literal (or already evaluated) words.
-static void param_put(param_build* p, char c, const line_list* source, const line_list* word) {
+static void param_put(param_split* split, int n, char c, const line_list* source,
+                      const line_list* word) {
+  param_build* p = &split->params[n];
   if (c != ' ') {
     if (source == word) {
       p->all_literal = 0;
@@ -293,16 +306,20 @@ static void param_put(param_build* p, char c, const line_list* source, const lin
     p->too_long = 1;
     return;
   }
-  p->text[p->len++] = c;
-  p->text[p->len] = 0;
+  split->text.push_back(c);
+  p->len++;
 }
 
-// The text of a parameter, leading and trailing blanks removed.
-static const char* param_trimmed(param_build* p) {
-  char* t = p->text;
-  while (*t == ' ') t++;
-  size_t n = strlen(t);
-  while (n && t[n - 1] == ' ') t[--n] = 0;
+// The text of a parameter, leading and trailing blanks removed (the split's text must be
+// complete: every parameter ended by its zero byte).
+static const char* param_trimmed(param_split* split, int n) {
+  char* t = &split->text[split->params[n].start];
+  size_t len = split->params[n].len;
+  while (len && *t == ' ') {
+    t++;
+    len--;
+  }
+  while (len && t[len - 1] == ' ') t[--len] = 0;
   return t;
 }
 
@@ -312,17 +329,16 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
   if (max < 1) max = 1;
   int unlimited = max >= 99;
 
-  param_build* params = (param_build*)calloc(100, sizeof(param_build));
-  if (!params) return identifier_error(IDERR_MEMORY, word->text);
+  param_split split;
+  split.text.reserve(strlen(open) + 16);
   int count = 0;
-  param_start(&params[0]);
+  param_start(&split, 0);
   int depth = 1;
   line_list* source = word;
   const char* p = open + 1;
   const char* after_close = nullptr;  // text after the closing ")" in `source`
   int failed = 0;
   for (;;) {
-    param_build* cur = &params[count];
     for (; *p; p++) {
       char c = *p;
       if (c == '(') {
@@ -338,11 +354,10 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
           break;
         }
         count++;
-        param_start(&params[count]);
-        cur = &params[count];
+        param_start(&split, count);
         continue;
       }
-      param_put(cur, c, source, word);
+      param_put(&split, count, c, source, word);
     }
     if (after_close || failed) break;
     // The parameters run on through the following word.
@@ -351,16 +366,14 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
       break;
     }
     source = source->next;
-    param_put(&params[count], ' ', source, word);
+    param_put(&split, count, ' ', source, word);
     p = source->text;
   }
   if (!failed)
     for (int i = 0; i <= count; i++)
-      if (params[i].too_long) failed = IDERR_EVALUATION;
-  if (failed) {
-    free(params);
-    return identifier_error(failed, word->text);
-  }
+      if (split.params[i].too_long) failed = IDERR_EVALUATION;
+  if (failed) return identifier_error(failed, word->text);
+  split.text.push_back(0);  // ends the last parameter
 
   // The identifier word keeps its name, "()" and the property; other text after the
   // closing parenthesis becomes a word of its own, joined without a blank.
@@ -373,7 +386,7 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 
   line_list* chain = nullptr;
   for (int i = 0; i <= count && !failed; i++) {
-    line_list* head = line_list_insert(chain, param_trimmed(&params[i]), LINE_APPEND, WORD_PENDING);
+    line_list* head = line_list_insert(chain, param_trimmed(&split, i), LINE_APPEND, WORD_PENDING);
     if (!head) {
       failed = IDERR_MEMORY;
       break;
@@ -381,8 +394,8 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
     chain = head;
     line_list* node = chain->prev;
     node->W_PARAMETER = 1;
-    if (params[i].all_literal) node->w3 = 1;
-    if (params[i].all_literal || params[i].all_values) node->tag = WORD_VALUE;
+    if (split.params[i].all_literal) node->w3 = 1;
+    if (split.params[i].all_literal || split.params[i].all_values) node->tag = WORD_VALUE;
   }
   line_list* trailing_word = nullptr;
   if (!failed && *trailing) {
@@ -391,7 +404,6 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
     else trailing_word->tag = source->w3 ? WORD_VALUE : WORD_PENDING;
   }
   if (!failed && !word_text_set(word, name_text)) failed = IDERR_MEMORY;
-  free(params);
   if (failed) {
     line_list_free(chain);
     line_list_free(trailing_word);

@@ -163,6 +163,38 @@ TEST_F(HashTableTest, ClearKeepsOrFreesTheBuckets) {
   EXPECT_EQ(hash_table_resize(&header, 11), 0);
 }
 
+// Items take their blocks from the table's pool, a deleted item's block goes to the next new
+// item of its size, and a key too long for the pool gets a block of its own; clearing gives
+// every block back and leaves the table usable.
+TEST_F(HashTableTest, ItemBlocksAreUsedAgainAndLongKeysHaveTheirOwn) {
+  int value = 1;
+  const std::string long_key(300, 'k');
+  for (int round = 0; round < 2; round++) {
+    for (int i = 0; i < 3000; i++)
+      ASSERT_NE(hash_item_set(("key" + std::to_string(i)).c_str(), &value, 0, &header), nullptr);
+    ASSERT_NE(hash_item_set(long_key.c_str(), &value, 0, &header), nullptr);
+    hash_item* item = nullptr;
+    hash_item_get("key7", &item, &header);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(hash_item_delete("key7", &header), &value);
+    hash_item* again = nullptr;
+    ASSERT_NE(hash_item_set("yek7", &value, 0, &header), nullptr);
+    hash_item_get("YEK7", &again, &header);
+    EXPECT_EQ(again, item);  // the same size: the deleted item's block
+    EXPECT_STREQ(again->key, "yek7");
+    EXPECT_EQ(hash_item_get("key7", nullptr, &header), nullptr);
+    EXPECT_EQ(hash_item_delete(long_key.c_str(), &header), &value);
+    ASSERT_NE(hash_item_set(long_key.c_str(), &value, 0, &header), nullptr);
+    EXPECT_EQ(hash_table_count(&header), 3001);
+    for (int i = 0; i < 3000; i += 7)
+      EXPECT_EQ(hash_item_get(("KEY" + std::to_string(i)).c_str(), nullptr, &header), i == 7 ? nullptr : &value);
+    EXPECT_EQ(hash_item_get(long_key.c_str(), nullptr, &header), &value);
+    hash_table_clear(&header, 0);
+    EXPECT_EQ(hash_table_count(&header), 0);
+    EXPECT_EQ(header.pool, nullptr);
+  }
+}
+
 TEST_F(HashTableTest, ManyItemsSurviveGrowthAndShrinking) {
   const int count = 20000;
   std::vector<int> values(count);
@@ -629,7 +661,7 @@ TEST_F(HashCommands, SavedTablesLoadBack) {
 }
 
 TEST_F(HashCommands, LoadStopsAtTruncatedAndOversizedRecords) {
-  const std::string name91(91, 'n'), data950(950, 'd');
+  const std::string name90(90, 'n'), name91(91, 'n'), data950(950, 'd');
   auto block = [](const std::string& bytes) {
     return std::string(1, static_cast<char>(bytes.size() & 255)) +
            std::string(1, static_cast<char>(bytes.size() >> 8)) + bytes;
@@ -639,12 +671,16 @@ TEST_F(HashCommands, LoadStopsAtTruncatedAndOversizedRecords) {
     const char* switches;
     std::string bytes;
     bool loads;
-    const char* items;  // the items afterwards, "item=data" (8 characters at most) joined with ","
+    std::string items;  // the items afterwards, "item=data" (8 characters at most) joined with ","
   };
   const std::vector<row> rows = {
       {"text pairs", "", "a\n1\r\nb\n2\n", true, "a=1,b=2"},
       {"a blank last line", "", "a\n1\n\n", true, "a=1"},
       {"end-of-file characters", "", "a\n1\x1a\n", true, "a=1"},
+      {"end-of-file characters inside", "", "a\x1a\x1a" "b\n1\x1a" "2\r\n", true, "ab=12"},
+      {"a name of 90 and its carriage return", "", "a\n1\n" + name90 + "\r\nx\r\n", true,
+       "a=1," + name90 + "=x"},
+      {"a last line without its line feed", "", "a\n1\nb\n2", true, "a=1,b=2"},
       {"an item without its data", "", "a\n1\nb\n", false, "a=1"},
       {"a blank item name", "", "a\n1\n\nx\n", false, "a=1"},
       {"an item name over 90", "", "a\n1\n" + name91 + "\nx\n", false, "a=1"},
@@ -694,6 +730,27 @@ TEST_F(HashCommands, LoadStopsAtTruncatedAndOversizedRecords) {
   EXPECT_EQ(errors(), "[* /hload: error loading hash table 't' from '" + missing + "']");
   EXPECT_EQ(run("/hload nosuch " + missing), COMMAND_FAILED);
   EXPECT_EQ(errors(), "[* /hload: no such table 'nosuch']");
+}
+
+// A file read over many blocks: lines cut by a block's end load whole.
+TEST_F(HashCommands, LargeFilesLoadWhole) {
+  std::string bytes;
+  const int count = 12000;
+  for (int i = 1; i <= count; i++) bytes += "item" + std::to_string(i) + "\r\nvalue of item " + std::to_string(i) + "\n";
+  ASSERT_GT(bytes.size(), 3u * 65536u);
+  std::string file = path("large.txt");
+  write_file(file, bytes);
+  ASSERT_EQ(run("/hmake t 10"), COMMAND_DONE);
+  ASSERT_EQ(run("/hload t " + file), COMMAND_DONE);
+  hash_table_rec* table = hash_table_find("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(hash_table_count(&table->header), count);
+  for (int i = 1; i <= count; i++) {
+    const char* data = static_cast<const char*>(hash_item_get(("item" + std::to_string(i)).c_str(), nullptr, &table->header));
+    ASSERT_NE(data, nullptr) << i;
+    ASSERT_EQ(std::string(data), "value of item " + std::to_string(i));
+  }
+  ASSERT_EQ(run("/hfree t"), COMMAND_DONE);
 }
 
 TEST_F(HashCommands, TimedItemsExpire) {

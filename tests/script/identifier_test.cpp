@@ -176,6 +176,9 @@ TEST_F(IdentifierTest, ParameterSplitter) {
       {"$f($g(1,2),3).prop", 99, {"$g(1,2)", "3"}, "$f().prop", "prop", nullptr},
       {"$f()", 99, {""}, "$f()", nullptr, nullptr},
       {"$f(a):", 99, {"a"}, "$f()", nullptr, ":"},
+      {"$f(,,)", 99, {"", "", ""}, "$f()", nullptr, nullptr},
+      {"$f(  ,x  , y z )", 99, {"", "x", "y z"}, "$f()", nullptr, nullptr},
+      {"$f(a, b ,c).p:", 1, {"a, b ,c"}, "$f().p:", "p:", nullptr},
   };
   for (auto& c : cases) {
     line_list* words = identifier_words_make(c.line, nullptr);
@@ -202,6 +205,44 @@ TEST_F(IdentifierTest, ParameterSplitter) {
     }
     identifier_params_drop(words, word);
     EXPECT_EQ(word->w2, 0);
+    line_list_free(words);
+  }
+}
+
+// At most 99 parameters of at most 949 characters each, and a closing parenthesis. A long
+// parameter runs over several words (a word holds at most 949 characters).
+TEST_F(IdentifierTest, ParameterSplitterLimits) {
+  auto text = [](size_t length, int i) {
+    std::string t;
+    for (size_t k = 0; k < length; k++) t += k % 100 == 99 ? ' ' : static_cast<char>('a' + i % 26);
+    return t;
+  };
+  auto params = [&](int n, size_t length) {
+    std::string line = "$f(";
+    for (int i = 0; i < n; i++) line += (i ? "," : "") + text(length, i);
+    return line + ")";
+  };
+  struct {
+    std::string line;
+    size_t length;
+    int result;
+    int count;
+  } cases[] = {
+      {params(99, 1), 1, 1, 99},
+      {params(100, 1), 1, 0, 0},
+      {params(1, 949), 949, 1, 1},
+      {params(1, 950), 950, 0, 0},
+      {params(2, 949), 949, 1, 2},
+      {"$f(a b", 0, 0, 0},
+  };
+  for (auto& c : cases) {
+    line_list* words = identifier_words_make(c.line.c_str(), nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(identifier_params_split(nullptr, words, words, a, b, 99), c.result) << c.line.substr(0, 40);
+    if (c.result) {
+      EXPECT_EQ(words->w2, c.count);
+      for (int i = 1; i <= c.count; i++) EXPECT_EQ(identifier_param_text(words, i), text(c.length, i - 1));
+    }
     line_list_free(words);
   }
 }
