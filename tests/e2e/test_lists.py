@@ -107,6 +107,9 @@ class ListsTest(varn_e2e.VarnTest):
             v.cmd("/server 127.0.0.1:%d" % server.port)
             server.wait_for_connection(30)
             nick = server.register()
+            # A join typed before the welcome is read would not be sent.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 20))
             v.cmd("/join #m")
             server.wait_for_line("JOIN #m", 20)
             when = "1700000000"
