@@ -24,6 +24,7 @@
 #include "dcc/dcc_server.h"
 #include "irc/command_line.h"
 #include "irc/finger.h"
+#include "irc/handlers.h"
 #include "irc/ial.h"
 #include "irc/ident.h"
 #include "irc/server.h"
@@ -37,6 +38,7 @@
 #include "remote/script_files.h"
 #include "remote/shell.h"
 #include "script/alias.h"
+#include "script/autoop.h"
 #include "script/calc.h"
 #include "script/variables.h"
 #include "ui/about.h"
@@ -144,6 +146,8 @@ void app_early_init(const char* command_line) {
   closing = 0;
   // Printed lines reach URL catching, highlight, the marker and logging from the first one.
   ui_print_observers_register();
+  // Users who join a channel are given op or voice as the auto-op and auto-voice lists say.
+  handlers_member_joined = autoop_on_join;
   // The Options pages of the settings above the window system.
   options_pages_register();
   random_seed_from_time();

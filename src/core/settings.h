@@ -40,6 +40,7 @@ enum option_field {
   OPT_INVITE_ACTIVE = 1 * 100 + 4,      // show invitations in the active channel or query
   OPT_IGNORE_OFF = 1 * 100 + 5,         // ignoring is switched off: no ignore test matches
   OPT_DEFAULT_LEVEL = 1 * 100 + 6,      // the default user level of remote users (/dlevel)
+  OPT_RANDOM_MODE_DELAY = 1 * 100 + 13,  // auto-op and auto-voice wait a few seconds, at random
   OPT_AUTOVOICE = 1 * 100 + 18,         // the auto-voice list is in use
   OPT_PROTECT = 1 * 100 + 19,           // the protect list is in use
   OPT_OWN_NICK = 1 * 100 + 20,          // own messages echoed with the nick ("<nick> text")

@@ -90,6 +90,7 @@ void irc_on_pong(irc_message* m) {
 // ---------------------------------------------------------------- membership
 
 int (*handlers_send_line)(const char* text, int tag) = server_send_line;
+void (*handlers_member_joined)(window_rec* rec, const char* nick, const char* address) = nullptr;
 
 namespace {
 
@@ -292,6 +293,11 @@ void irc_on_join(irc_message* m) {
   if (!rec) return;
   nick_listbox_update(rec, nick, nick, 0);
   channel_update_title(rec);
+  if (handlers_member_joined && m->user_host) {
+    char address[TEXT_MAX];
+    snprintf(address, sizeof address, "%s!%s", nick, m->user_host);
+    handlers_member_joined(rec, nick, address);
+  }
 }
 
 void irc_on_part(irc_message* m) {

@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "irc/ial.h"
 #include "irc/server_features.h"
+#include "script/autovoice.h"
 
 line_list* autoop_list;
 line_list* mode_delay_list;
@@ -126,4 +127,30 @@ void autoop_timed_modes_tick() {
              channel.c_str(), target.c_str());
     window_server_send(line, 1);
   }
+}
+
+void autoop_on_join(window_rec* rec, const char* nick, const char* address) {
+  if (!rec || rec->type != WINDOW_CHANNEL || !nick || !*nick || !address || !*address) return;
+  if (!channel_own_operator(rec)) return;
+  int kind;
+  if (mask_list_enabled(autoop_kind) && autoop_match(address, rec->name))
+    kind = 0;
+  else if (mask_list_enabled(autovoice_kind) && autovoice_match(address, rec->name))
+    kind = MODE_DELAY_VOICE;
+  else
+    return;
+  char line[TEXT_MAX];
+  if (option_get(OPT_RANDOM_MODE_DELAY)) {
+    snprintf(line, sizeof line, "%s %s", rec->name, nick);
+    int seconds = 1 + static_cast<int>(random_next() / 1e12 * AUTOOP_DELAY_MOST);
+    if (seconds > AUTOOP_DELAY_MOST) seconds = AUTOOP_DELAY_MOST;
+    line_list* head = line_list_insert(mode_delay_list, line, LINE_APPEND, seconds);
+    if (!head) return;
+    mode_delay_list = head;
+    head->prev->w3 = kind;   // the head's prev is the list's last node
+    return;
+  }
+  snprintf(line, sizeof line, kind == MODE_DELAY_VOICE ? "MODE %s +v %s\n" : "MODE %s +o %s\n",
+           rec->name, nick);
+  window_server_send(line, 1);
 }

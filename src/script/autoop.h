@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/line_list.h"
+#include "core/window.h"
 #include "script/user_masks.h"
 
 extern line_list* autoop_list;   // [autoop] "n0", "n1", ...
@@ -27,3 +28,11 @@ extern line_list* mode_delay_list;
 // as MODE lines when the user is still an operator of the channel (and, for the delayed
 // modes, the nick is still in it).
 void autoop_timed_modes_tick();
+
+// A user who joined a channel of which the client is an operator: an auto-op entry for the
+// address (nick!user@host) and channel gives operator status, else an auto-voice entry gives
+// voice, each while its list is switched on. With the random delay option the mode goes into
+// the delayed modes with 1 to 10 seconds, else it is sent at once.
+void autoop_on_join(window_rec* rec, const char* nick, const char* address);
+// The longest random delay, in seconds.
+constexpr int AUTOOP_DELAY_MOST = 10;

@@ -951,8 +951,8 @@ void control_page_init(HWND dialog) {
     }
     line_list_free(entries);
   }
-  // No setting keeps a random delay yet.
-  EnableWindow(GetDlgItem(dialog, ID_CONTROL_DELAY), FALSE);
+  CheckDlgButton(dialog, ID_CONTROL_DELAY,
+                 option_get(OPT_RANDOM_MODE_DELAY) ? BST_CHECKED : BST_UNCHECKED);
   control_type = ABOOK_LIST_IGNORE;
   SendDlgItemMessageA(dialog, ID_CONTROL_TYPE, CB_SETCURSEL, control_type, 0);
   control_page_fill(dialog, -1);
@@ -1118,6 +1118,7 @@ void control_page_command(HWND dialog, int id, int code) {
 // OK: the four lists and their switches replace the stored ones.
 void control_page_store(HWND dialog) {
   control_enabled[control_type] = IsDlgButtonChecked(dialog, ID_CONTROL_ENABLED) == BST_CHECKED;
+  option_set(OPT_RANDOM_MODE_DELAY, IsDlgButtonChecked(dialog, ID_CONTROL_DELAY) == BST_CHECKED);
   if (!abook_services || !abook_services->control_store) return;
   for (int i = 0; i < ABOOK_LISTS; i++) {
     line_list* entries = nullptr;

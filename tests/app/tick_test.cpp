@@ -9,6 +9,7 @@
 #include "commands/ctcp.h"
 #include "core/app.h"
 #include "core/line_list.h"
+#include "core/settings.h"
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "dcc/chat.h"
@@ -18,6 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/autoop.h"
+#include "script/autovoice.h"
 #include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/switchbar.h"
@@ -431,4 +433,74 @@ TEST(FserveIdle, WarningOnceFromLimitLess30) {
   // With a limit of 20 seconds the session is closed without a warning.
   for (long idle = 0; idle <= 20; idle++)
     EXPECT_EQ(fserve_idle_action(idle, 20, 1, 0), FSERVE_IDLE_NONE) << idle;
+}
+
+TEST_F(TickTest, AJoinedUserOnTheAutoOpOrVoiceListsGetsItsModeAtOnceOrAfterARandomDelay) {
+  struct Case {
+    const char* own;        // the user's own entry in the channel
+    const char* op_entry;   // the auto-op list's entry (empty: none)
+    int op_on;
+    const char* voice_entry;
+    int voice_on;
+    const char* address;
+    const char* expected;   // the line sent at once; empty: none
+  } cases[] = {
+      {"@me", "bob!*@*.example", 1, "", 1, "bob!u@h.example", "MODE #c +o bob\n"},
+      {"@me", "", 1, "bob!*@*", 1, "bob!u@h.example", "MODE #c +v bob\n"},
+      {"@me", "bob!*@*", 1, "bob!*@*", 1, "bob!u@h", "MODE #c +o bob\n"},   // op comes first
+      {"@me", "bob!*@*", 0, "bob!*@*", 1, "bob!u@h", "MODE #c +v bob\n"},   // auto-op off
+      {"@me", "bob!*@*", 0, "", 1, "bob!u@h", ""},
+      {"@me", "bob!*@*,#other", 1, "", 1, "bob!u@h", ""},                 // another channel
+      {"@me", "bob!*@*,#other,#c", 1, "", 1, "bob!u@h", "MODE #c +o bob\n"},
+      {"@me", "bob!*@elsewhere", 1, "", 1, "bob!u@h", ""},
+      {"me", "bob!*@*", 1, "bob!*@*", 1, "bob!u@h", ""},                    // not an operator
+  };
+  int saved_op = option_get(OPT_AUTOOP), saved_voice = option_get(OPT_AUTOVOICE);
+  int saved_delay = option_get(OPT_RANDOM_MODE_DELAY);
+  for (int delay = 0; delay <= 1; delay++) {
+    option_set(OPT_RANDOM_MODE_DELAY, delay);
+    for (const Case& c : cases) {
+      std::string label = std::string(c.own) + " " + c.op_entry + " " + c.voice_entry +
+                          (delay ? " delayed" : "");
+      window_rec* rec = channel("#c", c.own);
+      autoop_list = c.op_entry[0] ? line_list_insert(nullptr, c.op_entry, LINE_APPEND, 0) : nullptr;
+      autovoice_list =
+          c.voice_entry[0] ? line_list_insert(nullptr, c.voice_entry, LINE_APPEND, 0) : nullptr;
+      option_set(OPT_AUTOOP, c.op_on);
+      option_set(OPT_AUTOVOICE, c.voice_on);
+      sent.clear();
+      autoop_on_join(rec, "bob", c.address);
+      if (!delay) {
+        if (c.expected[0]) {
+          ASSERT_EQ(sent.size(), 1u) << label;
+          EXPECT_EQ(sent[0], c.expected) << label;
+        } else {
+          EXPECT_TRUE(sent.empty()) << label;
+        }
+        EXPECT_EQ(mode_delay_list, nullptr) << label;
+      } else {
+        EXPECT_TRUE(sent.empty()) << label;
+        if (c.expected[0]) {
+          // Waits 1 to 10 seconds in the delayed modes, then the tick sends it.
+          ASSERT_NE(mode_delay_list, nullptr) << label;
+          EXPECT_STREQ(mode_delay_list->text, "#c bob") << label;
+          EXPECT_GE(mode_delay_list->tag, 1) << label;
+          EXPECT_LE(mode_delay_list->tag, AUTOOP_DELAY_MOST) << label;
+          for (int i = 0; i < AUTOOP_DELAY_MOST && sent.empty(); i++) timer_tick();
+          ASSERT_EQ(sent.size(), 1u) << label;
+          EXPECT_EQ(sent[0], c.expected) << label;
+        }
+        EXPECT_EQ(mode_delay_list, nullptr) << label;
+      }
+      line_list_free(autoop_list);
+      line_list_free(autovoice_list);
+      autoop_list = autovoice_list = nullptr;
+      line_list_free(mode_delay_list);
+      mode_delay_list = nullptr;
+      close_round();
+    }
+  }
+  option_set(OPT_AUTOOP, saved_op);
+  option_set(OPT_AUTOVOICE, saved_voice);
+  option_set(OPT_RANDOM_MODE_DELAY, saved_delay);
 }

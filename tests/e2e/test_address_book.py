@@ -177,6 +177,9 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(r.stdout.strip(), out)
 
+        # Auto-op and auto-voice may wait a random few seconds.
+        self.assertEqual(self.dialog(v, "checked", 204), "0")
+        self.dialog(v, "click", 204)
         self.dialog(v, "click", 1)
         self.dialog(v, "gone")
         self.assertEqual(v.eval("$aop")[1], "$true")
@@ -184,6 +187,7 @@ class AddressBookTest(varn_e2e.VarnTest):
         saved = varn_e2e.read_ini(v.ini)
         self.assertEqual(saved["ignore"], {"n0": "Spammer!*@*,private,ctcp"})
         self.assertEqual(saved["autoop"], {"n0": "friend!*@*,#room"})
+        self.assertEqual(saved["options"]["n1"].split(",")[13], "1")
 
 
 if __name__ == "__main__":

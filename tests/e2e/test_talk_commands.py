@@ -257,5 +257,28 @@ class TalkTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+    def test_users_on_the_auto_op_and_auto_voice_lists_get_their_modes_as_they_join(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as opal, \
+                irc_peers.IrcClient(server.port) as vera:
+            opal.register("Opal")
+            vera.register("Vera")
+            v = self.launch(ini=NO_CONFIRM, args=["-s", "127.0.0.1:%d" % server.port])
+            self.wait_shown(v, STATUS, "End of MOTD", 30)
+            self.cmd(v, "/join #auto")
+            self.wait_shown(v, "#auto", "Now talking in #auto")
+            # The channel's creator is its operator once the names arrive.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$iif($me isop #auto,yes,no)")[1] == "yes", 15))
+            self.cmd(v, "/aop Opal!*@* #auto")
+            self.cmd(v, "/avoice Vera!*@*")
+            mark = opal.mark()
+            opal.send("JOIN #auto")
+            opal.wait_for_line(lambda l: " MODE #auto +o Opal" in l, 20, since=mark)
+            mark = vera.mark()
+            vera.send("JOIN #auto")
+            vera.wait_for_line(lambda l: " MODE #auto +v Vera" in l, 20, since=mark)
+            self.assertEqual(v.close(), 0)
+
+
 if __name__ == "__main__":
     varn_e2e.main()
