@@ -11,71 +11,21 @@
 #include <cstring>
 #include <string>
 
+#include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/chanlist.h"
 #include "irc/parser.h"
-#include "ui/child_window.h"
 #include "ui/colours.h"
 
 namespace {
 
-LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefFrameProcA(window, mdi_client, message, wparam, lparam);
-}
-
-void classes_register() {
-  WNDCLASSA frame = {};
-  frame.lpfnWndProc = frame_proc;
-  frame.hInstance = app_instance;
-  frame.lpszClassName = "VarnBenchFrame";
-  RegisterClassA(&frame);
-  for (const char* name : {"status", "list"}) {
-    WNDCLASSA child = {};
-    child.style = CS_DBLCLKS | CS_OWNDC;
-    child.lpfnWndProc = mdi_child_proc;
-    child.hInstance = app_instance;
-    child.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    child.lpszClassName = name;
-    RegisterClassA(&child);
-  }
-}
-
-struct clock_pair {
-  double cpu;
-  double wall;
-};
-
-double wall_now() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-clock_pair clock_now() {
-  FILETIME created, ended, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
-  auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return {seconds(kernel) + seconds(user), wall_now()};
-}
-
-void report(const char* what, const clock_pair& start) {
-  clock_pair now = clock_now();
+void report(const char* what, const bench_clock& start) {
+  bench_clock now = bench_clock_now();
   printf("%-46s %7.3f s CPU  %7.3f s wall\n", what, now.cpu - start.cpu, now.wall - start.wall);
   fflush(stdout);
-}
-
-void pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
 }
 
 }  // namespace
@@ -90,17 +40,10 @@ int main(int argc, char** argv) {
   // The list file goes to the program folder: a folder of its own.
   snprintf(program_folder, MAX_PATH, "%svarn-bench-channels-%lu\\", folder, GetCurrentProcessId());
   CreateDirectoryA(program_folder, nullptr);
-  classes_register();
+  bench_classes_register({"status", "list"});
   colours_load();
-  main_window = CreateWindowExA(0, "VarnBenchFrame", "Varn Channels List benchmark",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1024, 768, nullptr, nullptr,
-                                app_instance, nullptr);
-  CLIENTCREATESTRUCT client = {};
-  client.idFirstChild = 800;
   RECT area;
-  GetClientRect(main_window, &area);
-  mdi_client = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               area.right, area.bottom, main_window, nullptr, app_instance, &client);
+  bench_frame_create("Varn Channels List benchmark", 1024, 768, &area);
   ShowWindow(main_window, SW_SHOWNORMAL);
   UpdateWindow(main_window);
   status_window = window_create("Status", WINDOW_STATUS, 0, 0);
@@ -108,23 +51,23 @@ int main(int argc, char** argv) {
     fprintf(stderr, "could not create the Status window\n");
     return 1;
   }
-  pump();
+  bench_pump();
 
   std::string* lines = new std::string[count];
   for (int i = 0; i < count; i++)
     lines[i] = ":bench 322 me #channel" + std::to_string(i) + " " + std::to_string(i % 500) +
                " :topic of channel " + std::to_string(i) + " about things";
 
-  clock_pair start = clock_now();
+  bench_clock start = bench_clock_now();
   irc_parse_server_line(":bench 321 me Channel :Users Name");
   for (int i = 0; i < count; i++) {
     irc_parse_server_line(lines[i].c_str());
-    if ((i & 255) == 255) pump();
+    if ((i & 255) == 255) bench_pump();
   }
   irc_parse_server_line(":bench 323 me :End of /LIST");
   report("listing: replies parsed, shown and saved", start);
-  start = clock_now();
-  pump();
+  start = bench_clock_now();
+  bench_pump();
   report("listing: the window painted", start);
 
   // The parse alone, for comparison: the same lines tokenized without a dispatch.
@@ -132,7 +75,7 @@ int main(int argc, char** argv) {
   static char* tokens[64];
   message.tokens = tokens;
   message.capacity = 64;
-  start = clock_now();
+  start = bench_clock_now();
   for (int i = 0; i < count; i++) irc_message_tokenize(&message, lines[i].c_str());
   report("the lines tokenized alone", start);
 
@@ -140,22 +83,22 @@ int main(int argc, char** argv) {
                         "shown again, sorted by topic"};
   for (int key = 0; key < 3; key++) {
     chanlist_sort_key = key;
-    start = clock_now();
+    start = bench_clock_now();
     chanlist_window_fill();
     report(keys[key], start);
-    start = clock_now();
-    pump();
+    start = bench_clock_now();
+    bench_pump();
     report("  the window painted", start);
   }
   chanlist_options.min_users = 1;
   chanlist_sort_key = 0;
-  start = clock_now();
+  start = bench_clock_now();
   chanlist_window_fill();
   report("shown again, a minimum of 1 user, by name", start);
 
   window_rec* rec = channels_list_window ? window_find_by_hwnd(channels_list_window) : nullptr;
   if (rec && rec->listbox) {
-    start = clock_now();
+    start = bench_clock_now();
     chanlist_listbox_refill(rec->hwnd, rec->listbox);
     report("the list box alone filled again", start);
     printf("rows in the list box: %ld of %d\n",

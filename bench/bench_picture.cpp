@@ -13,47 +13,16 @@
 #include <cstring>
 #include <string>
 
+#include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "script/command.h"
-#include "ui/child_window.h"
 #include "ui/colours.h"
 
 namespace {
-
-LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefFrameProcA(window, mdi_client, message, wparam, lparam);
-}
-
-void classes_register() {
-  WNDCLASSA frame = {};
-  frame.lpfnWndProc = frame_proc;
-  frame.hInstance = app_instance;
-  frame.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  frame.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-  frame.lpszClassName = "VarnBenchFrame";
-  RegisterClassA(&frame);
-  for (const char* name : {"channel", "custom", "status"}) {
-    WNDCLASSA child = {};
-    child.style = CS_DBLCLKS | CS_OWNDC;
-    child.lpfnWndProc = mdi_child_proc;
-    child.hInstance = app_instance;
-    child.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    child.lpszClassName = name;
-    RegisterClassA(&child);
-  }
-}
-
-void pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
 
 double seconds_since(const LARGE_INTEGER& start) {
   LARGE_INTEGER now, frequency;
@@ -76,21 +45,12 @@ int main(int argc, char** argv) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbp", 0, ini_path);
-  classes_register();
+  bench_classes_register({"channel", "custom", "status"});
   colours_load();
   option_set(OPT_BUFFER_SIZE, 5000);
   str_copy(line_separator, "", sizeof line_separator);
-  main_window = CreateWindowExA(0, "VarnBenchFrame", "Varn picture benchmark",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1024, 768, nullptr,
-                                nullptr, app_instance, nullptr);
-  CLIENTCREATESTRUCT client = {};
-  client.idFirstChild = 800;
   RECT area;
-  GetClientRect(main_window, &area);
-  mdi_client = CreateWindowExA(0, "mdiclient", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
-                               0, 0, area.right, area.bottom, main_window, nullptr, app_instance,
-                               &client);
+  bench_frame_create("Varn picture benchmark", 1024, 768, &area);
   ShowWindow(main_window, SW_SHOWNORMAL);
   UpdateWindow(main_window);
   status_window = window_create("Status", WINDOW_STATUS, 0, 0);
@@ -105,16 +65,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "could not create the picture window\n");
     return 1;
   }
-  pump();
+  bench_pump();
 
   // The text window: the line printed, messages dispatched every 20 lines as the reader does.
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   for (int i = 0; i < count; i++) {
     window_print(channel, LINE, 1);
-    if (i % 20 == 19) pump();
+    if (i % 20 == 19) bench_pump();
   }
-  pump();
+  bench_pump();
   double text_seconds = seconds_since(start);
 
   // The picture window: the same line with /drawtext -p, through the command executor.
@@ -125,9 +85,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; i++) {
     command_run_line(status_window, lines[i % 20].c_str(), nullptr, COMMAND_MODE_COMMAND, nullptr,
                      nullptr);
-    if (i % 20 == 19) pump();
+    if (i % 20 == 19) bench_pump();
   }
-  pump();
+  bench_pump();
   double picture_seconds = seconds_since(start);
 
   // Where the time of a command goes: without the screen, without the control codes, a

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_frame.h"
 #include "core/app.h"
 #include "core/hash_index.h"
 #include "core/settings.h"
@@ -20,57 +21,15 @@
 #include "core/window.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "ui/child_window.h"
 #include "ui/colours.h"
 
 namespace {
-
-LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefFrameProcA(window, mdi_client, message, wparam, lparam);
-}
-
-void classes_register() {
-  WNDCLASSA frame = {};
-  frame.lpfnWndProc = frame_proc;
-  frame.hInstance = app_instance;
-  frame.lpszClassName = "VarnBenchFrame";
-  RegisterClassA(&frame);
-  WNDCLASSA child = {};
-  child.style = CS_DBLCLKS | CS_OWNDC;
-  child.lpfnWndProc = mdi_child_proc;
-  child.hInstance = app_instance;
-  child.lpszClassName = "status";
-  RegisterClassA(&child);
-}
-
-// The thread's CPU time and the wall time, in seconds.
-struct clock_pair {
-  double cpu;
-  double wall;
-};
-
-clock_pair clock_now() {
-  FILETIME created, ended, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
-  auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return {seconds(kernel) + seconds(user), static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart)};
-}
-
-clock_pair clock_since(const clock_pair& start) {
-  clock_pair now = clock_now();
-  return {now.cpu - start.cpu, now.wall - start.wall};
-}
 
 bool run(const std::string& line) {
   return command_run_line(status_window, line.c_str(), nullptr, COMMAND_MODE_COMMAND, nullptr, nullptr) != 0;
 }
 
-void report(const char* what, const clock_pair& t, int count) {
+void report(const char* what, const bench_clock& t, int count) {
   if (count > 1)
     printf("%-44s %8.2f us CPU  %8.2f us wall  (each of %d)\n", what, t.cpu * 1e6 / count,
            t.wall * 1e6 / count, count);
@@ -82,12 +41,12 @@ void report(const char* what, const clock_pair& t, int count) {
 // Evaluates a text `count` times as a parameter text is evaluated.
 void time_evaluation(const char* what, const char* text, int count) {
   char buffer[IDENTIFIER_BUFFER_SIZE];
-  clock_pair start = clock_now();
+  bench_clock start = bench_clock_now();
   for (int i = 0; i < count; i++) {
     str_copy(buffer, text, sizeof buffer);
     identifier_evaluate_text(status_window, buffer, sizeof buffer, nullptr, nullptr);
   }
-  report(what, clock_since(start), count);
+  report(what, bench_clock_since(start), count);
 }
 
 }  // namespace
@@ -101,14 +60,10 @@ int main(int argc, char** argv) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbt", 0, ini_path);
-  classes_register();
+  bench_classes_register({"status"});
   colours_load();
-  main_window = CreateWindowExA(0, "VarnBenchFrame", "Varn tables benchmark", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                0, 0, 800, 600, nullptr, nullptr, app_instance, nullptr);
-  CLIENTCREATESTRUCT client = {};
-  client.idFirstChild = 800;
-  mdi_client = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800,
-                               600, main_window, nullptr, app_instance, &client);
+  RECT area;
+  bench_frame_create("Varn tables benchmark", 800, 600, &area);
   status_window = window_create("Status", WINDOW_STATUS, 0, 0);
   if (!status_window) {
     fprintf(stderr, "could not create the Status window\n");
@@ -129,25 +84,25 @@ int main(int argc, char** argv) {
     hash_header header = {};
     hash_table_init(&header, 10);
     char key[32];
-    clock_pair start = clock_now();
+    bench_clock start = bench_clock_now();
     for (int i = 1; i <= items; i++) {
       snprintf(key, sizeof key, "item%d", i);
       hash_item_set(key, &header, HASH_TEXT, &header);
     }
-    report("hash core: keys filed", clock_since(start), 1);
-    start = clock_now();
+    report("hash core: keys filed", bench_clock_since(start), 1);
+    start = bench_clock_now();
     hash_table_clear(&header, 1);
-    report("hash core: cleared", clock_since(start), 1);
+    report("hash core: cleared", bench_clock_since(start), 1);
   }
 
   // Three loads into a new table each: the first one meets a heap that has not grown yet.
-  clock_pair start;
+  bench_clock start;
   for (int n = 0; n < 3; n++) {
     if (n) run("/hfree t");
     run("/hmake t 10");
-    start = clock_now();
+    start = bench_clock_now();
     if (!run(std::string("/hload t \"") + data_path + "\"")) fprintf(stderr, "/hload failed\n");
-    report("/hload", clock_since(start), 1);
+    report("/hload", bench_clock_since(start), 1);
   }
   if (argc > 3 && !strcmp(argv[3], "load")) {
     DeleteFileA(data_path);
@@ -155,9 +110,9 @@ int main(int argc, char** argv) {
     DeleteFileA(ini_path);
     return 0;
   }
-  start = clock_now();
+  start = bench_clock_now();
   if (!run(std::string("/hsave -o t \"") + save_path + "\"")) fprintf(stderr, "/hsave failed\n");
-  report("/hsave", clock_since(start), 1);
+  report("/hsave", bench_clock_since(start), 1);
 
   run("/hmake s 10");
   for (int i = 1; i <= 1000; i++) run("/hadd s item" + std::to_string(i) + " x");
@@ -178,9 +133,9 @@ int main(int argc, char** argv) {
   for (const auto& loop : loops) {
     std::string line = "/var %i = 0 | while (%i < " + std::to_string(evaluations) + ") { !inc %i | !set %x " +
                        loop[1] + " }";
-    start = clock_now();
+    start = bench_clock_now();
     run(line);
-    report(loop[0], clock_since(start), evaluations);
+    report(loop[0], bench_clock_since(start), evaluations);
   }
 
   run("/hfree t");

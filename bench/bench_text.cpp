@@ -16,44 +16,15 @@
 #include <cstring>
 #include <string>
 
+#include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "ui/child_window.h"
 #include "ui/colours.h"
 
 namespace {
-
-LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefFrameProcA(window, mdi_client, message, wparam, lparam);
-}
-
-void classes_register() {
-  WNDCLASSA frame = {};
-  frame.lpfnWndProc = frame_proc;
-  frame.hInstance = app_instance;
-  frame.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  frame.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-  frame.lpszClassName = "VarnBenchFrame";
-  RegisterClassA(&frame);
-  WNDCLASSA child = {};
-  child.style = CS_DBLCLKS;
-  child.lpfnWndProc = mdi_child_proc;
-  child.hInstance = app_instance;
-  child.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  child.lpszClassName = "channel";
-  RegisterClassA(&child);
-}
-
-void pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
 
 // The lines: a deterministic mix of nick prefixes, colours with and without backgrounds,
 // bold, underline, reverse, and one line in eight long enough to wrap several times. Lines
@@ -93,22 +64,13 @@ int main(int argc, char** argv) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbn", 0, ini_path);
-  classes_register();
+  bench_classes_register({"channel"}, CS_DBLCLKS);
   colours_load();
   option_set(OPT_BUFFER_SIZE, buffer_size);
   str_copy(line_separator, "", sizeof line_separator);
 
-  main_window = CreateWindowExA(0, "VarnBenchFrame", "Varn text benchmark",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1024, 768, nullptr,
-                                nullptr, app_instance, nullptr);
-  CLIENTCREATESTRUCT client = {};
-  client.idFirstChild = 800;
   RECT area;
-  GetClientRect(main_window, &area);
-  mdi_client = CreateWindowExA(0, "mdiclient", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
-                               0, 0, area.right, area.bottom, main_window, nullptr, app_instance,
-                               &client);
+  bench_frame_create("Varn text benchmark", 1024, 768, &area);
   const char* mode = getenv("VARN_BENCH_MODE");
   mode = mode ? mode : "";
   if (!strstr(mode, "hidden")) ShowWindow(main_window, SW_SHOWNORMAL);
@@ -120,7 +82,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   MoveWindow(channel, 0, 0, area.right - 20, area.bottom - 20, TRUE);
-  pump();
+  bench_pump();
   window_rec* rec = window_find_by_hwnd(channel);
   rec->timestamp = TIMESTAMP_ON;
   int no_pump = strstr(mode, "nopump") != nullptr;
@@ -139,9 +101,9 @@ int main(int argc, char** argv) {
       pieces++;
       if (node == rec->lines) break;
     }
-    if (i % 20 == 19 && !no_pump) pump();
+    if (i % 20 == 19 && !no_pump) bench_pump();
   }
-  pump();
+  bench_pump();
   QueryPerformanceCounter(&end);
   double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 
