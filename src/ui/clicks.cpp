@@ -166,6 +166,20 @@ int clicks_listbox_dblclick(window_rec* rec, int notification) {
   }
 }
 
+namespace {
+
+// The window's popup menu of that kind, or a beep when it has none.
+void popup_show_or_beep(HWND window, int kind) {
+  HMENU menu = popup_menu_build_for(window, kind);
+  if (!menu) {
+    sound_beep(0);
+    return;
+  }
+  popup_menu_track(window, menu);
+}
+
+}  // namespace
+
 int clicks_text_mouse(HWND window, LPARAM position) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec) return 0;
@@ -183,12 +197,7 @@ int clicks_text_mouse(HWND window, LPARAM position) {
     return 1;
   }
   if (list_window_menu_show(window, kind)) return 1;
-  HMENU menu = popup_menu_build_for(window, kind);
-  if (!menu) {
-    sound_beep(0);
-    return 1;
-  }
-  popup_menu_track(window, menu);
+  popup_show_or_beep(window, kind);
   return 1;
 }
 
@@ -216,12 +225,7 @@ int clicks_titlebar_menu(HWND window, LRESULT hit) {
     case WINDOW_CUSTOM: kind = POPUP_CUSTOM; break;
     default: return 0;   // the list and transfer windows keep the system's menu
   }
-  HMENU menu = popup_menu_build_for(window, kind);
-  if (!menu) {
-    sound_beep(0);
-    return 1;
-  }
-  popup_menu_track(window, menu);
+  popup_show_or_beep(window, kind);
   return 1;
 }
 
