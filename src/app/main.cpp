@@ -51,10 +51,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   // one) and resets the connection; everything after reads the settings from that file.
   app_early_init(line);
 
-  if (!lock_options_load() || (!previous && !window_classes_register())) {
+  // A start-up lock the user does not open ends the program normally; window classes or a
+  // frame that cannot be made end it with exit code 1 (no window could be shown to say so).
+  if (!lock_options_load()) {
     if (com_initialised) CoUninitialize();
     OleUninitialize();
     return 0;
+  }
+  if (!previous && !window_classes_register()) {
+    if (com_initialised) CoUninitialize();
+    OleUninitialize();
+    return 1;
   }
 
   // The lock options are read before anything shows; the window classes exist before the
@@ -67,7 +74,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
 
   if (!main_window_create(show_state)) {
     if (main_window) DestroyWindow(main_window);
-    return 0;
+    return 1;
   }
 
   // While the sockets layer starts, the first menu (connecting) is greyed out and a close

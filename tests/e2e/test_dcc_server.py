@@ -125,18 +125,8 @@ class OtherVarn(varn_e2e.Varn):
     def start(self, args=(), timeout=60):
         varn_e2e.ensure_display()
         self.env["DISPLAY"] = os.environ["DISPLAY"]
-        quiet = dict(env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-p"], **quiet)
-        subprocess.run(["wine", varn_e2e.VARNCTL_EXE, "info"], timeout=120, **quiet)
-        self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
-                                     cwd=self.folder, env=self.env, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        r = self.ctl("wait", str(timeout), timeout=timeout + 30)
-        if r.returncode != 0:
-            self.kill()
-            raise AssertionError("the second Varn32 frame did not appear: " + r.stderr)
-        return self
+        varn_e2e.desktop_start(self.env)
+        return self.launch_and_wait(args, timeout, what="the second Varn32 frame")
 
     def stop_prefix(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,

@@ -118,6 +118,8 @@ def release():
 
 
 _desktop_ready = False
+# varnctl's exit code when its process could not make a window: Wine's desktop was not up.
+NO_DESKTOP = 4
 
 
 def warm_desktop():
@@ -127,11 +129,22 @@ def warm_desktop():
     leave one of them waiting for ever."""
     global _desktop_ready
     if not _desktop_ready:
-        subprocess.run(["wineserver", "-p"], env=wine_env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wine", VARNCTL_EXE, "info"], env=wine_env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        desktop_start(wine_env())
         _desktop_ready = True
+
+
+def desktop_start(env):
+    """Starts the Wine server and desktop of the prefix and display that env names. Wine
+    waits ten seconds for the desktop; a loaded machine can take longer, and the varnctl that
+    started it then ends with NO_DESKTOP while the desktop comes up: it is run again."""
+    quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], **quiet)
+    for attempt in range(5):
+        r = subprocess.run(["wine", VARNCTL_EXE, "info"], timeout=120, **quiet)
+        if r.returncode != NO_DESKTOP:
+            return
+        time.sleep(2 + 2 * attempt)
 
 
 def stop_display():
@@ -213,16 +226,34 @@ class Varn:
     def start(self, args=(), timeout=60):
         ensure_display()
         warm_desktop()
-        self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "varn.exe")] + list(args),
-                                     cwd=self.folder, env=self.environment(),
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        # Stretched as wait_until is: a loaded machine starts programs slowly.
-        limit = timeout * PATIENCE
-        r = self.ctl("wait", str(limit), timeout=limit + 30)
-        if r.returncode != 0:
+        return self.launch_and_wait(args, timeout * PATIENCE)
+
+    def launch_and_wait(self, args, limit, what="the Varn32 frame"):
+        """Starts the program and waits up to limit seconds for its frame. The program ends
+        with exit code 1 when it cannot make its window: under Wine a process's first window
+        can find the desktop not yet started on a loaded machine. Such a start (or a Wine
+        process start that failed) is made again, up to three times in all."""
+        for attempt in range(3):
+            self.proc = subprocess.Popen(
+                ["wine", os.path.join(self.folder, "varn.exe")] + list(args), cwd=self.folder,
+                env=self.environment(), stdout=self.log, stderr=subprocess.STDOUT)
+            end = time.time() + limit
+            while True:
+                r = self.ctl("wait", "5", timeout=60)
+                if r.returncode == 0:
+                    return self
+                if self.proc.poll() is not None or time.time() >= end:
+                    break
+            code = self.proc.poll()
             self.kill()
-            raise AssertionError("the Varn32 frame did not appear: " + r.stderr)
-        return self
+            if code is None or code == 0:
+                break
+            self.log.write("[e2e] the program ended with exit code %d before its frame "
+                           "appeared (start %d)\n" % (code, attempt + 1))
+            self.log.flush()
+        self.log.flush()
+        raise AssertionError("%s did not appear (the program %s): %s" % (
+            what, "was still running" if code is None else "ended with %d" % code, r.stderr))
 
     def ctl(self, *args, timeout=60):
         args = [str(a) for a in args]
@@ -230,15 +261,16 @@ class Varn:
         if served is not None:
             return served
         # varnctl explains each of its own failures on stderr; a failure without its word is
-        # Wine failing to start the process (seen on a heavily loaded machine): it never
-        # reached the program, so it is tried again.
-        for attempt in range(3):
+        # Wine failing to start the process (seen on a heavily loaded machine), and exit code
+        # 4 a process that found no desktop: neither reached the program, so it is tried
+        # again.
+        for attempt in range(4):
             r = subprocess.run(["wine", VARNCTL_EXE] + args, env=self.environment(),
                                capture_output=True, text=True, timeout=timeout,
                                errors="replace")
-            if r.returncode == 0 or "varnctl" in r.stderr:
+            if r.returncode == 0 or ("varnctl" in r.stderr and r.returncode != NO_DESKTOP):
                 return r
-            time.sleep(1)
+            time.sleep(1 + attempt)
         return r
 
     def _served(self, args, timeout):
