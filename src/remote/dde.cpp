@@ -449,22 +449,31 @@ void dde_client_tick() {
   if (--client_idle <= 0) dde_client_disconnect();
 }
 
+namespace {
+
+// Opens the client's conversation with (service, topic); 0 when no server takes it.
+int client_connect(const char* service, const char* topic) {
+  HSZ s = DdeCreateStringHandleA(client_instance, service, CP_WINANSI);
+  HSZ t = DdeCreateStringHandleA(client_instance, topic, CP_WINANSI);
+  client_conversation = s && t ? DdeConnect(client_instance, s, t, nullptr) : nullptr;
+  if (s) DdeFreeStringHandle(client_instance, s);
+  if (t) DdeFreeStringHandle(client_instance, t);
+  if (!client_conversation) return 0;
+  str_copy(client_service, service, sizeof client_service);
+  str_copy(client_topic, topic, sizeof client_topic);
+  return 1;
+}
+
+}  // namespace
+
 int dde_client_request(const char* service, const char* topic, const char* item,
                        const char* data, int kind, DWORD timeout_ms, std::string* answer) {
   if (answer) answer->clear();
   if (!service || !*service || !topic || !client_start()) return 0;
   if (client_conversation && (lstrcmpiA(service, client_service) || lstrcmpiA(topic, client_topic)))
     dde_client_disconnect();
-  if (!client_conversation) {
-    HSZ s = DdeCreateStringHandleA(client_instance, service, CP_WINANSI);
-    HSZ t = DdeCreateStringHandleA(client_instance, topic, CP_WINANSI);
-    client_conversation = s && t ? DdeConnect(client_instance, s, t, nullptr) : nullptr;
-    if (s) DdeFreeStringHandle(client_instance, s);
-    if (t) DdeFreeStringHandle(client_instance, t);
-    if (!client_conversation) return 0;
-    str_copy(client_service, service, sizeof client_service);
-    str_copy(client_topic, topic, sizeof client_topic);
-  }
+  int kept = client_conversation != nullptr;
+  if (!client_conversation && !client_connect(service, topic)) return 0;
   client_idle = CLIENT_IDLE_SECONDS;
   HSZ item_handle = DdeCreateStringHandleA(client_instance, item && *item ? item : "ITEM",
                                            CP_WINANSI);
@@ -475,13 +484,26 @@ int dde_client_request(const char* service, const char* topic, const char* item,
     server_connection.read_paused = 1;
     HDDEDATA result = DdeClientTransaction(nullptr, 0, client_conversation, item_handle, CF_TEXT,
                                            XTYP_REQUEST, timeout_ms ? timeout_ms : 1, nullptr);
+    // A request refused on a conversation kept from an earlier call is asked once more on a
+    // new one: an acknowledgement the server sent late for an earlier exchange can arrive
+    // inside this request's wait and be taken for its (negative) answer. A time-out is not
+    // asked again.
+    if (!result && kept && DdeGetLastError(client_instance) == DMLERR_NOTPROCESSED) {
+      dde_client_disconnect();
+      if (client_connect(service, topic)) {
+        client_idle = CLIENT_IDLE_SECONDS;
+        result = DdeClientTransaction(nullptr, 0, client_conversation, item_handle, CF_TEXT,
+                                      XTYP_REQUEST, timeout_ms ? timeout_ms : 1, nullptr);
+      }
+    }
     server_connection.read_paused = paused;
     if (result) {
       if (answer) *answer = data_text(result);
       DdeFreeDataHandle(result);
       ok = 1;
-    } else if (DdeGetLastError(client_instance) == DMLERR_NO_CONV_ESTABLISHED ||
-               DdeGetLastError(client_instance) == DMLERR_NO_ERROR) {
+    } else {
+      // A failed request leaves no conversation behind: a late answer to it must not be
+      // taken for the next request's.
       dde_client_disconnect();
     }
   } else {

@@ -222,8 +222,14 @@ class ProgramsTest(varn_e2e.VarnTest):
             self.assertEqual(v.eval("$url"), (1, "http://page.example/now"))
             self.assertEqual(v.eval("$url.addr"), (1, "http://page.example/now"))
             self.assertEqual(v.eval("$url.desc"), (1, "Page Now"))
-            expected += ["WWW_GetWindowInfo 0xFFFFFFFF"] * 3
-            self.assertEqual(browser.records(), expected)
+            # Three requests for the page. On a loaded machine a late acknowledgement can end
+            # a request on the kept conversation before the browser has read it (the browser
+            # then finds its item gone); the program asks once more on a new conversation.
+            asked = browser.records()[len(expected):]
+            self.assertEqual(browser.records()[:len(expected)], expected)
+            self.assertGreaterEqual(asked.count("WWW_GetWindowInfo 0xFFFFFFFF"), 3, asked)
+            self.assertTrue(all(r.startswith("WWW_GetWindowInfo") for r in asked), asked)
+            expected += asked
             self.assertFalse(os.path.exists(started))
             # Without the service the browser program is started, and nobody tells a page.
             browser.stop()
