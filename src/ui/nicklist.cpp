@@ -284,20 +284,22 @@ void view_restore(const listbox_view* view, int old_row, int new_row) {
   InvalidateRect(view->box, nullptr, TRUE);
 }
 
-// Switches a list box's drawing back on after a burst of rows, to be painted with the next
-// paint. Switched on in sight, the list box sets its scroll bar there and then, and the bar
-// is drawn at once (twice when it appears: shown, then set), before the paint that follows
-// draws it again; each drawing of the bar costs several requests to Wine's server. So a
-// shown list box leaves sight for the switch, without any drawing, unless it has the focus
-// or the mouse (which hiding would take from it).
+// Switches a list box's drawing back on after a burst of rows. Switched on in sight, the
+// list box sets its scroll bar there and then, and the bar is drawn at once: twice when it
+// appears (shown, then set), each drawing several requests to Wine's server. So a shown
+// list box leaves sight for the switch, without any drawing, and showing it again draws its
+// frame and bar once and leaves the rows to the next paint. A list box with the focus or the
+// mouse stays in sight (hiding it would take them from it).
 void listbox_redraw_on(HWND box) {
   const bool hide = (GetWindowLongA(box, GWL_STYLE) & WS_VISIBLE) && GetFocus() != box &&
                     GetCapture() != box;
-  const UINT still = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
-  if (hide) SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_HIDEWINDOW);
+  const UINT still = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  if (hide) SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_NOREDRAW | SWP_HIDEWINDOW);
   SendMessageA(box, WM_SETREDRAW, TRUE, 0);
-  if (hide) SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_SHOWWINDOW);
-  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  if (hide)
+    SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_SHOWWINDOW);
+  else
+    InvalidateRect(box, nullptr, TRUE);
 }
 
 }  // namespace
