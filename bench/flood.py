@@ -305,7 +305,7 @@ def run_varn(nicks, lines, channels=1):
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         time.sleep(2)   # the pinger's first round trips are made before the JOIN
         empty = empty_window_time(v)
-        pid = find_pid(os.path.join("bench_flood", "varn.exe"))
+        pid = find_pid(os.path.join(v.folder, "varn.exe"))  # this run's own, not another checkout's
         # The fill's CPU time: the program's and its Wine server's (where its requests go).
         pids = [p for p in (pid, wineserver_pid()) if p]
         join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, pids)
