@@ -5,6 +5,9 @@ own), in turn, on 127.0.0.1.
 For each client it reports:
   - the time to take the JOIN of a channel (the client makes its window for it),
   - the time to fill that channel's list with 10,000 nicks (NAMES replies and their end),
+  - the CPU time of that fill, with the paints it leaves for the next half second (for Varn,
+    its own threads' and its Wine server's, where its requests are served), which a loaded
+    machine disturbs less than the time,
   - lines per second for 200,000 PRIVMSG lines to the joined channel, through read, parse
     and display, each line from one of the channel's members (the first 10,000 of them, in
     turn) with a new address,
@@ -25,8 +28,13 @@ skipped, its default 5,000-line buffer (Varn's is 5,000 too), as the unprivilege
 of its own. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
-Usage: python3 bench/flood.py [--lines N] [--nicks N] [--only varn|irssi|hexchat] [--runs N]
+Usage: python3 bench/flood.py [--lines N] [--nicks N] [--channels N] [--only varn|irssi|hexchat]
+                              [--runs N]
 With --runs N each client runs N times (taking turns) and every figure is the median.
+With --channels 5 the client joins five channels of --nicks nicks each (the flood's channel
+first, then "#flood2" to "#flood5" with nicks of their own), filled one after the other,
+before the flood goes to the first: the longest WM_NULL then covers five big nick lists. The
+JOIN and fill columns stay the first channel's; each channel's fill is printed apart.
 --nicks 10 gives the small channel that the rate on 10,000 nicks is weighed against.
 Paths come from the environment as for the end-to-end tests (VARN_EXE, VARNCTL_EXE).
 """
@@ -118,14 +126,17 @@ class FloodServer:
         self.conn.sendall(("PING :%s\r\n" % token).encode())
         self.wait_for(lambda l: l.upper().startswith("PONG") and token in l, timeout)
 
-    def names(self, count):
+    def names(self, count, channel=CHANNEL, stem="n", pids=()):
+        """The JOIN of a channel and its NAMES replies: (seconds to the JOIN's PING answer,
+        seconds from the first 353 to the answer of the PING after the 366, CPU seconds of the
+        processes `pids` over the fill and the paints it leaves, None without pids)."""
         nicks = []
         for i in range(count):
             prefix = "@" if i % 50 == 0 else ("+" if i % 20 == 0 else "")
-            nicks.append("%sn%05d" % (prefix, i))
+            nicks.append("%s%s%05d" % (prefix, stem, i))
         # The JOIN first (the client makes its channel window), then the list is filled.
         start = time.time()
-        self.conn.sendall((":%s!bench@127.0.0.1 JOIN :%s\r\n" % (self.nick, CHANNEL)).encode())
+        self.conn.sendall((":%s!bench@127.0.0.1 JOIN :%s\r\n" % (self.nick, channel)).encode())
         self.ping_pong("joined", 120)
         join_time = time.time() - start
         lines = []
@@ -133,16 +144,35 @@ class FloodServer:
         for n in nicks + [self.nick]:
             chunk.append(n)
             if len(" ".join(chunk)) > 400:
-                lines.append(":irc.test 353 %s = %s :%s" % (self.nick, CHANNEL, " ".join(chunk)))
+                lines.append(":irc.test 353 %s = %s :%s" % (self.nick, channel, " ".join(chunk)))
                 chunk = []
         if chunk:
-            lines.append(":irc.test 353 %s = %s :%s" % (self.nick, CHANNEL, " ".join(chunk)))
-        lines.append(":irc.test 366 %s %s :End of /NAMES list." % (self.nick, CHANNEL))
+            lines.append(":irc.test 353 %s = %s :%s" % (self.nick, channel, " ".join(chunk)))
+        lines.append(":irc.test 366 %s %s :End of /NAMES list." % (self.nick, channel))
         blob = ("\r\n".join(lines) + "\r\n").encode()
+        if pids:
+            time.sleep(FILL_SETTLE)   # the JOIN's window painted before the fill is counted
+        cpu = threads_cpu(pids)
         start = time.time()
         self.conn.sendall(blob)
         self.ping_pong("names-done", 600)
-        return join_time, time.time() - start
+        fill_time = time.time() - start
+        if cpu is not None:
+            # The paints that the fill leaves for later belong to its cost.
+            time.sleep(FILL_SETTLE)
+            cpu = threads_cpu_since(cpu, pids)
+        return join_time, fill_time, cpu
+
+    def channels(self, count, channels, pids=()):
+        """Joins and fills `channels` channels of `count` nicks, one after the other: the
+        flood's channel first, then "#flood2" ... with nicks of their own ("c2n00000" ...).
+        Returns the first channel's JOIN and fill times, the fill time of each channel and the
+        CPU time of the first channel's fill (see names)."""
+        join_time, fill_time, cpu = self.names(count, pids=pids)
+        fills = [fill_time]
+        for k in range(2, channels + 1):
+            fills.append(self.names(count, "%s%d" % (CHANNEL, k), "c%dn" % k)[1])
+        return join_time, fill_time, fills, cpu
 
     def flood(self, count, speakers, pid):
         """Lines per second, and the client's CPU time a line (user and system, microseconds;
@@ -181,6 +211,60 @@ def cpu_seconds(pid):
         return None
 
 
+# Seconds left for paints before and after a fill whose CPU time is counted.
+FILL_SETTLE = 0.5
+
+
+def threads_cpu(pids):
+    """The CPU time so far of every thread of the processes, in nanoseconds by thread, from
+    the scheduler's figures (exact for a thread that is not running); None without pids or
+    when a process is gone."""
+    if not pids:
+        return None
+    times = {}
+    try:
+        for pid in pids:
+            for task in os.listdir("/proc/%d/task" % pid):
+                try:
+                    with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                        times[task] = int(f.read().split()[0])
+                except OSError:
+                    continue   # the thread ended meanwhile
+    except (OSError, IndexError, ValueError):
+        return None
+    return times
+
+
+def threads_cpu_since(before, pids):
+    """Seconds of CPU of the processes' threads since `before` (threads_cpu): threads that
+    began meanwhile count whole; threads that ended meanwhile are not counted."""
+    after = threads_cpu(pids)
+    if before is None or after is None:
+        return None
+    return sum(ns - before.get(task, 0) for task, ns in after.items()) / 1e9
+
+
+def wineserver_pid():
+    """The Wine server of the environment's prefix (it works in a folder named after the
+    prefix's device and inode), 0 when not found."""
+    try:
+        st = os.stat(os.environ.get("WINEPREFIX", os.path.join(ROOT, ".wine")))
+    except OSError:
+        return 0
+    folder = "server-%x-%x" % (st.st_dev, st.st_ino)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.basename(os.readlink("/proc/%s/cwd" % entry)) == folder:
+                with open("/proc/%s/comm" % entry) as f:
+                    if f.read().startswith("wineserver"):
+                        return int(entry)
+        except OSError:
+            continue
+    return 0
+
+
 def peak_memory_kb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -207,7 +291,7 @@ def find_pid(fragment, start=""):
     return 0
 
 
-def run_varn(nicks, lines):
+def run_varn(nicks, lines, channels=1):
     import varn_e2e
     server = FloodServer()
     v = varn_e2e.Varn("bench_flood")
@@ -221,15 +305,17 @@ def run_varn(nicks, lines):
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         time.sleep(2)   # the pinger's first round trips are made before the JOIN
         empty = empty_window_time(v)
-        join_time, fill_time = server.names(nicks)
-        pid = find_pid(os.path.join("bench_flood", "varn.exe"))
+        pid = find_pid(os.path.join(v.folder, "varn.exe"))  # this run's own, not another checkout's
+        # The fill's CPU time: the program's and its Wine server's (where its requests go).
+        pids = [p for p in (pid, wineserver_pid()) if p]
+        join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, pids)
         rate, cpu = server.flood(lines, min(nicks, 10000), pid)
         peak = peak_memory_kb(pid) if pid else 0
         open(stop, "w").close()
         report = pinger.communicate(timeout=120)[0].decode("latin-1")
         pinger = None
         worst = float(report.split("worst ")[1].split(" ")[0]) if "worst " in report else -1.0
-        return join_time, fill_time, rate, peak, worst, empty, cpu
+        return join_time, fill_time, rate, peak, worst, empty, cpu, fills, fill_cpu
     finally:
         if pinger:
             pinger.kill()
@@ -300,7 +386,7 @@ url_logging = 0
 """
 
 
-def run_hexchat(nicks, lines):
+def run_hexchat(nicks, lines, channels=1):
     import pwd
     user = pwd.getpwnam(HEXCHAT_USER)
     server = FloodServer()
@@ -328,11 +414,12 @@ def run_hexchat(nicks, lines):
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         server.accept()
-        join_time, fill_time = server.names(nicks)
         pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
+        join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels,
+                                                                [pid] if pid else [])
         rate, cpu = server.flood(lines, min(nicks, 10000), pid)
         peak = peak_memory_kb(pid) if pid else 0
-        return join_time, fill_time, rate, peak, None, None, cpu
+        return join_time, fill_time, rate, peak, None, None, cpu, fills, fill_cpu
     finally:
         server.close()
         pid = find_pid("hexchat -n -a -d " + config, "hexchat ")
@@ -355,7 +442,7 @@ def run_hexchat(nicks, lines):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def run_irssi(nicks, lines):
+def run_irssi(nicks, lines, channels=1):
     server = FloodServer()
     home = tempfile.mkdtemp(prefix="varn_bench_irssi_")
     with open(os.path.join(home, "config"), "w") as f:
@@ -382,10 +469,10 @@ def run_irssi(nicks, lines):
     threading.Thread(target=drain, daemon=True).start()
     try:
         server.accept()
-        join_time, fill_time = server.names(nicks)
+        join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, [proc.pid])
         rate, cpu = server.flood(lines, min(nicks, 10000), proc.pid)
         peak = peak_memory_kb(proc.pid)
-        return join_time, fill_time, rate, peak, None, None, cpu
+        return join_time, fill_time, rate, peak, None, None, cpu, fills, fill_cpu
     finally:
         stop.set()
         server.close()
@@ -403,6 +490,9 @@ def main():
     parser.add_argument("--lines", type=int, default=200000)
     parser.add_argument("--nicks", type=int, default=10000)
     parser.add_argument("--only", choices=["varn", "irssi", "hexchat"])
+    parser.add_argument("--channels", type=int, default=1,
+                        help="channels of --nicks nicks each joined and filled one after the "
+                             "other before the flood (the flood goes to the first)")
     parser.add_argument("--runs", type=int, default=1,
                         help="runs of each client (alternating); each figure is the median")
     args = parser.parse_args()
@@ -411,16 +501,16 @@ def main():
     runs = {}
     for _ in range(max(1, args.runs)):
         if args.only in (None, "varn"):
-            runs.setdefault("Varn", []).append(run_varn(args.nicks, args.lines))
+            runs.setdefault("Varn", []).append(run_varn(args.nicks, args.lines, args.channels))
         if args.only in (None, "irssi"):
             if shutil.which("irssi"):
-                runs.setdefault("irssi", []).append(run_irssi(args.nicks, args.lines))
+                runs.setdefault("irssi", []).append(run_irssi(args.nicks, args.lines, args.channels))
             elif not runs.get("irssi"):
                 print("irssi is not installed: no comparison")
                 runs["irssi"] = []
         if args.only in (None, "hexchat"):
             if shutil.which("hexchat") and hexchat_user():
-                runs.setdefault("HexChat", []).append(run_hexchat(args.nicks, args.lines))
+                runs.setdefault("HexChat", []).append(run_hexchat(args.nicks, args.lines, args.channels))
             elif not runs.get("HexChat"):
                 print("hexchat or the user %s is missing: no comparison" % HEXCHAT_USER)
                 runs["HexChat"] = []
@@ -431,26 +521,33 @@ def main():
     results = {}
     for name, each in runs.items():
         if each:
-            results[name] = tuple(median([r[k] for r in each]) for k in range(7))
+            results[name] = tuple(median([r[k] for r in each]) for k in (0, 1, 2, 3, 4, 5, 6, 8))
+    if args.channels > 1:
+        for name, each in runs.items():
+            for k, r in enumerate(each):
+                print("run %d %-7s fill of each of %d channels: %s"
+                      % (k + 1, name, args.channels, ", ".join("%.3f s" % f for f in r[7])))
     if args.runs > 1:
         for name, each in runs.items():
             for k, r in enumerate(each):
-                print("run %d %-7s join %.3f fill %.3f lines/s %.0f cpu/line %s peak %.1f MB "
-                      "worst %s empty window %s"
-                      % (k + 1, name, r[0], r[1], r[2],
+                print("run %d %-7s join %.3f fill %.3f (CPU %s) lines/s %.0f cpu/line %s "
+                      "peak %.1f MB worst %s empty window %s"
+                      % (k + 1, name, r[0], r[1], "-" if r[8] is None else "%.1f ms" % (r[8] * 1e3),
+                         r[2],
                          "-" if r[6] is None else "%.2f us" % r[6], r[3] / 1024.0,
                          "-" if r[4] is None else "%.1f ms" % r[4],
                          "-" if r[5] is None else "%.3f s" % r[5]))
     with open("/proc/loadavg") as f:
         load_after = " ".join(f.read().split()[:3])
     print("load average before the run: %s, after: %s" % (load, load_after))
-    print("%-8s %10s %22s %18s %16s %11s %20s"
-          % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks, "lines per second",
-             "CPU a line (us)", "peak (MB)", "worst WM_NULL (ms)"))
-    for name, (join_time, fill_time, rate, peak, worst, empty, cpu) in results.items():
-        print("%-8s %10.3f %22.3f %18.0f %16s %11.1f %20s"
-              % (name, join_time, fill_time, rate, "-" if cpu is None else "%.2f" % cpu,
-                 peak / 1024.0, "-" if worst is None else "%.1f" % worst))
+    print("%-8s %10s %22s %15s %18s %16s %11s %20s"
+          % ("client", "join (s)", "fill of %d nicks (s)" % args.nicks, "fill CPU (ms)",
+             "lines per second", "CPU a line (us)", "peak (MB)", "worst WM_NULL (ms)"))
+    for name, (join_time, fill_time, rate, peak, worst, empty, cpu, fill_cpu) in results.items():
+        print("%-8s %10.3f %22.3f %15s %18.0f %16s %11.1f %20s"
+              % (name, join_time, fill_time, "-" if fill_cpu is None else "%.1f" % (fill_cpu * 1e3),
+                 rate, "-" if cpu is None else "%.2f" % cpu, peak / 1024.0,
+                 "-" if worst is None else "%.1f" % worst))
         if empty is not None:
             print("%-8s %10.3f   (an empty MDI child window, /window @name)" % (name, empty))
 

@@ -284,6 +284,24 @@ void view_restore(const listbox_view* view, int old_row, int new_row) {
   InvalidateRect(view->box, nullptr, TRUE);
 }
 
+// Switches a list box's drawing back on after a burst of rows. Switched on in sight, the
+// list box sets its scroll bar there and then, and the bar is drawn at once: twice when it
+// appears (shown, then set), each drawing several requests to Wine's server. So a shown
+// list box leaves sight for the switch, without any drawing, and showing it again draws its
+// frame and bar once and leaves the rows to the next paint. A list box with the focus or the
+// mouse stays in sight (hiding it would take them from it).
+void listbox_redraw_on(HWND box) {
+  const bool hide = (GetWindowLongA(box, GWL_STYLE) & WS_VISIBLE) && GetFocus() != box &&
+                    GetCapture() != box;
+  const UINT still = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  if (hide) SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_NOREDRAW | SWP_HIDEWINDOW);
+  SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+  if (hide)
+    SetWindowPos(box, nullptr, 0, 0, 0, 0, still | SWP_SHOWWINDOW);
+  else
+    InvalidateRect(box, nullptr, TRUE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- members
@@ -302,19 +320,23 @@ void nicklist_batch(window_rec* rec, int on) {
   if (batch_box != rec->listbox) return;
   batch_box = nullptr;
   // Appending the rows in order costs one pass; inserting each at its place would move
-  // every row after it.
+  // every row after it. The rows go in as wide text, converted here as the list box would
+  // convert them (from the ANSI code page), which spares it a conversion and a copy a row.
   HWND box = rec->listbox;
   SendMessageA(box, LB_RESETCONTENT, 0, 0);
   size_t bytes = 0;
   for (const line_list* node = rec->nicks; node; node = node->next)
-    bytes += node->text ? strlen(node->text) + 1 : 1;
+    bytes += (node->text ? strlen(node->text) + 1 : 1) * sizeof(WCHAR);
   SendMessageA(box, LB_INITSTORAGE, static_cast<WPARAM>(rec->nick_count),
                static_cast<LPARAM>(bytes));
-  for (const line_list* node = rec->nicks; node; node = node->next)
-    SendMessageA(box, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(node->text ? node->text : ""));
-  SendMessageA(box, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(box, nullptr, TRUE);
+  WCHAR row[2 * NICKLIST_NICK_MAX];
+  for (const line_list* node = rec->nicks; node; node = node->next) {
+    if (!MultiByteToWideChar(CP_ACP, 0, node->text ? node->text : "", -1, row,
+                             static_cast<int>(sizeof row / sizeof *row)))
+      row[0] = 0;
+    SendMessageW(box, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(row));
+  }
+  listbox_redraw_on(box);
 }
 
 const char* nicklist_nick_of(const line_list* node) {

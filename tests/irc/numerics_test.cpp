@@ -2,6 +2,7 @@
 // the state the replies keep (registration, modes, topics, names, bans, prefixes).
 #include "channel_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -335,6 +336,38 @@ TEST_F(Numerics, PrefixChangesNeitherDuplicateNorLoseMembers) {
     EXPECT_EQ(static_cast<int>(s.rows.size()), channel->nick_count);
     for (const line_list* n = channel->nicks; n; n = n->next)
       EXPECT_EQ(n, nicklist_find(channel, nicklist_nick_of(n))) << n->text;
+  }
+}
+
+// A names reply fills the list box at its end with the member rows, in order and with the
+// text of every row (a nick outside ASCII too), and leaves the list box shown, with the focus
+// when it had it.
+TEST_F(Numerics, NamesFillTheShownListBoxWithEveryRow) {
+  ShowWindow(main_window, SW_SHOWNA);
+  for (int focused = 0; focused < 2; focused++) {
+    SCOPED_TRACE(focused ? "the list box has the focus" : "the editbox has the focus");
+    reset_windows();
+    window_rec* channel = open_channel("#c", {"me"});
+    ASSERT_NE(channel, nullptr);
+    ShowWindow(channel->hwnd, SW_SHOWNORMAL);
+    SetFocus(focused ? channel->listbox : channel->editbox);
+    ASSERT_EQ(focused ? channel->listbox : channel->editbox, GetFocus());
+    for (int part = 0; part < 3; part++) {
+      std::string names = ":srv 353 me = #c :me";
+      for (int i = part * 100; i < part * 100 + 100; i++)
+        names += (i % 50 == 0 ? " @n" : i % 20 == 0 ? " +n" : " n") + std::to_string(i);
+      line(names);
+    }
+    line(":srv 353 me = #c :Zo\xe9 @Op");
+    line(":srv 366 me #c :End of /NAMES list.");
+    std::vector<std::string> rows = member_rows(channel);
+    ASSERT_EQ(303u, rows.size());
+    EXPECT_EQ("@n0", rows[0]);
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "@Op"));
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Zo\xe9"));
+    EXPECT_EQ(rows, listbox_rows(channel));
+    EXPECT_TRUE(IsWindowVisible(channel->listbox));
+    EXPECT_EQ(focused ? channel->listbox : channel->editbox, GetFocus());
   }
 }
 
