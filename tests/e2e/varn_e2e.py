@@ -118,8 +118,6 @@ def release():
 
 
 _desktop_ready = False
-# varnctl's exit code when its process could not make a window: Wine's desktop was not up.
-NO_DESKTOP = 4
 
 
 def warm_desktop():
@@ -134,17 +132,11 @@ def warm_desktop():
 
 
 def desktop_start(env):
-    """Starts the Wine server and desktop of the prefix and display that env names. Wine
-    waits ten seconds for the desktop; a loaded machine can take longer, and the varnctl that
-    started it then ends with NO_DESKTOP while the desktop comes up: it is run again."""
+    """Starts the Wine server and desktop of the prefix and display that env names."""
     quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-p"], **quiet)
-    for attempt in range(5):
-        r = subprocess.run(["wine", VARNCTL_EXE, "info"], timeout=120, **quiet)
-        if r.returncode != NO_DESKTOP:
-            return
-        time.sleep(2 + 2 * attempt)
+    subprocess.run(["wine", VARNCTL_EXE, "info"], timeout=120, **quiet)
 
 
 def stop_display():
@@ -261,16 +253,15 @@ class Varn:
         if served is not None:
             return served
         # varnctl explains each of its own failures on stderr; a failure without its word is
-        # Wine failing to start the process (seen on a heavily loaded machine), and exit code
-        # 4 a process that found no desktop: neither reached the program, so it is tried
-        # again.
-        for attempt in range(4):
+        # Wine failing to start the process (seen on a heavily loaded machine): it never
+        # reached the program, so it is tried again.
+        for attempt in range(3):
             r = subprocess.run(["wine", VARNCTL_EXE] + args, env=self.environment(),
                                capture_output=True, text=True, timeout=timeout,
                                errors="replace")
-            if r.returncode == 0 or ("varnctl" in r.stderr and r.returncode != NO_DESKTOP):
+            if r.returncode == 0 or "varnctl" in r.stderr:
                 return r
-            time.sleep(1 + attempt)
+            time.sleep(1)
         return r
 
     def _served(self, args, timeout):

@@ -30,8 +30,7 @@
 //       listclick ID ROW              left click on row ROW of a list box
 //       listtext ID                   print the selected row of a list box, then its rows
 //
-// The result of a request is printed as "result N" on the first line. Exit code 4: this
-// process found no desktop (started too slowly under load); run it again.
+// The result of a request is printed as "result N" on the first line.
 #include <io.h>
 #include <windows.h>
 #include <cstdio>
@@ -378,22 +377,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-// Under Wine a process's first window starts the desktop and waits ten seconds for it; on a
-// loaded machine that can run out, and then no window of this process is ever found. Such a
-// process says so and ends with exit code 4, so that the caller starts it again.
-bool desktop_ready() {
-  HWND probe = CreateWindowExA(0, "STATIC", "varnctl", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (!probe) return false;
-  DestroyWindow(probe);
-  return true;
-}
-
-int main(int argc, char** argv) {
-  if (!desktop_ready()) {
-    std::fprintf(stderr, "varnctl: no desktop (error %lu)\n",
-                 static_cast<unsigned long>(GetLastError()));
-    return 4;
-  }
-  return run(argc, argv);
-}
+int main(int argc, char** argv) { return run(argc, argv); }
