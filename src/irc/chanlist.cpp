@@ -42,9 +42,13 @@ constexpr char WINDOW_NAME[] = "Channels List";
 constexpr char DEFAULT_FILE[] = "channels.txt";
 constexpr int TITLE_EVERY = 50;
 constexpr DWORD TITLE_MS = 100;
+// Setting the title repaints the window's caption at once (about a millisecond under Wine):
+// after the first update of a listing, the count of replies updates it at most this often.
+constexpr DWORD TITLE_MIN_MS = 25;
 constexpr int MAX_USERS = 9999;
 
 std::string header;   // the list's server and time
+int title_updated;    // the title was updated in this listing
 
 bool matches(const std::string& mask, const char* text) {
   if (list_hooks.match) return list_hooks.match(mask.c_str(), text, 0) != 0;
@@ -179,8 +183,9 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
     listing_slice_tick = now;
     if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
   }
-  if (chanlist_status.since_title >= TITLE_EVERY || now - chanlist_status.title_tick > TITLE_MS) {
+  if (chanlist_title_due(chanlist_status.since_title, now - chanlist_status.title_tick, title_updated)) {
     title_set(0);
+    title_updated = 1;
     chanlist_status.since_title = 0;
     chanlist_status.title_tick = now;
   }
@@ -194,6 +199,7 @@ void window_open() {
 
 void list_reset() {
   chanlist_status.shown = chanlist_status.total = chanlist_status.since_title = 0;
+  title_updated = 0;
   chanlist_status.title_tick = GetTickCount();
   chanlist_window_clear();
 }
@@ -220,6 +226,12 @@ int chanlist_name_valid(const char* channel) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(channel); *p; p++)
     if (*p <= ' ' || *p == ',' || *p == 7) return 0;
   return 1;
+}
+
+int chanlist_title_due(int since_title, DWORD elapsed_ms, int updated_in_listing) {
+  if (elapsed_ms > TITLE_MS) return 1;
+  if (since_title < TITLE_EVERY) return 0;
+  return !updated_in_listing || elapsed_ms >= TITLE_MIN_MS;
 }
 
 chanlist_verdict chanlist_filter(const char* channel, int users, const char* topic,

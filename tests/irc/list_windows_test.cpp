@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "irc/chanlist.h"
 #include "irc/links.h"
+#include "irc/parser.h"
 
 namespace {
 
@@ -44,6 +45,59 @@ TEST_F(ListWindowsTest, ChannelsListRefillPutsEveryRowInOrder) {
   chanlist_window_clear();
   EXPECT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(chanlist_lines.empty());
+}
+
+TEST(ChanlistTitle, DueAfterFiftyRepliesOrAPause) {
+  struct row {
+    int since_title;
+    DWORD elapsed_ms;
+    int updated;
+    int due;
+  };
+  const std::vector<row> rows = {
+      {1, 0, 0, 0},      {49, 100, 0, 0},  {49, 101, 1, 1},  {1, 5000, 1, 1},
+      // The 50th reply updates the first title of a listing at once...
+      {50, 0, 0, 1},     {50, 24, 0, 1},
+      // ...and later ones once 25 ms have passed since the last update.
+      {50, 0, 1, 0},     {50, 24, 1, 0},   {50, 25, 1, 1},   {400, 10, 1, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(chanlist_title_due(r.since_title, r.elapsed_ms, r.updated), r.due)
+        << r.since_title << " replies, " << r.elapsed_ms << " ms, updated " << r.updated;
+}
+
+TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  chanlist_options.min_users = 1;
+  chanlist_status.write_off = 1;
+  irc_parse_server_line(":srv 321 me Channel :Users Name");
+  HWND window = channels_list_window;
+  ASSERT_NE(window, nullptr);
+  auto title = [window]() {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return std::string(text);
+  };
+  for (int i = 1; i <= 60; i++) {
+    irc_parse_server_line((":srv 322 me #c" + std::to_string(i) + " " + std::to_string(i % 3) +
+                           " :topic").c_str());
+    // Whenever it was last updated, the title counts the channels shown and received.
+    int shown = 0, total = 0;
+    char rest[64] = "";
+    if (title() != "Channels List") {
+      ASSERT_EQ(sscanf(title().c_str(), "%d/%d %63s", &shown, &total, rest), 3) << title();
+      EXPECT_EQ(std::string(rest), "Channels");
+      EXPECT_LE(total, i);
+      EXPECT_EQ(shown, total - total / 3);
+    }
+  }
+  irc_parse_server_line(":srv 323 me :End of /LIST");
+  EXPECT_EQ(title().rfind("40/60 Channels on srv ", 0), 0u) << title();
+  EXPECT_EQ(chanlist_lines.size(), 40u);
+  chanlist_window_clear();
+  chanlist_status.write_off = 0;
+  chanlist_options = saved;
 }
 
 TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
