@@ -75,6 +75,36 @@ void remember_file(const std::string& file) {
   }
 }
 
+// The list file's lines are gathered here and written in large pieces: a formatted write
+// for each of tens of thousands of replies cost more than all the rest of a reply.
+std::string file_pending;
+constexpr size_t FILE_PIECE = 64 * 1024;
+
+void file_pending_write() {
+  if (chanlist_status.file && !file_pending.empty())
+    fwrite(file_pending.data(), 1, file_pending.size(), chanlist_status.file);
+  file_pending.clear();
+}
+
+void list_file_close() {
+  file_pending_write();
+  if (chanlist_status.file) fclose(chanlist_status.file);
+  chanlist_status.file = nullptr;
+}
+
+// One line of the list file: "channel users topic", or "channel users" without a topic.
+void file_line_add(const char* channel, const char* users, const char* topic) {
+  file_pending += channel;
+  file_pending += ' ';
+  file_pending += users;
+  if (topic[0]) {
+    file_pending += ' ';
+    file_pending += topic;
+  }
+  file_pending += '\n';
+  if (file_pending.size() >= FILE_PIECE) file_pending_write();
+}
+
 window_rec* list_record() {
   if (!channels_list_window) return nullptr;
   window_rec* rec = window_find_by_hwnd(channels_list_window);
@@ -169,8 +199,7 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
       chanlist_status.shown++;
     }
     if (verdict.save && to_file && chanlist_status.file) {
-      if (topic[0]) fprintf(chanlist_status.file, "%s %d %s\n", channel, users, topic);
-      else fprintf(chanlist_status.file, "%s %d\n", channel, users);
+      file_line_add(channel, users_clean, topic);
     }
   }
   chanlist_status.total++;
@@ -340,8 +369,7 @@ std::string chanlist_current_file() {
 }
 
 void chanlist_file_close() {
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   chanlist_receiving = 0;
   chanlist_status.listing = 0;
 }
@@ -406,8 +434,7 @@ void chanlist_list_start(irc_message* message) {
   if (rec) ShowWindow(rec->hwnd, SW_SHOWNOACTIVATE);
   // The list box is painted once at the end, not after every reply.
   if (rec && rec->listbox) SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   const char* host = message && message->last >= 0 && message->tokens[0] ? message->tokens[0] : "";
   if (*host == ':') host++;
   char when[64];
@@ -457,8 +484,7 @@ void chanlist_add_reply(irc_message* m) {
 
 void chanlist_list_end(irc_message* message) {
   if (!chanlist_status.listing) chanlist_list_start(message);
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   if (window_rec* rec = list_record()) {
     if (rec->listbox) {
       SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);

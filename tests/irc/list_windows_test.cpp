@@ -7,6 +7,8 @@
 
 #include "../core/window_fixture.h"
 #include "core/line_list.h"
+#include "core/settings.h"
+#include "core/util.h"
 #include "core/window.h"
 #include "irc/chanlist.h"
 #include "irc/links.h"
@@ -97,6 +99,51 @@ TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
   EXPECT_EQ(chanlist_lines.size(), 40u);
   chanlist_window_clear();
   chanlist_status.write_off = 0;
+  chanlist_options = saved;
+}
+
+TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
+  char saved_folder[MAX_PATH];
+  str_copy(saved_folder, program_folder, sizeof saved_folder);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "varn_chanlist_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  str_copy(program_folder, folder.c_str(), sizeof program_folder);
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  chanlist_options.min_users = 1;
+  chanlist_options.hide_enabled = 1;
+  chanlist_options.hide_text = "*secret*";
+  // Enough channels for the file to be written in more than one piece.
+  std::vector<std::string> expected = {"#a 5 first topic", "#b 0"};
+  irc_parse_server_line(":srv 321 me Channel :Users Name");
+  irc_parse_server_line(":srv 322 me #a 5 :first topic");
+  irc_parse_server_line(":srv 322 me #b 0");
+  irc_parse_server_line(":srv 322 me x 3 :not a channel");
+  irc_parse_server_line(":srv 322 me #secret 4 :hidden");
+  for (int i = 0; i < 4000; i++) {
+    std::string channel = "#c" + std::to_string(i), users = std::to_string(i % 7);
+    irc_parse_server_line((":srv 322 me " + channel + " " + users + " :topic " + std::to_string(i)).c_str());
+    expected.push_back(channel + " " + users + " topic " + std::to_string(i));
+  }
+  irc_parse_server_line(":srv 323 me :End of /LIST");
+  FILE* in = fopen((folder + "channels.txt").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::vector<std::string> lines;
+  char text[512];
+  while (fgets(text, sizeof text, in)) lines.push_back(std::string(text, strcspn(text, "\r\n")));
+  fclose(in);
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines[0].rfind("srv ", 0), 0u) << lines[0];
+  for (size_t i = 0; i < expected.size(); i++) ASSERT_EQ(lines[i + 1], expected[i]) << i;
+  // Shown again from the file: the channels with users.
+  chanlist_window_fill();
+  EXPECT_EQ(chanlist_lines.size(), 1u + 4000u - 572u);
+  chanlist_window_clear();
+  DeleteFileA((folder + "channels.txt").c_str());
+  RemoveDirectoryA(folder.c_str());
+  str_copy(program_folder, saved_folder, sizeof program_folder);
   chanlist_options = saved;
 }
 
