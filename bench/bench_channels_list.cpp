@@ -1,7 +1,8 @@
 // The Channels List timed inside one process: a listing of many channels (321, the 322
 // replies, 323) parsed and dispatched as the server reader does, the saved list shown again
-// (the file read, filtered, sorted and put in the window) with each sort key, and the list
-// box alone. Each figure is the thread's CPU time and the wall time beside it.
+// (the file read, filtered, sorted and put in the window) with each sort key, the rows shown
+// sorted again by each key, and the list box alone. Each figure is the thread's CPU time and
+// the wall time beside it.
 //
 //   varn_bench_channels_list [channels] [listing]
 //
@@ -99,6 +100,14 @@ int main(int argc, char** argv) {
     start = bench_clock_now();
     bench_pump();
     report("  the window painted", start);
+  }
+  // Sorted again from the rows shown (a choice of the window's sort menu).
+  const char* sorts[] = {"sorted again, by name", "sorted again, by users", "sorted again, by topic"};
+  for (int key : {1, 2, 0}) {
+    chanlist_sort_key = key;
+    start = bench_clock_now();
+    chanlist_window_sort();
+    report(sorts[key], start);
   }
   chanlist_options.min_users = 1;
   chanlist_sort_key = 0;

@@ -510,38 +510,69 @@ void chanlist_window_clear() {
 
 namespace {
 
-// The cached lines sorted by the chosen key. The topic key strips each topic once, not at
+// The cached lines sorted by the chosen key: users from the most, then the line; the topic
+// stripped of its control codes, those without one last; else the line. Each line's key is
+// made once (the line in lower case, as the comparisons without case make it), not at
 // every comparison.
 void lines_sort(int sort_key) {
-  if (sort_key != 2) {
-    std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(),
-                     [sort_key](const std::string& a, const std::string& b) {
-                       return channels_list_compare(a.c_str(), b.c_str(), sort_key) < 0;
-                     });
-    return;
-  }
-  std::vector<std::pair<std::string, size_t>> keys;
+  struct key {
+    long users;
+    bool no_topic;
+    std::string text;
+    size_t index;
+  };
+  std::vector<key> keys;
   keys.reserve(chanlist_lines.size());
   for (size_t i = 0; i < chanlist_lines.size(); i++) {
     const std::string& line = chanlist_lines[i];
+    key k = {0, false, std::string(), i};
     size_t first = line.find('\t');
-    size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    std::string topic = second == std::string::npos ? std::string() : line.substr(second + 1);
-    std::vector<char> plain(topic.begin(), topic.end());
-    plain.push_back(0);
-    text_strip_codes(plain.data(), 15);
-    const char* start = plain.data();
-    while (*start == ' ') start++;
-    keys.emplace_back(start, i);
+    if (sort_key == 1 && first != std::string::npos) k.users = strtol(line.c_str() + first + 1, nullptr, 10);
+    if (sort_key == 2) {
+      size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+      const char* topic = second == std::string::npos ? "" : line.c_str() + second + 1;
+      while (*topic == ' ') topic++;
+      std::vector<char> plain(topic, topic + strlen(topic) + 1);
+      text_strip_codes(plain.data(), 15);
+      const char* start = plain.data();
+      while (*start == ' ') start++;
+      k.text = start;
+      k.no_topic = k.text.empty();
+    } else {
+      k.text = line;
+    }
+    for (char& c : k.text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    keys.push_back(std::move(k));
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-    if (a.first.empty() != b.first.empty()) return b.first.empty();
-    return _stricmp(a.first.c_str(), b.first.c_str()) < 0;
+  std::stable_sort(keys.begin(), keys.end(), [sort_key](const key& a, const key& b) {
+    if (sort_key == 1 && a.users != b.users) return a.users > b.users;
+    if (sort_key == 2 && a.no_topic != b.no_topic) return b.no_topic;
+    return strcmp(a.text.c_str(), b.text.c_str()) < 0;
   });
   std::vector<std::string> sorted;
   sorted.reserve(chanlist_lines.size());
-  for (const auto& key : keys) sorted.push_back(std::move(chanlist_lines[key.second]));
+  for (const key& k : keys) sorted.push_back(std::move(chanlist_lines[k.index]));
   chanlist_lines.swap(sorted);
+}
+
+// Empties the list box a slice at a time from its end, letting the window messages through
+// between slices: emptying tens of thousands of rows at once keeps the program from
+// answering for a tenth of a second (the list box tells its owner of every row it deletes).
+// False when a newer fill or a clear meanwhile ended this one, or the window closed.
+bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
+  SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+  DWORD slice = GetTickCount();
+  for (LRESULT row = SendMessageA(box, LB_GETCOUNT, 0, 0) - 1; row >= 0; row--) {
+    SendMessageA(box, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    if ((row & 63) != 0 || GetTickCount() - slice < FILL_SLICE_MS) continue;
+    messages_let_through();
+    window_rec* rec = window_find_by_hwnd(window);
+    if (generation != fill_generation || !rec || rec->listbox != box) return false;
+    row = std::min(row, SendMessageA(box, LB_GETCOUNT, 0, 0));
+    slice = GetTickCount();
+  }
+  return true;
 }
 
 }  // namespace
@@ -555,9 +586,13 @@ void chanlist_window_fill() {
   }
   window_open();
   window_rec* rec = list_record();
+  HWND window = rec ? rec->hwnd : nullptr;
+  if (rec && rec->listbox && !listbox_empty_in_slices(window, rec->listbox, ++fill_generation)) {
+    fclose(in);
+    return;
+  }
   list_reset();
   unsigned generation = fill_generation;
-  HWND window = rec ? rec->hwnd : nullptr;
   char line[TEXT_MAX + 8];
   bool first = true;
   DWORD slice = GetTickCount();
@@ -591,8 +626,25 @@ void chanlist_window_fill() {
   // Sorted by the chosen key and shown at once.
   lines_sort(chanlist_sort_key);
   title_set(1);
+  messages_let_through();
+  if (generation != fill_generation) return;
   rec = list_record();
   if (rec && rec->listbox) chanlist_listbox_refill(rec->hwnd, rec->listbox);
+}
+
+void chanlist_window_sort() {
+  window_rec* rec = list_record();
+  if (chanlist_lines.empty() || !rec || !rec->listbox) {
+    chanlist_window_fill();
+    return;
+  }
+  HWND window = rec->hwnd, box = rec->listbox;
+  lines_sort(chanlist_sort_key);
+  messages_let_through();
+  rec = list_record();
+  if (!rec || rec->hwnd != window || rec->listbox != box) return;
+  if (!listbox_empty_in_slices(window, box, ++fill_generation)) return;
+  chanlist_listbox_refill(window, box);
 }
 
 void chanlist_listbox_refill(HWND window, HWND box) {
@@ -781,7 +833,7 @@ int chanlist_popup_command(HWND window, int id) {
     case 1308:
     case 1309:
       chanlist_sort_key = id - 1307;
-      if (!chanlist_receiving) chanlist_window_fill();
+      if (!chanlist_receiving) chanlist_window_sort();
       return 1;
     case 1310:
       if (!connected || !chanlist_receiving || chanlist_status.stop_sent) return 0;

@@ -89,6 +89,9 @@ std::string chanlist_current_file();
 
 // Shows the saved list file in the window without asking the server.
 void chanlist_window_fill();
+// The window's lines sorted again by `chanlist_sort_key` and put back in its list box; the
+// saved list file is shown when nothing is cached.
+void chanlist_window_sort();
 // Puts the cached lines into a list box, letting the window messages through every few
 // tens of milliseconds so that the program keeps answering; a clear or a newer refill ends
 // an unfinished one.

@@ -147,6 +147,39 @@ TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
   chanlist_options = saved;
 }
 
+TEST_F(ListWindowsTest, ChannelsListSortedByEachKey) {
+  HWND window = window_create("Channels List", WINDOW_CHANNELS_LIST, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  ASSERT_NE(rec, nullptr);
+  const std::vector<std::string> shown = {
+      " #b\t5\tzebra", " #A\t10", " #c\t5\t\x02" "apple", " #a\t5\t  Mango", " #d\t10\tBanana"};
+  struct row {
+    int key;
+    std::vector<std::string> order;
+  };
+  const std::vector<row> rows = {
+      {0, {" #A\t10", " #a\t5\t  Mango", " #b\t5\tzebra", " #c\t5\t\x02" "apple", " #d\t10\tBanana"}},
+      // The most users first; equal counts by name, whatever the case.
+      {1, {" #A\t10", " #d\t10\tBanana", " #a\t5\t  Mango", " #b\t5\tzebra", " #c\t5\t\x02" "apple"}},
+      // Topics without their codes and blanks, whatever the case; no topic last.
+      {2, {" #c\t5\t\x02" "apple", " #d\t10\tBanana", " #a\t5\t  Mango", " #b\t5\tzebra", " #A\t10"}},
+  };
+  int saved_key = chanlist_sort_key;
+  for (const row& r : rows) {
+    chanlist_lines = shown;
+    chanlist_listbox_refill(window, rec->listbox);
+    chanlist_sort_key = r.key;
+    chanlist_window_sort();
+    EXPECT_EQ(chanlist_lines, r.order) << "key " << r.key;
+    ASSERT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(r.order.size()));
+    for (int i = 0; i < static_cast<int>(r.order.size()); i++)
+      EXPECT_EQ(listbox_row(rec->listbox, i), r.order[static_cast<size_t>(i)]) << "key " << r.key;
+  }
+  chanlist_sort_key = saved_key;
+  chanlist_window_clear();
+}
+
 TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
   links_reply_add("hub.net", "hub.net", "0 the hub");
   links_reply_add("leaf.net", "hub.net", "1 a leaf");
