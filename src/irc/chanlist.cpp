@@ -559,11 +559,18 @@ void lines_sort(int sort_key) {
 // Empties the list box a slice at a time from its end, letting the window messages through
 // between slices: emptying tens of thousands of rows at once keeps the program from
 // answering for a tenth of a second (the list box tells its owner of every row it deletes).
-// False when a newer fill or a clear meanwhile ended this one, or the window closed.
+// The last few thousand rows, a slice's worth, go at once. False when a newer fill or a
+// clear meanwhile ended this one, or the window closed.
+constexpr LRESULT EMPTY_AT_ONCE = 8192;
+
 bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
   SendMessageA(box, WM_SETREDRAW, FALSE, 0);
   DWORD slice = GetTickCount();
   for (LRESULT row = SendMessageA(box, LB_GETCOUNT, 0, 0) - 1; row >= 0; row--) {
+    if (row < EMPTY_AT_ONCE) {
+      SendMessageA(box, LB_RESETCONTENT, 0, 0);
+      break;
+    }
     SendMessageA(box, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     if ((row & 63) != 0 || GetTickCount() - slice < FILL_SLICE_MS) continue;
     messages_let_through();
