@@ -559,9 +559,10 @@ void lines_sort(int sort_key) {
 // Empties the list box a slice at a time from its end, letting the window messages through
 // between slices: emptying tens of thousands of rows at once keeps the program from
 // answering for a tenth of a second (the list box tells its owner of every row it deletes).
-// The last few thousand rows, a slice's worth, go at once. False when a newer fill or a
-// clear meanwhile ended this one, or the window closed.
-constexpr LRESULT EMPTY_AT_ONCE = 8192;
+// The last 16,384 rows, about a slice's worth, go at once (deleting rows one by one costs
+// twice as much a row). False when a newer fill or a clear meanwhile ended this one, or the
+// window closed.
+constexpr LRESULT EMPTY_AT_ONCE = 16384;
 
 bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
   SendMessageA(box, WM_SETREDRAW, FALSE, 0);
