@@ -567,20 +567,24 @@ constexpr LRESULT EMPTY_AT_ONCE = 16384;
 bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
   SendMessageA(box, WM_SETREDRAW, FALSE, 0);
   DWORD slice = GetTickCount();
+  auto let_through = [&]() {
+    messages_let_through();
+    window_rec* rec = window_find_by_hwnd(window);
+    slice = GetTickCount();
+    return generation == fill_generation && rec && rec->listbox == box;
+  };
   for (LRESULT row = SendMessageA(box, LB_GETCOUNT, 0, 0) - 1; row >= 0; row--) {
     if (row < EMPTY_AT_ONCE) {
+      if (!let_through()) return false;
       SendMessageA(box, LB_RESETCONTENT, 0, 0);
       break;
     }
     SendMessageA(box, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     if ((row & 63) != 0 || GetTickCount() - slice < FILL_SLICE_MS) continue;
-    messages_let_through();
-    window_rec* rec = window_find_by_hwnd(window);
-    if (generation != fill_generation || !rec || rec->listbox != box) return false;
+    if (!let_through()) return false;
     row = std::min(row, SendMessageA(box, LB_GETCOUNT, 0, 0));
-    slice = GetTickCount();
   }
-  return true;
+  return let_through();
 }
 
 }  // namespace
@@ -601,6 +605,11 @@ void chanlist_window_fill() {
   }
   list_reset();
   unsigned generation = fill_generation;
+  messages_let_through();
+  if (generation != fill_generation) {
+    fclose(in);
+    return;
+  }
   char line[TEXT_MAX + 8];
   bool first = true;
   DWORD slice = GetTickCount();
