@@ -510,49 +510,54 @@ void chanlist_window_clear() {
 
 namespace {
 
+// Compares two texts as _stricmp does in the C locale (ASCII letters without case).
+int compare_without_case(const char* a, const char* b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  int ca, cb;
+  do {
+    ca = lower(static_cast<unsigned char>(*a++));
+    cb = lower(static_cast<unsigned char>(*b++));
+  } while (ca && ca == cb);
+  return ca - cb;
+}
+
 // The cached lines sorted by the chosen key: users from the most, then the line; the topic
-// stripped of its control codes, those without one last; else the line. Each line's key is
-// made once (the line in lower case, as the comparisons without case make it), not at
-// every comparison.
+// stripped of its control codes, without case, those without one last; else the line
+// without case. The users and topics are taken from each line once, not at every
+// comparison, and the lines are not copied.
 void lines_sort(int sort_key) {
-  struct key {
-    long users;
-    bool no_topic;
-    std::string text;
-    size_t index;
-  };
-  std::vector<key> keys;
-  keys.reserve(chanlist_lines.size());
-  for (size_t i = 0; i < chanlist_lines.size(); i++) {
+  size_t count = chanlist_lines.size();
+  std::vector<long> users(sort_key == 1 ? count : 0);
+  std::vector<std::string> topics(sort_key == 2 ? count : 0);
+  for (size_t i = 0; i < count && sort_key != 0; i++) {
     const std::string& line = chanlist_lines[i];
-    key k = {0, false, std::string(), i};
     size_t first = line.find('\t');
-    if (sort_key == 1 && first != std::string::npos) k.users = strtol(line.c_str() + first + 1, nullptr, 10);
-    if (sort_key == 2) {
-      size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-      const char* topic = second == std::string::npos ? "" : line.c_str() + second + 1;
-      while (*topic == ' ') topic++;
-      std::vector<char> plain(topic, topic + strlen(topic) + 1);
-      text_strip_codes(plain.data(), 15);
-      const char* start = plain.data();
-      while (*start == ' ') start++;
-      k.text = start;
-      k.no_topic = k.text.empty();
-    } else {
-      k.text = line;
+    if (sort_key == 1) {
+      users[i] = first == std::string::npos ? 0 : strtol(line.c_str() + first + 1, nullptr, 10);
+      continue;
     }
-    for (char& c : k.text)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    keys.push_back(std::move(k));
+    size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    const char* topic = second == std::string::npos ? "" : line.c_str() + second + 1;
+    while (*topic == ' ') topic++;
+    std::vector<char> plain(topic, topic + strlen(topic) + 1);
+    text_strip_codes(plain.data(), 15);
+    const char* start = plain.data();
+    while (*start == ' ') start++;
+    topics[i] = start;
   }
-  std::stable_sort(keys.begin(), keys.end(), [sort_key](const key& a, const key& b) {
-    if (sort_key == 1 && a.users != b.users) return a.users > b.users;
-    if (sort_key == 2 && a.no_topic != b.no_topic) return b.no_topic;
-    return strcmp(a.text.c_str(), b.text.c_str()) < 0;
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (sort_key == 2) {
+      if (topics[a].empty() != topics[b].empty()) return topics[b].empty();
+      return compare_without_case(topics[a].c_str(), topics[b].c_str()) < 0;
+    }
+    if (sort_key == 1 && users[a] != users[b]) return users[a] > users[b];
+    return compare_without_case(chanlist_lines[a].c_str(), chanlist_lines[b].c_str()) < 0;
   });
   std::vector<std::string> sorted;
-  sorted.reserve(chanlist_lines.size());
-  for (const key& k : keys) sorted.push_back(std::move(chanlist_lines[k.index]));
+  sorted.reserve(count);
+  for (size_t i : order) sorted.push_back(std::move(chanlist_lines[i]));
   chanlist_lines.swap(sorted);
 }
 
