@@ -594,7 +594,19 @@ bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
 
 }  // namespace
 
+namespace {
+// Set while the saved list is being read and shown: a sort asked for meanwhile (between the
+// slices) starts the showing over, so that it neither shows the rows read so far nor ends
+// the showing with the rows from before.
+int fill_running;
+}  // namespace
+
 void chanlist_window_fill() {
+  struct running_mark {
+    int saved = fill_running;
+    running_mark() { fill_running = 1; }
+    ~running_mark() { fill_running = saved; }
+  } running;
   std::string file = chanlist_current_file();
   FILE* in = fopen(path_of(file).c_str(), "r");
   if (!in) {
@@ -656,7 +668,7 @@ void chanlist_window_fill() {
 
 void chanlist_window_sort() {
   window_rec* rec = list_record();
-  if (chanlist_lines.empty() || !rec || !rec->listbox) {
+  if (fill_running || chanlist_lines.empty() || !rec || !rec->listbox) {
     chanlist_window_fill();
     return;
   }

@@ -180,6 +180,61 @@ TEST_F(ListWindowsTest, ChannelsListSortedByEachKey) {
   chanlist_window_clear();
 }
 
+// A sort asked for while the saved list is being shown (its messages let through between
+// slices) shows the saved list sorted, not the rows from before.
+LRESULT CALLBACK sort_asking_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_APP) {
+    chanlist_sort_key = 1;
+    chanlist_window_sort();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(ListWindowsTest, ChannelsListSortAskedWhileShowingShowsTheSavedList) {
+  char saved_folder[MAX_PATH];
+  str_copy(saved_folder, program_folder, sizeof saved_folder);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "varn_chanlist_sort_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  str_copy(program_folder, folder.c_str(), sizeof program_folder);
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  int saved_key = chanlist_sort_key;
+  chanlist_sort_key = 0;
+  FILE* out = fopen((folder + "channels.txt").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  fputs("srv Mon Jan  1 00:00:00 2026\n#few 2 a\n#many 9 b\n#some 5\n", out);
+  fclose(out);
+  HWND window = window_create("Channels List", WINDOW_CHANNELS_LIST, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  ASSERT_NE(rec, nullptr);
+  chanlist_lines = {" #old1\t1", " #old2\t2"};
+  chanlist_listbox_refill(window, rec->listbox);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = sort_asking_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VarnSortAsking";
+  RegisterClassA(&wc);
+  HWND asker = CreateWindowExA(0, "VarnSortAsking", "", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(asker, nullptr);
+  PostMessageA(asker, WM_APP, 0, 0);
+  chanlist_window_fill();
+  const std::vector<std::string> expected = {" #many\t9\tb", " #some\t5", " #few\t2\ta"};
+  EXPECT_EQ(chanlist_lines, expected);
+  ASSERT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(listbox_row(rec->listbox, i), expected[static_cast<size_t>(i)]);
+  DestroyWindow(asker);
+  chanlist_window_clear();
+  DeleteFileA((folder + "channels.txt").c_str());
+  RemoveDirectoryA(folder.c_str());
+  str_copy(program_folder, saved_folder, sizeof program_folder);
+  chanlist_options = saved;
+  chanlist_sort_key = saved_key;
+}
+
 TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
   links_reply_add("hub.net", "hub.net", "0 the hub");
   links_reply_add("leaf.net", "hub.net", "1 a leaf");
