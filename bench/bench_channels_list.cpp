@@ -1,9 +1,12 @@
 // The Channels List timed inside one process: a listing of many channels (321, the 322
 // replies, 323) parsed and dispatched as the server reader does, the saved list shown again
-// (the file read, filtered, sorted and put in the window) with each sort key, and the list
-// box alone. Each figure is the thread's CPU time and the wall time beside it.
+// (the file read, filtered, sorted and put in the window) with each sort key, the rows shown
+// sorted again by each key, and the list box alone. Each figure is the thread's CPU time and
+// the wall time beside it.
 //
-//   varn_bench_channels_list [channels]
+//   varn_bench_channels_list [channels] [listing]
+//
+// With "listing" only the listing is timed (for counting what it asks of Wine).
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +36,7 @@ void report(const char* what, const bench_clock& start) {
 int main(int argc, char** argv) {
   int count = argc > 1 ? atoi(argv[1]) : 50000;
   if (count <= 0) count = 50000;
+  bool listing_only = argc > 2 && !strcmp(argv[2], "listing");
   app_instance = GetModuleHandleA(nullptr);
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
@@ -69,6 +73,13 @@ int main(int argc, char** argv) {
   start = bench_clock_now();
   bench_pump();
   report("listing: the window painted", start);
+  if (listing_only) {
+    delete[] lines;
+    chanlist_window_clear();
+    DestroyWindow(main_window);
+    DeleteFileA(ini_path);
+    return 0;
+  }
 
   // The parse alone, for comparison: the same lines tokenized without a dispatch.
   static irc_message message;
@@ -89,6 +100,14 @@ int main(int argc, char** argv) {
     start = bench_clock_now();
     bench_pump();
     report("  the window painted", start);
+  }
+  // Sorted again from the rows shown (a choice of the window's sort menu).
+  const char* sorts[] = {"sorted again, by name", "sorted again, by users", "sorted again, by topic"};
+  for (int key : {1, 2, 0}) {
+    chanlist_sort_key = key;
+    start = bench_clock_now();
+    chanlist_window_sort();
+    report(sorts[key], start);
   }
   chanlist_options.min_users = 1;
   chanlist_sort_key = 0;

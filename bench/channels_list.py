@@ -81,6 +81,9 @@ def one_run(count, number):
             v.cmd("/server 127.0.0.1:%d" % server.port)
             server.wait_for_connection(30)
             nick = server.register()
+            # A /list typed before the welcome is read would not be sent.
+            varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 60)
             v.cmd("/list")
             server.wait_for_line("LIST", 30)
             pinger = Pinger()

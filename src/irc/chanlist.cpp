@@ -42,9 +42,13 @@ constexpr char WINDOW_NAME[] = "Channels List";
 constexpr char DEFAULT_FILE[] = "channels.txt";
 constexpr int TITLE_EVERY = 50;
 constexpr DWORD TITLE_MS = 100;
+// Setting the title repaints the window's caption at once (about a millisecond under Wine):
+// after the first update of a listing, the count of replies updates it at most this often.
+constexpr DWORD TITLE_MIN_MS = 25;
 constexpr int MAX_USERS = 9999;
 
 std::string header;   // the list's server and time
+int title_updated;    // the title was updated in this listing
 
 bool matches(const std::string& mask, const char* text) {
   if (list_hooks.match) return list_hooks.match(mask.c_str(), text, 0) != 0;
@@ -69,6 +73,36 @@ void remember_file(const std::string& file) {
     }
     if (!_stricmp(value, file.c_str())) return;
   }
+}
+
+// The list file's lines are gathered here and written in large pieces: a formatted write
+// for each of tens of thousands of replies cost more than all the rest of a reply.
+std::string file_pending;
+constexpr size_t FILE_PIECE = 64 * 1024;
+
+void file_pending_write() {
+  if (chanlist_status.file && !file_pending.empty())
+    fwrite(file_pending.data(), 1, file_pending.size(), chanlist_status.file);
+  file_pending.clear();
+}
+
+void list_file_close() {
+  file_pending_write();
+  if (chanlist_status.file) fclose(chanlist_status.file);
+  chanlist_status.file = nullptr;
+}
+
+// One line of the list file: "channel users topic", or "channel users" without a topic.
+void file_line_add(const char* channel, const char* users, const char* topic) {
+  file_pending += channel;
+  file_pending += ' ';
+  file_pending += users;
+  if (topic[0]) {
+    file_pending += ' ';
+    file_pending += topic;
+  }
+  file_pending += '\n';
+  if (file_pending.size() >= FILE_PIECE) file_pending_write();
 }
 
 window_rec* list_record() {
@@ -165,8 +199,7 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
       chanlist_status.shown++;
     }
     if (verdict.save && to_file && chanlist_status.file) {
-      if (topic[0]) fprintf(chanlist_status.file, "%s %d %s\n", channel, users, topic);
-      else fprintf(chanlist_status.file, "%s %d\n", channel, users);
+      file_line_add(channel, users_clean, topic);
     }
   }
   chanlist_status.total++;
@@ -179,8 +212,9 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
     listing_slice_tick = now;
     if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
   }
-  if (chanlist_status.since_title >= TITLE_EVERY || now - chanlist_status.title_tick > TITLE_MS) {
+  if (chanlist_title_due(chanlist_status.since_title, now - chanlist_status.title_tick, title_updated)) {
     title_set(0);
+    title_updated = 1;
     chanlist_status.since_title = 0;
     chanlist_status.title_tick = now;
   }
@@ -194,6 +228,7 @@ void window_open() {
 
 void list_reset() {
   chanlist_status.shown = chanlist_status.total = chanlist_status.since_title = 0;
+  title_updated = 0;
   chanlist_status.title_tick = GetTickCount();
   chanlist_window_clear();
 }
@@ -220,6 +255,12 @@ int chanlist_name_valid(const char* channel) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(channel); *p; p++)
     if (*p <= ' ' || *p == ',' || *p == 7) return 0;
   return 1;
+}
+
+int chanlist_title_due(int since_title, DWORD elapsed_ms, int updated_in_listing) {
+  if (elapsed_ms > TITLE_MS) return 1;
+  if (since_title < TITLE_EVERY) return 0;
+  return !updated_in_listing || elapsed_ms >= TITLE_MIN_MS;
 }
 
 chanlist_verdict chanlist_filter(const char* channel, int users, const char* topic,
@@ -328,8 +369,7 @@ std::string chanlist_current_file() {
 }
 
 void chanlist_file_close() {
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   chanlist_receiving = 0;
   chanlist_status.listing = 0;
 }
@@ -394,8 +434,7 @@ void chanlist_list_start(irc_message* message) {
   if (rec) ShowWindow(rec->hwnd, SW_SHOWNOACTIVATE);
   // The list box is painted once at the end, not after every reply.
   if (rec && rec->listbox) SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   const char* host = message && message->last >= 0 && message->tokens[0] ? message->tokens[0] : "";
   if (*host == ':') host++;
   char when[64];
@@ -445,8 +484,7 @@ void chanlist_add_reply(irc_message* m) {
 
 void chanlist_list_end(irc_message* message) {
   if (!chanlist_status.listing) chanlist_list_start(message);
-  if (chanlist_status.file) fclose(chanlist_status.file);
-  chanlist_status.file = nullptr;
+  list_file_close();
   if (window_rec* rec = list_record()) {
     if (rec->listbox) {
       SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
@@ -472,43 +510,103 @@ void chanlist_window_clear() {
 
 namespace {
 
-// The cached lines sorted by the chosen key. The topic key strips each topic once, not at
-// every comparison.
+// Compares two texts as _stricmp does in the C locale (ASCII letters without case).
+int compare_without_case(const char* a, const char* b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  int ca, cb;
+  do {
+    ca = lower(static_cast<unsigned char>(*a++));
+    cb = lower(static_cast<unsigned char>(*b++));
+  } while (ca && ca == cb);
+  return ca - cb;
+}
+
+// The cached lines sorted by the chosen key: users from the most, then the line; the topic
+// stripped of its control codes, without case, those without one last; else the line
+// without case. The users and topics are taken from each line once, not at every
+// comparison, and the lines are not copied.
 void lines_sort(int sort_key) {
-  if (sort_key != 2) {
-    std::stable_sort(chanlist_lines.begin(), chanlist_lines.end(),
-                     [sort_key](const std::string& a, const std::string& b) {
-                       return channels_list_compare(a.c_str(), b.c_str(), sort_key) < 0;
-                     });
-    return;
-  }
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(chanlist_lines.size());
-  for (size_t i = 0; i < chanlist_lines.size(); i++) {
+  size_t count = chanlist_lines.size();
+  std::vector<long> users(sort_key == 1 ? count : 0);
+  std::vector<std::string> topics(sort_key == 2 ? count : 0);
+  for (size_t i = 0; i < count && sort_key != 0; i++) {
     const std::string& line = chanlist_lines[i];
     size_t first = line.find('\t');
+    if (sort_key == 1) {
+      users[i] = first == std::string::npos ? 0 : strtol(line.c_str() + first + 1, nullptr, 10);
+      continue;
+    }
     size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    std::string topic = second == std::string::npos ? std::string() : line.substr(second + 1);
-    std::vector<char> plain(topic.begin(), topic.end());
-    plain.push_back(0);
+    const char* topic = second == std::string::npos ? "" : line.c_str() + second + 1;
+    while (*topic == ' ') topic++;
+    std::vector<char> plain(topic, topic + strlen(topic) + 1);
     text_strip_codes(plain.data(), 15);
     const char* start = plain.data();
     while (*start == ' ') start++;
-    keys.emplace_back(start, i);
+    topics[i] = start;
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-    if (a.first.empty() != b.first.empty()) return b.first.empty();
-    return _stricmp(a.first.c_str(), b.first.c_str()) < 0;
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (sort_key == 2) {
+      if (topics[a].empty() != topics[b].empty()) return topics[b].empty();
+      return compare_without_case(topics[a].c_str(), topics[b].c_str()) < 0;
+    }
+    if (sort_key == 1 && users[a] != users[b]) return users[a] > users[b];
+    return compare_without_case(chanlist_lines[a].c_str(), chanlist_lines[b].c_str()) < 0;
   });
   std::vector<std::string> sorted;
-  sorted.reserve(chanlist_lines.size());
-  for (const auto& key : keys) sorted.push_back(std::move(chanlist_lines[key.second]));
+  sorted.reserve(count);
+  for (size_t i : order) sorted.push_back(std::move(chanlist_lines[i]));
   chanlist_lines.swap(sorted);
+}
+
+// Empties the list box a slice at a time from its end, letting the window messages through
+// between slices: emptying tens of thousands of rows at once keeps the program from
+// answering for a tenth of a second (the list box tells its owner of every row it deletes).
+// The last 16,384 rows, about a slice's worth, go at once (deleting rows one by one costs
+// twice as much a row). False when a newer fill or a clear meanwhile ended this one, or the
+// window closed.
+constexpr LRESULT EMPTY_AT_ONCE = 16384;
+
+bool listbox_empty_in_slices(HWND window, HWND box, unsigned generation) {
+  SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+  DWORD slice = GetTickCount();
+  auto let_through = [&]() {
+    messages_let_through();
+    window_rec* rec = window_find_by_hwnd(window);
+    slice = GetTickCount();
+    return generation == fill_generation && rec && rec->listbox == box;
+  };
+  for (LRESULT row = SendMessageA(box, LB_GETCOUNT, 0, 0) - 1; row >= 0; row--) {
+    if (row < EMPTY_AT_ONCE) {
+      if (!let_through()) return false;
+      SendMessageA(box, LB_RESETCONTENT, 0, 0);
+      break;
+    }
+    SendMessageA(box, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    if ((row & 63) != 0 || GetTickCount() - slice < FILL_SLICE_MS) continue;
+    if (!let_through()) return false;
+    row = std::min(row, SendMessageA(box, LB_GETCOUNT, 0, 0));
+  }
+  return let_through();
 }
 
 }  // namespace
 
+namespace {
+// Set while the saved list is being read and shown: a sort asked for meanwhile (between the
+// slices) starts the showing over, so that it neither shows the rows read so far nor ends
+// the showing with the rows from before.
+int fill_running;
+}  // namespace
+
 void chanlist_window_fill() {
+  struct running_mark {
+    int saved = fill_running;
+    running_mark() { fill_running = 1; }
+    ~running_mark() { fill_running = saved; }
+  } running;
   std::string file = chanlist_current_file();
   FILE* in = fopen(path_of(file).c_str(), "r");
   if (!in) {
@@ -517,9 +615,18 @@ void chanlist_window_fill() {
   }
   window_open();
   window_rec* rec = list_record();
+  HWND window = rec ? rec->hwnd : nullptr;
+  if (rec && rec->listbox && !listbox_empty_in_slices(window, rec->listbox, ++fill_generation)) {
+    fclose(in);
+    return;
+  }
   list_reset();
   unsigned generation = fill_generation;
-  HWND window = rec ? rec->hwnd : nullptr;
+  messages_let_through();
+  if (generation != fill_generation) {
+    fclose(in);
+    return;
+  }
   char line[TEXT_MAX + 8];
   bool first = true;
   DWORD slice = GetTickCount();
@@ -553,8 +660,25 @@ void chanlist_window_fill() {
   // Sorted by the chosen key and shown at once.
   lines_sort(chanlist_sort_key);
   title_set(1);
+  messages_let_through();
+  if (generation != fill_generation) return;
   rec = list_record();
   if (rec && rec->listbox) chanlist_listbox_refill(rec->hwnd, rec->listbox);
+}
+
+void chanlist_window_sort() {
+  window_rec* rec = list_record();
+  if (fill_running || chanlist_lines.empty() || !rec || !rec->listbox) {
+    chanlist_window_fill();
+    return;
+  }
+  HWND window = rec->hwnd, box = rec->listbox;
+  lines_sort(chanlist_sort_key);
+  messages_let_through();
+  rec = list_record();
+  if (!rec || rec->hwnd != window || rec->listbox != box) return;
+  if (!listbox_empty_in_slices(window, box, ++fill_generation)) return;
+  chanlist_listbox_refill(window, box);
 }
 
 void chanlist_listbox_refill(HWND window, HWND box) {
@@ -743,7 +867,7 @@ int chanlist_popup_command(HWND window, int id) {
     case 1308:
     case 1309:
       chanlist_sort_key = id - 1307;
-      if (!chanlist_receiving) chanlist_window_fill();
+      if (!chanlist_receiving) chanlist_window_sort();
       return 1;
     case 1310:
       if (!connected || !chanlist_receiving || chanlist_status.stop_sent) return 0;

@@ -54,6 +54,12 @@ void chanlist_request(const char* parameters);
 std::string chanlist_request_line(const char* parameters, const chanlist_criteria& criteria,
                                   unsigned feature_bits);
 
+// 1 when a listing's title is due after a reply: after 50 replies since the last update,
+// or more than 100 ms. After the first update of a listing the 50 replies count only once
+// 25 ms have passed, so that a burst of replies repaints the caption at most 40 times a
+// second.
+int chanlist_title_due(int since_title, DWORD elapsed_ms, int updated_in_listing);
+
 struct irc_message;
 // Replies 321 and 811 (list start), 322 and 812 (one channel), 323 and 817 (list end).
 void chanlist_list_start(irc_message* message);
@@ -83,6 +89,9 @@ std::string chanlist_current_file();
 
 // Shows the saved list file in the window without asking the server.
 void chanlist_window_fill();
+// The window's lines sorted again by `chanlist_sort_key` and put back in its list box; the
+// saved list file is shown when nothing is cached.
+void chanlist_window_sort();
 // Puts the cached lines into a list box, letting the window messages through every few
 // tens of milliseconds so that the program keeps answering; a clear or a newer refill ends
 // an unfinished one.

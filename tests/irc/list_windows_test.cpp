@@ -7,9 +7,12 @@
 
 #include "../core/window_fixture.h"
 #include "core/line_list.h"
+#include "core/settings.h"
+#include "core/util.h"
 #include "core/window.h"
 #include "irc/chanlist.h"
 #include "irc/links.h"
+#include "irc/parser.h"
 
 namespace {
 
@@ -44,6 +47,192 @@ TEST_F(ListWindowsTest, ChannelsListRefillPutsEveryRowInOrder) {
   chanlist_window_clear();
   EXPECT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(chanlist_lines.empty());
+}
+
+TEST(ChanlistTitle, DueAfterFiftyRepliesOrAPause) {
+  struct row {
+    int since_title;
+    DWORD elapsed_ms;
+    int updated;
+    int due;
+  };
+  const std::vector<row> rows = {
+      {1, 0, 0, 0},      {49, 100, 0, 0},  {49, 101, 1, 1},  {1, 5000, 1, 1},
+      // The 50th reply updates the first title of a listing at once...
+      {50, 0, 0, 1},     {50, 24, 0, 1},
+      // ...and later ones once 25 ms have passed since the last update.
+      {50, 0, 1, 0},     {50, 24, 1, 0},   {50, 25, 1, 1},   {400, 10, 1, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(chanlist_title_due(r.since_title, r.elapsed_ms, r.updated), r.due)
+        << r.since_title << " replies, " << r.elapsed_ms << " ms, updated " << r.updated;
+}
+
+TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  chanlist_options.min_users = 1;
+  chanlist_status.write_off = 1;
+  irc_parse_server_line(":srv 321 me Channel :Users Name");
+  HWND window = channels_list_window;
+  ASSERT_NE(window, nullptr);
+  auto title = [window]() {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return std::string(text);
+  };
+  for (int i = 1; i <= 60; i++) {
+    irc_parse_server_line((":srv 322 me #c" + std::to_string(i) + " " + std::to_string(i % 3) +
+                           " :topic").c_str());
+    // Whenever it was last updated, the title counts the channels shown and received.
+    int shown = 0, total = 0;
+    char rest[64] = "";
+    if (title() != "Channels List") {
+      ASSERT_EQ(sscanf(title().c_str(), "%d/%d %63s", &shown, &total, rest), 3) << title();
+      EXPECT_EQ(std::string(rest), "Channels");
+      EXPECT_LE(total, i);
+      EXPECT_EQ(shown, total - total / 3);
+    }
+  }
+  irc_parse_server_line(":srv 323 me :End of /LIST");
+  EXPECT_EQ(title().rfind("40/60 Channels on srv ", 0), 0u) << title();
+  EXPECT_EQ(chanlist_lines.size(), 40u);
+  chanlist_window_clear();
+  chanlist_status.write_off = 0;
+  chanlist_options = saved;
+}
+
+TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
+  char saved_folder[MAX_PATH];
+  str_copy(saved_folder, program_folder, sizeof saved_folder);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "varn_chanlist_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  str_copy(program_folder, folder.c_str(), sizeof program_folder);
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  chanlist_options.min_users = 1;
+  chanlist_options.hide_enabled = 1;
+  chanlist_options.hide_text = "*secret*";
+  // Enough channels for the file to be written in more than one piece.
+  std::vector<std::string> expected = {"#a 5 first topic", "#b 0"};
+  irc_parse_server_line(":srv 321 me Channel :Users Name");
+  irc_parse_server_line(":srv 322 me #a 5 :first topic");
+  irc_parse_server_line(":srv 322 me #b 0");
+  irc_parse_server_line(":srv 322 me x 3 :not a channel");
+  irc_parse_server_line(":srv 322 me #secret 4 :hidden");
+  for (int i = 0; i < 4000; i++) {
+    std::string channel = "#c" + std::to_string(i), users = std::to_string(i % 7);
+    irc_parse_server_line((":srv 322 me " + channel + " " + users + " :topic " + std::to_string(i)).c_str());
+    expected.push_back(channel + " " + users + " topic " + std::to_string(i));
+  }
+  irc_parse_server_line(":srv 323 me :End of /LIST");
+  FILE* in = fopen((folder + "channels.txt").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::vector<std::string> lines;
+  char text[512];
+  while (fgets(text, sizeof text, in)) lines.push_back(std::string(text, strcspn(text, "\r\n")));
+  fclose(in);
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines[0].rfind("srv ", 0), 0u) << lines[0];
+  for (size_t i = 0; i < expected.size(); i++) ASSERT_EQ(lines[i + 1], expected[i]) << i;
+  // Shown again from the file: the channels with users.
+  chanlist_window_fill();
+  EXPECT_EQ(chanlist_lines.size(), 1u + 4000u - 572u);
+  chanlist_window_clear();
+  DeleteFileA((folder + "channels.txt").c_str());
+  RemoveDirectoryA(folder.c_str());
+  str_copy(program_folder, saved_folder, sizeof program_folder);
+  chanlist_options = saved;
+}
+
+TEST_F(ListWindowsTest, ChannelsListSortedByEachKey) {
+  HWND window = window_create("Channels List", WINDOW_CHANNELS_LIST, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  ASSERT_NE(rec, nullptr);
+  const std::vector<std::string> shown = {
+      " #b\t5\tzebra", " #A\t10", " #c\t5\t\x02" "apple", " #a\t5\t  Mango", " #d\t10\tBanana"};
+  struct row {
+    int key;
+    std::vector<std::string> order;
+  };
+  const std::vector<row> rows = {
+      {0, {" #A\t10", " #a\t5\t  Mango", " #b\t5\tzebra", " #c\t5\t\x02" "apple", " #d\t10\tBanana"}},
+      // The most users first; equal counts by name, whatever the case.
+      {1, {" #A\t10", " #d\t10\tBanana", " #a\t5\t  Mango", " #b\t5\tzebra", " #c\t5\t\x02" "apple"}},
+      // Topics without their codes and blanks, whatever the case; no topic last.
+      {2, {" #c\t5\t\x02" "apple", " #d\t10\tBanana", " #a\t5\t  Mango", " #b\t5\tzebra", " #A\t10"}},
+  };
+  int saved_key = chanlist_sort_key;
+  for (const row& r : rows) {
+    chanlist_lines = shown;
+    chanlist_listbox_refill(window, rec->listbox);
+    chanlist_sort_key = r.key;
+    chanlist_window_sort();
+    EXPECT_EQ(chanlist_lines, r.order) << "key " << r.key;
+    ASSERT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(r.order.size()));
+    for (int i = 0; i < static_cast<int>(r.order.size()); i++)
+      EXPECT_EQ(listbox_row(rec->listbox, i), r.order[static_cast<size_t>(i)]) << "key " << r.key;
+  }
+  chanlist_sort_key = saved_key;
+  chanlist_window_clear();
+}
+
+// A sort asked for while the saved list is being shown (its messages let through between
+// slices) shows the saved list sorted, not the rows from before.
+LRESULT CALLBACK sort_asking_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_APP) {
+    chanlist_sort_key = 1;
+    chanlist_window_sort();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(ListWindowsTest, ChannelsListSortAskedWhileShowingShowsTheSavedList) {
+  char saved_folder[MAX_PATH];
+  str_copy(saved_folder, program_folder, sizeof saved_folder);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "varn_chanlist_sort_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  str_copy(program_folder, folder.c_str(), sizeof program_folder);
+  chanlist_criteria saved = chanlist_options;
+  chanlist_options = chanlist_criteria();
+  int saved_key = chanlist_sort_key;
+  chanlist_sort_key = 0;
+  FILE* out = fopen((folder + "channels.txt").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  fputs("srv Mon Jan  1 00:00:00 2026\n#few 2 a\n#many 9 b\n#some 5\n", out);
+  fclose(out);
+  HWND window = window_create("Channels List", WINDOW_CHANNELS_LIST, 0, 0);
+  ASSERT_NE(window, nullptr);
+  window_rec* rec = window_find_by_hwnd(window);
+  ASSERT_NE(rec, nullptr);
+  chanlist_lines = {" #old1\t1", " #old2\t2"};
+  chanlist_listbox_refill(window, rec->listbox);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = sort_asking_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VarnSortAsking";
+  RegisterClassA(&wc);
+  HWND asker = CreateWindowExA(0, "VarnSortAsking", "", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(asker, nullptr);
+  PostMessageA(asker, WM_APP, 0, 0);
+  chanlist_window_fill();
+  const std::vector<std::string> expected = {" #many\t9\tb", " #some\t5", " #few\t2\ta"};
+  EXPECT_EQ(chanlist_lines, expected);
+  ASSERT_EQ(SendMessageA(rec->listbox, LB_GETCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(listbox_row(rec->listbox, i), expected[static_cast<size_t>(i)]);
+  DestroyWindow(asker);
+  chanlist_window_clear();
+  DeleteFileA((folder + "channels.txt").c_str());
+  RemoveDirectoryA(folder.c_str());
+  str_copy(program_folder, saved_folder, sizeof program_folder);
+  chanlist_options = saved;
+  chanlist_sort_key = saved_key;
 }
 
 TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
