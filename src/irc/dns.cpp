@@ -53,6 +53,41 @@ void unlink(dns_request_rec* record) {
   if (*p) *p = record->next;
 }
 
+// Requests whose lookup was cancelled while it ran, newest first. The platform may still
+// write the lookup's answer into the record's buffer and post its message (Wine's
+// WSACancelAsyncRequest cancels nothing), so such a record is kept until its message comes.
+// Where a cancel does stop the lookup no message comes: the oldest records beyond a few
+// dozen are freed, their lookups long over.
+dns_request_rec* cancelled;
+constexpr int CANCELLED_KEPT = 32;
+
+// Frees a record taken off the queue, or keeps it while its lookup may still answer.
+void retire(dns_request_rec* record) {
+  if (!record->handle) {
+    delete record;
+    return;
+  }
+  WSACancelAsyncRequest(record->handle);
+  record->next = cancelled;
+  cancelled = record;
+  // The list grows by one at a time: at most its last record goes.
+  dns_request_rec* last_kept = cancelled;
+  for (int kept = 1; last_kept->next && kept < CANCELLED_KEPT; kept++) last_kept = last_kept->next;
+  delete last_kept->next;
+  last_kept->next = nullptr;
+}
+
+// The cancelled record of a lookup's handle, taken off the cancelled list; NULL if none.
+dns_request_rec* cancelled_take(HANDLE handle) {
+  for (dns_request_rec** p = &cancelled; *p; p = &(*p)->next) {
+    if ((*p)->handle != handle) continue;
+    dns_request_rec* record = *p;
+    *p = record->next;
+    return record;
+  }
+  return nullptr;
+}
+
 // Kinds 0 and 1: the DNS event's "^" pass, the report, the normal pass.
 void report(dns_request_rec* r) {
   int events = remote_enabled();
@@ -162,6 +197,7 @@ int dns_start_next(dns_request_rec* record) {
 }
 
 void dns_on_lookup(HANDLE handle, LPARAM lParam) {
+  if (handle) delete cancelled_take(handle);
   dns_request_rec* record = nullptr;
   for (dns_request_rec* r = dns_queue; r && !record; r = r->next)
     if ((handle && r->handle == handle) || (!handle && r->start_failed)) record = r;
@@ -182,11 +218,13 @@ void dns_on_lookup(HANDLE handle, LPARAM lParam) {
       str_copy(record->result, inet_ntoa(first), sizeof record->result);
     }
   }
+  // Off the queue while it is delivered: a requester that goes away meanwhile (a script
+  // socket closed by its event) then cancels nothing that is about to be freed here.
+  unlink(record);
   dns_request_rec* saved = dns_current;
   dns_current = record;
   dns_deliver_result(record);
   dns_current = saved;
-  unlink(record);
   delete record;
   queue_advance();
 }
@@ -224,11 +262,9 @@ void dns_deliver_result(dns_request_rec* r) {
 
 void dns_request_free(dns_request_rec* record) {
   if (!record) return;
-  if (record->handle) WSACancelAsyncRequest(record->handle);
-  record->handle = nullptr;
   int was_head = record == dns_queue;
   unlink(record);
-  delete record;
+  retire(record);
   if (was_head) queue_advance();
 }
 
@@ -243,9 +279,8 @@ void dns_cancel_owner(int kind, intptr_t owner) {
 void dns_cancel_all() {
   while (dns_queue) {
     dns_request_rec* r = dns_queue;
-    if (r->handle) WSACancelAsyncRequest(r->handle);
     dns_queue = r->next;
-    delete r;
+    retire(r);
   }
   dns_current = nullptr;
 }

@@ -2,6 +2,12 @@
 // resolve, the queue's bound and a request removed before its answer.
 #include "service_fixture.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/ids.h"
 #include "irc/dns.h"
 
 namespace {
@@ -59,6 +65,46 @@ TEST_F(DnsQueue, AnAnswerForARemovedRequestIsDroppedQuietly) {
   ASSERT_TRUE(pump_until([] { return dns_queue == nullptr; }, 20000));
   pump_for(200);
   EXPECT_FALSE(window_has(status, "localhost to"));
+  EXPECT_TRUE(window_has(status, "*** Resolved 127.0.0.1 to "));
+}
+
+// Under Wine a cancel does not stop a running lookup: its answer is still written into the
+// request's buffer and its message posted. Blocks of a request's size, taken right after the
+// cancel (where a freed request's memory would be handed out again), stay as they were once
+// that answer has come.
+TEST_F(DnsQueue, ALookupCancelledWhileItRunsWritesIntoNothingFreed) {
+  ASSERT_EQ(dns_request(0, "", "localhost", 0, DNS_KIND_COMMAND), 1);
+  ASSERT_NE(dns_queue, nullptr);
+  HANDLE running = dns_queue->handle;
+  ASSERT_NE(running, nullptr);
+  dns_cancel_all();
+  std::vector<unsigned char*> blocks;
+  for (int i = 0; i < 16; i++) {
+    auto* block = static_cast<unsigned char*>(malloc(sizeof(dns_request_rec)));
+    memset(block, 0x5a, sizeof(dns_request_rec));
+    blocks.push_back(block);
+  }
+  // Waits for the cancelled lookup's own message, and hands it on as the program would.
+  bool answered = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(5);
+      continue;
+    }
+    if (message.message == WM_DNS_LOOKUP && reinterpret_cast<HANDLE>(message.wParam) == running)
+      answered = true;
+    DispatchMessageA(&message);
+  }
+  if (!answered) GTEST_SKIP() << "the cancel stopped the lookup: no answer came";
+  for (unsigned char* block : blocks) {
+    for (size_t i = 0; i < sizeof(dns_request_rec); i++) ASSERT_EQ(block[i], 0x5a) << i;
+    free(block);
+  }
+  // The queue goes on as before.
+  EXPECT_EQ(dns_request(0, "", "127.0.0.1", 0, DNS_KIND_COMMAND), 1);
+  ASSERT_TRUE(pump_until([] { return dns_queue == nullptr; }, 20000));
   EXPECT_TRUE(window_has(status, "*** Resolved 127.0.0.1 to "));
 }
 
