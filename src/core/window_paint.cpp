@@ -533,7 +533,10 @@ static int measure_walk(const text_measure* measure, const char* text, int lengt
     if (c == CODE_REVERSE || c == CODE_UNDERLINE) { i++; continue; }
     if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
     int bytes = 1;
-    int advance = unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
+    // A plain character below 0x80 is one byte of its own width in any code page.
+    int advance = c < 0x80 && c != CODE_TAB
+                      ? entry->widths[bold ? 1 : 0][c]
+                      : unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
     if (advance > 0 && x + advance >= limit) break;
     x += advance;
     i += bytes;

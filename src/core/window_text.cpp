@@ -188,6 +188,13 @@ void scroll_numbers(window_rec* rec, int at_end) {
   if (rec->scroll_pos < 0) rec->scroll_pos = 0;
 }
 
+// A byte that is a unit of its own: neither a colour code nor, under a double-byte code page,
+// a lead byte (lead bytes are 0x81 and up). Saves the call to text_unit_length for most bytes.
+inline bool plain_byte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u != CODE_COLOUR && (u < 0x80 || !multibyte_enabled);
+}
+
 // The length of the next piece of work[0..length): the characters left of the wrap width,
 // at least 10, never fewer than `floor` (the timestamp of a first piece, the indent of a
 // continuation), never more than a node holds, never inside a colour code or a double-byte
@@ -202,7 +209,7 @@ int piece_length(const text_measure* measure, const char* work, int length, int 
   if (cut >= length) return length;
   // Move the cut to the end of the unit it falls in (or back to its start at the limit).
   for (int i = 0; i < cut;) {
-    int unit = text_unit_length(work, i, length);
+    int unit = plain_byte(work[i]) ? 1 : text_unit_length(work, i, length);
     if (unit < 1) unit = 1;
     if (i + unit > cut) {
       cut = i + unit <= LINE_TEXT_MAX ? i + unit : (i > floor ? i : i + unit);
@@ -225,7 +232,7 @@ int bold_at(const char* line, int position) {
   for (int i = 0; i < position;) {
     if (line[i] == CODE_BOLD) bold = !bold;
     else if (line[i] == CODE_PLAIN) bold = 0;
-    int unit = text_unit_length(line, i, position);
+    int unit = plain_byte(line[i]) ? 1 : text_unit_length(line, i, position);
     i += unit > 0 ? unit : 1;
   }
   return bold;
