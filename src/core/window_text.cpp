@@ -598,8 +598,12 @@ void window_add_text(HWND window, const char* text, int colour) {
     return;
   }
   STAGE_TIME(STAGE_PRINT);
+  // The line's length is taken once here; the copies below are made with it.
   char body[LINE_TEXT_MAX + 1];
-  str_copy(body, text, sizeof body);
+  size_t body_length = strlen(text);
+  if (body_length > static_cast<size_t>(LINE_TEXT_MAX)) body_length = LINE_TEXT_MAX;
+  memcpy(body, text, body_length);
+  body[body_length] = 0;
 
   window_rec* rec = window_find_by_hwnd(window);
   if (rec && (rec->type == WINDOW_DCC || rec->type == WINDOW_CHANNELS_LIST ||
@@ -616,7 +620,7 @@ void window_add_text(HWND window, const char* text, int colour) {
 
   // URL catching and highlight: the observers see a copy of the line.
   char copy[LINE_TEXT_MAX + 1];
-  str_copy(copy, body, sizeof copy);
+  memcpy(copy, body, body_length + 1);
   STAGE_SPAN(begin_clock, STAGE_PRINT_BEGIN);
   int highlighted = print_notify(PRINT_STAGE_BEGIN, target, rec, copy, &colour);
   STAGE_STOP(begin_clock);
@@ -641,8 +645,11 @@ void window_add_text(HWND window, const char* text, int colour) {
     line[stamp++] = ' ';
     line[stamp] = 0;
   }
-  str_copy(line + stamp, body, sizeof line - static_cast<size_t>(stamp));
-  int line_length = static_cast<int>(strlen(line));
+  size_t room = sizeof line - 1 - static_cast<size_t>(stamp);
+  size_t taken = body_length < room ? body_length : room;
+  memcpy(line + stamp, body, taken);
+  line[static_cast<size_t>(stamp) + taken] = 0;
+  int line_length = stamp + static_cast<int>(taken);
   if (stamp > line_length) stamp = line_length;
 
   current_attribute = next_line_flag > 0 ? next_line_flag : 0;
