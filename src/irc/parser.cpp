@@ -341,6 +341,7 @@ void irc_show_params(irc_message* message, int first) {
 int irc_is_ignored(irc_message* message, const char* type) {
   if (!message || !message->user_host || message->last < 0) return 0;
   if (option_get(OPT_IGNORE_OFF)) return 0;   // ignoring is switched off
+  if (!ignore_list) return 0;                   // nothing to match (twice a channel line)
   char address[999];
   str_join(address, sizeof address, {message->tokens[0], "!", message->user_host});
   return ignore_match(address, type);
