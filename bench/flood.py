@@ -29,7 +29,7 @@ of its own. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
 Usage: python3 bench/flood.py [--lines N] [--nicks N] [--channels N] [--only varn|irssi|hexchat]
-                              [--runs N]
+                              [--runs N] [--addresses new|same]
 With --runs N each client runs N times (taking turns) and every figure is the median.
 With --channels 5 the client joins five channels of --nicks nicks each (the flood's channel
 first, then "#flood2" to "#flood5" with nicks of their own), filled one after the other,
@@ -57,6 +57,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import irc_peers  # noqa: E402
 
 CHANNEL = "#flood"
+# The flood's addresses: "new" gives every line's speaker a new user@host, "same" keeps one
+# for each speaker (--addresses).
+FLOOD_ADDRESSES = "new"
 
 
 class FloodServer:
@@ -177,9 +180,14 @@ class FloodServer:
     def flood(self, count, speakers, pid):
         """Lines per second, and the client's CPU time a line (user and system, microseconds;
         None when its process is not known). The speakers are the channel's first members
-        (n00000, n00001 ...), each line with a new address."""
+        (n00000, n00001 ...), each line with a new address (with --addresses same, each
+        speaker keeps one address throughout)."""
+        if FLOOD_ADDRESSES == "same":
+            hosts = [(i % speakers // 250 % 250, i % speakers % 250) for i in range(count)]
+        else:
+            hosts = [((i // 250) % 250, i % 250) for i in range(count)]
         lines = [":n%05d!user@10.0.%d.%d PRIVMSG %s :flood line %d with some ordinary chat text"
-                 % (i % speakers, (i // 250) % 250, i % 250, CHANNEL, i) for i in range(count)]
+                 % (i % speakers, hosts[i][0], hosts[i][1], CHANNEL, i) for i in range(count)]
         blob = ("\r\n".join(lines) + "\r\n").encode()
         cpu = cpu_seconds(pid)
         start = time.time()
@@ -495,7 +503,12 @@ def main():
                              "other before the flood (the flood goes to the first)")
     parser.add_argument("--runs", type=int, default=1,
                         help="runs of each client (alternating); each figure is the median")
+    parser.add_argument("--addresses", choices=["new", "same"], default="new",
+                        help="a new user@host for every flood line (the default) or one for "
+                             "each speaker throughout")
     args = parser.parse_args()
+    global FLOOD_ADDRESSES
+    FLOOD_ADDRESSES = args.addresses
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     runs = {}

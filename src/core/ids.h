@@ -161,6 +161,8 @@ constexpr UINT WM_SEND_QUEUE = WM_USER + 77;          // send held lines of the 
 constexpr UINT WM_LINK_DIALOG = WM_USER + 78;         // the Link dialog
 constexpr UINT WM_SCRIPT_CHANGED = WM_USER + 80;      // a watched script file changed
 constexpr UINT WM_SERVER_ERROR_PROMPT = WM_USER + 81; // the prompt after a failed connection
+// Never posted: the server read loop peeks for it alone to find nothing (see read_pump).
+constexpr UINT WM_READ_PUMP_NOTHING = WM_USER + 99;
 
 // Requests of other programs through the shared mapping (sent to the frame or to a child).
 constexpr UINT WM_FRAME_RUN_COMMAND = WM_USER + 200;

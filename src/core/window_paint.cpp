@@ -34,6 +34,7 @@ enum { VARIANT_BOLD = 1, VARIANT_UNDERLINE = 2, VARIANT_COUNT = 4 };
 // handle that is deleted and made again for the same description finds its entry.
 struct font_entry {
   bool used;
+  LOGFONTW key;                    // the description as the system keeps it, matched whole
   LOGFONTA logfont;
   HFONT variants[VARIANT_COUNT];   // [0] stays 0: the window's own handle is used
   HFONT plain;                     // a copy of the font for measuring double-byte pairs
@@ -75,25 +76,32 @@ void widths_read(HDC dc, HFONT font, int* widths, int fallback) {
   SelectObject(dc, old);
 }
 
+// The entry of a font, made when new. A font's description is asked for in the system's own
+// form: the ANSI one costs a conversion of the face name on every call (several a printed
+// line), and is made only for a new entry.
 font_entry* font_entry_for(HFONT font) {
-  LOGFONTA logfont;
-  memset(&logfont, 0, sizeof logfont);
-  if (!GetObjectA(font, sizeof logfont, &logfont)) {
+  LOGFONTW key;
+  memset(&key, 0, sizeof key);
+  if (!GetObjectW(font, sizeof key, &key)) {
     font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
-    GetObjectA(font, sizeof logfont, &logfont);
+    GetObjectW(font, sizeof key, &key);
   }
   font_entry* oldest = &font_cache[0];
   for (font_entry& entry : font_cache) {
-    if (entry.used && memcmp(&entry.logfont, &logfont, sizeof logfont) == 0) {
+    if (entry.used && memcmp(&entry.key, &key, sizeof key) == 0) {
       entry.last_use = ++font_clock;
       return &entry;
     }
     if (!entry.used || (oldest->used && entry.last_use < oldest->last_use)) oldest = &entry;
   }
+  LOGFONTA logfont;
+  memset(&logfont, 0, sizeof logfont);
+  GetObjectA(font, sizeof logfont, &logfont);
   if (!measure_dc) measure_dc = CreateCompatibleDC(nullptr);
   font_entry* entry = oldest;
   entry_release(entry);
   entry->used = true;
+  entry->key = key;
   entry->logfont = logfont;
   entry->last_use = ++font_clock;
   TEXTMETRICA metrics;
@@ -525,7 +533,10 @@ static int measure_walk(const text_measure* measure, const char* text, int lengt
     if (c == CODE_REVERSE || c == CODE_UNDERLINE) { i++; continue; }
     if (c == CODE_COLOUR) { i += 1 + text_measure_codes(text + i, nullptr, nullptr, 0, 0); continue; }
     int bytes = 1;
-    int advance = unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
+    // A plain character below 0x80 is one byte of its own width in any code page.
+    int advance = c < 0x80 && c != CODE_TAB
+                      ? entry->widths[bold ? 1 : 0][c]
+                      : unit_advance(entry, measure->tab_width, text, i, length, bold, x, &bytes);
     if (advance > 0 && x + advance >= limit) break;
     x += advance;
     i += bytes;

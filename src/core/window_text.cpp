@@ -188,6 +188,13 @@ void scroll_numbers(window_rec* rec, int at_end) {
   if (rec->scroll_pos < 0) rec->scroll_pos = 0;
 }
 
+// A byte that is a unit of its own: neither a colour code nor, under a double-byte code page,
+// a lead byte (lead bytes are 0x81 and up). Saves the call to text_unit_length for most bytes.
+inline bool plain_byte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u != CODE_COLOUR && (u < 0x80 || !multibyte_enabled);
+}
+
 // The length of the next piece of work[0..length): the characters left of the wrap width,
 // at least 10, never fewer than `floor` (the timestamp of a first piece, the indent of a
 // continuation), never more than a node holds, never inside a colour code or a double-byte
@@ -202,7 +209,7 @@ int piece_length(const text_measure* measure, const char* work, int length, int 
   if (cut >= length) return length;
   // Move the cut to the end of the unit it falls in (or back to its start at the limit).
   for (int i = 0; i < cut;) {
-    int unit = text_unit_length(work, i, length);
+    int unit = plain_byte(work[i]) ? 1 : text_unit_length(work, i, length);
     if (unit < 1) unit = 1;
     if (i + unit > cut) {
       cut = i + unit <= LINE_TEXT_MAX ? i + unit : (i > floor ? i : i + unit);
@@ -225,7 +232,7 @@ int bold_at(const char* line, int position) {
   for (int i = 0; i < position;) {
     if (line[i] == CODE_BOLD) bold = !bold;
     else if (line[i] == CODE_PLAIN) bold = 0;
-    int unit = text_unit_length(line, i, position);
+    int unit = plain_byte(line[i]) ? 1 : text_unit_length(line, i, position);
     i += unit > 0 ? unit : 1;
   }
   return bold;
@@ -591,8 +598,12 @@ void window_add_text(HWND window, const char* text, int colour) {
     return;
   }
   STAGE_TIME(STAGE_PRINT);
+  // The line's length is taken once here; the copies below are made with it.
   char body[LINE_TEXT_MAX + 1];
-  str_copy(body, text, sizeof body);
+  size_t body_length = strlen(text);
+  if (body_length > static_cast<size_t>(LINE_TEXT_MAX)) body_length = LINE_TEXT_MAX;
+  memcpy(body, text, body_length);
+  body[body_length] = 0;
 
   window_rec* rec = window_find_by_hwnd(window);
   if (rec && (rec->type == WINDOW_DCC || rec->type == WINDOW_CHANNELS_LIST ||
@@ -609,7 +620,7 @@ void window_add_text(HWND window, const char* text, int colour) {
 
   // URL catching and highlight: the observers see a copy of the line.
   char copy[LINE_TEXT_MAX + 1];
-  str_copy(copy, body, sizeof copy);
+  memcpy(copy, body, body_length + 1);
   STAGE_SPAN(begin_clock, STAGE_PRINT_BEGIN);
   int highlighted = print_notify(PRINT_STAGE_BEGIN, target, rec, copy, &colour);
   STAGE_STOP(begin_clock);
@@ -634,8 +645,11 @@ void window_add_text(HWND window, const char* text, int colour) {
     line[stamp++] = ' ';
     line[stamp] = 0;
   }
-  str_copy(line + stamp, body, sizeof line - static_cast<size_t>(stamp));
-  int line_length = static_cast<int>(strlen(line));
+  size_t room = sizeof line - 1 - static_cast<size_t>(stamp);
+  size_t taken = body_length < room ? body_length : room;
+  memcpy(line + stamp, body, taken);
+  line[static_cast<size_t>(stamp) + taken] = 0;
+  int line_length = stamp + static_cast<int>(taken);
   if (stamp > line_length) stamp = line_length;
 
   current_attribute = next_line_flag > 0 ? next_line_flag : 0;

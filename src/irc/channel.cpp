@@ -123,11 +123,12 @@ int channel_nick_mode(window_rec* rec, const char* nick, int symbol, int add) {
   return 1;
 }
 
-void channel_nick_active(window_rec* rec, const char* nick) {
+line_list* channel_nick_active(window_rec* rec, const char* nick) {
   // The row looks the same whoever spoke last: a colour that depends on the address is
   // redrawn by the address list when the address changes.
   line_list* node = channel_nick_find(rec, nick);
   if (node) node->w10 = static_cast<intptr_t>(time_now());
+  return node;
 }
 
 uint32_t channel_nick_rank(window_rec* rec, const char* nick) {

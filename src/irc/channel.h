@@ -40,8 +40,9 @@ int channel_nick_rename(window_rec* channel, const char* old_nick, const char* n
 // place. 1 when the member is there.
 int channel_nick_mode(window_rec* channel, const char* nick, int symbol, int add);
 // A member was seen at work (a channel message, a mode change it made): its node keeps the
-// time in w10. Nothing for a nick that is not a member.
-void channel_nick_active(window_rec* channel, const char* nick);
+// time in w10. Returns the member's node, NULL (and nothing done) for a nick that is not a
+// member.
+line_list* channel_nick_active(window_rec* channel, const char* nick);
 // The rank mask of a member's symbols, 0 when none or not a member.
 uint32_t channel_nick_rank(window_rec* channel, const char* nick);
 // Empties the nick list, its index and its list box.

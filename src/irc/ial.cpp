@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -210,10 +211,16 @@ line_list* ial_find(const char* key, const char* address, int mode, int* changed
         return node;
       }
       if (_stricmp(node->text, address) == 0) return node;
-      char* text = text_copy(address);
-      if (!text) return nullptr;
-      free(node->text);
-      node->text = text;
+      // A new address of about the old one's length goes into the old text's block.
+      size_t length = strlen(address);
+      if (_msize(node->text) > length) {
+        memcpy(node->text, address, length + 1);
+      } else {
+        char* text = text_copy(address);
+        if (!text) return nullptr;
+        free(node->text);
+        node->text = text;
+      }
       node->tag = tag_of_nick(nick);
       if (changed) *changed = 1;
       return node;
@@ -263,16 +270,20 @@ line_list* ial_set_address(const char* nick_text, const char* address) {
   char nick[IAL_NICK_MAX + 1];
   if (option_get(OPT_IAL_OFF)) return nullptr;   // /ial off: nothing is kept
   if (!nick_of(nick_text, nick) || !address || !*address) return nullptr;
-  std::string full;
-  if (strchr(address, '!')) {
-    full = address;  // a whole address: its nick must be this nick (address_valid checks)
-  } else {
-    if (strnlen(address, IAL_ADDRESS_MAX + 1) > static_cast<size_t>(IAL_ADDRESS_MAX))
-      return nullptr;
-    full = std::string(nick) + "!" + address;
+  // "nick!" and at most IAL_ADDRESS_MAX bytes of the address: longer ones are refused below.
+  char whole[IAL_NICK_MAX + 1 + IAL_ADDRESS_MAX + 2];
+  const char* full = address;  // a whole address: its nick must be this nick (address_valid checks)
+  if (!strchr(address, '!')) {
+    size_t length = strnlen(address, IAL_ADDRESS_MAX + 1);
+    if (length > static_cast<size_t>(IAL_ADDRESS_MAX)) return nullptr;
+    size_t nick_length = strlen(nick);
+    memcpy(whole, nick, nick_length);
+    whole[nick_length] = '!';
+    memcpy(whole + nick_length + 1, address, length + 1);
+    full = whole;
   }
   int changed = 0;
-  line_list* node = ial_find(nick, full.c_str(), IAL_UPDATE, &changed);
+  line_list* node = ial_find(nick, full, IAL_UPDATE, &changed);
   if (changed) refresh_one(node->text, nick);
   return node;
 }

@@ -329,8 +329,11 @@ void irc_on_privmsg(irc_message* m) {
 
   if (is_channel_name(target)) {
     window_rec* channel = channel_window_of(target);
-    if (channel) channel_nick_active(channel, nick);
-    if (channel && m->user_host) ial_note_address(nick, m->user_host);
+    // A member of the channel shares it with the client: the address list needs no look for
+    // another channel that has the nick.
+    line_list* member = channel ? channel_nick_active(channel, nick) : nullptr;
+    if (member && m->user_host) ial_set_address(nick, m->user_host);
+    else if (channel && m->user_host) ial_note_address(nick, m->user_host);
     if (irc_is_ignored(m, "channel")) return;
     if (option_get(OPT_SOUND_REQUESTS)) sound_request_get(text, nick, target);
     HWND window = channel ? channel->hwnd : nullptr;

@@ -341,6 +341,7 @@ void irc_show_params(irc_message* message, int first) {
 int irc_is_ignored(irc_message* message, const char* type) {
   if (!message || !message->user_host || message->last < 0) return 0;
   if (option_get(OPT_IGNORE_OFF)) return 0;   // ignoring is switched off
+  if (!ignore_list) return 0;                   // nothing to match (twice a channel line)
   char address[999];
   str_join(address, sizeof address, {message->tokens[0], "!", message->user_host});
   return ignore_match(address, type);
@@ -358,18 +359,27 @@ void irc_parse_server_line(const char* line) {
     line = converted;
   }
 
-  int count = irc_message_tokenize(nullptr, line);
-  int capacity = count + TOKEN_SPARE;
-  irc_message* m;
-  char** tokens;
-  int nested = static_taken || capacity > STATIC_TOKENS;
+  irc_message* m = nullptr;
+  char** tokens = nullptr;
+  int nested = static_taken;
   if (!nested) {
+    // The static message takes the line at once. A line with more words than its array
+    // holds is cut again, below, into a message of its own.
+    STAGE_TIME(STAGE_TOKENIZE);
     static_taken = 1;
     m = &static_message;
     tokens = static_tokens;
-    capacity = STATIC_TOKENS;
-  } else {
+    memset(m, 0, sizeof *m);
+    m->tokens = tokens;
+    m->capacity = STATIC_TOKENS;
+    if (irc_message_tokenize(m, line) + TOKEN_SPARE > STATIC_TOKENS) {
+      static_taken = 0;
+      nested = 1;
+    }
+  }
+  if (nested) {
     // A nested parse, or a line with more words than the static array holds.
+    int capacity = irc_message_tokenize(nullptr, line) + TOKEN_SPARE;
     m = (irc_message*)malloc(sizeof *m);
     tokens = (char**)malloc(sizeof(char*) * (size_t)capacity);
     if (!m || !tokens) {
@@ -377,8 +387,6 @@ void irc_parse_server_line(const char* line) {
       free(tokens);
       return;
     }
-  }
-  {
     STAGE_TIME(STAGE_TOKENIZE);
     memset(m, 0, sizeof *m);
     m->tokens = tokens;

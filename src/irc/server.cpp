@@ -82,6 +82,9 @@ constexpr int RETRY_DELAY_SAME = 3000;
 constexpr int RETRY_DELAY_WAIT = 30000;
 constexpr int READ_PUMP_AT = 20;
 constexpr int READ_PUMP_AGAIN = 10;
+// Pumps between two looks at an empty queue (read_pump): Wine counts two messages a pump and
+// starts reading the display at every peek past 200.
+constexpr int READ_PUMP_LOOK = 50;
 
 // What the socket gave beyond the current chunk. The socket is read in large blocks (each
 // read is a round trip through the system) and the lines are taken from them in chunks of
@@ -217,9 +220,23 @@ int socket_send(const char* line, int length, int* error) {
 
 // Dispatches the waiting window messages up to the next server notification, as the main
 // loop would.
+//
+// Under Wine a thread that takes messages without ever waiting for one is taken for a busy
+// one: past a couple of hundred messages, every PeekMessage also flushes the window surfaces
+// and reads the display connection (half a dozen system calls besides its request to Wine's
+// server). The read loop never waits while a flood lasts, so every pump paid that. A peek
+// that finds nothing counts as a wait and starts that count again: one such peek every
+// READ_PUMP_LOOK pumps (a message that is never posted, so nothing is taken or dispatched)
+// keeps each pump down to its one request, while the display is still read and the surfaces
+// flushed every few milliseconds.
 void read_pump() {
   STAGE_TIME(STAGE_PUMP);
+  static int pumps;
   MSG message;
+  if (++pumps >= READ_PUMP_LOOK) {
+    pumps = 0;
+    PeekMessageA(&message, nullptr, WM_READ_PUMP_NOTHING, WM_READ_PUMP_NOTHING, PM_NOREMOVE);
+  }
   bool found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
   STAGE_COUNT_MESSAGE(found ? message.message : 0xFFFFu);
   for (; found; found = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {

@@ -92,6 +92,9 @@ TEST_F(IalTest, SetAddressAddsUpdatesAndRefuses) {
       {"Bob", "bob@host.one", true, "bob", "Bob!bob@host.one"},
       {"BOB", "BOB@HOST.ONE", true, "Bob", "Bob!bob@host.one"},  // same address: unchanged
       {"Bob", "bob@host.two", true, "bob", "Bob!bob@host.two"},  // new host replaces
+      {"Bob", "a@a-much-longer-host.example.org", true, "bob",   // outgrows its text
+       "Bob!a@a-much-longer-host.example.org"},
+      {"Bob", "b@short", true, "bob", "Bob!b@short"},             // fits in the old one
       {"Bob", "Bob!x@y", true, "bob", "Bob!x@y"},                // a whole address
       {"Bob", "Ann!x@y", false, "bob", "Bob!x@y"},               // someone else's address
       {"Bob", "", false, "bob", "Bob!x@y"},

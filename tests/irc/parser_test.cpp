@@ -288,6 +288,20 @@ TEST_F(ParserRawFallback, UnknownLinesAreShownInTheStatusWindow) {
     ASSERT_NE(rec->lines, nullptr);
     EXPECT_STREQ(c.shown, rec->lines->prev->text);
   }
+  // A line of more words than the parser's own array holds gets a message of its own, with
+  // every word.
+  std::string many = ":irc.example.net MANY";
+  std::string shown = "irc.example.net MANY";
+  for (int i = 0; i < 400; i++) {
+    many += " " + std::to_string(i % 10);
+    shown += " " + std::to_string(i % 10);
+  }
+  irc_parse_server_line(many.c_str());
+  line_list* first = rec->lines->prev;
+  while (window_line_continues(first)) first = first->prev;
+  char text[TEXT_MAX];
+  window_logical_line(first, text, sizeof text);
+  EXPECT_EQ(shown, text);
   // A prefix alone, an empty line and PING without a prefix show nothing here.
   int count = rec->line_count;
   for (const char* line : {":only", "PING :x", ""})
