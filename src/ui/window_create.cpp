@@ -23,6 +23,7 @@
 #include "ui/fonts.h"
 #include "ui/logging.h"
 #include "ui/nicklist.h"
+#include "ui/scrollbar_cache.h"
 #include "ui/switchbar.h"
 
 int window_creating;
@@ -122,6 +123,7 @@ HWND window_make(window_rec* rec, int state_override) {
 HWND make_scrollbar(window_rec* rec) {
   rec->scrollbar = CreateWindowExA(0, "scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0,
                                    0, rec->hwnd, nullptr, app_instance, nullptr);
+  scrollbar_cache_attach(rec->scrollbar);
   return rec->scrollbar;
 }
 
