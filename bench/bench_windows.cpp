@@ -18,7 +18,9 @@
 // bar control's paint alone (see scroll_bar_paints).
 //
 // VARN_BENCH_MESSAGES=1 adds, under each row, the pumps' time by window class and message;
-// VARN_BENCH_ARRANGE=0 leaves the windows where they open (no tiling).
+// VARN_BENCH_SENT=1 the time of the messages sent to the windows while they were made (each
+// less the messages it sent in turn); VARN_BENCH_ARRANGE=0 leaves the windows where they
+// open (no tiling).
 #include <windows.h>
 
 #include <cstdio>
@@ -143,6 +145,50 @@ void message_cost_add(const MSG& message, const bench_clock& start) {
   message_costs.push_back({key, spent, 1});
 }
 
+// The messages sent (not posted) while windows are made, by window class and message, with
+// the time spent in each less that of the messages it sent in turn, for VARN_BENCH_SENT=1.
+struct sent_frame {
+  bench_clock start;
+  double child_cpu, child_wall;
+};
+std::vector<sent_frame> sent_stack;
+std::vector<message_cost> sent_costs;
+
+void sent_cost_add(const char* key, const bench_clock& spent) {
+  for (message_cost& cost : sent_costs)
+    if (cost.key == key) {
+      cost.spent.cpu += spent.cpu;
+      cost.spent.wall += spent.wall;
+      cost.count++;
+      return;
+    }
+  sent_costs.push_back({key, spent, 1});
+}
+
+LRESULT CALLBACK sent_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION) sent_stack.push_back({bench_clock_now(), 0, 0});
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK sent_return_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION && !sent_stack.empty()) {
+    const CWPRETSTRUCT* ret = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    sent_frame frame = sent_stack.back();
+    sent_stack.pop_back();
+    bench_clock inclusive = bench_clock_since(frame.start);
+    if (!sent_stack.empty()) {
+      sent_stack.back().child_cpu += inclusive.cpu;
+      sent_stack.back().child_wall += inclusive.wall;
+    }
+    char class_name[64] = "";
+    GetClassNameA(ret->hwnd, class_name, sizeof class_name);
+    char key[128];
+    snprintf(key, sizeof key, "sent %s 0x%04X", class_name, ret->message);
+    sent_cost_add(key, {inclusive.cpu - frame.child_cpu, inclusive.wall - frame.child_wall});
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 void timed_pump(kind_figures* figures) {
   bench_clock start = bench_clock_now();
   if (!message_costs_wanted) {
@@ -243,6 +289,11 @@ void run_kind(const char* what, maker make, int parts, int count) {
     printf("   %-30s %5d %8.2f %8.2f\n", cost.key.c_str(), cost.count, 1000 * cost.spent.wall / count,
            1000 * cost.spent.cpu / count);
   message_costs.clear();
+  for (const message_cost& cost : sent_costs)
+    if (1000 * cost.spent.wall / count >= 0.1)
+      printf("   %-30s %5d %8.2f %8.2f\n", cost.key.c_str(), cost.count,
+             1000 * cost.spent.wall / count, 1000 * cost.spent.cpu / count);
+  sent_costs.clear();
   children_destroy();
 }
 
@@ -339,6 +390,10 @@ int main(int argc, char** argv) {
   bench_classes_register({"status", "query"});
   bare_class_register();
   message_costs_wanted = getenv("VARN_BENCH_MESSAGES") != nullptr;
+  if (getenv("VARN_BENCH_SENT")) {
+    SetWindowsHookExA(WH_CALLWNDPROC, sent_hook, nullptr, GetCurrentThreadId());
+    SetWindowsHookExA(WH_CALLWNDPROCRET, sent_return_hook, nullptr, GetCurrentThreadId());
+  }
   options_load();
   colours_load();
   // VARN_BENCH_ARRANGE=0: the windows stay where they open (the arrangement toggles all on).
