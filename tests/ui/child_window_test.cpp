@@ -301,6 +301,25 @@ TEST_F(ChildWindowTest, ActivationClearsEveryActivityLevel) {
   }
 }
 
+TEST_F(ChildWindowTest, AWindowActivatedAsItIsMadeCountsAsShown) {
+  HWND one = make("#one", WINDOW_CHANNEL);
+  HWND two = make("#two", WINDOW_CHANNEL);
+  window_focus_activate(one);
+  pump();
+  raised.clear();
+  // window_create activates a new window just before it shows it.
+  ShowWindow(two, SW_HIDE);
+  window_focus_paint_later = 1;
+  window_focus_activate(two);
+  window_focus_paint_later = 0;
+  ShowWindow(two, SW_SHOWNA);
+  window_focus_activate(two);
+  pump();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].window, two);
+  EXPECT_EQ(last_active_shown, 1);
+}
+
 TEST(WindowIcon, MarkedForEveryLevelButNone) {
   window_rec rec = {};
   struct Case {
