@@ -235,9 +235,21 @@ scrollbar_cache_stats cache_seen;
 
 bool make_bare(int index, int parts) { return bare_create(index, parts) != nullptr; }
 
+// Windows made by the program that were not left the active child with the focus in their
+// editbox (the program makes a new text window the active one).
+int not_active;
+
+void check_active(HWND window) {
+  window_rec* rec = window_find_by_hwnd(window);
+  HWND active = reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0));
+  if (!rec || active != window || (rec->editbox && GetFocus() != rec->editbox)) not_active++;
+}
+
 bool make_query(int index, int) {
   std::string name = "nick" + std::to_string(index);
-  return window_create(name.c_str(), WINDOW_QUERY, QUERY_PRIVATE, 1) != nullptr;
+  HWND window = window_create(name.c_str(), WINDOW_QUERY, QUERY_PRIVATE, 1);
+  if (window) check_active(window);
+  return window != nullptr;
 }
 
 bool make_message(int index, int) {
@@ -248,7 +260,12 @@ bool make_message(int index, int) {
   for (window_rec* rec = window_list; rec; rec = rec->next) before++;
   irc_parse_server_line(line);
   int after = 0;
-  for (window_rec* rec = window_list; rec; rec = rec->next) after++;
+  window_rec* last = nullptr;
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
+    after++;
+    last = rec;
+  }
+  if (last) check_active(last->hwnd);
   return after == before + 1;
 }
 
@@ -285,6 +302,8 @@ void run_kind(const char* what, maker make, int parts, int count) {
            cache.drawn - cache_seen.drawn, cache.copied - cache_seen.copied,
            cache.passed - cache_seen.passed);
   cache_seen = cache;
+  if (not_active) printf("   %d windows were not left the active one with the focus\n", not_active);
+  not_active = 0;
   for (const message_cost& cost : message_costs)
     printf("   %-30s %5d %8.2f %8.2f\n", cost.key.c_str(), cost.count, 1000 * cost.spent.wall / count,
            1000 * cost.spent.cpu / count);
