@@ -5,7 +5,8 @@ is closed with every window open.
 
 It reports:
   - the time until the client has opened every query window (a PING sent after the last
-    message is answered; the frame arranges the windows after that), and the longest time
+    message is answered; the frame arranges the windows after that, and the time until a
+    PING sent after that is answered is given too), and the longest time
     between the answers to the PINGs sent among those messages (one after every 20): how long
     the client goes without answering its server while it opens windows,
   - the longest and the median PING answer time under the steady stream,
@@ -69,6 +70,9 @@ def run(windows, seconds, rate, name="bench_many_windows", timeout=120, ping_eve
         # The frame arranges the new windows once the lines are read: the stream begins
         # when that is done.
         server.ping_pong("arranged", timeout)
+        result["arranged"] = time.time() - start
+        print("arranged (a PING after the opening answered) %.2f s after the first message"
+              % result["arranged"], flush=True)
         # A steady stream to those windows, with a PING every half second.
         pings = []
         sent = 0

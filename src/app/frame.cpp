@@ -22,6 +22,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/finger.h"
+#include "irc/server.h"
 #include "remote/events.h"
 #include "script/command.h"
 #include "script/identifier.h"
@@ -288,7 +289,26 @@ constexpr int POPUP_ITEM_FIRST_ID = 1300;
 
 // ---- frame-owned commands
 
+namespace {
+
+// Arrangements asked for while the server was being read, by command (see arrange_bit).
+int arrangements_waiting;
+
+int arrange_bit(int id) {
+  return id == CMD_ARRANGE ? 1 : id == CMD_TILE ? 2 : id == CMD_CASCADE ? 4 : 0;
+}
+
+}  // namespace
+
 void frame_arrange_command(HWND frame, int id) {
+  // Windows opened by server lines ask for the arrangement in the middle of the read, which
+  // lets window messages through every few lines: arranging there would move and repaint
+  // every window again each time. The arrangement waits for the read to end
+  // (frame_arrangements_resume); it stays posted meanwhile, so the burst asks only once.
+  if (in_read_loop && arrange_bit(id)) {
+    arrangements_waiting |= arrange_bit(id);
+    return;
+  }
   switch (id) {
     case CMD_TILE:
       arrangement_done(CMD_TILE);
@@ -306,6 +326,14 @@ void frame_arrange_command(HWND frame, int id) {
       SendMessageA(mdi_client, WM_MDIICONARRANGE, 0, 0);
       break;
   }
+}
+
+void frame_arrangements_resume() {
+  if (in_read_loop || !arrangements_waiting || !main_window) return;
+  int waiting = arrangements_waiting;
+  arrangements_waiting = 0;
+  for (int id : {CMD_ARRANGE, CMD_TILE, CMD_CASCADE})
+    if (waiting & arrange_bit(id)) frame_arrange_command(main_window, id);
 }
 
 void frame_close_window(LPARAM lParam) {

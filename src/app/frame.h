@@ -35,7 +35,10 @@ void shared_memory_text_write(char* view, size_t view_size, const char* text);
 void frame_tile_children(int horizontal);
 // Frame commands 122 to 124: tile (one above the other with Shift held), cascade, or
 // arrange the minimised children; each records the arrangement and repaints as needed.
+// While the server is being read they wait, and frame_arrangements_resume runs them once the
+// read has ended.
 void frame_arrange_command(HWND frame, int id);
+void frame_arrangements_resume();
 // Frame command 125: closes the program's window lParam, or the active MDI child for 0.
 void frame_close_window(LPARAM lParam);
 // Frame commands 126 to 128: toggle the View menu's tile, arrange and cascade flags (tile

@@ -97,6 +97,7 @@ LRESULT on_server_socket(HWND, UINT, WPARAM, LPARAM lParam) {
     if (server_connection.send_queue) server_send_line(nullptr, 0);
   } else {
     server_on_read(lParam);
+    frame_arrangements_resume();
   }
   return 0;
 }

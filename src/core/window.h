@@ -192,6 +192,11 @@ extern int window_creating;
 // The record whose window is being made: the child procedure gives it its handle at
 // WM_NCCREATE, so that the messages of the creation find it.
 extern window_rec* window_create_pending;
+// When set, called by the next window_create with the new window once it is complete and
+// before it is shown (the caller's last touches, such as its title, cost no repaint then);
+// window_create clears it.
+extern void (*window_create_before_show)(HWND window, void* context);
+extern void* window_create_before_show_context;
 
 // ---- activation and closing
 void window_activate(HWND window, HWND previous);

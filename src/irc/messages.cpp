@@ -263,6 +263,15 @@ void query_recent_free() {
 
 // ---------------------------------------------------------------- query windows
 
+namespace {
+
+void query_title_before_show(HWND window, void* context) {
+  irc_message* m = static_cast<irc_message*>(context);
+  query_set_title(m, window, m->user_host, nullptr, 0);
+}
+
+}  // namespace
+
 HWND query_open(irc_message* m, int pre_pass, int whois_mode, int own_window) {
   const char* nick = m->tokens[0];
   if (pre_pass && !event_before(m, "OPEN", EVENT_CODE_OPEN)) {
@@ -278,11 +287,18 @@ HWND query_open(irc_message* m, int pre_pass, int whois_mode, int own_window) {
   } else if (window_find_by_name(name)) {
     return nullptr;   // another window has the nick's name
   }
-  HWND window = rec ? rec->hwnd : window_create(name, WINDOW_QUERY, QUERY_PRIVATE, 1);
+  HWND window = rec ? rec->hwnd : nullptr;
+  if (!window) {
+    // The title is set while the new window is still out of sight.
+    window_create_before_show = query_title_before_show;
+    window_create_before_show_context = m;
+    window = window_create(name, WINDOW_QUERY, QUERY_PRIVATE, 1);
+    window_create_before_show = nullptr;
+  }
   if (!window) return nullptr;
   if (!rec && option_get(OPT_QUERY_MINIMISED)) ShowWindow(window, SW_SHOWMINNOACTIVE);
   char title[TEXT_MAX];
-  query_set_title(m, window, m->user_host, title, 0);
+  query_set_title(m, window, m->user_host, title, 1);
   rec = window_find_by_hwnd(window);
   if (rec && rec->log_name[0]) {
     char ident[TEXT_MAX + 20];

@@ -682,7 +682,8 @@ void window_focus_activate(HWND window) {
   }
 
   if (remote_enabled()) {
-    int shown = IsIconic(window) || !window_is_shown(window) ? 0 : 1;
+    // A window that window_create activates is shown right after, as it is.
+    int shown = IsIconic(window) || !(window_is_shown(window) || window_focus_paint_later) ? 0 : 1;
     if (window != last_active_reported || shown != last_active_shown) {
       last_active_reported = window;
       last_active_shown = shown;

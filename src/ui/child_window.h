@@ -56,9 +56,9 @@ int window_icon_marked(const window_rec* rec);
 extern int (*child_editbox_enter)(HWND window, int mode);
 
 // ---- state
-// Set while window_create shows and activates a window it has just made: the activation
+// Set while window_create activates and shows a window it has just made: the activation
 // leaves its first paint to the message loop, as for any shown window, instead of painting
-// the window and its controls at once.
+// the window and its controls at once, and takes the window as shown.
 extern int window_focus_paint_later;
 extern HWND last_active_reported;   // the window for which ACTIVE was last raised
 extern int last_active_shown;       // its shown state then: 0, 1; -1 before the first

@@ -23,10 +23,13 @@
 #include "ui/fonts.h"
 #include "ui/logging.h"
 #include "ui/nicklist.h"
+#include "ui/scrollbar_cache.h"
 #include "ui/switchbar.h"
 
 int window_creating;
 window_rec* window_create_pending;
+void (*window_create_before_show)(HWND window, void* context);
+void* window_create_before_show_context;
 
 namespace {
 
@@ -122,6 +125,7 @@ HWND window_make(window_rec* rec, int state_override) {
 HWND make_scrollbar(window_rec* rec) {
   rec->scrollbar = CreateWindowExA(0, "scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0,
                                    0, rec->hwnd, nullptr, app_instance, nullptr);
+  scrollbar_cache_attach(rec->scrollbar);
   return rec->scrollbar;
 }
 
@@ -318,6 +322,8 @@ HWND window_create_custom(window_rec* rec) {
 HWND window_create(const char* name, int type, int subtype, int flag) {
   window_rec* rec = window_rec_new(1);
   if (!rec || window_creating) {
+    // A nested creation leaves the outer one its hook.
+    if (!window_creating) window_create_before_show = nullptr;
     if (rec) window_rec_free(rec);
     print_create_error();
     return nullptr;
@@ -354,19 +360,32 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
   // The record may have gone with a window destroyed during its creation.
   rec = window ? window_find_by_hwnd(window) : rec;
   if (!window || !rec) {
+    window_create_before_show = nullptr;
     if (window && IsWindow(window)) window_destroy(window);
     if (!window && window_rec_valid(rec)) window_rec_free(rec);
     print_create_error();
     return nullptr;
   }
   if (rec->editbox) rec->editbox_proc = editbox_subclass(rec->editbox);
-  // Shown once complete, and made the active child as a child made visible is. Its first
-  // paint is left to the message loop, as for any window that is shown: a burst of new
-  // windows is then not painted window by window, each with its controls, while it opens.
+  void (*before_show)(HWND, void*) = window_create_before_show;
+  void* before_show_context = window_create_before_show_context;
+  window_create_before_show = nullptr;
+  window_create_before_show_context = nullptr;
+  if (before_show) {
+    before_show(window, before_show_context);
+    if (!IsWindow(window) || !window_find_by_hwnd(window)) {
+      built_hidden = nullptr;
+      return nullptr;
+    }
+  }
+  // Made the active child, as a child made visible is, and then shown: its frame is drawn
+  // once, already active. Its first paint is left to the message loop, as for any window
+  // that is shown: a burst of new windows is then not painted window by window, each with
+  // its controls, while it opens.
   if (window == built_hidden) {
-    ShowWindow(window, SW_SHOW);
     window_focus_paint_later = 1;
     SendMessageA(mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+    ShowWindow(window, SW_SHOW);
     window_focus_paint_later = 0;
   }
   built_hidden = nullptr;

@@ -15,6 +15,7 @@
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
+#include "irc/server.h"
 #include "remote/editbox_input.h"
 #include "script/command.h"
 #include "ui/child_window.h"
@@ -300,6 +301,25 @@ TEST_F(ChildWindowTest, ActivationClearsEveryActivityLevel) {
   }
 }
 
+TEST_F(ChildWindowTest, AWindowActivatedAsItIsMadeCountsAsShown) {
+  HWND one = make("#one", WINDOW_CHANNEL);
+  HWND two = make("#two", WINDOW_CHANNEL);
+  window_focus_activate(one);
+  pump();
+  raised.clear();
+  // window_create activates a new window just before it shows it.
+  ShowWindow(two, SW_HIDE);
+  window_focus_paint_later = 1;
+  window_focus_activate(two);
+  window_focus_paint_later = 0;
+  ShowWindow(two, SW_SHOWNA);
+  window_focus_activate(two);
+  pump();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].window, two);
+  EXPECT_EQ(last_active_shown, 1);
+}
+
 TEST(WindowIcon, MarkedForEveryLevelButNone) {
   window_rec rec = {};
   struct Case {
@@ -414,6 +434,39 @@ TEST_F(ChildWindowTest, ABurstOfWindowsArrangesTheFrameOnce) {
   tiles = 0;
   for (int id : frame_commands) tiles += id == CMD_TILE;
   EXPECT_EQ(1, tiles);
+}
+
+TEST_F(ChildWindowTest, AnArrangementAskedForDuringAServerReadWaitsForItsEnd) {
+  std::vector<HWND> windows;
+  for (int i = 0; i < 4; i++)
+    windows.push_back(make(("r" + std::to_string(i)).c_str(), WINDOW_QUERY, QUERY_PRIVATE));
+  auto rects = [&]() {
+    std::vector<std::vector<long>> out;
+    for (HWND window : windows) {
+      RECT r;
+      GetWindowRect(window, &r);
+      out.push_back({r.left, r.top, r.right, r.bottom});
+    }
+    return out;
+  };
+  auto opened = rects();
+  in_read_loop = 1;
+  frame_arrange_command(main_window, CMD_TILE);
+  frame_arrange_command(main_window, CMD_TILE);
+  EXPECT_EQ(opened, rects());
+  frame_arrangements_resume();   // still reading
+  EXPECT_EQ(opened, rects());
+  in_read_loop = 0;
+  frame_arrangements_resume();
+  auto arranged = rects();
+  EXPECT_NE(opened, arranged);
+  frame_tile_children(0);   // the same tiling, done at once
+  EXPECT_EQ(arranged, rects());
+  // Nothing waits any more.
+  for (HWND window : windows) MoveWindow(window, 0, 0, 50, 50, TRUE);
+  auto moved = rects();
+  frame_arrangements_resume();
+  EXPECT_EQ(moved, rects());
 }
 
 TEST_F(ChildWindowTest, TileLaysTheWindowsOutInColumns) {

@@ -345,6 +345,49 @@ TEST_F(WindowTest, NewWindowsAreShownAndActiveOnceMade) {
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi_client, WM_MDIGETACTIVE, 0, 0)), next);
 }
 
+namespace {
+
+struct before_show_seen {
+  int calls = 0;
+  int visible = 0;
+  int destroy = 0;
+};
+
+void before_show_record(HWND window, void* context) {
+  before_show_seen* seen = static_cast<before_show_seen*>(context);
+  seen->calls++;
+  if (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) seen->visible++;
+  SetWindowTextA(window, "peer (user@example.org)");
+  if (seen->destroy) window_destroy(window);
+}
+
+}  // namespace
+
+// The caller's last touches come before the window is shown, once, for that window only.
+TEST_F(WindowTest, ACallerFinishesANewWindowBeforeItIsShown) {
+  before_show_seen seen;
+  window_create_before_show = before_show_record;
+  window_create_before_show_context = &seen;
+  HWND window = make("peer", WINDOW_QUERY, QUERY_PRIVATE);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.visible, 0);
+  EXPECT_EQ(window_create_before_show, nullptr);
+  EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE);
+  char title[100];
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "peer (user@example.org)");
+  make("other", WINDOW_QUERY, QUERY_PRIVATE);
+  EXPECT_EQ(seen.calls, 1);
+
+  // A window its caller closes is not made.
+  seen.destroy = 1;
+  window_create_before_show = before_show_record;
+  window_create_before_show_context = &seen;
+  EXPECT_EQ(window_create("gone", WINDOW_QUERY, QUERY_PRIVATE, 0), nullptr);
+  EXPECT_EQ(window_find_by_name("gone"), nullptr);
+  EXPECT_EQ(record_count(), 2);
+}
+
 TEST_F(WindowTest, RichEditboxTakesTheEditboxColours) {
   HMODULE rich = LoadLibraryA("riched32.dll");
   ASSERT_NE(rich, nullptr);
