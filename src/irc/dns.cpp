@@ -2,9 +2,11 @@
 
 #include "irc/dns.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/app.h"
 #include "core/ids.h"
@@ -61,8 +63,16 @@ void unlink(dns_request_rec* record) {
 dns_request_rec* cancelled;
 constexpr int CANCELLED_KEPT = 32;
 
-// Frees a record taken off the queue, or keeps it while its lookup may still answer.
+// Requests whose answers are being delivered, innermost last (deliveries nest when an event's
+// script lets messages through). A requester that goes away during the delivery of its own
+// answer (a script socket closed by its event) takes the request off the queue; the
+// delivery frees it when it ends.
+std::vector<dns_request_rec*> delivering;
+
+// Frees a record taken off the queue, or keeps it while its lookup may still answer or its
+// answer is being delivered.
 void retire(dns_request_rec* record) {
+  if (std::find(delivering.begin(), delivering.end(), record) != delivering.end()) return;
   if (!record->handle) {
     delete record;
     return;
@@ -218,13 +228,13 @@ void dns_on_lookup(HANDLE handle, LPARAM lParam) {
       str_copy(record->result, inet_ntoa(first), sizeof record->result);
     }
   }
-  // Off the queue while it is delivered: a requester that goes away meanwhile (a script
-  // socket closed by its event) then cancels nothing that is about to be freed here.
-  unlink(record);
   dns_request_rec* saved = dns_current;
   dns_current = record;
+  delivering.push_back(record);
   dns_deliver_result(record);
+  delivering.pop_back();
   dns_current = saved;
+  unlink(record);
   delete record;
   queue_advance();
 }

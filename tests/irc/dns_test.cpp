@@ -2,6 +2,7 @@
 // resolve, the queue's bound and a request removed before its answer.
 #include "service_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,34 @@ TEST_F(DnsQueue, ALookupCancelledWhileItRunsWritesIntoNothingFreed) {
   EXPECT_EQ(dns_request(0, "", "127.0.0.1", 0, DNS_KIND_COMMAND), 1);
   ASSERT_TRUE(pump_until([] { return dns_queue == nullptr; }, 20000));
   EXPECT_TRUE(window_has(status, "*** Resolved 127.0.0.1 to "));
+}
+
+// A requester that goes away while its own answer is delivered (a script socket closed by
+// its event) cancels its requests, that one included: it is freed once, after the delivery.
+// Blocks of a request's size taken inside the delivery are not handed out again after it.
+std::vector<unsigned char*> taken_in_delivery;
+
+void cancel_own_requests(const dns_request_rec* record) {
+  dns_cancel_owner(DNS_KIND_DCC_GET, record->owner);
+  for (int i = 0; i < 8; i++)
+    taken_in_delivery.push_back(static_cast<unsigned char*>(malloc(sizeof(dns_request_rec))));
+}
+
+TEST_F(DnsQueue, ARequesterThatGoesAwayDuringItsAnswerFreesNothingTwice) {
+  taken_in_delivery.clear();
+  dns_handler_set(DNS_KIND_DCC_GET, cancel_own_requests);
+  ASSERT_EQ(dns_request(42, "", "localhost", 0, DNS_KIND_DCC_GET), 1);
+  ASSERT_TRUE(pump_until([] { return dns_queue == nullptr && !taken_in_delivery.empty(); },
+                         20000));
+  dns_handler_set(DNS_KIND_DCC_GET, nullptr);
+  std::vector<unsigned char*> after;
+  for (int i = 0; i < 8; i++)
+    after.push_back(static_cast<unsigned char*>(malloc(sizeof(dns_request_rec))));
+  for (unsigned char* block : after)
+    EXPECT_EQ(std::count(taken_in_delivery.begin(), taken_in_delivery.end(), block), 0);
+  for (unsigned char* block : after) free(block);
+  for (unsigned char* block : taken_in_delivery) free(block);
+  taken_in_delivery.clear();
 }
 
 }  // namespace
