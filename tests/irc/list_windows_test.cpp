@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,30 @@
 #include "irc/chanlist.h"
 #include "irc/links.h"
 #include "irc/parser.h"
+#include "irc/server.h"
 
 namespace {
 
-class ListWindowsTest : public MdiFixture {};
+// The list file is named after the network when one is known, and may be switched off:
+// other tests leave either behind, so each test here starts without them.
+class ListWindowsTest : public MdiFixture {
+ protected:
+  char saved_network_[sizeof network_name];
+  int saved_write_off_ = 0;
+
+  void SetUp() override {
+    MdiFixture::SetUp();
+    memcpy(saved_network_, network_name, sizeof saved_network_);
+    network_name[0] = 0;
+    saved_write_off_ = chanlist_status.write_off;
+    chanlist_status.write_off = 0;
+  }
+  void TearDown() override {
+    memcpy(network_name, saved_network_, sizeof saved_network_);
+    chanlist_status.write_off = saved_write_off_;
+    MdiFixture::TearDown();
+  }
+};
 
 std::string listbox_row(HWND box, int row) {
   char text[512] = "";
