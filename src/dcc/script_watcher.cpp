@@ -128,6 +128,9 @@ void script_watch_stop() {
     stop_event = nullptr;
   }
   if (worker) {
+    // The worker ends at once when told to; it is waited for, since it marks itself stopped
+    // as it ends, and that mark must not land on the next worker's run.
+    WaitForSingleObject(worker, 10000);
     CloseHandle(worker);
     worker = nullptr;
   }
