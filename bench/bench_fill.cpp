@@ -76,6 +76,23 @@ bench_clock summary(std::vector<bench_clock> v) {
   return {cpu / static_cast<double>(v.size()), wall[wall.size() / 2]};
 }
 
+// Files the members of the replies' nick texts, word by word, as the names reply does.
+void members_add(window_rec* channel, const std::vector<std::string>& words) {
+  for (const std::string& chunk : words) {
+    char entry[128];
+    for (const char* p = chunk.c_str(); *p;) {
+      while (*p == ' ') p++;
+      size_t n = strcspn(p, " ");
+      if (!n) break;
+      size_t kept = n < sizeof entry ? n : sizeof entry - 1;
+      memcpy(entry, p, kept);
+      entry[kept] = 0;
+      p += n;
+      channel_nick_add(channel, entry);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,19 +155,7 @@ int main(int argc, char** argv) {
       nicklist_batch(channel, 1);
       if (strcmp(only, "listbox") || run == 0) {
         channel_nicks_clear(channel);
-        for (const std::string& chunk : words) {
-          char entry[128];
-          for (const char* p = chunk.c_str(); *p;) {
-            while (*p == ' ') p++;
-            size_t n = strcspn(p, " ");
-            if (!n) break;
-            size_t kept = n < sizeof entry ? n : sizeof entry - 1;
-            memcpy(entry, p, kept);
-            entry[kept] = 0;
-            p += n;
-            channel_nick_add(channel, entry);
-          }
-        }
+        members_add(channel, words);
       }
       if (!strcmp(only, "listbox")) nicklist_batch(channel, 0);
     }
@@ -185,19 +190,7 @@ int main(int argc, char** argv) {
     channel_nicks_clear(channel);
     emptied.runs.push_back(bench_clock_since(start));
     start = bench_clock_now();
-    for (const std::string& chunk : words) {
-      char entry[128];
-      for (const char* p = chunk.c_str(); *p;) {
-        while (*p == ' ') p++;
-        size_t n = strcspn(p, " ");
-        if (!n) break;
-        size_t kept = n < sizeof entry ? n : sizeof entry - 1;
-        memcpy(entry, p, kept);
-        entry[kept] = 0;
-        p += n;
-        channel_nick_add(channel, entry);
-      }
-    }
+    members_add(channel, words);
     members.runs.push_back(bench_clock_since(start));
     start = bench_clock_now();
     nicklist_batch(channel, 0);
