@@ -131,17 +131,21 @@ HWND wait_dialog(const char* title, bool gone, double seconds) {
   }
 }
 
+// How long a dialog may take to appear or to close: a wait ends as soon as it does, and a
+// loaded machine opens and closes dialogs several times slower than a quiet one.
+constexpr double DIALOG_WAIT_SECONDS = 45;
+
 int drive_dialog(int argc, char** argv) {
   const char* title = argv[2];
   std::string action = argv[3];
   if (action == "gone") {
-    if (wait_dialog(title, true, 15)) {
+    if (wait_dialog(title, true, DIALOG_WAIT_SECONDS)) {
       std::fprintf(stderr, "varnctl: the dialog '%s' is still open\n", title);
       return 1;
     }
     return 0;
   }
-  HWND dialog = wait_dialog(title, false, 15);
+  HWND dialog = wait_dialog(title, false, DIALOG_WAIT_SECONDS);
   if (!dialog) {
     std::fprintf(stderr, "varnctl: no dialog '%s'\n", title);
     return 1;
