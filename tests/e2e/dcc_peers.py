@@ -61,27 +61,8 @@ def data_of(size, seed=7):
 
 
 def free_ports(count):
-    """`count` consecutive free TCP ports (first, last)."""
-    for _ in range(50):
-        probe = socket.socket()
-        probe.bind((HOST, 0))
-        first = probe.getsockname()[1]
-        probe.close()
-        if first + count > 65000:
-            continue
-        sockets = []
-        try:
-            for port in range(first, first + count):
-                s = socket.socket()
-                s.bind((HOST, port))
-                sockets.append(s)
-            return first, first + count - 1
-        except OSError:
-            continue
-        finally:
-            for s in sockets:
-                s.close()
-    raise RuntimeError("no free port range")
+    """`count` consecutive free TCP ports (first, last), claimed for this process."""
+    return irc_peers.free_ports(count)
 
 
 def dcc_ini(dcc_fields=None, extensions=None, extra=None):

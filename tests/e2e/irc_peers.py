@@ -36,7 +36,9 @@ Run as a program it writes an ngircd configuration for scripts/run:
     python3 irc_peers.py free-port [PREFERRED]       -> PREFERRED when free, else another
     python3 irc_peers.py wait-port PORT SECONDS      -> exit 0 once 127.0.0.1:PORT accepts
 """
+import fcntl
 import os
+import random
 import select
 import shutil
 import socket
@@ -139,18 +141,68 @@ class _LineSplitter:
             self.pending = self.pending[cut + 1:]
 
 
+# A port handed to another process (a server, the program) is taken from below the
+# system's ephemeral range, where no bind to port 0 and no outgoing connection lands, and
+# is claimed for this process by a lock on a file of its own, so two tests running side by
+# side never get the same one between the choice and the other process's bind. The locks
+# go with the process.
+PORT_FIRST, PORT_LAST = 20000, 32000
+_port_claims = {}
+_port_random = random.Random()
+
+
+def _port_claim(port):
+    """Claims the port for this process; False when another process holds it, it was
+    claimed here before, or something listens on it."""
+    if port in _port_claims:
+        return False
+    folder = os.path.join(tempfile.gettempdir(), "varn-e2e-ports")
+    os.makedirs(folder, exist_ok=True)
+    fd = os.open(os.path.join(folder, "%d.lock" % port), os.O_CREAT | os.O_RDWR, 0o666)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        os.close(fd)
+        return False
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        s.bind((HOST, port))
+    except OSError:
+        os.close(fd)
+        return False
+    finally:
+        s.close()
+    _port_claims[port] = fd
+    return True
+
+
+def free_ports(count):
+    """`count` consecutive free ports, claimed for this process: (first, last)."""
+    for _ in range(500):
+        first = _port_random.randint(PORT_FIRST, PORT_LAST - count + 1)
+        taken = []
+        for port in range(first, first + count):
+            if not _port_claim(port):
+                break
+            taken.append(port)
+        if len(taken) == count:
+            return first, first + count - 1
+    raise OSError("no free port range")
+
+
 def free_port(preferred=0):
-    """The preferred port when nothing listens on it at 127.0.0.1, else a free one."""
-    for port in ([preferred] if preferred else []) + [0]:
+    """The preferred port when nothing listens on it at 127.0.0.1, else a free one claimed
+    for this process."""
+    if preferred:
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         try:
-            s.bind((HOST, port))
-            return s.getsockname()[1]
+            s.bind((HOST, preferred))
+            return preferred
         except OSError:
-            continue
+            pass
         finally:
             s.close()
-    raise OSError("no free port")
+    return free_ports(1)[0]
 
 
 def wait_for_port(port, timeout, process=None):

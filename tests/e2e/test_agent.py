@@ -340,10 +340,7 @@ class AgentTest(varn_e2e.VarnTest):
 
     def test_gets_are_spoken(self):
         register(True)
-        probe = socket.socket()
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
-        probe.close()
+        port = irc_peers.free_port()
         v = self.start(ini={"agent": {"enable": "0,0,1"},
                             "dccserver": {"n0": "1,%d,1,0,0,0" % port},
                             "warn": {"dcc": "off"}})

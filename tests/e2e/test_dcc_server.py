@@ -26,11 +26,7 @@ WAIT = 60 * varn_e2e.PATIENCE
 
 
 def free_port():
-    probe = socket.socket()
-    probe.bind((HOST, 0))
-    port = probe.getsockname()[1]
-    probe.close()
-    return port
+    return irc_peers.free_port()
 
 
 class Client:
