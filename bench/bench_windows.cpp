@@ -13,7 +13,8 @@
 //
 //   varn_bench_windows [windows per kind] [kinds]
 //
-// kinds is a list of letters, by default "berscqm": b bare, e editbox, r rich editbox, s scroll
+// kinds is a list of letters, by default "berscqm": b bare, h bare shown without being
+// activated (not by default), e editbox, r rich editbox, s scroll
 // bar, c rich editbox and scroll bar, q window_create, m private messages; p times the scroll
 // bar control's paint alone (see scroll_bar_paints).
 //
@@ -82,7 +83,7 @@ void bare_class_register() {
   RegisterClassA(&bare);
 }
 
-enum part_bits { PART_EDIT = 1, PART_RICH = 2, PART_SCROLL = 4 };
+enum part_bits { PART_EDIT = 1, PART_RICH = 2, PART_SCROLL = 4, PART_HIDDEN = 8 };
 
 HWND bare_create(int index, int parts) {
   std::string title = "bare" + std::to_string(index);
@@ -91,10 +92,13 @@ HWND bare_create(int index, int parts) {
   create.szTitle = title.c_str();
   create.hOwner = app_instance;
   create.x = create.y = create.cx = create.cy = CW_USEDEFAULT;
-  create.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
+  create.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (parts & PART_HIDDEN ? 0 : WS_VISIBLE);
   HWND window = reinterpret_cast<HWND>(
       SendMessageA(mdi_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
   if (!window) return nullptr;
+  // Made out of sight and then shown, the child is not activated: what the activation
+  // (the captions repainted, the Z order, the focus) costs is the difference to kind b.
+  if (parts & PART_HIDDEN) ShowWindow(window, SW_SHOWNOACTIVATE);
   RECT client;
   GetClientRect(window, &client);
   int scroll = GetSystemMetrics(SM_CXVSCROLL);
@@ -443,6 +447,7 @@ int main(int argc, char** argv) {
   for (const char* k = kinds; *k; k++) {
     switch (*k) {
       case 'b': run_kind("bare MDI child", make_bare, 0, count); break;
+      case 'h': run_kind("bare, shown, not activated", make_bare, PART_HIDDEN, count); break;
       case 'e': run_kind("... with an editbox", make_bare, PART_EDIT, count); break;
       case 'r': run_kind("... with a rich editbox", make_bare, PART_RICH, count); break;
       case 's': run_kind("... with a scroll bar", make_bare, PART_SCROLL, count); break;
