@@ -142,7 +142,7 @@ TEST_F(TalkCommands, LongTextIsSentAsSeveralMessagesEachEchoed) {
   std::string text;
   for (int i = 0; text.size() < 900; i++) text += (text.empty() ? "" : " ") + std::to_string(i * 7);
   EXPECT_EQ(1, run("#c", "/say " + text));
-  std::string received = sent(300);
+  std::string received = sent_lines(3);
   std::vector<std::string> pieces;
   for (size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos;
        start = end + 1) {

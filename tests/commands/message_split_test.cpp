@@ -66,7 +66,7 @@ TEST_F(MessageSplitSend, ALongMessageReachesTheServerWholeInOrderAndWithinTheLin
     std::vector<std::string> echoed;
     ASSERT_EQ(1, message_send_split("PRIVMSG bob :", "", text.c_str(), 0,
                                     [&](const char* piece) { echoed.push_back(piece); }));
-    std::vector<std::string> lines = lines_in(sent(300));
+    std::vector<std::string> lines = lines_in(sent_lines(echoed.size()));
     ASSERT_GE(lines.size(), 4u);
     ASSERT_EQ(lines.size(), echoed.size());
     std::string joined;

@@ -127,4 +127,6 @@ class ChannelFixture : public MdiFixture {
     return rec && rec->lines ? rec->lines->prev->text : "";
   }
   std::string sent(int ms = 100) { return pair.peer_read(ms); }
+  // What the server received once it has `lines` lines.
+  std::string sent_lines(size_t lines) { return pair.peer_read_lines(lines); }
 };
