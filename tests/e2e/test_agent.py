@@ -43,9 +43,7 @@ def plain(text):
 def reg(*args):
     varn_e2e.ensure_display()
     varn_e2e.warm_desktop()
-    subprocess.run(["wine", "reg"] + list(args), env=varn_e2e.wine_env(), check=False,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120)
+    varn_e2e.wine_reg(*args)
 
 
 def register(on):

@@ -423,9 +423,7 @@ class ProgramsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
 
     def reg_value(self, key, name=None):
-        args = ["wine", "reg", "query", key] + (["/v", name] if name else ["/ve"])
-        r = subprocess.run(args, env=varn_e2e.wine_env(), capture_output=True, text=True,
-                           timeout=120, errors="replace")
+        r = varn_e2e.wine_reg("query", key, *(["/v", name] if name else ["/ve"]))
         for line in r.stdout.replace("\r", "").split("\n"):
             match = re.match(r"^\s*(.*?)\s+(REG_\w+)\s*(.*)$", line)
             if match:

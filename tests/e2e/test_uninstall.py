@@ -42,8 +42,7 @@ OTHER_FILES = ["notes.txt", "myvarn.ini", "varn.ini.bak", "backup\\varn.ini",
 
 
 def reg(*args):
-    return subprocess.run(["wine", "reg"] + list(args), env=wine_env(), capture_output=True,
-                          text=True, errors="replace", timeout=120)
+    return varn_e2e.wine_reg(*args)
 
 
 def key_exists(key):
@@ -70,6 +69,7 @@ class UninstallTest(varn_e2e.VarnTest):
                 with open(path, "w") as f:
                     f.write("[x]\n")
         os.makedirs(os.path.join(self.folder, "empty"))
+        self.proc = None
         self.addCleanup(self.cleanup)
         for key, value, data in OWN_KEYS + OTHER_KEYS:
             args = ["add", key, "/f", "/d", data]
@@ -77,7 +77,6 @@ class UninstallTest(varn_e2e.VarnTest):
             self.assertEqual(reg(*args).returncode, 0, key)
         for key in OWN_ROOTS:
             self.assertTrue(key_exists(key), key)
-        self.proc = None
 
     def cleanup(self):
         if self.proc and self.proc.poll() is None:

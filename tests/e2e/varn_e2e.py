@@ -63,6 +63,18 @@ def wine_env():
     return env
 
 
+def wine_reg(*args):
+    """Runs Wine's reg with the arguments; the finished process. Under load Wine now and then
+    fails to start a process at all: it ends with an error having printed nothing, where reg
+    itself always says something when it fails. Such a start is tried again."""
+    for _ in range(3):
+        run = subprocess.run(["wine", "reg"] + list(args), env=wine_env(), capture_output=True,
+                             stdin=subprocess.DEVNULL, text=True, errors="replace", timeout=120)
+        if run.returncode == 0 or run.stdout.strip() or run.stderr.strip():
+            break
+    return run
+
+
 def ensure_display():
     """Starts Xvfb (24-bit) on a display number it chooses itself when no display is set."""
     global _xvfb
