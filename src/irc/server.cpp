@@ -719,6 +719,9 @@ void server_reset_state() {
   c.connect_time = time_now();
   status_title_set(1);
   c.quitting = 0;
+  // The address the last server gave is not this one's: it is learnt again at the first
+  // own JOIN, and until then a long message keeps the full reserve for it.
+  own_address[0] = 0;
 }
 
 // ---------------------------------------------------------------- sending

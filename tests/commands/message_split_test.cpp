@@ -100,3 +100,9 @@ TEST_F(MessageSplitSend, TargetListsStayWithinTheLineLimit) {
 }
 
 }  // namespace
+
+TEST_F(MessageSplitSend, ANewConnectionForgetsTheOwnAddressOfTheLastServer) {
+  server_own_address_set("someone@a.host.of.the.last.server.example");
+  server_reset_state();
+  EXPECT_STREQ("", server_own_address());
+}

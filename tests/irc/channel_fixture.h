@@ -4,6 +4,7 @@
 #include "socket_pair.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -49,6 +50,9 @@ class ChannelFixture : public MdiFixture {
     strcpy(server_connection.nick[0], "me");
     strcpy(server_connection.server_name, "irc.example.net");
     strcpy(server_connection.user_modes, "[+]");
+    // The own address (learnt from the server) sets how long messages are split: every test
+    // starts without one, whatever the test before it learnt.
+    server_own_address_set("");
     ASSERT_TRUE(pair.open());
     server_connection.socket = pair.client;
     server_connection.connected = 1;
@@ -70,6 +74,7 @@ class ChannelFixture : public MdiFixture {
     line_list_free(server_connection.send_queue);
     pair.close_all();
     server_connection = saved_connection_;
+    server_own_address_set("");
     server_features = saved_features_;
     memcpy(option_values, saved_options_, sizeof saved_options_);
     str_copy(line_separator, saved_separator_, sizeof line_separator);
@@ -127,6 +132,17 @@ class ChannelFixture : public MdiFixture {
     return rec && rec->lines ? rec->lines->prev->text : "";
   }
   std::string sent(int ms = 100) { return pair.peer_read(ms); }
-  // What the server received once it has `lines` lines.
-  std::string sent_lines(size_t lines) { return pair.peer_read_lines(lines); }
+  // What the server received once it has `lines` lines (30 s at most), and whatever follows
+  // within 50 ms of quiet. A line the socket did not take at once waits in the send queue,
+  // which a window message drains: the messages are dispatched meanwhile.
+  std::string sent_lines(size_t lines) {
+    std::string out;
+    DWORD start = GetTickCount();
+    while (static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) < lines &&
+           GetTickCount() - start < 30000) {
+      pump();
+      out += pair.peer_read(50);
+    }
+    return out + pair.peer_read(50);
+  }
 };

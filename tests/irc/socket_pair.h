@@ -1,6 +1,5 @@
 // A connected pair of loopback sockets for tests of the server connection.
 #pragma once
-#include <algorithm>
 #include <winsock2.h>
 
 #include <string>
@@ -63,17 +62,6 @@ struct socket_pair {
       out.append(chunk, static_cast<size_t>(got));
     }
     return out;
-  }
-  // What the peer has received once `lines` line feeds are in (or 30 s went by without
-  // them), and whatever follows within 50 ms of quiet: a loaded machine may deliver the
-  // lines of one burst far apart.
-  std::string peer_read_lines(size_t lines) {
-    std::string out;
-    DWORD start = GetTickCount();
-    while (static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) < lines &&
-           GetTickCount() - start < 30000)
-      out += peer_read(100);
-    return out + peer_read(50);
   }
   void peer_send(const std::string& text) {
     send(peer, text.data(), static_cast<int>(text.size()), 0);
