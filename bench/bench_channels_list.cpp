@@ -50,11 +50,7 @@ int main(int argc, char** argv) {
   bench_frame_create("Varn Channels List benchmark", 1024, 768, &area);
   ShowWindow(main_window, SW_SHOWNORMAL);
   UpdateWindow(main_window);
-  status_window = window_create("Status", WINDOW_STATUS, 0, 0);
-  if (!status_window) {
-    fprintf(stderr, "could not create the Status window\n");
-    return 1;
-  }
+  if (!bench_status_open()) return 1;
   bench_pump();
 
   std::string* lines = new std::string[count];

@@ -4,9 +4,11 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "core/app.h"
+#include "core/window.h"
 #include "ui/child_window.h"
 
 inline LRESULT CALLBACK bench_frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -45,6 +47,14 @@ inline void bench_frame_create(const char* title, int width, int height, RECT* a
                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
                                0, 0, area->right, area->bottom, main_window, nullptr, app_instance,
                                &client);
+}
+
+// Opens the Status window; false, having said so, when it cannot be made.
+inline bool bench_status_open() {
+  status_window = window_create("Status", WINDOW_STATUS, 0, 0);
+  if (status_window) return true;
+  fprintf(stderr, "could not create the Status window\n");
+  return false;
 }
 
 inline void bench_pump() {

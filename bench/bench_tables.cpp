@@ -64,11 +64,7 @@ int main(int argc, char** argv) {
   colours_load();
   RECT area;
   bench_frame_create("Varn tables benchmark", 800, 600, &area);
-  status_window = window_create("Status", WINDOW_STATUS, 0, 0);
-  if (!status_window) {
-    fprintf(stderr, "could not create the Status window\n");
-    return 1;
-  }
+  if (!bench_status_open()) return 1;
 
   // The file: item1, its value, item2 ... as bench/tables.py writes it.
   char data_path[MAX_PATH], save_path[MAX_PATH];

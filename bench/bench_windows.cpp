@@ -133,20 +133,23 @@ struct message_cost {
 std::vector<message_cost> message_costs;
 bool message_costs_wanted;
 
-void message_cost_add(const MSG& message, const bench_clock& start) {
-  char class_name[64] = "";
-  if (message.hwnd) GetClassNameA(message.hwnd, class_name, sizeof class_name);
-  char key[128];
-  snprintf(key, sizeof key, "%s 0x%04X", class_name, message.message);
-  bench_clock spent = bench_clock_since(start);
-  for (message_cost& cost : message_costs)
+void cost_add(std::vector<message_cost>* costs, const char* key, const bench_clock& spent) {
+  for (message_cost& cost : *costs)
     if (cost.key == key) {
       cost.spent.cpu += spent.cpu;
       cost.spent.wall += spent.wall;
       cost.count++;
       return;
     }
-  message_costs.push_back({key, spent, 1});
+  costs->push_back({key, spent, 1});
+}
+
+void message_cost_add(const MSG& message, const bench_clock& start) {
+  char class_name[64] = "";
+  if (message.hwnd) GetClassNameA(message.hwnd, class_name, sizeof class_name);
+  char key[128];
+  snprintf(key, sizeof key, "%s 0x%04X", class_name, message.message);
+  cost_add(&message_costs, key, bench_clock_since(start));
 }
 
 // The messages sent (not posted) while windows are made, by window class and message, with
@@ -157,17 +160,6 @@ struct sent_frame {
 };
 std::vector<sent_frame> sent_stack;
 std::vector<message_cost> sent_costs;
-
-void sent_cost_add(const char* key, const bench_clock& spent) {
-  for (message_cost& cost : sent_costs)
-    if (cost.key == key) {
-      cost.spent.cpu += spent.cpu;
-      cost.spent.wall += spent.wall;
-      cost.count++;
-      return;
-    }
-  sent_costs.push_back({key, spent, 1});
-}
 
 LRESULT CALLBACK sent_hook(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HC_ACTION) sent_stack.push_back({bench_clock_now(), 0, 0});
@@ -188,7 +180,7 @@ LRESULT CALLBACK sent_return_hook(int code, WPARAM wparam, LPARAM lparam) {
     GetClassNameA(ret->hwnd, class_name, sizeof class_name);
     char key[128];
     snprintf(key, sizeof key, "sent %s 0x%04X", class_name, ret->message);
-    sent_cost_add(key, {inclusive.cpu - frame.child_cpu, inclusive.wall - frame.child_wall});
+    cost_add(&sent_costs, key, {inclusive.cpu - frame.child_cpu, inclusive.wall - frame.child_wall});
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
@@ -431,11 +423,7 @@ int main(int argc, char** argv) {
       SetWindowLongPtrA(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_proc)));
   ShowWindow(main_window, SW_SHOWNORMAL);
   UpdateWindow(main_window);
-  status_window = window_create("Status", WINDOW_STATUS, 0, 0);
-  if (!status_window) {
-    fprintf(stderr, "could not create the Status window\n");
-    return 1;
-  }
+  if (!bench_status_open()) return 1;
   str_copy(server_connection.nick[0], "bench", sizeof server_connection.nick[0]);
   bench_pump();
 

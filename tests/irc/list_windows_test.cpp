@@ -19,11 +19,17 @@
 namespace {
 
 // The list file is named after the network when one is known, and may be switched off:
-// other tests leave either behind, so each test here starts without them.
+// other tests leave either behind, so each test here starts without them. The program
+// folder, the list's criteria and its sort key are given back after every test, and a list
+// folder a test made (`list_folder`) is removed, also when the test stopped half-way.
 class ListWindowsTest : public MdiFixture {
  protected:
   char saved_network_[sizeof network_name];
   int saved_write_off_ = 0;
+  char saved_folder_[MAX_PATH];
+  chanlist_criteria saved_options_;
+  int saved_sort_key_ = 0;
+  std::string list_folder_;
 
   void SetUp() override {
     MdiFixture::SetUp();
@@ -31,11 +37,30 @@ class ListWindowsTest : public MdiFixture {
     network_name[0] = 0;
     saved_write_off_ = chanlist_status.write_off;
     chanlist_status.write_off = 0;
+    str_copy(saved_folder_, program_folder, sizeof saved_folder_);
+    saved_options_ = chanlist_options;
+    saved_sort_key_ = chanlist_sort_key;
   }
   void TearDown() override {
+    if (!list_folder_.empty()) {
+      DeleteFileA((list_folder_ + "channels.txt").c_str());
+      RemoveDirectoryA(list_folder_.c_str());
+    }
+    str_copy(program_folder, saved_folder_, sizeof program_folder);
+    chanlist_options = saved_options_;
+    chanlist_sort_key = saved_sort_key_;
     memcpy(network_name, saved_network_, sizeof saved_network_);
     chanlist_status.write_off = saved_write_off_;
     MdiFixture::TearDown();
+  }
+  // A program folder of the test's own under the temporary folder, where the list file goes.
+  std::string list_folder(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    list_folder_ = std::string(temp) + name + "_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(list_folder_.c_str(), nullptr);
+    str_copy(program_folder, list_folder_.c_str(), sizeof program_folder);
+    return list_folder_;
   }
 };
 
@@ -124,14 +149,7 @@ TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
 }
 
 TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
-  char saved_folder[MAX_PATH];
-  str_copy(saved_folder, program_folder, sizeof saved_folder);
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "varn_chanlist_" + std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  str_copy(program_folder, folder.c_str(), sizeof program_folder);
-  chanlist_criteria saved = chanlist_options;
+  std::string folder = list_folder("varn_chanlist");
   chanlist_options = chanlist_criteria();
   chanlist_options.min_users = 1;
   chanlist_options.hide_enabled = 1;
@@ -162,10 +180,6 @@ TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
   chanlist_window_fill();
   EXPECT_EQ(chanlist_lines.size(), 1u + 4000u - 572u);
   chanlist_window_clear();
-  DeleteFileA((folder + "channels.txt").c_str());
-  RemoveDirectoryA(folder.c_str());
-  str_copy(program_folder, saved_folder, sizeof program_folder);
-  chanlist_options = saved;
 }
 
 TEST_F(ListWindowsTest, ChannelsListSortedByEachKey) {
@@ -213,16 +227,8 @@ LRESULT CALLBACK sort_asking_proc(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 TEST_F(ListWindowsTest, ChannelsListSortAskedWhileShowingShowsTheSavedList) {
-  char saved_folder[MAX_PATH];
-  str_copy(saved_folder, program_folder, sizeof saved_folder);
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "varn_chanlist_sort_" + std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  str_copy(program_folder, folder.c_str(), sizeof program_folder);
-  chanlist_criteria saved = chanlist_options;
+  std::string folder = list_folder("varn_chanlist_sort");
   chanlist_options = chanlist_criteria();
-  int saved_key = chanlist_sort_key;
   chanlist_sort_key = 0;
   FILE* out = fopen((folder + "channels.txt").c_str(), "w");
   ASSERT_NE(out, nullptr);
@@ -249,11 +255,6 @@ TEST_F(ListWindowsTest, ChannelsListSortAskedWhileShowingShowsTheSavedList) {
   for (int i = 0; i < 3; i++) EXPECT_EQ(listbox_row(rec->listbox, i), expected[static_cast<size_t>(i)]);
   DestroyWindow(asker);
   chanlist_window_clear();
-  DeleteFileA((folder + "channels.txt").c_str());
-  RemoveDirectoryA(folder.c_str());
-  str_copy(program_folder, saved_folder, sizeof program_folder);
-  chanlist_options = saved;
-  chanlist_sort_key = saved_key;
 }
 
 TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
