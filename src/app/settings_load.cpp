@@ -168,6 +168,12 @@ static void settings_load_local_and_ports() {
   char value[TEXT_MAX];
   settings_read("local", "longip", "", value, sizeof value);
   local_address_number = strtoul(value, nullptr, 10);
+  // Files saved before the dotted address was kept beside its number hold only the number.
+  if (!local_address_setting[0] && local_address_number) {
+    unsigned long n = local_address_number;
+    snprintf(local_address_setting, sizeof local_address_setting, "%lu.%lu.%lu.%lu",
+             (n >> 24) & 255, (n >> 16) & 255, (n >> 8) & 255, n & 255);
+  }
   identd_load_settings();
 
   random_ports = settings_read_flag_on("ports", "random");
@@ -385,6 +391,7 @@ void settings_save_local_address() {
   char number[24];
   snprintf(number, sizeof number, "%lu", local_address_number);
   ini_write("local", "local", local_host_setting, ini_path);
+  ini_write("local", "localip", local_address_setting, ini_path);
   ini_write("local", "longip", number, ini_path);
 }
 

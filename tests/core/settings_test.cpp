@@ -747,15 +747,30 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
 
 TEST_F(SettingsTest, LocalAddressRoundTrip) {
   str_copy(local_host_setting, "myhost", TEXT_MAX);
+  str_copy(local_address_setting, "192.168.1.1", TEXT_MAX);
   local_address_number = 3232235777UL;
   settings_save_local_address();
   EXPECT_EQ(read("local", "local"), "myhost");
+  EXPECT_EQ(read("local", "localip"), "192.168.1.1");
   EXPECT_EQ(read("local", "longip"), "3232235777");
   local_host_setting[0] = 0;
+  local_address_setting[0] = 0;
   local_address_number = 0;
   settings_load();
   EXPECT_STREQ(local_host_setting, "myhost");
+  EXPECT_STREQ(local_address_setting, "192.168.1.1");
   EXPECT_EQ(local_address_number, 3232235777UL);
+}
+
+// A file written before the dotted address was kept holds only its number: the address is
+// known again from it at the next start, so the connection does not show it as unknown.
+TEST_F(SettingsTest, LocalAddressFromItsNumberWhenTheDottedFormIsMissing) {
+  put("local", "local", "myhost");
+  put("local", "longip", "2130706433");
+  local_address_setting[0] = 0;
+  settings_load();
+  EXPECT_STREQ(local_address_setting, "127.0.0.1");
+  EXPECT_EQ(local_address_number, 2130706433UL);
 }
 
 TEST(SettingsPlacement, KeepsTheLastTwoNumbersOfTheEntry) {
