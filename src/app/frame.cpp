@@ -466,7 +466,7 @@ LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_CLOSE:
       return frame_on_close(window);
     case WM_QUERYOPEN:
-      if (lock_program_locked()) {
+      if (lock_restore_refused()) {
         PostMessageA(window, WM_LOCK_DIALOG, 0, 0);
         return 0;
       }

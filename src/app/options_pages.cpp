@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/options_irc.h"
@@ -207,6 +208,16 @@ void select_description(HWND dialog, const char* entry) {
                reinterpret_cast<LPARAM>(parts.description));
 }
 
+// "Move to top of list on connect": the entry connected to becomes the first of the list.
+void server_entry_to_top(const char* entry) {
+  server_entry_parts parts;
+  if (!server_entry_split(entry, &parts)) return;
+  line_list* node = server_list_find_entry(parts.description);
+  if (!node || node == server_entries) return;
+  server_entries = line_list_move_to_front(server_entries, node);
+  server_list_save(server_entries, server_list_file());
+}
+
 int connect_command(HWND dialog, int id, int notify) {
   switch (id) {
     case IDC_OPT_SERVER_GROUP:
@@ -276,16 +287,20 @@ int connect_command(HWND dialog, int id, int notify) {
       server_list_sort(server_combo(dialog));
       server_list_save(server_entries, server_list_file());
       return 1;
-    case IDC_OPT_SERVER_CONNECT:
+    case IDC_OPT_SERVER_CONNECT: {
       // Like OK, then the frame's Connect; a connection under way or up is ended first.
+      line_list* chosen = chosen_entry(dialog);
+      std::string entry = chosen && chosen->text ? chosen->text : "";
       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       if (IsWindow(dialog) && GetDlgItem(dialog, IDOK) && IsWindowVisible(dialog)) return 1;
+      if (option_get(OPT_MOVE_SERVER_TO_TOP) && !entry.empty()) server_entry_to_top(entry.c_str());
       if (server_connection.connecting || server_connection.connected) {
         window_print(status_window, string_table_get(server_connection.connected ? 1507 : 1508), 1);
         server_disconnect(nullptr);
       }
       if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_CONNECT, 0);
       return 1;
+    }
     case IDC_OPT_INVISIBLE_CHECK:
       if (notify == BN_CLICKED && server_connection.connected) {
         char line[128];
@@ -301,10 +316,21 @@ int connect_command(HWND dialog, int id, int notify) {
 
 // ---- browse buttons
 
-int browse(HWND dialog, int edit_id, int kind, int title_id) {
+// The file or folder dialog starts where the edit's path is; with a mask ("*.exe") it starts
+// in the path's folder and shows the files of the mask ("%s*.exe").
+int browse(HWND dialog, int edit_id, int kind, int title_id, const char* mask = nullptr) {
   char initial[MAX_PATH] = "";
   GetDlgItemTextA(dialog, edit_id, initial, sizeof initial);
+  if (mask) {
+    char folder[MAX_PATH] = "", name[MAX_PATH] = "";
+    file_dialog_split(initial, folder, sizeof folder, name, sizeof name);
+    snprintf(initial, sizeof initial, "%s%s", folder, mask);
+  }
   if (!file_dialog_open(dialog, kind, string_table_get(title_id), 0, initial)) return 1;
+  if (strlen(file_dialog_path) >= MAX_PATH) {
+    MessageBeep(0);
+    return 1;
+  }
   SetDlgItemTextA(dialog, edit_id, file_dialog_path);
   return 1;
 }
@@ -395,6 +421,7 @@ void sound_combo_show(HWND dialog, const std::string& path) {
       path.find('\\', folder) == std::string::npos)
     shown = path.substr(folder);
   if (path.empty()) shown = NO_SOUND;
+  if (_stricmp(path.c_str(), EVENT_SOUND_BEEP) == 0) shown = EVENT_BEEP;
   LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                             reinterpret_cast<LPARAM>(shown.c_str()));
   if (at == CB_ERR)
@@ -402,7 +429,7 @@ void sound_combo_show(HWND dialog, const std::string& path) {
   SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
 }
 
-// The full path of the combo's choice; "" for "No Sound" and "Event Beep".
+// The full path of the combo's choice; "" for "No Sound", EVENT_SOUND_BEEP for "Event Beep".
 std::string sound_combo_path(HWND dialog) {
   HWND combo = sound_combo(dialog);
   LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
@@ -410,7 +437,8 @@ std::string sound_combo_path(HWND dialog) {
   char item[MAX_PATH] = "";
   if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) >= MAX_PATH) return std::string();
   SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(item));
-  if (!strcmp(item, NO_SOUND) || !strcmp(item, EVENT_BEEP)) return std::string();
+  if (!strcmp(item, NO_SOUND)) return std::string();
+  if (!strcmp(item, EVENT_BEEP)) return EVENT_SOUND_BEEP;
   if (strchr(item, '\\')) return item;
   return std::string(waves_dir) + item;
 }
@@ -647,7 +675,10 @@ void finger_file_edit(HWND dialog) {
 
 // ---- the hooks
 
+char nick_at_open[TEXT_MAX];   // the Nickname field as the dialog found it
+
 void pages_load(HWND dialog) {
+  str_copy(nick_at_open, identity_nick, sizeof nick_at_open);
   if (!server_entries) server_entries = server_list_load(server_list_file());
   if (group_combo(dialog)) connect_lists_fill(dialog);
   SetDlgItemInt(dialog, IDC_OPT_C_PORT, server_default_port, FALSE);
@@ -682,7 +713,9 @@ void pages_load(HWND dialog) {
     lines += "\r\n";
   }
   SetDlgItemTextA(dialog, IDC_OPT_PERFORM_TEXT, lines.c_str());
-  // Catcher
+  // Catcher: a browser or mail program that names no file is replaced by the shell's.
+  if (_stricmp(browser_path, "unknown") != 0) browser_default_command();
+  mail_program_default(mail_program_path);
   SetDlgItemTextA(dialog, IDC_OPT_CA_BROWSER, browser_path);
   SetDlgItemTextA(dialog, IDC_OPT_CA_EMAILER, mail_program_path);
   SendDlgItemMessageA(dialog, IDC_OPT_CA_BROWSER, EM_LIMITTEXT, MAX_PATH - 1, 0);
@@ -706,9 +739,11 @@ int pages_command(HWND dialog, int id, int notify) {
   if (notify == BN_CLICKED) {
     switch (id) {
       case IDC_OPT_LOG_FOLDER_BROWSE: return browse(dialog, IDC_OPT_LOG_FOLDER, FILE_DIALOG_FOLDER, 4333);
-      case IDC_OPT_CA_BROWSER_BROWSE: return browse(dialog, IDC_OPT_CA_BROWSER, FILE_DIALOG_OPEN, 4336);
-      case IDC_OPT_CA_EMAILER_BROWSE: return browse(dialog, IDC_OPT_CA_EMAILER, FILE_DIALOG_OPEN, 4369);
-      case IDC_OPT_TR_BROWSE: return browse(dialog, IDC_OPT_TR_ICON, FILE_DIALOG_OPEN, 4337);
+      case IDC_OPT_CA_BROWSER_BROWSE:
+        return browse(dialog, IDC_OPT_CA_BROWSER, FILE_DIALOG_OPEN, 4336, "*.exe");
+      case IDC_OPT_CA_EMAILER_BROWSE:
+        return browse(dialog, IDC_OPT_CA_EMAILER, FILE_DIALOG_OPEN, 4369, "*.exe");
+      case IDC_OPT_TR_BROWSE: return browse(dialog, IDC_OPT_TR_ICON, FILE_DIALOG_OPEN, 4337, "*.ico");
       case IDC_OPT_SV_FINGER_BROWSE: return browse(dialog, IDC_OPT_SV_FINGER_FILE, FILE_DIALOG_OPEN, 4338);
       case IDC_OPT_IRC_EVENTS: events_defaults_dialog_run(dialog); return 1;
       case IDC_OPT_IO_SKIP_MOTD: skip_motd_clicked(dialog); return 1;
@@ -736,8 +771,7 @@ void pages_save(HWND dialog) {
   BOOL ok = FALSE;
   UINT port = GetDlgItemInt(dialog, IDC_OPT_C_PORT, &ok, FALSE);
   if (ok && port > 0 && port < 65536) server_default_port = static_cast<unsigned short>(port);
-  str_copy(server_connection.nick[0], identity_nick, sizeof server_connection.nick[0]);
-  str_copy(server_connection.nick[1], identity_alt_nick, sizeof server_connection.nick[1]);
+  options_nick_apply(nick_at_open);
   // Ident: an empty user ID is made from the identity.
   ident_settings.active = IsDlgButtonChecked(dialog, IDC_OPT_IDENT_ON) == BST_CHECKED;
   GetDlgItemTextA(dialog, IDC_OPT_IDENT_USERID, text, sizeof text);
@@ -795,6 +829,8 @@ void pages_save(HWND dialog) {
   str_copy(browser_path, text, sizeof browser_path);
   GetDlgItemTextA(dialog, IDC_OPT_CA_EMAILER, text, sizeof text);
   str_copy(mail_program_path, text, sizeof mail_program_path);
+  if (_stricmp(browser_path, "unknown") != 0) browser_default_command();
+  mail_program_default(mail_program_path);
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID)) dcc_folders_page_save(dialog);
   if (GetDlgItem(dialog, FSERVE_FIRST_ID)) dcc_ignore_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_DD_LINES)) dragdrop_page_save(dialog);
@@ -809,6 +845,30 @@ void pages_save(HWND dialog) {
 }
 
 }  // namespace
+
+void options_nick_apply(const char* nick_before) {
+  server_connection_rec& c = server_connection;
+  if (!server_is_connected(2)) {
+    // The next connection registers with them.
+    str_copy(c.nick[0], identity_nick, sizeof c.nick[0]);
+    str_copy(c.nick[1], identity_alt_nick, sizeof c.nick[1]);
+    c.nick_index = 0;
+    return;
+  }
+  // Connected: the nick in use changes when the server accepts it, as for /nick; the
+  // alternative is kept for the next connection unless it is the nick in use.
+  if ((c.nick_index & 1) == 0) str_copy(c.nick[1], identity_alt_nick, sizeof c.nick[1]);
+  // Only the first word is a nick.
+  const char* word = identity_nick;
+  while (*word == ' ') word++;
+  char nick[sizeof c.nick[0]];
+  str_copy(nick, word, sizeof nick);
+  nick[strcspn(nick, " \r\n")] = 0;
+  if (!nick[0] || (nick_before && strcmp(nick_before, identity_nick) == 0)) return;
+  char line[TEXT_MAX];
+  snprintf(line, sizeof line, "NICK %s\n", nick);
+  server_send_line(line, 0);
+}
 
 line_list* options_rules_from_text(const char* text) {
   line_list* list = nullptr;

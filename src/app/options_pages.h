@@ -15,3 +15,8 @@ line_list* options_rules_from_text(const char* text);
 // characters keeps the one in use. The [dde] keys are written. 0 when the server could not
 // start as asked (the reason is printed in the Status window).
 int options_dde_apply(int on, int check_name, const char* name, int delay_ms);
+
+// OK with the Nickname and Alternative fields stored: while connected a changed nick is sent
+// as NICK and changes when the server accepts it (as /nick does), else both are the next
+// connection's. nick_before is the Nickname the dialog showed when it opened.
+void options_nick_apply(const char* nick_before);

@@ -257,8 +257,7 @@ LRESULT on_tray_notify(HWND, UINT, WPARAM, LPARAM lParam) {
 // The lock dialog belongs to the active window when there is one; a minimised frame is
 // restored once the password was given.
 LRESULT on_lock_dialog(HWND frame, UINT, WPARAM, LPARAM) {
-  HWND owner = active_window ? active_window : frame;
-  if (lock_dialog_run(owner) && IsIconic(frame)) ShowWindow(frame, SW_RESTORE);
+  lock_restore(frame, active_window ? active_window : frame);
   return 0;
 }
 

@@ -39,6 +39,7 @@
 #include "ui/logging.h"
 #include "ui/marker.h"
 #include "ui/nick_colours.h"
+#include "ui/online_timer.h"
 #include "ui/popup_menu.h"
 #include "ui/url_list.h"
 
@@ -301,6 +302,7 @@ void settings_load() {
   cnick_load();
   agent_load_settings();
   layers_load();
+  online_timer_settings_load();
 
   ignore_list = ini_read_list("ignore", "n", ignore_list, ini_path, INI_LIST_PLAIN);
   autoop_list = ini_read_list("autoop", "n", autoop_list, ini_path, INI_LIST_PLAIN);

@@ -4,6 +4,7 @@
 #include "commands/ctcp.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
 #include "dcc/get.h"
 #include "dcc/script_watcher.h"
@@ -90,6 +91,7 @@ const tick_step tick_steps[] = {
     {dialog_countdowns_tick, 0},
     {dcc_send_timeout_tick, 0},
     {dcc_get_timeout_tick, 0},
+    {dcc_ignore_back_tick, 0},
     {fserve_idle_tick, 0},
     {script_timers_fire, 0},
     {tray_icon_check, 0},

@@ -59,7 +59,9 @@ HWND copy_target;
 int copy_done;
 
 void copy_controls(HWND dialog) {
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  // The copies take the target's font: the template's own dies with the hidden dialog.
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(copy_target, WM_GETFONT, 0, 0));
+  if (!font) font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   bool rich_loaded = GetModuleHandleA("riched32.dll") != nullptr;
   for (HWND control = GetWindow(dialog, GW_CHILD); control;
        control = GetWindow(control, GW_HWNDNEXT)) {
@@ -75,10 +77,14 @@ void copy_controls(HWND dialog) {
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     int height = r.bottom - r.top;
+    int full_height = 0;   // a combo box's height with its dropped list
     if (_stricmp(class_name, "combobox") == 0) {
-      RECT dropped;
-      if (SendMessageA(control, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)))
-        height = dropped.bottom - dropped.top;
+      COMBOBOXINFO info = {};
+      info.cbSize = sizeof info;
+      RECT list = {0, 0, 0, 0};
+      if (GetComboBoxInfo(control, &info) && info.hwndList) GetWindowRect(info.hwndList, &list);
+      if (list.bottom > list.top) full_height = height + (list.bottom - list.top);
+      height = full_height > height ? full_height : height;
     } else if (_stricmp(class_name, "listbox") == 0) {
       style |= LBS_NOINTEGRALHEIGHT;
     }
@@ -91,6 +97,11 @@ void copy_controls(HWND dialog) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), app_instance,
                                 nullptr);
     if (copy && font) SendMessageA(copy, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    // A combo box takes its list's height from a resize to its full height (the font may
+    // have set it otherwise).
+    if (copy && full_height > 0)
+      SetWindowPos(copy, nullptr, 0, 0, r.right - r.left, full_height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (copy && (kind == 1 || kind == 2) && length > 0 && length < static_cast<int>(sizeof text)) {
       GetWindowTextA(control, text, sizeof text);
       SetWindowTextA(copy, text);

@@ -596,7 +596,45 @@ void dcc_folders_page_save(HWND) {
 
 // ---------------------------------------------------------------- the Fserve page
 
+namespace {
+
+const int ignore_back_minutes[] = {1, 2, 5, 10, 15, 30, 60};
+
+int ignore_back_setting() {
+  int minutes = option_get(OPT_DCC_IGNORE_BACK_MINUTES);
+  return minutes > 0 ? minutes : DCC_IGNORE_BACK_DEFAULT;
+}
+
+int ignore_off_seconds;   // how long the ignore has been off
+
+}  // namespace
+
+void dcc_ignore_back_tick() {
+  if (!option_get(OPT_DCC_IGNORE_BACK) || dcc_settings.ignore_on) {
+    ignore_off_seconds = 0;
+    return;
+  }
+  if (++ignore_off_seconds < ignore_back_setting() * 60) return;
+  ignore_off_seconds = 0;
+  dcc_settings.ignore_on = 1;
+  if (dcc_settings.ignore_mode != 1 && dcc_settings.ignore_mode != 2) dcc_settings.ignore_mode = 2;
+  dcc_settings_save();
+}
+
 void dcc_ignore_page_load(HWND dialog) {
+  if (HWND minutes = GetDlgItem(dialog, DCC_IGNORE_BACK_MINUTES)) {
+    CheckDlgButton(dialog, DCC_IGNORE_BACK,
+                   option_get(OPT_DCC_IGNORE_BACK) ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageA(minutes, CB_RESETCONTENT, 0, 0);
+    int chosen = 0;
+    for (int m : ignore_back_minutes) {
+      char text[16];
+      snprintf(text, sizeof text, "%d", m);
+      LRESULT at = SendMessageA(minutes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      if (m == ignore_back_setting()) chosen = static_cast<int>(at);
+    }
+    SendMessageA(minutes, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+  }
   HWND mode = GetDlgItem(dialog, DCC_IGNORE_MODE);
   SendMessageA(mode, CB_RESETCONTENT, 0, 0);
   for (int i = 0; i < 3; i++)
@@ -658,6 +696,8 @@ int dcc_ignore_page_command(HWND dialog, int id, int) {
     case DCC_IGNORE_MODE:
     case DCC_IGNORE_MASKS:
     case DCC_IGNORE_MASK_TEXT:
+    case DCC_IGNORE_BACK:
+    case DCC_IGNORE_BACK_MINUTES:
     case DCC_FSERVE_MAX:
     case DCC_FSERVE_MAX_GETS:
     case DCC_FSERVE_TOTAL_CPS:
@@ -670,6 +710,12 @@ int dcc_ignore_page_command(HWND dialog, int id, int) {
 }
 
 void dcc_ignore_page_save(HWND dialog) {
+  if (HWND minutes = GetDlgItem(dialog, DCC_IGNORE_BACK_MINUTES)) {
+    option_set(OPT_DCC_IGNORE_BACK, IsDlgButtonChecked(dialog, DCC_IGNORE_BACK) == BST_CHECKED);
+    LRESULT at = SendMessageA(minutes, CB_GETCURSEL, 0, 0);
+    if (at >= 0 && at < static_cast<LRESULT>(sizeof ignore_back_minutes / sizeof ignore_back_minutes[0]))
+      option_set(OPT_DCC_IGNORE_BACK_MINUTES, ignore_back_minutes[at]);
+  }
   int mode = static_cast<int>(SendDlgItemMessageA(dialog, DCC_IGNORE_MODE, CB_GETCURSEL, 0, 0));
   dcc_settings.ignore_on = mode == 1 || mode == 2;
   if (dcc_settings.ignore_on) dcc_settings.ignore_mode = mode;

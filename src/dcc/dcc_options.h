@@ -78,6 +78,8 @@ enum {
   DCC_IGNORE_MASK_TEXT = 597,
   DCC_IGNORE_ADD = 598,
   DCC_IGNORE_DELETE = 599,
+  DCC_IGNORE_BACK = 600,           // "Turn ignore back on in"
+  DCC_IGNORE_BACK_MINUTES = 601,   // ... this many minutes
   DCC_FSERVE_MAX = 546,
   DCC_FSERVE_MAX_GETS = 548,
   DCC_FSERVE_TOTAL_CPS = 550,
@@ -93,3 +95,13 @@ void dcc_folders_page_save(HWND dialog);
 void dcc_ignore_page_load(HWND dialog);
 int dcc_ignore_page_command(HWND dialog, int id, int notify);
 void dcc_ignore_page_save(HWND dialog);
+
+// "Turn ignore back on in N mins": fields of the options line n2, the switch and the minutes.
+constexpr int OPT_DCC_IGNORE_BACK = 2 * 100 + 5;
+constexpr int OPT_DCC_IGNORE_BACK_MINUTES = 2 * 100 + 6;
+// The minutes offered, and taken when none is set.
+constexpr int DCC_IGNORE_BACK_DEFAULT = 5;
+// A step of the one-second tick: while the switch is on, a DCC file-type ignore that was
+// turned off (on the page, by /dcc ignore off or the menu) is turned back on once it has been
+// off for the minutes set.
+void dcc_ignore_back_tick();

@@ -39,6 +39,7 @@
 #include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/lock.h"
+#include "ui/online_timer.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 
@@ -648,6 +649,7 @@ void server_on_connect(LPARAM lParam) {
   }
   WSAAsyncSelect(c.socket, notify_window(), WM_SERVER_SOCKET, FD_READ | FD_WRITE | FD_CLOSE);
   c.nick_index = 0;
+  online_timer_connected();
   if (status_window) {
     char title[TEXT_MAX];
     snprintf(title, sizeof title, "Status: %s", c.nick[0]);

@@ -38,7 +38,9 @@ void event_sounds_load() {
   for (int id = 0; id < EVENT_SOUND_ID_COUNT; id++) {
     char value[TEXT_MAX];
     GetPrivateProfileStringA("waves", sound_keys[id], "", value, sizeof value, ini_path);
-    if (value[0]) event_sound_set(id, path_absolute(value));
+    // "beep" is the beep series chosen for the event, not a file.
+    if (value[0]) event_sound_set(id, _stricmp(value, EVENT_SOUND_BEEP) == 0 ? EVENT_SOUND_BEEP
+                                                                              : path_absolute(value));
   }
 }
 
@@ -58,7 +60,10 @@ const char* event_sound_for(int id, char* out) {
 }
 
 void event_alarm(int id) {
+  if (!option_get(OPT_EVENT_BEEPS)) return;   // "Enable sounds" is off
   char path[MAX_PATH];
-  if (event_sound_for(id, path)[0] && play_sound_file(path, 0)) return;
+  if (event_sound_for(id, path)[0] && _stricmp(path, EVENT_SOUND_BEEP) != 0 &&
+      play_sound_file(path, 0))
+    return;
   main_timer_start(option_get(OPT_BEEP_COUNT));
 }

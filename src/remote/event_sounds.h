@@ -15,7 +15,12 @@ enum {
   EVENT_SOUND_ID_COUNT = 8,
 };
 
-// The sounds: nodes whose text is the full path and whose tag is the sound id.
+// The sound of an event that gives the beep series of the sound options ("Event Beep" on the
+// Sounds page) instead of a file.
+constexpr const char* EVENT_SOUND_BEEP = "beep";
+
+// The sounds: nodes whose text is the full path (or EVENT_SOUND_BEEP) and whose tag is the
+// sound id.
 extern line_list* event_sounds;
 
 // Reads the event sounds of [waves] at start-up.
@@ -30,5 +35,5 @@ void event_sound_set(int id, const char* path);
 const char* event_sound_for(int id, char* out);
 
 // The alarm of an event (3: the connection was lost, ...): its sound when one is set, else the
-// beep series of the sound options.
+// beep series of the sound options; nothing while event sounds are off ("Enable sounds").
 void event_alarm(int id);

@@ -220,6 +220,17 @@ void highlight_item_text(const highlight_entry* entry, char* out, size_t size) {
   str_copy(out, text.c_str(), size);
 }
 
+void highlight_line_from_item(const char* item, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  const char* tab = item ? strchr(item, '\t') : nullptr;
+  if (!tab) return;
+  std::string words(item, static_cast<size_t>(tab - item));
+  std::string fields = tab + 1;
+  if (words.find_first_not_of(", ") == std::string::npos) return;
+  str_copy(out, (fields + "," + words).c_str(), size);
+}
+
 void highlight_load() {
   highlight_clear();
   highlight_enabled = option_get(OPT_HIGHLIGHT_ON);

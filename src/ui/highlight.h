@@ -76,3 +76,6 @@ struct highlight_fields {
 void highlight_item_build(const highlight_fields* fields, char* out, size_t size);
 // The item text of an entry for the Options page and the dialog.
 void highlight_item_text(const highlight_entry* entry, char* out, size_t size);
+// The stored line of an item text ("words<tab>colour,flash,match,times,sound,message" becomes
+// "colour,flash,match,times,sound,message,words"); "" for an item without a tab or words.
+void highlight_line_from_item(const char* item, char* out, size_t size);

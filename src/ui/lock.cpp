@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/dialog.h"
@@ -28,8 +29,8 @@ constexpr int STR_PASSWORD_TITLE = 4651;   // "Varn Password"
 constexpr int STR_PASSWORD_TEXT = 4652;    // "Please enter your password"
 constexpr int STR_LOCKED = 26014;
 constexpr int STR_NOT_LOCKED = 26015;
-constexpr int STR_UNLOCK_BUTTON = 26016;
-constexpr int STR_LOCK_BUTTON = 26017;
+constexpr int STR_LOCK_BUTTON = 4351;     // "Loc&k"
+constexpr int STR_UNLOCK_BUTTON = 4352;   // "Unloc&k"
 
 // The password dialog's modes: asking for the password, or from the Lock page.
 enum { MODE_ASK = 0, MODE_PAGE = 1 };
@@ -38,6 +39,16 @@ HWND dialog_owner_window;
 // The page's own hash while it is open: set by the Lock button, stored on OK.
 unsigned long page_hash;
 int page_open;
+// The options were locked when the dialog opened and the password has not been given since:
+// OK then changes nothing.
+int page_locked_at_open;
+// The page's copy of the allowed channels, stored on OK.
+std::vector<std::string> page_channels;
+// A password dialog is running: a second request meanwhile (the tray click posts one and the
+// refused restore another) is not asked again.
+int asking;
+// The right password was given for the restore under way.
+int restore_granted;
 
 void field_text(HWND dialog, int id, char* out, int size) {
   out[0] = 0;
@@ -120,7 +131,9 @@ void page_show_state(HWND dialog) {
                   string_table_get(locked ? STR_UNLOCK_BUTTON : STR_LOCK_BUTTON));
   for (const auto& control : page_flag_controls)
     EnableWindow(GetDlgItem(dialog, control[0]), !locked);
-  EnableWindow(GetDlgItem(dialog, LOCK_PAGE_CHANNELS), !locked);
+  for (int id : {LOCK_PAGE_CHANNELS, LOCK_PAGE_CHANNEL_TEXT, LOCK_PAGE_CHANNEL_ADD,
+                 LOCK_PAGE_CHANNEL_DELETE})
+    EnableWindow(GetDlgItem(dialog, id), !locked);
 }
 
 }  // namespace
@@ -200,9 +213,26 @@ int lock_password_matches(const char* password) {
 
 int lock_dialog_run(HWND owner) {
   if (!lock_hash) return 1;
+  if (asking) return 0;
+  asking = 1;
   dialog_mode = MODE_ASK;
   dialog_owner_window = owner;
-  return run_dialog(owner, DIALOG_LOCK, lock_proc) == 1;
+  int right = run_dialog(owner, DIALOG_LOCK, lock_proc) == 1;
+  asking = 0;
+  return right;
+}
+
+void lock_restore(HWND frame, HWND owner) {
+  if (!frame || !IsWindow(frame)) return;
+  if (!lock_dialog_run(owner ? owner : frame)) return;
+  restore_granted = 1;
+  if (IsIconic(frame)) ShowWindow(frame, SW_RESTORE);
+  restore_granted = 0;
+}
+
+int lock_restore_refused() {
+  if (!lock_hash || restore_granted) return 0;
+  return 1;
 }
 
 int lock_program_locked() { return lock_hash != 0; }
@@ -239,45 +269,116 @@ int lock_check_join(const char* line) {
 
 // ---------------------------------------------------------------- the Lock page
 
+namespace {
+
+void page_channels_show(HWND dialog, int select) {
+  HWND list = GetDlgItem(dialog, LOCK_PAGE_CHANNELS);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& name : page_channels)
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  if (select >= static_cast<int>(page_channels.size())) select = static_cast<int>(page_channels.size()) - 1;
+  if (select >= 0) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+// Add: the channel typed beside the list, one word without commas.
+void page_channel_add(HWND dialog) {
+  char typed[TEXT_MAX] = "";
+  GetDlgItemTextA(dialog, LOCK_PAGE_CHANNEL_TEXT, typed, sizeof typed);
+  std::string name = typed;
+  size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty() || name.find_first_of(", \t") != std::string::npos) {
+    sound_beep(0);
+    return;
+  }
+  for (size_t i = 0; i < page_channels.size(); i++)
+    if (_stricmp(page_channels[i].c_str(), name.c_str()) == 0) {
+      page_channels_show(dialog, static_cast<int>(i));
+      SetDlgItemTextA(dialog, LOCK_PAGE_CHANNEL_TEXT, "");
+      return;
+    }
+  page_channels.push_back(name);
+  page_channels_show(dialog, static_cast<int>(page_channels.size()) - 1);
+  SetDlgItemTextA(dialog, LOCK_PAGE_CHANNEL_TEXT, "");
+}
+
+void page_channel_delete(HWND dialog) {
+  LRESULT at = SendDlgItemMessageA(dialog, LOCK_PAGE_CHANNELS, LB_GETCURSEL, 0, 0);
+  if (at < 0 || at >= static_cast<LRESULT>(page_channels.size())) {
+    sound_beep(0);
+    return;
+  }
+  page_channels.erase(page_channels.begin() + at);
+  page_channels_show(dialog, static_cast<int>(at));
+}
+
+}  // namespace
+
 void lock_page_load(HWND dialog) {
   page_hash = lock_hash;
   page_open = 1;
+  page_locked_at_open = lock_hash != 0;
   for (const auto& control : page_flag_controls)
     CheckDlgButton(dialog, control[0], (lock_flags & control[1]) ? BST_CHECKED : BST_UNCHECKED);
-  char text[TEXT_MAX];
-  lock_channels_join(lock_channels, text, sizeof text);
-  SetDlgItemTextA(dialog, LOCK_PAGE_CHANNELS, text);
+  page_channels.clear();
+  for (const line_list* node = lock_channels; node; node = node->next)
+    if (node->text && node->text[0]) page_channels.push_back(node->text);
+  SendDlgItemMessageA(dialog, LOCK_PAGE_CHANNEL_TEXT, EM_LIMITTEXT, 200, 0);
+  page_channels_show(dialog, -1);
   page_show_state(dialog);
 }
 
-int lock_page_command(HWND dialog, int id, int) {
+int lock_page_command(HWND dialog, int id, int notify) {
   if (id == LOCK_PAGE_BUTTON) {
+    if (notify != BN_CLICKED) return 1;
+    // The password dialog belongs to the Options dialog, which waits for it.
     dialog_mode = MODE_PAGE;
-    dialog_owner_window = GetParent(dialog) ? GetParent(dialog) : dialog;
+    dialog_owner_window = dialog;
     unsigned long before = page_hash;
-    if (run_dialog(dialog_owner_window, DIALOG_LOCK, lock_proc) == 1) {
+    if (run_dialog(dialog, DIALOG_LOCK, lock_proc) == 1) {
       // The right password unlocks; a new one locks.
-      if (before) page_hash = 0;
+      if (before) {
+        page_hash = 0;
+        page_locked_at_open = 0;
+      }
     }
     page_show_state(dialog);
     return 1;
   }
+  if (id == LOCK_PAGE_CHANNEL_ADD) {
+    if (notify == BN_CLICKED) page_channel_add(dialog);
+    return 1;
+  }
+  if (id == LOCK_PAGE_CHANNEL_DELETE) {
+    if (notify == BN_CLICKED) page_channel_delete(dialog);
+    return 1;
+  }
   for (const auto& control : page_flag_controls)
     if (control[0] == id) return 1;
-  return id == LOCK_PAGE_CHANNELS;
+  return id == LOCK_PAGE_CHANNELS || id == LOCK_PAGE_CHANNEL_TEXT;
 }
+
+int lock_page_blocks_save() { return page_open && page_locked_at_open && page_hash != 0; }
 
 void lock_page_save(HWND dialog) {
   if (!page_open) return;
   page_open = 0;
+  if (page_locked_at_open && page_hash) return;   // locked: nothing changes
   int flags = 0;
   for (const auto& control : page_flag_controls)
     if (IsDlgButtonChecked(dialog, control[0]) == BST_CHECKED) flags |= control[1];
-  char text[TEXT_MAX] = "";
-  GetDlgItemTextA(dialog, LOCK_PAGE_CHANNELS, text, sizeof text);
   lock_hash = page_hash;
   lock_flags = flags;
   line_list_free(lock_channels);
-  lock_channels = lock_channels_split(text);
+  lock_channels = nullptr;
+  for (const std::string& name : page_channels)
+    lock_channels = line_list_insert(lock_channels, name.c_str(), LINE_APPEND, 0);
   lock_options_save();
+}
+
+void lock_page_close() {
+  page_open = 0;
+  page_locked_at_open = 0;
+  page_channels.clear();
 }

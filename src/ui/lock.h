@@ -38,8 +38,15 @@ line_list* lock_channels_split(const char* text);
 // Start-up: reads the lock and asks for the password when set to; 0 when start-up must end.
 int lock_options_load();
 void lock_options_save();
-// The password dialog over an owner; 1 when the password was right (or none is set).
+// The password dialog over an owner; 1 when the password was right (or none is set). While
+// one runs, a second request answers 0 without asking.
 int lock_dialog_run(HWND owner);
+// The frame is to be restored (its restore was refused, or the tray icon was clicked): asks
+// for the password over `owner` and, when it is right, restores the minimised frame.
+void lock_restore(HWND frame, HWND owner);
+// The frame's restore (WM_QUERYOPEN) is refused: a password is set and it has not just been
+// given for this restore.
+int lock_restore_refused();
 // 1 while a password is set.
 int lock_program_locked();
 // 1 when the lock switches the feature of a flag off (LOCK_DCC_SEND ... LOCK_DLL).
@@ -70,8 +77,16 @@ enum {
   LOCK_PAGE_DLL = 622,
   LOCK_PAGE_HIDE_TRAY = 623,
   LOCK_PAGE_LIMIT = 624,
-  LOCK_PAGE_CHANNELS = 625,
+  LOCK_PAGE_CHANNELS = 625,        // the list of allowed channels
+  LOCK_PAGE_CHANNEL_TEXT = 626,    // the channel that Add puts into it
+  LOCK_PAGE_CHANNEL_ADD = 627,
+  LOCK_PAGE_CHANNEL_DELETE = 628,
 };
 void lock_page_load(HWND dialog);
 int lock_page_command(HWND dialog, int id, int notify);
+// 1 while the options are locked: they were when the dialog opened and the password has not
+// been given on the page since. OK then stores nothing.
+int lock_page_blocks_save();
 void lock_page_save(HWND dialog);
+// The dialog closed (by OK or Cancel): the page forgets its state.
+void lock_page_close();

@@ -31,6 +31,13 @@ struct clock_state {
 };
 clock_state saved;
 
+// The counter set back to zero at `now`, with its reset date.
+void counter_reset(time_t now) {
+  title_clock_hours = title_clock_minutes = title_clock_seconds = 0;
+  title_clock_start = now;
+  online_timer_date_text(now, last_reset_text, sizeof last_reset_text);
+}
+
 void counter_show(HWND dialog) {
   char text[40];
   online_timer_counter_text(title_clock_hours, title_clock_minutes, title_clock_seconds, text,
@@ -66,9 +73,7 @@ INT_PTR CALLBACK online_timer_proc(HWND dialog, UINT message, WPARAM wparam, LPA
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case ONLINE_TIMER_RESET:
-          title_clock_hours = title_clock_minutes = title_clock_seconds = 0;
-          title_clock_start = time(nullptr);
-          online_timer_date_text(title_clock_start, last_reset_text, sizeof last_reset_text);
+          counter_reset(time(nullptr));
           counter_show(dialog);
           date_show(dialog);
           status_title_set(1);
@@ -85,6 +90,7 @@ INT_PTR CALLBACK online_timer_proc(HWND dialog, UINT message, WPARAM wparam, LPA
         case IDOK:
           title_clock_shown = IsDlgButtonChecked(dialog, ONLINE_TIMER_SHOWN) == BST_CHECKED;
           title_clock_option = IsDlgButtonChecked(dialog, ONLINE_TIMER_KEEP) == BST_CHECKED ? 1 : 0;
+          online_timer_settings_store();
           settings_save_part2();
           settings_save();
           status_title_set(1);
@@ -99,6 +105,7 @@ INT_PTR CALLBACK online_timer_proc(HWND dialog, UINT message, WPARAM wparam, LPA
           title_clock_minutes = saved.minutes;
           title_clock_seconds = saved.seconds;
           str_copy(last_reset_text, saved.reset_text, sizeof last_reset_text);
+          online_timer_settings_store();
           status_title_set(1);
           online_timer_dialog = nullptr;
           EndDialog(dialog, 0);
@@ -122,6 +129,36 @@ void online_timer_date_text(time_t when, char* out, size_t size) {
   str_copy(out, text ? text : "", size);
   size_t length = strlen(out);
   while (length && (out[length - 1] == '\n' || out[length - 1] == '\r')) out[--length] = 0;
+}
+
+void online_timer_settings_load() {
+  title_clock_shown = option_get(OPT_TITLE_CLOCK_SHOWN) ? 1 : 0;
+  title_clock_option = option_get(OPT_TITLE_CLOCK_KEEP) ? 1 : 0;
+  long long count = title_clock_option ? option_get(OPT_TITLE_CLOCK_COUNT) : 0;
+  if (count < 0) count = 0;
+  title_clock_hours = static_cast<int>(count / 3600);
+  title_clock_minutes = static_cast<int>(count / 60 % 60);
+  title_clock_seconds = static_cast<int>(count % 60);
+}
+
+void online_timer_settings_store() {
+  option_set(OPT_TITLE_CLOCK_SHOWN, title_clock_shown ? 1 : 0);
+  option_set(OPT_TITLE_CLOCK_KEEP, title_clock_option ? 1 : 0);
+  long long count = static_cast<long long>(title_clock_hours) * 3600 +
+                    static_cast<long long>(title_clock_minutes) * 60 + title_clock_seconds;
+  if (count < 0 || count > INT_MAX) count = 0;
+  option_set(OPT_TITLE_CLOCK_COUNT, static_cast<int>(count));
+}
+
+void online_timer_connected() {
+  if (title_clock_option != 0) return;
+  counter_reset(tick_clock(nullptr));
+  if (online_timer_dialog && IsWindow(online_timer_dialog)) {
+    counter_show(online_timer_dialog);
+    date_show(online_timer_dialog);
+  }
+  online_timer_settings_store();
+  status_title_set(1);
 }
 
 void online_timer_dialog_open() {
@@ -164,5 +201,6 @@ void online_timer_tick() {
              title_clock_seconds);
     SetDlgItemTextA(online_timer_dialog, ONLINE_TIMER_COUNTER_CONTROL, text);
   }
+  online_timer_settings_store();
   if (carried) status_title_set(1);
 }

@@ -441,9 +441,12 @@ int highlight_page_edit(HWND dialog, int index) {
     highlight_entries = saved;
   }
   if (highlight_dialog_run(dialog, item, sizeof item) != 1 || !item[0]) return 0;
+  // The dialog gives the item text back; the page keeps stored lines.
+  char stored[TEXT_MAX] = "";
+  highlight_line_from_item(item, stored, sizeof stored);
   highlight_entry* saved = highlight_entries;
   highlight_entries = nullptr;
-  highlight_add(item);
+  highlight_add(stored);
   char line[TEXT_MAX] = "";
   if (highlight_entries) highlight_entry_text(highlight_entries, line, sizeof line);
   highlight_clear();
@@ -510,7 +513,9 @@ void apply_display() {
     SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   else
     SetWindowPos(main_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetWindowTextA(main_window, title_text[0] ? title_text : "Varn");
+  // The frame's title with the titlebar text of the Options (Display) page.
+  char title[TEXT_MAX], work[TEXT_MAX];
+  main_title_set(title, work);
   InvalidateRect(main_window, nullptr, TRUE);
   // The line spacing may have changed: every text window draws its lines again.
   for (window_rec* rec = window_list; rec; rec = rec->next)
@@ -529,6 +534,8 @@ int focus_empty(HWND dialog, int id) {
 }
 
 int options_ok(HWND dialog) {
+  // Locked options change nothing until the password is given on the Lock page.
+  if (page_present(dialog, ROW_LOCK) && lock_page_blocks_save()) return 1;
   for (int id : {IDC_OPT_FULL_NAME, IDC_OPT_EMAIL, IDC_OPT_NICK})
     if (focus_empty(dialog, id)) return 0;
   for (const options_page_hooks& h : hooks)
@@ -575,10 +582,6 @@ int page_command(HWND dialog, int id, int notify) {
     case IDC_OPT_LOG_VIEW: log_viewer_open(dialog); return 1;
     case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
     case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
-    case IDC_OPT_LOG_FOLDER_BROWSE:
-    case IDC_OPT_TR_BROWSE:
-    case IDC_OPT_SV_FINGER_BROWSE:
-      return 0;   // the file dialogs' hooks (start-up) answer these
   }
   if (page_present(dialog, ROW_LOCK) && lock_page_command(dialog, id, notify)) return 1;
   for (const options_page_hooks& h : hooks)
@@ -635,7 +638,8 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
         paged_dialog_scroll(dialog, wParam);
       return TRUE;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) paged_dialog_focus_check(dialog);
+      // The focus put on the list stays there (the dialog would restore its last one).
+      if (LOWORD(wParam) != WA_INACTIVE && paged_dialog_focus_check(dialog)) return TRUE;
       return FALSE;
     case WM_COMMAND: {
       int id = LOWORD(wParam), notify = HIWORD(wParam);
@@ -662,6 +666,7 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
       return FALSE;
     }
     case WM_DESTROY:
+      lock_page_close();
       paged_dialog_free(dialog);
       options_window = nullptr;
       return FALSE;

@@ -369,20 +369,23 @@ int paged_dialog_key(HWND dialog, int key) {
   return -2;
 }
 
-void paged_dialog_focus_check(HWND dialog) {
+int paged_dialog_focus_check(HWND dialog) {
   paged_state* s = state_of(dialog);
   HWND list = GetDlgItem(dialog, PAGED_LIST_ID);
-  if (!s || !list) return;
+  if (!s || !list) return 0;
   LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
   int index = row == LB_ERR ? -1 : paged_dialog_row_index(dialog, static_cast<int>(row));
-  if (index != *s->current) {
-    int rows = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int r = 0; r < rows; r++)
-      if (paged_dialog_row_index(dialog, r) == *s->current) {
-        SendMessageA(list, LB_SETCURSEL, r, 0);
-        SendMessageA(list, LB_SETCARETINDEX, r, FALSE);
-      }
-  }
+  if (index == *s->current) return 0;
+  int rows = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int r = 0; r < rows; r++)
+    if (paged_dialog_row_index(dialog, r) == *s->current) {
+      SendMessageA(list, LB_SETCURSEL, r, 0);
+      SendMessageA(list, LB_SETCARETINDEX, r, FALSE);
+      // The keys go to the list, on the shown page's row.
+      SetFocus(list);
+      return 1;
+    }
+  return 0;
 }
 
 void paged_dialog_scroll(HWND dialog, WPARAM wParam) {
@@ -473,14 +476,25 @@ int paged_dialog_draw_item(HWND dialog, const DRAWITEMSTRUCT* item) {
   if (item->CtlID == PAGED_FRAME_ID) {
     RECT r = item->rcItem;
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    // Sunken edge: shadow on the top and left, highlight on the bottom and right.
-    HGDIOBJ old_pen = SelectObject(dc, s->pens[2] ? s->pens[2] : GetStockObject(BLACK_PEN));
-    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-    LineTo(dc, r.left, r.top);
-    LineTo(dc, r.right - 1, r.top);
-    SelectObject(dc, s->pens[3] ? s->pens[3] : GetStockObject(WHITE_PEN));
-    LineTo(dc, r.right - 1, r.bottom - 1);
-    LineTo(dc, r.left, r.bottom - 1);
+    // Sunken edge, two lines deep: the outer line shadow on the top and left and highlight
+    // on the bottom and right, the inner one button face on the top and left and the window
+    // colour on the bottom and right.
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const int outer_light[2][2] = {{2, 3}, {0, 1}};   // pens: top-left, bottom-right
+    for (int line = 0; line < 2; line++) {
+      RECT e = r;
+      InflateRect(&e, -line, -line);
+      if (e.right - e.left < 2 || e.bottom - e.top < 2) break;
+      HPEN top_left = s->pens[outer_light[line][0]];
+      HPEN bottom_right = s->pens[outer_light[line][1]];
+      SelectObject(dc, top_left ? top_left : GetStockObject(BLACK_PEN));
+      MoveToEx(dc, e.left, e.bottom - 1, nullptr);
+      LineTo(dc, e.left, e.top);
+      LineTo(dc, e.right - 1, e.top);
+      SelectObject(dc, bottom_right ? bottom_right : GetStockObject(WHITE_PEN));
+      LineTo(dc, e.right - 1, e.bottom - 1);
+      LineTo(dc, e.left, e.bottom - 1);
+    }
     SelectObject(dc, GetStockObject(NULL_PEN));
     SelectObject(dc, old_pen);
     int current = s->current ? *s->current : -1;

@@ -68,7 +68,9 @@ void paged_dialog_set_page(HWND list, int index);
 // category (whose row it then selected), paged_dialog_key the WM_VKEYTOITEM result.
 int paged_dialog_mouse(HWND dialog, UINT message, POINT point);
 int paged_dialog_key(HWND dialog, int key);
-void paged_dialog_focus_check(HWND dialog);
+// After the dialog was activated: a list whose selection left the shown page's row gets it
+// back, with the caret and the focus (1; the dialog then keeps the focus where it is put).
+int paged_dialog_focus_check(HWND dialog);
 void paged_dialog_scroll(HWND dialog, WPARAM wParam);
 int paged_dialog_draw_item(HWND dialog, const DRAWITEMSTRUCT* item);
 int paged_dialog_measure_item(HWND dialog, MEASUREITEMSTRUCT* item);

@@ -13,6 +13,8 @@
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "dcc/chat.h"
+#include "dcc/dcc_common.h"
+#include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
@@ -390,6 +392,30 @@ TEST_F(TickTest, DccServerRestartCountsDownToZero) {
   EXPECT_EQ(dcc_server_restart_countdown, 0);
   timer_tick();
   EXPECT_EQ(dcc_server_restart_countdown, 0);
+}
+
+TEST_F(TickTest, DccIgnoreTurnedOffComesBackOnAfterItsMinutes) {
+  const dcc_settings_rec saved = dcc_settings;
+  struct Case {
+    int back, minutes, ticks, on_after;
+  };
+  const Case cases[] = {
+      {1, 1, 59, 0}, {1, 1, 60, 1},   // one minute: on at the sixtieth second
+      {1, 0, 299, 0}, {1, 0, 300, 1},   // no minutes set: five
+      {0, 1, 120, 0},                 // the switch off: it stays off
+  };
+  for (const Case& c : cases) {
+    option_set(OPT_DCC_IGNORE_BACK, c.back);
+    option_set(OPT_DCC_IGNORE_BACK_MINUTES, c.minutes);
+    dcc_settings.ignore_on = 1;
+    timer_tick();   // on: nothing is counted
+    dcc_settings.ignore_on = 0;
+    for (int i = 0; i < c.ticks; i++) timer_tick();
+    EXPECT_EQ(dcc_settings.ignore_on, c.on_after) << c.minutes << " " << c.ticks;
+  }
+  option_set(OPT_DCC_IGNORE_BACK, 0);
+  option_set(OPT_DCC_IGNORE_BACK_MINUTES, 0);
+  dcc_settings = saved;
 }
 
 TEST_F(TickTest, ButtonFlashingStartsFromTheTick) {

@@ -29,6 +29,9 @@
 //       checked ID                    print 1 when the check box or radio button is checked
 //       listclick ID ROW              left click on row ROW of a list box
 //       listtext ID                   print the selected row of a list box, then its rows
+//       rect ID                       print the control's screen rectangle: left top right bottom
+//       dropped                       print the screen rectangle of the list a combo box has
+//                                     dropped down (fails when none is shown)
 //
 // The result of a request is printed as "result N" on the first line.
 #include <io.h>
@@ -172,6 +175,36 @@ int drive_dialog(int argc, char** argv) {
     return 0;
   }
   // ---- end of the script editor's block
+  if (action == "dropped") {
+    // The dropped list of a combo box is a top-level window of its own class.
+    struct found_rec {
+      DWORD process;
+      RECT rect;
+      bool any;
+    } found = {0, {0, 0, 0, 0}, false};
+    GetWindowThreadProcessId(dialog, &found.process);
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+          auto* f = reinterpret_cast<found_rec*>(l);
+          char cls[32] = "";
+          DWORD process = 0;
+          GetWindowThreadProcessId(w, &process);
+          if (process != f->process || !IsWindowVisible(w) || !GetClassNameA(w, cls, sizeof cls) ||
+              lstrcmpiA(cls, "ComboLBox") != 0)
+            return TRUE;
+          GetWindowRect(w, &f->rect);
+          f->any = true;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (!found.any) {
+      std::fprintf(stderr, "varnctl: no dropped list in '%s'\n", title);
+      return 1;
+    }
+    std::printf("%ld %ld %ld %ld\n", found.rect.left, found.rect.top, found.rect.right,
+                found.rect.bottom);
+    return 0;
+  }
   if (!control) {
     std::fprintf(stderr, "varnctl: no control %d in '%s'\n", id, title);
     return 1;
@@ -250,6 +283,12 @@ int drive_dialog(int argc, char** argv) {
       }
       std::printf("%s\n", text);
     }
+    return 0;
+  }
+  if (action == "rect") {
+    RECT r;
+    GetWindowRect(control, &r);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
     return 0;
   }
   if (action == "visible") {

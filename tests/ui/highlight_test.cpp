@@ -212,3 +212,37 @@ TEST(HighlightItemBuild, FieldsToTheItemText) {
     EXPECT_STREQ(out, c.expected) << c.expected;
   }
 }
+
+// The dialog's item text becomes the stored line the list keeps: the entry it makes has the
+// dialog's fields and words.
+TEST_F(HighlightTest, ItemTextBecomesTheStoredLine) {
+  struct Case {
+    const char* item;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"bob,b*b\t4,1,1,5,beep,new mail", "4,1,1,5,beep,new mail,bob,b*b"},
+      {"carol\t0,0,0,0,,", "0,0,0,0,,,carol"},
+      {"no tab here", ""},
+      {"\t1,0,0,0,,", ""},   // no words
+      {" , \t1,0,0,0,,", ""},
+  };
+  for (const Case& c : cases) {
+    char line[1000];
+    highlight_line_from_item(c.item, line, sizeof line);
+    EXPECT_STREQ(line, c.line) << c.item;
+  }
+  highlight_fields fields = {"Bob, b*b", 4, 1, 1, "5", "Beep", "", "new mail"};
+  char item[1000], line[1000];
+  highlight_item_build(&fields, item, sizeof item);
+  highlight_line_from_item(item, line, sizeof line);
+  highlight_add(line);
+  ASSERT_NE(highlight_entries, nullptr);
+  EXPECT_EQ(highlight_entries->colour, 4);
+  EXPECT_EQ(highlight_entries->flash, 1);
+  EXPECT_EQ(highlight_entries->match_on, 1);
+  EXPECT_EQ(highlight_entries->flash_sound_times, 5);
+  EXPECT_EQ(highlight_entries->sound_kind, 1);
+  EXPECT_STREQ(highlight_entries->flash_message, "new mail");
+  EXPECT_EQ(words(highlight_entries), (std::vector<std::string>{"bob/0", "b*b/1"}));
+}

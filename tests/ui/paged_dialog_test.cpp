@@ -160,4 +160,20 @@ TEST_F(PagedDialogWindow, SetPageOpensTheCollapsedCategoryAndShowsThePage) {
   EXPECT_EQ(visible(300), 1);
 }
 
+TEST_F(PagedDialogWindow, FocusCheckBringsTheListBackToTheShownPage) {
+  ShowWindow(dialog, SW_SHOWNOACTIVATE);
+  ShowWindow(list(), SW_SHOWNA);
+  choose(1);
+  // In step: nothing to do.
+  EXPECT_EQ(paged_dialog_focus_check(dialog), 0);
+  // The selection left the shown page: the row, the caret and the focus come back to it.
+  SendMessageA(list(), LB_SETCURSEL, 2, 0);
+  SetFocus(nullptr);
+  EXPECT_EQ(paged_dialog_focus_check(dialog), 1);
+  EXPECT_EQ(SendMessageA(list(), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(list(), LB_GETCARETINDEX, 0, 0), 1);
+  EXPECT_EQ(GetFocus(), list());
+  EXPECT_EQ(current, 1);
+}
+
 }  // namespace

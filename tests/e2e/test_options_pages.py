@@ -1,0 +1,469 @@
+"""The Options dialog's pages as a user drives them: opened from the File menu with the
+keyboard, pages chosen in the category list, buttons pressed with the mouse. The Lock page and
+the restore of a locked frame, the browse buttons and the dialogs they open, the Highlight
+page's Add and Edit, the Sounds page's Event Beep, the Online Timer's settings over a
+connection and a restart, a nick changed while connected, and how a page is drawn (its font,
+its drop-down lists, the frame's title)."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import test_options  # noqa: E402
+import varn_e2e  # noqa: E402
+
+TITLE = test_options.TITLE
+ID = test_options.ID
+LIST = test_options.LIST
+option_field = test_options.option_field
+
+# The Lock page's controls.
+LOCK_BUTTON, LOCK_STATE, LOCK_STARTUP, LOCK_SEND = 614, 615, 616, 617
+LOCK_LIMIT, LOCK_CHANNELS, LOCK_CHANNEL_TEXT, LOCK_ADD, LOCK_DELETE = 624, 625, 626, 627, 628
+LOCK_FLAG_SEND, LOCK_FLAG_LIMIT = 4, 2
+# The shell's folder picker, its status line (the selected folder), and the file dialogs'
+# file name field.
+FOLDER_PICKER, FOLDER_STATUS, FILE_NAME = "Browse for Folder", 14147, 1148
+# The frame the pages are laid into, and the run of the DCC Folders page.
+PAGE_FRAME, DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST = 105, 589, 602
+DCC_IGNORE_BACK = 600
+ID["DCC_FOLDERS_LIST"] = DCC_FOLDERS_FIRST   # the page walker looks its controls up here
+
+
+def text_hash(text):
+    """The program's 32-bit text hash, as the lock stores its password."""
+    h = 0
+    for byte in text.encode("latin-1"):
+        h = ((h + byte + (h >> 24)) << 8) & 0xFFFFFFFF
+    return h
+
+
+class Pages(varn_e2e.VarnTest):
+    # The category list is walked as test_options does it.
+    dialog = test_options.OptionsDialog.dialog
+    rows = test_options.OptionsDialog.rows
+    visible = test_options.OptionsDialog.visible
+    go = test_options.OptionsDialog.go
+    click = test_options.OptionsDialog.click
+    settext = test_options.OptionsDialog.settext
+
+    def start(self, ini=None, args=(), files=None):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        for name, text in (files or {}).items():
+            with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
+                f.write(text)
+        self.addCleanup(v.kill)
+        v.start(args)
+        self.keys = input_keys.InputKeys(v)
+        return v
+
+    def restart(self, v):
+        self.assertEqual(v.close(), 0)
+        v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+        v.start()
+
+    def open_options(self, v):
+        """File > Options with the keyboard, from the Status window's editbox."""
+        self.keys.focus_editbox("Status")
+        self.keys.key("alt+f", "o")
+        self.dialog(v, "wait")
+
+    def rect(self, v, control, title=TITLE):
+        return [int(x) for x in self.dialog(v, "rect", control, title=title)[0].split()]
+
+    def press(self, v, control, title=TITLE):
+        """A left click with the mouse in the middle of a control."""
+        left, top, right, bottom = self.rect(v, control, title)
+        self.keys.click((left + right) // 2, (top + bottom) // 2)
+
+    def text(self, v, control, title=TITLE):
+        return self.dialog(v, "gettext", control, title=title)[0]
+
+    def wait_text(self, v, control, expected, title=TITLE):
+        self.assertTrue(varn_e2e.wait_until(lambda: self.text(v, control, title) == expected, 15),
+                        "control %d shows %r, not %r" % (control, self.text(v, control, title),
+                                                         expected))
+
+    def list_rows(self, v, control, title=TITLE):
+        return self.dialog(v, "listtext", control, title=title)[1:-1]
+
+    def ok(self, v):
+        self.press(v, 1)
+        self.dialog(v, "gone")
+
+    def cancel(self, v):
+        self.press(v, 2)
+        self.dialog(v, "gone")
+
+
+class LockPage(Pages):
+    def registry(self, v, name):
+        run = varn_e2e.wine_reg("query", "HKCU\\Software\\Varn\\" + name, "/ve")
+        for line in run.stdout.splitlines():
+            if "REG_SZ" in line:
+                return line.split("REG_SZ", 1)[1].strip()
+        return None
+
+    def state(self, v):
+        return v.eval("$appstate")[1]
+
+    def test_the_lock_is_set_on_its_page_and_a_locked_frame_is_restored_once(self):
+        v = self.start()
+        self.addCleanup(varn_e2e.wine_reg, "delete", "HKCU\\Software\\Varn", "/f")
+        self.open_options(v)
+        self.go_lock(v)
+        self.assertEqual(self.text(v, LOCK_BUTTON), "Loc&k")
+        # The channels the lock allows: a list with Add and Delete.
+        for name in ("#allowed", "#other"):
+            self.dialog(v, "settext", LOCK_CHANNEL_TEXT, name)
+            self.press(v, LOCK_ADD)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: name in self.list_rows(v, LOCK_CHANNELS), 15), name)
+        self.dialog(v, "listclick", LOCK_CHANNELS, self.list_rows(v, LOCK_CHANNELS).index("#other"))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "listtext", LOCK_CHANNELS)[0] == "#other", 15))
+        self.press(v, LOCK_DELETE)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, LOCK_CHANNELS) == ["#allowed"], 15))
+        self.press(v, LOCK_LIMIT)
+        self.press(v, LOCK_SEND)
+        # Minimising puts the frame into the tray.
+        self.go(v, "Display", "Tray", "OPT_TR_MINIMISED")
+        self.press(v, ID["OPT_TR_MINIMISED"])
+        self.go_lock(v)
+        # Lock: the password dialog belongs to the Options dialog and says so.
+        self.press(v, LOCK_BUTTON)
+        lock = "Varn Lock"
+        self.dialog(v, "wait", title=lock)
+        self.assertEqual(self.text(v, 130, lock), "Enter password to lock options")
+        self.dialog(v, "settext", 131, "opensesame", title=lock)
+        self.dialog(v, "settext", 133, "opensesame", title=lock)
+        self.dialog(v, "click", 1, title=lock)
+        self.dialog(v, "gone", title=lock)
+        self.wait_text(v, LOCK_BUTTON, "Unloc&k")
+        self.ok(v)
+        self.assertEqual(self.registry(v, "LockOptions"), "%d,%d" % (
+            text_hash("opensesame"), LOCK_FLAG_SEND | LOCK_FLAG_LIMIT))
+        self.assertEqual(self.registry(v, "Channels"), "#allowed")
+
+        # Reopened, the page is locked, and OK changes nothing on any page.
+        self.open_options(v)
+        self.go_lock(v)
+        self.assertEqual(self.text(v, LOCK_BUTTON), "Unloc&k")
+        self.assertEqual(self.dialog(v, "enabled", LOCK_SEND)[0], "0")
+        self.assertEqual(self.list_rows(v, LOCK_CHANNELS), ["#allowed"])
+        self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")
+        self.settext(v, "OPT_FL_TRIGGER", "555")
+        with open(v.ini, "rb") as f:
+            before = f.read()
+        self.ok(v)
+        with open(v.ini, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+        # Minimised and restored: the password is asked once, and the right one restores it.
+        self.assertEqual(v.cmd("/showvarn -n"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.state(v) == "minimized", 15))
+        v.cmd("/showvarn -r")
+        password = "Varn Password"
+        self.dialog(v, "wait", title=password)
+        self.dialog(v, "settext", 131, "wrong", title=password)
+        self.dialog(v, "click", 1, title=password)
+        self.wait_text(v, 131, "", password)
+        self.dialog(v, "settext", 131, "opensesame", title=password)
+        self.dialog(v, "click", 1, title=password)
+        self.dialog(v, "gone", title=password)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.state(v) == "normal", 15),
+                        self.state(v))
+        # Minimised from the frame's system menu into the tray and clicked there: one
+        # password, and the frame is back.
+        self.keys.focus_editbox("Status")
+        self.keys.key("alt+space", "n")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.state(v) == "hidden", 15),
+                        self.state(v))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_window(), 15), "no tray icon")
+        left, top, right, bottom = self.tray_window()
+        self.keys.click(left + 8, top + 8)
+        self.dialog(v, "wait", title=password)
+        self.dialog(v, "settext", 131, "opensesame", title=password)
+        self.dialog(v, "click", 1, title=password)
+        self.dialog(v, "gone", title=password)
+        # A command posted after the click comes after any prompt the click left behind.
+        self.assertEqual(v.ctl("post", 133).returncode, 0)   # Help > About
+        self.dialog(v, "wait", title="About Varn")
+        self.dialog(v, "gone", title=password)
+        self.dialog(v, "click", 1, title="About Varn")
+        self.dialog(v, "gone", title="About Varn")
+        self.assertEqual(self.state(v), "normal")
+
+    def go_lock(self, v):
+        selected, rows = self.rows(v)
+        if "Lock" not in rows:
+            self.dialog(v, "listclick", LIST, rows.index("General"))
+            self.assertTrue(varn_e2e.wait_until(lambda: "Lock" in self.rows(v)[1], 15))
+        self.dialog(v, "listclick", LIST, self.rows(v)[1].index("Lock"))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "visible", LOCK_BUTTON)[0] == "1", 15), "no Lock page")
+
+    def tray_window(self):
+        out = subprocess.run(["xwininfo", "-name", "Wine System Tray"], capture_output=True,
+                             text=True, timeout=20).stdout
+        values = {}
+        for line in out.split("\n"):
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        if values.get("Map State") != "IsViewable":
+            return None
+        left = int(values["Absolute upper-left X"])
+        top = int(values["Absolute upper-left Y"])
+        return left, top, left + int(values["Width"]), top + int(values["Height"])
+
+
+class BrowseAndLists(Pages):
+    # The "..." buttons: page, button, its edit, the dialog's title and what the dialog shows
+    # first: the folder the edit names (selected in the folder picker), or the file name field.
+    BROWSE = [
+        ("IRC", "Logging", "OPT_LOG_FOLDER_BROWSE", "OPT_LOG_FOLDER", FOLDER_PICKER, None),
+        ("IRC", "Catcher", "OPT_CA_BROWSER_BROWSE", "OPT_CA_BROWSER", "Varn Web Browser",
+         "*.exe"),
+        ("IRC", "Catcher", "OPT_CA_EMAILER_BROWSE", "OPT_CA_EMAILER", "Varn Email Program",
+         "*.exe"),
+        ("General", "Servers", "OPT_SV_FINGER_BROWSE", "OPT_SV_FINGER_FILE", "Varn Finger file",
+         "finger.txt"),
+        ("Display", "Tray", "OPT_TR_BROWSE", "OPT_TR_ICON", "Varn Tray Icon", "*.ico"),
+    ]
+
+    def same_folder(self, a, b):
+        return a.rstrip("\\").lower() == b.rstrip("\\").lower()
+
+    def test_browse_buttons_open_their_dialogs_where_the_setting_is(self):
+        v = self.start()
+        icon = os.path.join(varn_e2e.ROOT, "res", "icons", "status.ico")
+        with open(icon, "rb") as src, open(os.path.join(v.folder, "mine.ico"), "wb") as dst:
+            dst.write(src.read())
+        self.open_options(v)
+        for category, page, button, edit, title, shows in self.BROWSE:
+            self.go(v, category, page, button)
+            before = self.text(v, ID[edit])
+            self.press(v, ID[button])
+            self.dialog(v, "wait", title=title)
+            if shows is None:
+                # The folder picker opens on the folder of the setting, every time.
+                self.assertTrue(varn_e2e.wait_until(lambda: self.same_folder(
+                    self.text(v, FOLDER_STATUS, title), before), 15),
+                    "%s: %r selected, not %r" % (button, self.text(v, FOLDER_STATUS, title),
+                                                 before))
+            else:
+                self.assertEqual(self.text(v, FILE_NAME, title), shows, button)
+            if button == "OPT_TR_BROWSE":
+                # A file chosen in the dialog comes into the edit.
+                self.dialog(v, "settext", FILE_NAME, "mine.ico", title=title)
+                self.dialog(v, "click", 1, title=title)
+                self.dialog(v, "gone", title=title)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: self.text(v, ID[edit]).lower().endswith("\\mine.ico"), 15))
+            else:
+                self.dialog(v, "click", 2, title=title)
+                self.dialog(v, "gone", title=title)
+                self.assertEqual(self.text(v, ID[edit]), before, button)
+        self.ok(v)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertTrue(ini["files"]["trayicon"].lower().endswith("mine.ico"),
+                        ini["files"]["trayicon"])
+
+    def test_highlight_entries_are_added_and_edited_on_their_page(self):
+        v = self.start()
+        self.open_options(v)
+        self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
+        self.press(v, ID["OPT_HL_ADD"])
+        add = "Varn Add Highlight"
+        self.dialog(v, "wait", title=add)
+        self.dialog(v, "settext", 101, "Bob, b*b", title=add)
+        self.dialog(v, "select", 102, 4, title=add)
+        self.dialog(v, "click", 1, title=add)
+        self.dialog(v, "gone", title=add)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, ID["OPT_HL_LIST"]) == ["bob,b*b"], 15),
+            self.list_rows(v, ID["OPT_HL_LIST"]))
+        # Edit shows the entry and keeps the change in its place.
+        self.dialog(v, "listclick", ID["OPT_HL_LIST"], 0)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "listtext", ID["OPT_HL_LIST"])[0] == "bob,b*b", 15))
+        self.press(v, ID["OPT_HL_EDIT"])
+        edit = "Varn Edit Highlight"
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 101, edit), "bob,b*b")
+        self.dialog(v, "settext", 101, "Carol", title=edit)
+        self.dialog(v, "click", 104, title=edit)
+        self.dialog(v, "click", 1, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, ID["OPT_HL_LIST"]) == ["carol"], 15),
+            self.list_rows(v, ID["OPT_HL_LIST"]))
+        self.ok(v)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual(ini["highlight"]["n0"], "4,1,0,0,,,carol")
+        self.assertNotIn("n1", ini["highlight"])
+        self.assertEqual(v.eval("$highlight(hi carol).color")[1], "4")
+        self.open_options(v)
+        self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
+        self.assertEqual(self.list_rows(v, ID["OPT_HL_LIST"]), ["carol"])
+        self.cancel(v)
+
+    def test_event_beep_is_kept_for_its_event(self):
+        v = self.start()
+        self.open_options(v)
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        invite = self.list_rows(v, ID["OPT_SND_EVENTS"]).index("Invite")
+        self.dialog(v, "listclick", ID["OPT_SND_EVENTS"], invite)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "listtext", ID["OPT_SND_EVENTS"])[0] == "Invite", 15))
+        self.assertEqual(self.text(v, ID["OPT_SND_SOUND"]), "No Sound")
+        self.dialog(v, "selectstring", ID["OPT_SND_SOUND"], "Event Beep")
+        self.ok(v)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["waves"]["invite"], "beep")
+        self.restart(v)
+        self.open_options(v)
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        self.dialog(v, "listclick", ID["OPT_SND_EVENTS"], invite)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.text(v, ID["OPT_SND_SOUND"]) == "Event Beep", 15),
+            self.text(v, ID["OPT_SND_SOUND"]))
+        self.cancel(v)
+
+
+class Connected(Pages):
+    def test_online_timer_resets_on_connect_and_keeps_its_settings(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start()
+            timer = "Varn Online Timer"
+            self.keys.focus_editbox("Status")
+            self.keys.key("alt+t", "t")   # Tools > Online Timer
+            self.dialog(v, "wait", title=timer)
+            self.assertEqual(self.text(v, 224, timer), "[no date]")
+            self.press(v, 220, timer)
+            self.press(v, 221, timer)
+            self.press(v, 1, timer)
+            self.dialog(v, "gone", title=timer)
+            ini = varn_e2e.read_ini(v.ini)
+            self.assertEqual((option_field(ini, 202), option_field(ini, 203)), (1, 0))
+            # Connecting starts the counter again from zero, and dates it.
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30))
+            self.keys.focus_editbox("Status")
+            self.keys.key("alt+t", "t")
+            self.dialog(v, "wait", title=timer)
+            self.assertNotEqual(self.text(v, 224, timer), "[no date]")
+            self.assertEqual(self.dialog(v, "checked", 220, title=timer)[0], "1")
+            self.press(v, 222, timer)   # keep the time
+            self.press(v, 1, timer)
+            self.dialog(v, "gone", title=timer)
+            self.assertEqual(option_field(varn_e2e.read_ini(v.ini), 203), 1)
+            # After a restart the timer is still on and still keeps its time.
+            self.restart(v)
+            self.keys.focus_editbox("Status")
+            self.keys.key("alt+t", "t")
+            self.dialog(v, "wait", title=timer)
+            self.assertEqual(self.dialog(v, "checked", 220, title=timer)[0], "1")
+            self.assertEqual(self.dialog(v, "checked", 222, title=timer)[0], "1")
+            self.assertEqual(self.dialog(v, "checked", 221, title=timer)[0], "0")
+            self.press(v, 2, timer)
+            self.dialog(v, "gone", title=timer)
+
+    def test_a_nick_changed_while_connected_is_sent_and_taken_when_accepted(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30))
+            mark = server.mark()
+            self.open_options(v)
+            self.go(v, "Connect", None, "OPT_NICK")
+            self.settext(v, "OPT_NICK", "Wanderer")
+            self.ok(v)
+            line = server.wait_for_line(lambda t: t.upper().startswith("NICK"), 30, since=mark)
+            self.assertEqual(line, "NICK Wanderer")
+            # Until the server accepts it, the nick in use is the old one.
+            self.assertEqual(v.eval("$me")[1], "VarnTest")
+            server.send_line(":VarnTest!varn@127.0.0.1 NICK :Wanderer")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$me")[1] == "Wanderer", 30))
+            self.assertEqual(varn_e2e.read_ini(v.ini)["varn"]["nick"], "Wanderer")
+
+    def test_the_server_connected_to_moves_to_the_top_of_the_list(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            servers = ("[servers]\nn0=FirstSERVER:127.0.0.1:1GROUP:Local\n"
+                       "n1=ChosenSERVER:127.0.0.1:%dGROUP:Local\n" % server.port)
+            v = self.start(files={"servers.ini": servers})
+            self.open_options(v)
+            self.go(v, "Connect", "Options", "OPT_C_TO_TOP")
+            self.press(v, ID["OPT_C_TO_TOP"])
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, "checked", ID["OPT_C_TO_TOP"])[0] == "1", 15))
+            self.go(v, "Connect", None, "OPT_SERVER_LIST")
+            self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Chosen")
+            self.press(v, ID["OPT_SERVER_CONNECT"])
+            self.dialog(v, "gone")
+            server.wait_for_connection(30)
+            ini = varn_e2e.read_ini(os.path.join(v.folder, "servers.ini"))
+            self.assertTrue(ini["servers"]["n0"].startswith("ChosenSERVER:"), ini["servers"]["n0"])
+            self.assertTrue(ini["servers"]["n1"].startswith("FirstSERVER:"), ini["servers"]["n1"])
+
+
+class Looks(Pages):
+    def test_pages_use_the_dialog_font_and_their_lists_drop_down(self):
+        v = self.start()
+        self.assertEqual(v.info()[0]["title"], "Varn32")
+        self.open_options(v)
+        # A drop-down list's height follows its font: the page's matches the one of a dialog
+        # in the same font.
+        self.go(v, "IRC", "Highlight", "OPT_HL_ADD")
+        self.press(v, ID["OPT_HL_ADD"])
+        add = "Varn Add Highlight"
+        self.dialog(v, "wait", title=add)
+        left, top, right, bottom = self.rect(v, 106, add)
+        self.dialog(v, "click", 2, title=add)
+        self.dialog(v, "gone", title=add)
+        for category, page, combo in (("IRC", "Logging", "OPT_LOG_AUTO_LIST"),
+                                      ("Display", None, "OPT_DI_POSITION"),
+                                      ("Display", None, "OPT_DI_HEIGHT")):
+            self.go(v, category, page, combo)
+            l, t, r, b = self.rect(v, ID[combo])
+            self.assertEqual(b - t, bottom - top, combo)
+            # Clicked, its list drops down under it with its rows.
+            self.press(v, ID[combo])
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", TITLE, "dropped").returncode == 0, 15), combo)
+            dl, dt, dr, db = [int(x) for x in self.dialog(v, "dropped")[0].split()]
+            self.assertGreaterEqual(db - dt, 2 * (bottom - top), combo)
+            self.assertGreaterEqual(dr - dl, r - l - 2, combo)
+            self.keys.key("Escape")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", TITLE, "dropped").returncode != 0, 15), combo)
+        # Every control of the DCC Folders page lies inside the page's frame.
+        self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
+        fl, ft, fr, fb = self.rect(v, PAGE_FRAME)
+        for control in range(DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST + 1):
+            l, t, r, b = self.rect(v, control)
+            self.assertTrue(fl <= l and r <= fr and ft <= t and b <= fb,
+                            "control %d at %s outside the frame %s" % (
+                                control, (l, t, r, b), (fl, ft, fr, fb)))
+        # Its "Turn ignore back on in" and the minutes are kept.
+        self.press(v, DCC_IGNORE_BACK)
+        self.dialog(v, "selectstring", DCC_IGNORE_BACK + 1, "10")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "checked", DCC_IGNORE_BACK)[0] == "1", 15))
+        self.ok(v)
+        self.assertEqual(v.info()[0]["title"], "Varn32")
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual((option_field(ini, 205), option_field(ini, 206)), (1, 10))
+        self.open_options(v)
+        self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
+        self.assertEqual(self.dialog(v, "checked", DCC_IGNORE_BACK)[0], "1")
+        self.assertEqual(self.text(v, DCC_IGNORE_BACK + 1), "10")
+        self.cancel(v)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
