@@ -22,11 +22,13 @@
 #include "dcc/file_dialog.h"
 #include "dcc/small_dialogs.h"
 #include "irc/channel.h"
+#include "irc/finger.h"
 #include "irc/ident.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
+#include "irc/service_socket.h"
 #include "remote/agent_options.h"
 #include "remote/dde.h"
 #include "remote/editor.h"
@@ -673,6 +675,18 @@ void finger_file_edit(HWND dialog) {
   if (reinterpret_cast<INT_PTR>(started) <= 32) MessageBeep(0);
 }
 
+// The finger server starts or stops at once when "Enable finger server" changed; its
+// "Show finger requests" holds from the next request.
+void finger_page_apply() {
+  int was = finger_server_enabled;
+  service_options_load();
+  if (finger_server_enabled == was) return;
+  if (finger_server_enabled)
+    finger_server_listen();
+  else
+    finger_server_close(0);
+}
+
 // ---- the hooks
 
 char nick_at_open[TEXT_MAX];   // the Nickname field as the dialog found it
@@ -841,6 +855,7 @@ void pages_save(HWND dialog) {
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL) channel_update_title(rec);
   if (GetDlgItem(dialog, IDC_OPT_SV_DDE_ON)) dde_page_save(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_SV_FINGER_ON)) finger_page_apply();
   editor_desktop_apply();
 }
 

@@ -460,6 +460,7 @@ int highlight_page_edit(HWND dialog, int index) {
 }
 
 void highlight_page_save() {
+  highlight_enabled = option_get(OPT_HIGHLIGHT_ON);   // "Enable highlighting" holds at once
   highlight_clear();
   for (const std::string& line : highlight_copy) highlight_add(line.c_str());
   highlight_save();

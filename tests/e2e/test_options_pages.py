@@ -11,6 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
+import service_peers  # noqa: E402
 import test_options  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -238,11 +239,16 @@ class BrowseAndLists(Pages):
         return a.rstrip("\\").lower() == b.rstrip("\\").lower()
 
     def test_browse_buttons_open_their_dialogs_where_the_setting_is(self):
-        v = self.start()
+        missing = "c:\\nowhere\\browser.exe"
+        v = self.start(ini={"files": {"browser": missing}})
         icon = os.path.join(varn_e2e.ROOT, "res", "icons", "status.ico")
         with open(icon, "rb") as src, open(os.path.join(v.folder, "mine.ico"), "wb") as dst:
             dst.write(src.read())
         self.open_options(v)
+        # A browser or mail program that names no file is not shown: the shell's is.
+        self.go(v, "IRC", "Catcher", "OPT_CA_BROWSER")
+        self.assertNotEqual(self.text(v, ID["OPT_CA_BROWSER"]).lower(), missing)
+        self.settext(v, "OPT_CA_EMAILER", "c:\\nowhere\\mail.exe")
         for category, page, button, edit, title, shows in self.BROWSE:
             self.go(v, category, page, button)
             before = self.text(v, ID[edit])
@@ -271,6 +277,8 @@ class BrowseAndLists(Pages):
         ini = varn_e2e.read_ini(v.ini)
         self.assertTrue(ini["files"]["trayicon"].lower().endswith("mine.ico"),
                         ini["files"]["trayicon"])
+        for key in ("browser", "emailer"):
+            self.assertNotIn("nowhere", ini["files"].get(key, ""), key)
 
     def test_highlight_entries_are_added_and_edited_on_their_page(self):
         v = self.start()
@@ -306,10 +314,16 @@ class BrowseAndLists(Pages):
         self.assertEqual(ini["highlight"]["n0"], "4,1,0,0,,,carol")
         self.assertNotIn("n1", ini["highlight"])
         self.assertEqual(v.eval("$highlight(hi carol).color")[1], "4")
+        # Reopened it shows the entry; "Enable highlighting" switched off holds at once.
+        self.assertEqual(v.eval("$highlight")[1], "$true")
         self.open_options(v)
         self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
         self.assertEqual(self.list_rows(v, ID["OPT_HL_LIST"]), ["carol"])
-        self.cancel(v)
+        self.press(v, ID["OPT_HL_ON"])
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "checked", ID["OPT_HL_ON"])[0] == "0", 15))
+        self.ok(v)
+        self.assertEqual(v.eval("$highlight")[1], "$false")
 
     def test_event_beep_is_kept_for_its_event(self):
         v = self.start()
@@ -409,6 +423,26 @@ class Connected(Pages):
             ini = varn_e2e.read_ini(os.path.join(v.folder, "servers.ini"))
             self.assertTrue(ini["servers"]["n0"].startswith("ChosenSERVER:"), ini["servers"]["n0"])
             self.assertTrue(ini["servers"]["n1"].startswith("FirstSERVER:"), ini["servers"]["n1"])
+
+    def test_the_finger_server_starts_and_stops_with_its_check(self):
+        port = irc_peers.free_port()
+        v = self.start(ini={"ports": {"finger": str(port)}, "files": {"finger": "finger.txt"}},
+                       files={"finger.txt": "[default]\nNobody here.\n[varn]\nVarn is here.\n"})
+        for on in (True, False):
+            self.open_options(v)
+            self.go(v, "General", "Servers", "OPT_SV_FINGER_ON")
+            self.assertEqual(self.dialog(v, "checked", ID["OPT_SV_FINGER_ON"])[0],
+                             "0" if on else "1")
+            self.press(v, ID["OPT_SV_FINGER_ON"])
+            self.assertTrue(varn_e2e.wait_until(lambda: self.dialog(
+                v, "checked", ID["OPT_SV_FINGER_ON"])[0] == ("1" if on else "0"), 15))
+            self.ok(v)
+            if on:
+                self.assertTrue(irc_peers.wait_for_port(port, 20), "no finger server")
+                self.assertEqual(service_peers.ask(port, "varn\r\n"), b"Varn is here.\n")
+            else:
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: not irc_peers.wait_for_port(port, 1), 20), "the server stays")
 
 
 class Looks(Pages):
