@@ -1,12 +1,16 @@
 #include "irc/links.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/layout.h"
+#include "core/settings.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
@@ -41,30 +45,115 @@ bool split(const std::string& text, node* out) {
   return true;
 }
 
-bool hub_matches(const std::string& hub, const std::string& server) {
-  if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
-  return _stricmp(hub.c_str(), server.c_str()) == 0;
+// A hub without wildcard characters matches a server of the same name (letters folded);
+// hubs with them are kept apart and tried as patterns.
+bool is_pattern(const std::string& hub) {
+  for (size_t i = 0; i < hub.size(); i++) {
+    char c = hub[i];
+    if (c == '*' || c == '?') return true;
+    if (c == '&' && (i + 1 == hub.size() || hub[i + 1] == ' ')) return true;
+  }
+  return false;
 }
 
-void add(std::vector<node>& nodes, size_t index, int depth, std::vector<std::string>* lines,
-         std::vector<int>* depths) {
-  node& n = nodes[index];
-  n.used = true;
-  int shown = depth < DEPTH_MAX ? depth : DEPTH_MAX;
-  std::string line(static_cast<size_t>(shown), '\t');
-  line += n.server + " (" + n.hops + ")";
-  if (!n.info.empty()) line += " " + n.info;
-  lines->push_back(line);
-  if (depths) depths->push_back(depth);
-  std::string server = n.server;
-  // Every remaining server whose hub matches this one, in order (the scan starts again
-  // after each, as a subtree may use up later nodes).
-  for (size_t i = 0; i < nodes.size(); i++) {
-    if (nodes[i].used || !hub_matches(nodes[i].hub, server)) continue;
-    add(nodes, i, depth + 1, lines, depths);
-    i = static_cast<size_t>(-1);
-  }
+std::string folded(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
 }
+
+bool pattern_matches(const std::string& hub, const std::string& server) {
+  if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
+  return folded(hub) == folded(server);
+}
+
+// The nodes of one hub text, in the order they came; `first` moves past the nodes used.
+struct hub_group {
+  std::string hub;
+  std::vector<size_t> members;
+  size_t first = 0;
+};
+
+size_t group_next(hub_group* group, const std::vector<node>& nodes) {
+  while (group->first < group->members.size() && nodes[group->members[group->first]].used)
+    group->first++;
+  return group->first < group->members.size() ? group->members[group->first] : SIZE_MAX;
+}
+
+// The tree is walked with a stack of its own, so that a chain of any length (a hub of "*"
+// makes one of every reply) takes no more of the program's stack than a short one. The
+// next child of a server is always the earliest unused node whose hub matches it: a
+// subtree only ever uses nodes up, never gives them back.
+class tree_builder {
+ public:
+  tree_builder(std::vector<node>& nodes, std::vector<std::string>* lines, std::vector<int>* depths)
+      : nodes_(nodes), lines_(lines), depths_(depths) {
+    std::unordered_map<std::string, size_t> by_hub;
+    for (size_t i = 0; i < nodes_.size(); i++) {
+      bool pattern = is_pattern(nodes_[i].hub);
+      std::string key = pattern ? nodes_[i].hub : folded(nodes_[i].hub);
+      auto& index = pattern ? pattern_index_ : literal_index_;
+      auto found = index.find(key);
+      if (found == index.end()) {
+        groups_.push_back(hub_group{nodes_[i].hub, {}, 0});
+        found = index.emplace(key, groups_.size() - 1).first;
+        if (pattern) patterns_.push_back(groups_.size() - 1);
+      }
+      groups_[found->second].members.push_back(i);
+    }
+  }
+
+  void add(size_t root) {
+    std::vector<frame> stack;
+    push(&stack, root, 0);
+    while (!stack.empty()) {
+      size_t child = SIZE_MAX;
+      for (size_t group : stack.back().groups) child = std::min(child, group_next(&groups_[group], nodes_));
+      if (child == SIZE_MAX) {
+        stack.pop_back();
+        continue;
+      }
+      push(&stack, child, stack.back().depth + 1);
+    }
+  }
+
+ private:
+  struct frame {
+    int depth;
+    std::vector<size_t> groups;   // the hub groups that match the server
+  };
+
+  void push(std::vector<frame>* stack, size_t index, int depth) {
+    node& n = nodes_[index];
+    n.used = true;
+    int shown = depth < DEPTH_MAX ? depth : DEPTH_MAX;
+    std::string line(static_cast<size_t>(shown), '\t');
+    line += n.server + " (" + n.hops + ")";
+    if (!n.info.empty()) line += " " + n.info;
+    lines_->push_back(line);
+    if (depths_) depths_->push_back(depth);
+    frame f{depth, {}};
+    auto literal = literal_index_.find(folded(n.server));
+    if (literal != literal_index_.end()) f.groups.push_back(literal->second);
+    // Patterns whose nodes are all used are dropped on the way.
+    size_t kept = 0;
+    for (size_t group : patterns_) {
+      if (group_next(&groups_[group], nodes_) == SIZE_MAX) continue;
+      patterns_[kept++] = group;
+      if (pattern_matches(groups_[group].hub, n.server)) f.groups.push_back(group);
+    }
+    patterns_.resize(kept);
+    stack->push_back(std::move(f));
+  }
+
+  std::vector<node>& nodes_;
+  std::vector<std::string>* lines_;
+  std::vector<int>* depths_;
+  std::vector<hub_group> groups_;
+  std::unordered_map<std::string, size_t> literal_index_, pattern_index_;
+  std::vector<size_t> patterns_;   // groups whose hub is a pattern, in the order they came
+};
 
 int depth_colour(int depth) {
   switch (depth) {
@@ -101,13 +190,13 @@ std::vector<std::string> links_tree(const std::vector<std::string>& pending,
     if (split(text, &n)) nodes.push_back(n);
   }
   std::vector<std::string> lines;
+  tree_builder tree(nodes, &lines, depths);
   // The roots: servers linked to themselves.
   for (size_t i = 0; i < nodes.size(); i++)
-    if (!nodes[i].used && !_stricmp(nodes[i].server.c_str(), nodes[i].hub.c_str()))
-      add(nodes, i, 0, &lines, depths);
+    if (!nodes[i].used && !_stricmp(nodes[i].server.c_str(), nodes[i].hub.c_str())) tree.add(i);
   // Servers whose hub never appeared.
   for (size_t i = 0; i < nodes.size(); i++)
-    if (!nodes[i].used) add(nodes, i, 0, &lines, depths);
+    if (!nodes[i].used) tree.add(i);
   return lines;
 }
 
@@ -146,9 +235,13 @@ void links_window_show() {
   if (box && !lines.empty()) SendMessageA(box, LB_SETSEL, TRUE, 0);
   links_display_apply(rec, 0);
   SetCursor(cursor);
-  if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
+  // The window comes to the front, unless it is minimised or the switchbar is to show it.
+  if (IsIconic(rec->hwnd) ||
+      (rec->hwnd != active_window && option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT))) {
     rec->activity = 3;
     switchbar_refresh(rec->hwnd);
+  } else if (rec->hwnd != active_window) {
+    window_activate(rec->hwnd, active_window);
   }
 }
 
