@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/window_text.h"
+#include "irc/chanlist.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/switchbar.h"
@@ -21,14 +22,19 @@ namespace {
 constexpr char WINDOW_NAME[] = "Links List";
 constexpr size_t PENDING_MAX = 10000;   // replies kept until the 365
 constexpr int DEPTH_MAX = 60;           // deeper lines are indented no further
+constexpr DWORD FILL_SLICE_MS = 25;     // the window messages wait no longer while it fills
 
 std::vector<std::string> links_pending;
 // The display option: 1 shows the tree as the window's text, 0 in its list box.
 int links_as_text;
 
+// One reply: where its parts lie in its text ("server,hub,hops info").
 struct node {
-  std::string server, hub, hops, info;
-  bool used = false;
+  const std::string* text;
+  size_t hub_at, hub_length;   // the server is the text before the hub, less its comma
+  size_t rest_at;              // the hop count and the information
+  size_t next_of_hub;          // the next node of the same hub group, SIZE_MAX at the end
+  bool used;
 };
 
 bool split(const std::string& text, node* out) {
@@ -36,28 +42,26 @@ bool split(const std::string& text, node* out) {
   if (first == std::string::npos) return false;
   size_t second = text.find(',', first + 1);
   if (second == std::string::npos) return false;
-  out->server = text.substr(0, first);
-  out->hub = text.substr(first + 1, second - first - 1);
-  std::string rest = text.substr(second + 1);
-  size_t blank = rest.find(' ');
-  out->hops = rest.substr(0, blank);
-  out->info = blank == std::string::npos ? "" : rest.substr(blank + 1);
+  *out = node{&text, first + 1, second - first - 1, second + 1, SIZE_MAX, false};
   return true;
 }
 
+const char* server_of(const node& n) { return n.text->c_str(); }
+size_t server_length(const node& n) { return n.hub_at - 1; }
+
 // A hub without wildcard characters matches a server of the same name (letters folded);
 // hubs with them are kept apart and tried as patterns.
-bool is_pattern(const std::string& hub) {
-  for (size_t i = 0; i < hub.size(); i++) {
+bool is_pattern(const char* hub, size_t length) {
+  for (size_t i = 0; i < length; i++) {
     char c = hub[i];
     if (c == '*' || c == '?') return true;
-    if (c == '&' && (i + 1 == hub.size() || hub[i + 1] == ' ')) return true;
+    if (c == '&' && (i + 1 == length || hub[i + 1] == ' ')) return true;
   }
   return false;
 }
 
-std::string folded(const std::string& text) {
-  std::string out = text;
+std::string folded(const char* text, size_t length) {
+  std::string out(text, length);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return out;
@@ -65,21 +69,14 @@ std::string folded(const std::string& text) {
 
 bool pattern_matches(const std::string& hub, const std::string& server) {
   if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
-  return folded(hub) == folded(server);
+  return folded(hub.c_str(), hub.size()) == folded(server.c_str(), server.size());
 }
 
-// The nodes of one hub text, in the order they came; `first` moves past the nodes used.
+// The nodes of one hub text, linked in the order they came; `first` moves past the used ones.
 struct hub_group {
-  std::string hub;
-  std::vector<size_t> members;
-  size_t first = 0;
+  std::string hub;   // a pattern's text (literal hubs are found by their folded name)
+  size_t first, last;
 };
-
-size_t group_next(hub_group* group, const std::vector<node>& nodes) {
-  while (group->first < group->members.size() && nodes[group->members[group->first]].used)
-    group->first++;
-  return group->first < group->members.size() ? group->members[group->first] : SIZE_MAX;
-}
 
 // The tree is walked with a stack of its own, so that a chain of any length (a hub of "*"
 // makes one of every reply) takes no more of the program's stack than a short one. The
@@ -89,62 +86,81 @@ class tree_builder {
  public:
   tree_builder(std::vector<node>& nodes, std::vector<std::string>* lines, std::vector<int>* depths)
       : nodes_(nodes), lines_(lines), depths_(depths) {
-    std::unordered_map<std::string, size_t> by_hub;
+    literal_index_.reserve(nodes_.size());
     for (size_t i = 0; i < nodes_.size(); i++) {
-      bool pattern = is_pattern(nodes_[i].hub);
-      std::string key = pattern ? nodes_[i].hub : folded(nodes_[i].hub);
+      const node& n = nodes_[i];
+      const char* hub = n.text->c_str() + n.hub_at;
+      bool pattern = is_pattern(hub, n.hub_length);
+      std::string key = pattern ? std::string(hub, n.hub_length) : folded(hub, n.hub_length);
       auto& index = pattern ? pattern_index_ : literal_index_;
       auto found = index.find(key);
       if (found == index.end()) {
-        groups_.push_back(hub_group{nodes_[i].hub, {}, 0});
-        found = index.emplace(key, groups_.size() - 1).first;
+        groups_.push_back(hub_group{pattern ? key : std::string(), i, i});
+        index.emplace(std::move(key), groups_.size() - 1);
         if (pattern) patterns_.push_back(groups_.size() - 1);
+        continue;
       }
-      groups_[found->second].members.push_back(i);
+      hub_group& group = groups_[found->second];
+      nodes_[group.last].next_of_hub = i;
+      group.last = i;
     }
   }
 
   void add(size_t root) {
-    std::vector<frame> stack;
-    push(&stack, root, 0);
-    while (!stack.empty()) {
-      size_t child = SIZE_MAX;
-      for (size_t group : stack.back().groups) child = std::min(child, group_next(&groups_[group], nodes_));
+    push(root, 0);
+    while (!stack_.empty()) {
+      const frame& top = stack_.back();
+      size_t child = top.literal == SIZE_MAX ? SIZE_MAX : group_next(top.literal);
+      for (size_t i = top.matched_at; i < matched_.size(); i++)
+        child = std::min(child, group_next(matched_[i]));
       if (child == SIZE_MAX) {
-        stack.pop_back();
+        matched_.resize(top.matched_at);
+        stack_.pop_back();
         continue;
       }
-      push(&stack, child, stack.back().depth + 1);
+      push(child, top.depth + 1);
     }
   }
 
  private:
   struct frame {
     int depth;
-    std::vector<size_t> groups;   // the hub groups that match the server
+    size_t literal;      // the group of hubs named as the server, SIZE_MAX for none
+    size_t matched_at;   // where its pattern groups begin in matched_
   };
 
-  void push(std::vector<frame>* stack, size_t index, int depth) {
+  size_t group_next(size_t index) {
+    hub_group& group = groups_[index];
+    while (group.first != SIZE_MAX && nodes_[group.first].used) group.first = nodes_[group.first].next_of_hub;
+    return group.first;
+  }
+
+  void push(size_t index, int depth) {
     node& n = nodes_[index];
     n.used = true;
-    int shown = depth < DEPTH_MAX ? depth : DEPTH_MAX;
-    std::string line(static_cast<size_t>(shown), '\t');
-    line += n.server + " (" + n.hops + ")";
-    if (!n.info.empty()) line += " " + n.info;
-    lines_->push_back(line);
+    const char* text = n.text->c_str();
+    const char* rest = text + n.rest_at;
+    const char* blank = strchr(rest, ' ');
+    size_t hops = blank ? static_cast<size_t>(blank - rest) : strlen(rest);
+    std::string line(static_cast<size_t>(depth < DEPTH_MAX ? depth : DEPTH_MAX), '\t');
+    line.append(text, server_length(n)).append(" (").append(rest, hops).append(")");
+    if (blank && blank[1]) line.append(blank);
+    lines_->push_back(std::move(line));
     if (depths_) depths_->push_back(depth);
-    frame f{depth, {}};
-    auto literal = literal_index_.find(folded(n.server));
-    if (literal != literal_index_.end()) f.groups.push_back(literal->second);
+    std::string server = folded(text, server_length(n));
+    auto literal = literal_index_.find(server);
+    stack_.push_back(frame{depth, literal == literal_index_.end() ? SIZE_MAX : literal->second,
+                           matched_.size()});
+    if (patterns_.empty()) return;
     // Patterns whose nodes are all used are dropped on the way.
+    server.assign(text, server_length(n));
     size_t kept = 0;
     for (size_t group : patterns_) {
-      if (group_next(&groups_[group], nodes_) == SIZE_MAX) continue;
+      if (group_next(group) == SIZE_MAX) continue;
       patterns_[kept++] = group;
-      if (pattern_matches(groups_[group].hub, n.server)) f.groups.push_back(group);
+      if (pattern_matches(groups_[group].hub, server)) matched_.push_back(group);
     }
     patterns_.resize(kept);
-    stack->push_back(std::move(f));
   }
 
   std::vector<node>& nodes_;
@@ -153,6 +169,8 @@ class tree_builder {
   std::vector<hub_group> groups_;
   std::unordered_map<std::string, size_t> literal_index_, pattern_index_;
   std::vector<size_t> patterns_;   // groups whose hub is a pattern, in the order they came
+  std::vector<frame> stack_;
+  std::vector<size_t> matched_;    // the pattern groups matching each server of the stack
 };
 
 int depth_colour(int depth) {
@@ -175,6 +193,9 @@ int links_server_name_valid(const char* name) {
 }
 
 void links_reply_add(const char* server, const char* hub, const char* info) {
+  // The replies print nothing: the reader is asked to let the window messages through now
+  // and then while thousands of them come in one read.
+  chanlist_reader_pump_ask(GetTickCount());
   if (!server || !hub || links_pending.size() >= PENDING_MAX) return;
   std::string text = std::string(server) + "," + hub + "," + (info ? info : "");
   for (char& c : text)
@@ -185,15 +206,22 @@ void links_reply_add(const char* server, const char* hub, const char* info) {
 std::vector<std::string> links_tree(const std::vector<std::string>& pending,
                                     std::vector<int>* depths) {
   std::vector<node> nodes;
+  nodes.reserve(pending.size());
   for (const std::string& text : pending) {
     node n;
     if (split(text, &n)) nodes.push_back(n);
   }
   std::vector<std::string> lines;
+  lines.reserve(nodes.size());
+  if (depths) depths->reserve(nodes.size());
   tree_builder tree(nodes, &lines, depths);
   // The roots: servers linked to themselves.
-  for (size_t i = 0; i < nodes.size(); i++)
-    if (!nodes[i].used && !_stricmp(nodes[i].server.c_str(), nodes[i].hub.c_str())) tree.add(i);
+  for (size_t i = 0; i < nodes.size(); i++) {
+    const node& n = nodes[i];
+    if (!n.used && server_length(n) == n.hub_length &&
+        !_strnicmp(server_of(n), n.text->c_str() + n.hub_at, n.hub_length))
+      tree.add(i);
+  }
   // Servers whose hub never appeared.
   for (size_t i = 0; i < nodes.size(); i++)
     if (!nodes[i].used) tree.add(i);
@@ -220,7 +248,20 @@ void links_window_show() {
   // view); it is written straight into the window, as printing to a list window would send
   // the lines to the Status window.
   window_clear(rec->hwnd, 1, 0);
+  HWND window = rec->hwnd;
+  DWORD slice = GetTickCount();
   for (size_t i = 0; i < lines.size(); i++) {
+    // Thousands of lines let the window messages through now and then; a window closed
+    // meanwhile ends the filling.
+    if ((i & 63) == 63 && GetTickCount() - slice >= FILL_SLICE_MS) {
+      chanlist_messages_let_through();
+      rec = window_find_by_hwnd(window);
+      if (!rec || rec->listbox != box) {
+        SetCursor(cursor);
+        return;
+      }
+      slice = GetTickCount();
+    }
     int colour = depth_colour(depths[i]);
     if (box) {
       LRESULT index = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines[i].c_str()));

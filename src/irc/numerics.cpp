@@ -185,7 +185,11 @@ void on_welcome(irc_message* m) {
   network_name[0] = 0;
   server_features.network_name[0] = 0;
   server_features.network_given = 0;
-  if (m->trailing) network_from_welcome(word(m, m->trailing));
+  // The whole welcome text names the network, not its first word.
+  char welcome[TEXT_MAX] = "";
+  if (m->trailing) irc_words_join(m, m->trailing, welcome, sizeof welcome);
+  if (m->trailing) network_from_welcome(welcome);
+  chanlist_welcome_text(welcome);
   status_title_set(1);
   welcome_local_address(m);
   show_from_default(m);
