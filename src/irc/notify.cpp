@@ -19,6 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"
+#include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/nick_colours.h"
@@ -352,7 +353,9 @@ int notify_popup_command(HWND window, int id) {
       return 1;
     case NOTIFY_MENU_OPTIONS:
       // The notify entries are kept in the address book's Notify page.
-      if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK, 0);
+      if (main_window)
+        PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK,
+                     address_book_command_param(ABOOK_PAGE_NOTIFY));
       return 1;
     default:
       break;
