@@ -217,6 +217,12 @@ void on_motd_end(irc_message* m) {
     connect_join_channel[0] = 0;
   }
   notify_send_watch_list(1);
+  // The notify window opens, leaving the active window as it was.
+  if (option_get(OPT_NOTIFY_ON) && option_get(OPT_NOTIFY_WINDOW_ON_CONNECT)) {
+    HWND was = active_window;
+    notify_window_open();
+    if (was && was != active_window && window_find_by_hwnd(was)) window_activate(was, active_window);
+  }
   if (main_window) PostMessageA(main_window, WM_PERFORM_CONNECT, 0, 0);
   (void)m;
 }
