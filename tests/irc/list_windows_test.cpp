@@ -148,6 +148,30 @@ TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
   chanlist_options = saved;
 }
 
+// At the list's end a window that is not the active one gets its switchbar button
+// highlighted only with the switchbar's highlight option on (a minimised one always).
+TEST_F(ListWindowsTest, ChannelsListEndHighlightsAsTheSwitchbarOptionSays) {
+  chanlist_options = chanlist_criteria();
+  chanlist_status.write_off = 1;
+  int saved = option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT);
+  for (int option : {0, 1}) {
+    option_set(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT, option);
+    irc_parse_server_line(":srv 321 me Channel :Users Name");
+    window_rec* rec = window_find_by_hwnd(channels_list_window);
+    ASSERT_NE(rec, nullptr);
+    HWND other = window_create("#elsewhere", WINDOW_CHANNEL, 0, 0);
+    ASSERT_NE(other, nullptr);
+    window_activate(other, active_window);
+    ASSERT_NE(active_window, rec->hwnd);
+    rec->activity = 0;
+    irc_parse_server_line(":srv 322 me #c 3 :topic");
+    irc_parse_server_line(":srv 323 me :End of /LIST");
+    EXPECT_EQ(rec->activity, option ? 3 : 0) << option;
+    chanlist_window_clear();
+  }
+  option_set(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT, saved);
+}
+
 TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
   std::string folder = list_folder("varn_chanlist");
   chanlist_options = chanlist_criteria();
