@@ -22,6 +22,7 @@
 #include "core/window.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_server.h"
+#include "irc/chanmodes.h"
 #include "irc/command_line.h"
 #include "irc/finger.h"
 #include "irc/handlers.h"
@@ -527,6 +528,8 @@ void message_pump_dispatch(MSG* message) {
   }
   if (play_control_dialog && IsDialogMessageA(play_control_dialog, message)) return;
   if (play_add_dialog && IsDialogMessageA(play_add_dialog, message)) return;
+  if (HWND modes = chanmodes_dialog())
+    if (IsDialogMessageA(modes, message)) return;
   if (mdi_client && TranslateMDISysAccel(mdi_client, message)) return;
   if (accel_main && main_window && TranslateAcceleratorA(main_window, accel_main, message))
     return;

@@ -528,6 +528,9 @@ int list_popup_command(HWND window, int kind, int id) {
     case POPUP_DCC:
     case POPUP_SERVER_LIST:
     case POPUP_FOLDER_ENTRIES:
+    case POPUP_FINGER_HISTORY:
+    case POPUP_DCC_CHAT_NICKS:
+    case POPUP_DCC_SEND_NICKS:
       return list_menus_command(window, kind, id);
     case POPUP_FINGER:
       if (id == 0) return finger_state ? 1 : 0;

@@ -15,8 +15,12 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
+#include "dcc/chat.h"
+#include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
+#include "dcc/send.h"
 #include "irc/chanfolder.h"
+#include "irc/finger.h"
 #include "irc/server.h"
 #include "irc/server_list.h"
 #include "script/command.h"
@@ -104,6 +108,24 @@ HMENU folder_menu_build() {
   return menu;
 }
 
+// A menu of the texts of a history list, in its order (the newest first).
+HMENU history_menu_build(const line_list* history) {
+  HMENU menu = history ? CreatePopupMenu() : nullptr;
+  int id = POPUP_ID_FIRST;
+  for (const line_list* node = history; menu && node; node = node->next, id++)
+    if (node->text && node->text[0])
+      AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(id), item_text(node->text).c_str());
+  return menu;
+}
+
+// The text of a history list shown at a menu id; "" when there is none.
+std::string history_text(const line_list* history, int id) {
+  int index = POPUP_ID_FIRST;
+  for (const line_list* node = history; node; node = node->next, index++)
+    if (index == id) return node->text ? node->text : "";
+  return std::string();
+}
+
 // The description of the server list's entry shown at a menu id.
 std::string server_menu_description(int id) {
   line_list* list = server_list_load(server_list_file());
@@ -138,6 +160,9 @@ HMENU list_menus_build(int kind) {
     case POPUP_DCC: return dcc_menu_build();
     case POPUP_SERVER_LIST: return server_menu_build();
     case POPUP_FOLDER_ENTRIES: return folder_menu_build();
+    case POPUP_FINGER_HISTORY: return history_menu_build(finger_history);
+    case POPUP_DCC_CHAT_NICKS:
+    case POPUP_DCC_SEND_NICKS: return history_menu_build(dcc_nick_history);
     default: return nullptr;
   }
 }
@@ -152,6 +177,19 @@ int list_menus_command(HWND, int kind, int id) {
     }
     case POPUP_FOLDER_ENTRIES:
       return id >= POPUP_ID_FIRST && chanfolder_menu_join(id - POPUP_ID_FIRST);
+    case POPUP_FINGER_HISTORY: {
+      // The address is fingered as it stands: it goes to the finger client, not to a command.
+      std::string address = history_text(finger_history, id);
+      return !address.empty() && finger_request(address.c_str(), status_window) == 1;
+    }
+    case POPUP_DCC_CHAT_NICKS:
+    case POPUP_DCC_SEND_NICKS: {
+      std::string nick = history_text(dcc_nick_history, id);
+      if (nick.empty()) return 0;
+      if (kind == POPUP_DCC_CHAT_NICKS) dcc_chat_open(nick.c_str(), 0, nullptr, 0, nullptr);
+      else dcc_send_start(nick.c_str(), "", 0, 0, 0);
+      return 1;
+    }
     default:
       return 0;
   }

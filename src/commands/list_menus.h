@@ -1,11 +1,13 @@
 // The list windows' menus whose commands reach past the window system: the DCC windows'
-// menu (request modes, the file-type ignore and the DCC Server), the server list's menu and
-// the Channels Folder's entries.
+// menu (request modes, the file-type ignore and the DCC Server), the server list's menu, the
+// Channels Folder's entries, the finger history and the DCC Chat and Send nick menus.
 #pragma once
 #include <windows.h>
 
-// Builds the menu of a kind (POPUP_DCC, POPUP_SERVER_LIST, POPUP_FOLDER_ENTRIES of
-// ui/list_windows.h); NULL for another kind or a menu without items.
+// Builds the menu of a kind (POPUP_DCC, POPUP_SERVER_LIST, POPUP_FOLDER_ENTRIES,
+// POPUP_FINGER_HISTORY, POPUP_DCC_CHAT_NICKS, POPUP_DCC_SEND_NICKS of ui/list_windows.h);
+// NULL for another kind or a menu without items. The history menus list their addresses or
+// nicks newest first; the chosen one is fingered, or offered a DCC Chat or Send.
 HMENU list_menus_build(int kind);
 // Runs a chosen item of such a menu; 1 when it did something, 0 when the kind or id is not
 // one of them (the caller beeps).

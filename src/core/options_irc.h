@@ -14,6 +14,11 @@ enum option_field_irc {
   OPT_QUERY_TEXT_IN_STATUS = 1 * 100 + 11,   // private messages without a query window go to
                                              // the Status window instead of the active one
   OPT_WHOIS_IN_ACTIVE = 1 * 100 + 12,        // WHOIS replies in the active window (else Status)
+  // n1 [14..17]: the notify options of the address book's Notify page
+  OPT_NOTIFY_WINDOW_ON_CONNECT = 1 * 100 + 14,  // the notify list's window opens on connect
+  OPT_NOTIFY_ONLY_IN_WINDOW = 1 * 100 + 15,     // notifies show in the notify window only
+  OPT_NOTIFY_HIDE_ADDRESS = 1 * 100 + 16,       // the notify window leaves out the addresses
+  OPT_NOTIFY_SHOW_TIME = 1 * 100 + 17,          // the notify window shows when a nick was seen
   // n6 [10..17]: the Options (IRC), Sounds and Requests pages
   OPT_FLASH_CHANNEL = 6 * 100 + 10,          // a channel message flashes its window
   OPT_FLASH_QUERY = 6 * 100 + 11,            // a private message flashes its query window

@@ -312,14 +312,23 @@ int folder_selection(HWND dialog) {
   return static_cast<int>(index);
 }
 
+// Choosing an entry puts its channel in the name box: what the box shows is what Join joins.
+void folder_selection_show(HWND dialog) {
+  int index = folder_selection(dialog);
+  if (index < 0) return;
+  SetDlgItemTextA(dialog, IDC_FOLDER_NAME, chanfolder_entry_from(shown[index].c_str()).channel.c_str());
+}
+
 void folder_join(HWND dialog) {
   std::string typed = item_text(dialog, IDC_FOLDER_NAME);
   std::string key;
   int index = folder_selection(dialog);
-  if (typed.empty() && index >= 0) {
+  if (index >= 0) {
+    // The selected entry's key goes with its channel.
     chanfolder_entry entry = chanfolder_entry_from(shown[index].c_str());
-    typed = entry.channel;
-    key = entry.key;
+    if (typed.empty()) typed = entry.channel;
+    if (chanfolder_channel_name(typed.c_str()) == chanfolder_channel_name(entry.channel.c_str()))
+      key = entry.key;
   }
   std::string channel = chanfolder_channel_name(typed.c_str());
   if (!safe_word(channel) || (!key.empty() && !safe_word(key)) || !window_server_connected(0)) {
@@ -350,7 +359,11 @@ INT_PTR CALLBACK folder_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           folder_join(dialog);
           return TRUE;
         case IDC_FOLDER_LIST:
-          if (HIWORD(wparam) == LBN_DBLCLK) folder_join(dialog);
+          if (HIWORD(wparam) == LBN_SELCHANGE) folder_selection_show(dialog);
+          if (HIWORD(wparam) == LBN_DBLCLK) {
+            folder_selection_show(dialog);
+            folder_join(dialog);
+          }
           return TRUE;
         case IDC_FOLDER_NAMES: {
           std::string channel = item_text(dialog, IDC_FOLDER_NAME);

@@ -167,9 +167,49 @@ size_t listbox_reserved;
 constexpr size_t LISTBOX_RESERVE_FIRST = 1024;
 constexpr LPARAM LISTBOX_ROW_BYTES = 64;
 
+// While a listing runs the list box is not redrawn for every row: its redrawing is held and
+// let go again by a timer once the rows stop coming for a moment (and at the end of the list),
+// so that the box is painted while the list comes in and whatever the server does not send.
+constexpr UINT_PTR REDRAW_TIMER = 0x4C52;
+constexpr UINT REDRAW_HOLD_MS = 100;
+HWND redraw_held;   // the list box whose redrawing is held
+
+void redraw_release() {
+  HWND box = redraw_held;
+  if (!box) return;
+  redraw_held = nullptr;
+  if (!IsWindow(box)) return;
+  KillTimer(box, REDRAW_TIMER);
+  SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(box, nullptr, TRUE);
+}
+
+void CALLBACK redraw_timer(HWND, UINT, UINT_PTR, DWORD) { redraw_release(); }
+
+void redraw_hold(HWND box) {
+  if (redraw_held == box) return;
+  redraw_release();
+  SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+  redraw_held = box;
+  SetTimer(box, REDRAW_TIMER, REDRAW_HOLD_MS, redraw_timer);
+}
+
+// The longest channel name shown: the columns of the window are as wide as it needs.
+size_t column_name_length;
+
+void columns_fit(size_t name_length) {
+  if (name_length <= column_name_length) return;
+  column_name_length = name_length;
+  window_rec* rec = list_record();
+  if (!rec) return;
+  chanlist_tab_stops(name_length, rec->tab_stops, WINDOW_TAB_STOPS);
+  if (rec->listbox && rec->listbox != redraw_held) InvalidateRect(rec->listbox, nullptr, TRUE);
+}
+
 void listbox_add(const std::string& line) {
   window_rec* rec = list_record();
   if (!rec || !rec->listbox) return;
+  redraw_hold(rec->listbox);
   size_t rows = chanlist_lines.size();
   if (rows >= listbox_reserved) {
     size_t more = rows < LISTBOX_RESERVE_FIRST ? LISTBOX_RESERVE_FIRST : rows;
@@ -193,6 +233,7 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
     snprintf(users_clean, sizeof users_clean, "%d", users);
     std::string line = window_line(channel, users_clean, topic);
     if (verdict.keep) {
+      columns_fit(strlen(channel));
       // A listing shows each row as it comes; the saved list is sorted and shown at once.
       if (to_file) listbox_add(line);
       chanlist_lines.push_back(std::move(line));
@@ -206,12 +247,7 @@ void add_channel(const char* channel, const char* users_text, const char* topic_
   chanlist_status.since_title++;
   if (!to_file) return;   // the saved list's title is set once it is shown
   DWORD now = GetTickCount();
-  // A listing that arrives in one long read: the reader is asked to let the window messages
-  // through every slice.
-  if (in_read_loop && now - listing_slice_tick >= FILL_SLICE_MS) {
-    listing_slice_tick = now;
-    if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
-  }
+  chanlist_reader_pump_ask(now);
   if (chanlist_title_due(chanlist_status.since_title, now - chanlist_status.title_tick, title_updated)) {
     title_set(0);
     title_updated = 1;
@@ -238,7 +274,8 @@ std::string path_of(const std::string& file) { return std::string(program_folder
 void highlight_when_hidden() {
   window_rec* rec = list_record();
   if (!rec) return;
-  if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
+  if (IsIconic(rec->hwnd) ||
+      (rec->hwnd != active_window && option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT))) {
     rec->activity = 3;
     switchbar_refresh(rec->hwnd);
   }
@@ -246,7 +283,26 @@ void highlight_when_hidden() {
 
 }  // namespace
 
+void chanlist_messages_let_through() { messages_let_through(); }
+
+void chanlist_reader_pump_ask(DWORD now) {
+  // Replies that arrive in one long read: the reader is asked to let the window messages
+  // through every slice.
+  if (in_read_loop && now - listing_slice_tick >= FILL_SLICE_MS) {
+    listing_slice_tick = now;
+    if (server_read_lines < READER_PUMPS_AFTER) server_read_lines = READER_PUMPS_AFTER;
+  }
+}
+
 // ---------------------------------------------------------------- criteria and settings
+
+void chanlist_tab_stops(size_t name_length, int* stops, int count) {
+  if (name_length > 50) name_length = 50;
+  // The name with its leading blank, a quarter more for wide letters, and a gap.
+  int name_stop = static_cast<int>(name_length + 1 + (name_length + 3) / 4 + 2);
+  if (name_stop < 10) name_stop = 10;
+  for (int i = 0; i < count; i++) stops[i] = i == 0 ? name_stop : name_stop + 7 + (i - 1) * 8;
+}
 
 int chanlist_name_valid(const char* channel) {
   if (!channel) return 0;
@@ -359,6 +415,11 @@ std::string chanlist_network_file(const char* text) {
   return network + ".txt";
 }
 
+void chanlist_welcome_text(const char* text) {
+  chanlist_options.list_file = chanlist_network_file(text);
+  remember_file(chanlist_options.list_file);
+}
+
 std::string chanlist_current_file() {
   if (network_name[0]) {
     std::string file = chanlist_network_file(network_name);
@@ -432,8 +493,6 @@ void chanlist_list_start(irc_message* message) {
   list_reset();
   window_rec* rec = list_record();
   if (rec) ShowWindow(rec->hwnd, SW_SHOWNOACTIVATE);
-  // The list box is painted once at the end, not after every reply.
-  if (rec && rec->listbox) SendMessageA(rec->listbox, WM_SETREDRAW, FALSE, 0);
   list_file_close();
   const char* host = message && message->last >= 0 && message->tokens[0] ? message->tokens[0] : "";
   if (*host == ':') host++;
@@ -465,10 +524,14 @@ void chanlist_add_reply(irc_message* m) {
   const char* users;
   char topic[TEXT_MAX] = "";
   if (m->numeric == 812) {
-    if (m->last < 7) return;
+    // Seven words at least (the prefix is the first): the topic, the eighth, may be missing.
+    if (m->last < 6) {
+      chanlist_status.total++;
+      return;
+    }
     channel = m->tokens[3];
     users = m->tokens[5];
-    irc_words_join(m, 7, topic, sizeof topic);
+    if (m->last >= 7) irc_words_join(m, 7, topic, sizeof topic);
   } else {
     if (m->last < 4) {
       chanlist_status.total++;
@@ -485,12 +548,10 @@ void chanlist_add_reply(irc_message* m) {
 void chanlist_list_end(irc_message* message) {
   if (!chanlist_status.listing) chanlist_list_start(message);
   list_file_close();
-  if (window_rec* rec = list_record()) {
-    if (rec->listbox) {
-      SendMessageA(rec->listbox, WM_SETREDRAW, TRUE, 0);
-      InvalidateRect(rec->listbox, nullptr, TRUE);
-    }
-  }
+  redraw_release();
+  // The list ends with an empty line.
+  if (window_rec* rec = list_record())
+    if (rec->listbox) SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
   title_set(1);
   highlight_when_hidden();
   chanlist_status.listing = 0;
@@ -504,6 +565,7 @@ void chanlist_window_clear() {
   fill_generation++;
   chanlist_lines.clear();
   listbox_reserved = 0;
+  column_name_length = 0;
   window_rec* rec = list_record();
   if (rec && rec->listbox) SendMessageA(rec->listbox, LB_RESETCONTENT, 0, 0);
 }
@@ -833,6 +895,15 @@ std::string line_topic(const std::string& line) {
   return second == std::string::npos ? std::string() : line.substr(second + 1);
 }
 
+// The addresses of a topic, caught whether the catcher is on or not (the user asked for them).
+int topic_urls(const char* topic, char* first, int mode) {
+  int catching = option_get(OPT_URL_CATCH);
+  option_set(OPT_URL_CATCH, 1);
+  int found = catch_urls(topic, first, mode, 0);
+  option_set(OPT_URL_CATCH, catching);
+  return found;
+}
+
 int save_to_file() {
   if (chanlist_lines.empty()) return 0;
   char path[MAX_PATH];
@@ -897,11 +968,11 @@ int chanlist_popup_command(HWND window, int id) {
       return list_hooks.run_fixed ? list_hooks.run_fixed(status_window, "/names $1", channel.c_str()) || 1 : 0;
     case 1302: {
       char first[TEXT_MAX] = "";
-      if (topic.empty() || catch_urls(topic.c_str(), first, 1, 0) != 1 || !first[0]) return 0;
+      if (topic.empty() || topic_urls(topic.c_str(), first, 1) != 1 || !first[0]) return 0;
       return open_url(first, 1);
     }
     case 1303:
-      return !topic.empty() && catch_urls(topic.c_str(), nullptr, 0, 0) > 0;
+      return !topic.empty() && topic_urls(topic.c_str(), nullptr, 0) > 0;
     case 1304:
       chanfolder_add(channel.c_str(), topic.c_str());
       return 1;

@@ -74,6 +74,9 @@ struct chanlist_verdict {
 };
 chanlist_verdict chanlist_filter(const char* channel, int users, const char* topic,
                                  const chanlist_criteria& criteria);
+// The window's tab stops (in average character widths) for channel names of up to
+// `name_length` characters: the name column, then the users, then every 8.
+void chanlist_tab_stops(size_t name_length, int* stops, int count);
 // 1 when the name may be listed: 2 to 50 characters, a channel prefix first, no blank,
 // comma, TAB or control character.
 int chanlist_name_valid(const char* channel);
@@ -82,6 +85,10 @@ int chanlist_name_valid(const char* channel);
 // when a network is found and its name is safe (letters, digits, "-", "_", at most 50),
 // else "channels.txt".
 std::string chanlist_network_file(const char* text);
+// The welcome text (001) of a connection: the list file becomes the one of the network it
+// names ("channels.txt" when it names none); a network name the server gives later (005)
+// goes before it.
+void chanlist_welcome_text(const char* text);
 // 1 when a list file name is "<name>.txt" with a safe name (it stays in the program folder).
 int chanlist_file_name_valid(const char* file);
 // The list file in use (a safe name in the program folder).
@@ -96,6 +103,12 @@ void chanlist_window_sort();
 // tens of milliseconds so that the program keeps answering; a clear or a newer refill ends
 // an unfinished one.
 void chanlist_listbox_refill(HWND window, HWND box);
+// Lets the waiting window messages through, up to the next server notification, so that
+// the program keeps answering during long work (the Links List's fill uses it too).
+void chanlist_messages_let_through();
+// Replies that print nothing, coming in one long read: asks the server reader to let the
+// window messages through when a slice of time has passed (now: GetTickCount()).
+void chanlist_reader_pump_ask(DWORD now);
 // Empties the window and its lists.
 void chanlist_window_clear();
 // The lines shown in the window (cached for sorting and saving).

@@ -31,12 +31,14 @@ struct list_entry {
   time_t when;
 };
 
-HWND dialog_window;              // channel_modes_window
+HWND dialog_window;              // channel_modes_window (modeless)
 HWND dialog_channel;             // the channel window the dialog shows
 int shown_list;                  // channel_modes_list
+std::vector<list_entry> shown[3];   // the lists as the dialog shows them
 HWND requested_channel;          // the channel whose lists were asked for
 int requests_pending;
-std::vector<list_entry> lists[3];
+int lists_ready;                 // every list of requested_channel has come: the dialog opens
+std::vector<list_entry> lists[3];   // the entries of the replies
 
 window_rec* channel_record(HWND window) {
   window_rec* rec = window ? window_find_by_hwnd(window) : nullptr;
@@ -73,7 +75,7 @@ void fill_list(HWND dialog) {
   HWND box = GetDlgItem(dialog, IDC_MODES_LIST);
   SendMessageA(box, LB_RESETCONTENT, 0, 0);
   window_rec* rec = channel_record(dialog_channel);
-  for (const list_entry& e : lists[shown_list]) {
+  for (const list_entry& e : shown[shown_list]) {
     int left = rec && shown_list == CHANMODES_BANS ? unban_timer_get(rec->name, e.mask.c_str()) : 0;
     std::string line = chanmodes_entry_line(e.mask.c_str(), e.setter.c_str(), e.when, left);
     SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
@@ -127,14 +129,22 @@ void apply(HWND dialog) {
   send_lines(chanmodes_apply_lines(rec->name, channel_values(rec), after));
 }
 
+// The rows of the shown list that are selected, top first.
+std::vector<size_t> selected_rows(HWND dialog) {
+  HWND box = GetDlgItem(dialog, IDC_MODES_LIST);
+  std::vector<size_t> rows;
+  LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count && i < static_cast<LRESULT>(shown[shown_list].size()); i++)
+    if (SendMessageA(box, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+      rows.push_back(static_cast<size_t>(i));
+  return rows;
+}
+
 void remove_selected(HWND dialog) {
   window_rec* rec = channel_record(dialog_channel);
-  HWND box = GetDlgItem(dialog, IDC_MODES_LIST);
+  std::vector<size_t> rows = selected_rows(dialog);
   std::vector<std::string> masks;
-  LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count && i < static_cast<LRESULT>(lists[shown_list].size()); i++)
-    if (SendMessageA(box, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
-      masks.push_back(lists[shown_list][static_cast<size_t>(i)].mask);
+  for (size_t row : rows) masks.push_back(shown[shown_list][row].mask);
   if (!rec || masks.empty()) {
     sound_beep(0);
     return;
@@ -142,6 +152,72 @@ void remove_selected(HWND dialog) {
   int batch = chanmodes_batch_size(server_features.modes_given, server_features.modes_per_line,
                                    network_name);
   send_lines(chanmodes_remove_lines(rec->name, shown_list, masks, batch));
+  // The list shows what is left once the server has done it.
+  for (size_t i = rows.size(); i-- > 0;) shown[shown_list].erase(shown[shown_list].begin() + rows[i]);
+  fill_list(dialog);
+}
+
+// The mask in the edit dialog: in, the entry's; out, the one typed.
+std::string edited_mask;
+
+INT_PTR CALLBACK edit_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      dialog_place(dialog, dialog_place_mode);
+      SendDlgItemMessageA(dialog, IDC_MODES_EDIT_MASK, EM_LIMITTEXT, 400, 0);
+      SetDlgItemTextA(dialog, IDC_MODES_EDIT_MASK, edited_mask.c_str());
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK) {
+        std::string mask = item_text(dialog, IDC_MODES_EDIT_MASK);
+        size_t start = mask.find_first_not_of(' ');
+        mask = start == std::string::npos ? "" : mask.substr(start);
+        while (!mask.empty() && mask.back() == ' ') mask.pop_back();
+        // A mask is one word: a blank or a control character would change the line sent.
+        bool usable = !mask.empty();
+        for (unsigned char c : mask)
+          if (c <= ' ') usable = false;
+        if (!usable) {
+          sound_beep(0);
+          SetFocus(GetDlgItem(dialog, IDC_MODES_EDIT_MASK));
+          return TRUE;
+        }
+        edited_mask = mask;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// "Edit": one selected entry is replaced by the mask typed for it.
+void edit_selected(HWND dialog) {
+  std::vector<size_t> rows = selected_rows(dialog);
+  if (!channel_record(dialog_channel) || rows.size() != 1) {
+    sound_beep(0);
+    return;
+  }
+  int kind = shown_list;
+  size_t row = rows[0];
+  std::string old_mask = shown[kind][row].mask;
+  edited_mask = old_mask;
+  if (run_dialog(dialog, IDD_CHANNEL_MODES_EDIT, edit_proc) != IDOK || edited_mask == old_mask)
+    return;
+  // The dialog or its channel may have gone while the edit dialog was open.
+  window_rec* rec = channel_record(dialog_channel);
+  if (!rec || !dialog_window || kind != shown_list || row >= shown[kind].size() ||
+      shown[kind][row].mask != old_mask) {
+    sound_beep(0);
+    return;
+  }
+  send_lines({chanmodes_edit_line(rec->name, kind, old_mask.c_str(), edited_mask.c_str())});
+  shown[kind][row].mask = edited_mask;
+  fill_list(dialog_window);
 }
 
 INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
@@ -165,21 +241,25 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         case IDC_MODES_REMOVE:
           remove_selected(dialog);
           return TRUE;
+        case IDC_MODES_EDIT:
+          edit_selected(dialog);
+          return TRUE;
         case IDC_MODES_APPLY:
           apply(dialog);
           return TRUE;
         case IDOK:
           apply(dialog);
-          EndDialog(dialog, IDOK);
+          DestroyWindow(dialog);
           return TRUE;
         case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
+          DestroyWindow(dialog);
           return TRUE;
       }
       break;
     case WM_DESTROY:
       dialog_window = nullptr;
       dialog_channel = nullptr;
+      for (std::vector<list_entry>& list : shown) list.clear();
       break;
   }
   return FALSE;
@@ -325,6 +405,7 @@ int chanmodes_request_all(HWND channel_window) {
   if (requests_pending && channel_record(requested_channel)) return 0;
   requested_channel = channel_window;
   requests_pending = 0;
+  lists_ready = 0;
   for (std::vector<list_entry>& list : lists) list.clear();
   for (int kind = 0; kind < 3; kind++)
     if (server_has_list(kind)) chanmodes_request_list(kind);
@@ -340,34 +421,47 @@ void chanmodes_list_add(HWND channel_window, int kind, const char* mask, const c
 
 void chanmodes_request_end(HWND channel_window) {
   if (!channel_window || channel_window != requested_channel || requests_pending <= 0) return;
-  if (--requests_pending == 0 && main_window)
-    PostMessageA(main_window, WM_CHANMODES_OPEN, 0, reinterpret_cast<LPARAM>(channel_window));
+  if (--requests_pending == 0) {
+    lists_ready = 1;
+    if (main_window)
+      PostMessageA(main_window, WM_CHANMODES_OPEN, 0, reinterpret_cast<LPARAM>(channel_window));
+  }
 }
 
 // ---------------------------------------------------------------- the dialog
 
 void chanmodes_open(HWND channel_window) {
   if (!channel_record(channel_window)) return;
-  if (channel_window != requested_channel) {
-    // The lists of this channel first; the dialog opens when they have come.
+  if (channel_window != requested_channel || !lists_ready) {
+    // The lists are asked for each time the dialog is opened; it opens when they have come.
     if (!chanmodes_request_all(channel_window)) sound_beep(0);
     return;
   }
-  if (requests_pending) return;
+  lists_ready = 0;
   dialog_channel = channel_window;
+  for (int kind = 0; kind < 3; kind++) shown[kind] = lists[kind];
   if (dialog_window) {
     fill_dialog(dialog_window);
     SetForegroundWindow(dialog_window);
     return;
   }
   shown_list = CHANMODES_BANS;
-  run_dialog(main_window, IDD_CHANNEL_MODES, dialog_proc);
+  HWND dialog = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(IDD_CHANNEL_MODES), main_window,
+                                   dialog_proc, 0);
+  if (!dialog) {
+    sound_beep(0);
+    return;
+  }
+  ShowWindow(dialog, SW_SHOW);
 }
+
+HWND chanmodes_dialog() { return dialog_window; }
 
 void chanmodes_close_for(HWND channel_window) {
   if (requested_channel == channel_window) {
     requested_channel = nullptr;
     requests_pending = 0;
+    lists_ready = 0;
   }
-  if (dialog_window && dialog_channel == channel_window) EndDialog(dialog_window, IDCANCEL);
+  if (dialog_window && dialog_channel == channel_window) DestroyWindow(dialog_window);
 }

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-// Opens the dialog for a channel window, or brings it to the front. A channel whose lists
-// were not asked for yet asks for them first; the dialog opens when they have come.
+// Opens the dialog (modeless, one at a time) for a channel window, or brings it to the front
+// showing that channel. Each opening asks the server for the channel's lists first; the
+// dialog opens when they have come (the frame is told with WM_CHANMODES_OPEN).
 void chanmodes_open(HWND channel_window);
 // Closes the dialog when it shows the channel of this window.
 void chanmodes_close_for(HWND channel_window);
+// The open dialog, NULL when none (the message loop gives it its keys).
+HWND chanmodes_dialog();
 
 // Lists of the dialog: 0 bans, 1 excepts, 2 invites.
 enum { CHANMODES_BANS = 0, CHANMODES_EXCEPTS = 1, CHANMODES_INVITES = 2 };

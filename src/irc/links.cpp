@@ -1,13 +1,18 @@
 #include "irc/links.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/layout.h"
+#include "core/settings.h"
 #include "core/window_text.h"
+#include "irc/chanlist.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/switchbar.h"
@@ -17,14 +22,19 @@ namespace {
 constexpr char WINDOW_NAME[] = "Links List";
 constexpr size_t PENDING_MAX = 10000;   // replies kept until the 365
 constexpr int DEPTH_MAX = 60;           // deeper lines are indented no further
+constexpr DWORD FILL_SLICE_MS = 25;     // the window messages wait no longer while it fills
 
 std::vector<std::string> links_pending;
 // The display option: 1 shows the tree as the window's text, 0 in its list box.
 int links_as_text;
 
+// One reply: where its parts lie in its text ("server,hub,hops info").
 struct node {
-  std::string server, hub, hops, info;
-  bool used = false;
+  const std::string* text;
+  size_t hub_at, hub_length;   // the server is the text before the hub, less its comma
+  size_t rest_at;              // the hop count and the information
+  size_t next_of_hub;          // the next node of the same hub group, SIZE_MAX at the end
+  bool used;
 };
 
 bool split(const std::string& text, node* out) {
@@ -32,39 +42,136 @@ bool split(const std::string& text, node* out) {
   if (first == std::string::npos) return false;
   size_t second = text.find(',', first + 1);
   if (second == std::string::npos) return false;
-  out->server = text.substr(0, first);
-  out->hub = text.substr(first + 1, second - first - 1);
-  std::string rest = text.substr(second + 1);
-  size_t blank = rest.find(' ');
-  out->hops = rest.substr(0, blank);
-  out->info = blank == std::string::npos ? "" : rest.substr(blank + 1);
+  *out = node{&text, first + 1, second - first - 1, second + 1, SIZE_MAX, false};
   return true;
 }
 
-bool hub_matches(const std::string& hub, const std::string& server) {
-  if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
-  return _stricmp(hub.c_str(), server.c_str()) == 0;
+const char* server_of(const node& n) { return n.text->c_str(); }
+size_t server_length(const node& n) { return n.hub_at - 1; }
+
+// A hub without wildcard characters matches a server of the same name (letters folded);
+// hubs with them are kept apart and tried as patterns.
+bool is_pattern(const char* hub, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    char c = hub[i];
+    if (c == '*' || c == '?') return true;
+    if (c == '&' && (i + 1 == length || hub[i + 1] == ' ')) return true;
+  }
+  return false;
 }
 
-void add(std::vector<node>& nodes, size_t index, int depth, std::vector<std::string>* lines,
-         std::vector<int>* depths) {
-  node& n = nodes[index];
-  n.used = true;
-  int shown = depth < DEPTH_MAX ? depth : DEPTH_MAX;
-  std::string line(static_cast<size_t>(shown), '\t');
-  line += n.server + " (" + n.hops + ")";
-  if (!n.info.empty()) line += " " + n.info;
-  lines->push_back(line);
-  if (depths) depths->push_back(depth);
-  std::string server = n.server;
-  // Every remaining server whose hub matches this one, in order (the scan starts again
-  // after each, as a subtree may use up later nodes).
-  for (size_t i = 0; i < nodes.size(); i++) {
-    if (nodes[i].used || !hub_matches(nodes[i].hub, server)) continue;
-    add(nodes, i, depth + 1, lines, depths);
-    i = static_cast<size_t>(-1);
-  }
+std::string folded(const char* text, size_t length) {
+  std::string out(text, length);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
 }
+
+bool pattern_matches(const std::string& hub, const std::string& server) {
+  if (list_hooks.match) return list_hooks.match(hub.c_str(), server.c_str(), 0) != 0;
+  return folded(hub.c_str(), hub.size()) == folded(server.c_str(), server.size());
+}
+
+// The nodes of one hub text, linked in the order they came; `first` moves past the used ones.
+struct hub_group {
+  std::string hub;   // a pattern's text (literal hubs are found by their folded name)
+  size_t first, last;
+};
+
+// The tree is walked with a stack of its own, so that a chain of any length (a hub of "*"
+// makes one of every reply) takes no more of the program's stack than a short one. The
+// next child of a server is always the earliest unused node whose hub matches it: a
+// subtree only ever uses nodes up, never gives them back.
+class tree_builder {
+ public:
+  tree_builder(std::vector<node>& nodes, std::vector<std::string>* lines, std::vector<int>* depths)
+      : nodes_(nodes), lines_(lines), depths_(depths) {
+    literal_index_.reserve(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); i++) {
+      const node& n = nodes_[i];
+      const char* hub = n.text->c_str() + n.hub_at;
+      bool pattern = is_pattern(hub, n.hub_length);
+      std::string key = pattern ? std::string(hub, n.hub_length) : folded(hub, n.hub_length);
+      auto& index = pattern ? pattern_index_ : literal_index_;
+      auto found = index.find(key);
+      if (found == index.end()) {
+        groups_.push_back(hub_group{pattern ? key : std::string(), i, i});
+        index.emplace(std::move(key), groups_.size() - 1);
+        if (pattern) patterns_.push_back(groups_.size() - 1);
+        continue;
+      }
+      hub_group& group = groups_[found->second];
+      nodes_[group.last].next_of_hub = i;
+      group.last = i;
+    }
+  }
+
+  void add(size_t root) {
+    push(root, 0);
+    while (!stack_.empty()) {
+      const frame& top = stack_.back();
+      size_t child = top.literal == SIZE_MAX ? SIZE_MAX : group_next(top.literal);
+      for (size_t i = top.matched_at; i < matched_.size(); i++)
+        child = std::min(child, group_next(matched_[i]));
+      if (child == SIZE_MAX) {
+        matched_.resize(top.matched_at);
+        stack_.pop_back();
+        continue;
+      }
+      push(child, top.depth + 1);
+    }
+  }
+
+ private:
+  struct frame {
+    int depth;
+    size_t literal;      // the group of hubs named as the server, SIZE_MAX for none
+    size_t matched_at;   // where its pattern groups begin in matched_
+  };
+
+  size_t group_next(size_t index) {
+    hub_group& group = groups_[index];
+    while (group.first != SIZE_MAX && nodes_[group.first].used) group.first = nodes_[group.first].next_of_hub;
+    return group.first;
+  }
+
+  void push(size_t index, int depth) {
+    node& n = nodes_[index];
+    n.used = true;
+    const char* text = n.text->c_str();
+    const char* rest = text + n.rest_at;
+    const char* blank = strchr(rest, ' ');
+    size_t hops = blank ? static_cast<size_t>(blank - rest) : strlen(rest);
+    std::string line(static_cast<size_t>(depth < DEPTH_MAX ? depth : DEPTH_MAX), '\t');
+    line.append(text, server_length(n)).append(" (").append(rest, hops).append(")");
+    if (blank && blank[1]) line.append(blank);
+    lines_->push_back(std::move(line));
+    if (depths_) depths_->push_back(depth);
+    std::string server = folded(text, server_length(n));
+    auto literal = literal_index_.find(server);
+    stack_.push_back(frame{depth, literal == literal_index_.end() ? SIZE_MAX : literal->second,
+                           matched_.size()});
+    if (patterns_.empty()) return;
+    // Patterns whose nodes are all used are dropped on the way.
+    server.assign(text, server_length(n));
+    size_t kept = 0;
+    for (size_t group : patterns_) {
+      if (group_next(group) == SIZE_MAX) continue;
+      patterns_[kept++] = group;
+      if (pattern_matches(groups_[group].hub, server)) matched_.push_back(group);
+    }
+    patterns_.resize(kept);
+  }
+
+  std::vector<node>& nodes_;
+  std::vector<std::string>* lines_;
+  std::vector<int>* depths_;
+  std::vector<hub_group> groups_;
+  std::unordered_map<std::string, size_t> literal_index_, pattern_index_;
+  std::vector<size_t> patterns_;   // groups whose hub is a pattern, in the order they came
+  std::vector<frame> stack_;
+  std::vector<size_t> matched_;    // the pattern groups matching each server of the stack
+};
 
 int depth_colour(int depth) {
   switch (depth) {
@@ -86,6 +193,9 @@ int links_server_name_valid(const char* name) {
 }
 
 void links_reply_add(const char* server, const char* hub, const char* info) {
+  // The replies print nothing: the reader is asked to let the window messages through now
+  // and then while thousands of them come in one read.
+  chanlist_reader_pump_ask(GetTickCount());
   if (!server || !hub || links_pending.size() >= PENDING_MAX) return;
   std::string text = std::string(server) + "," + hub + "," + (info ? info : "");
   for (char& c : text)
@@ -96,18 +206,25 @@ void links_reply_add(const char* server, const char* hub, const char* info) {
 std::vector<std::string> links_tree(const std::vector<std::string>& pending,
                                     std::vector<int>* depths) {
   std::vector<node> nodes;
+  nodes.reserve(pending.size());
   for (const std::string& text : pending) {
     node n;
     if (split(text, &n)) nodes.push_back(n);
   }
   std::vector<std::string> lines;
+  lines.reserve(nodes.size());
+  if (depths) depths->reserve(nodes.size());
+  tree_builder tree(nodes, &lines, depths);
   // The roots: servers linked to themselves.
-  for (size_t i = 0; i < nodes.size(); i++)
-    if (!nodes[i].used && !_stricmp(nodes[i].server.c_str(), nodes[i].hub.c_str()))
-      add(nodes, i, 0, &lines, depths);
+  for (size_t i = 0; i < nodes.size(); i++) {
+    const node& n = nodes[i];
+    if (!n.used && server_length(n) == n.hub_length &&
+        !_strnicmp(server_of(n), n.text->c_str() + n.hub_at, n.hub_length))
+      tree.add(i);
+  }
   // Servers whose hub never appeared.
   for (size_t i = 0; i < nodes.size(); i++)
-    if (!nodes[i].used) add(nodes, i, 0, &lines, depths);
+    if (!nodes[i].used) tree.add(i);
   return lines;
 }
 
@@ -131,7 +248,20 @@ void links_window_show() {
   // view); it is written straight into the window, as printing to a list window would send
   // the lines to the Status window.
   window_clear(rec->hwnd, 1, 0);
+  HWND window = rec->hwnd;
+  DWORD slice = GetTickCount();
   for (size_t i = 0; i < lines.size(); i++) {
+    // Thousands of lines let the window messages through now and then; a window closed
+    // meanwhile ends the filling.
+    if ((i & 63) == 63 && GetTickCount() - slice >= FILL_SLICE_MS) {
+      chanlist_messages_let_through();
+      rec = window_find_by_hwnd(window);
+      if (!rec || rec->listbox != box) {
+        SetCursor(cursor);
+        return;
+      }
+      slice = GetTickCount();
+    }
     int colour = depth_colour(depths[i]);
     if (box) {
       LRESULT index = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines[i].c_str()));
@@ -146,9 +276,13 @@ void links_window_show() {
   if (box && !lines.empty()) SendMessageA(box, LB_SETSEL, TRUE, 0);
   links_display_apply(rec, 0);
   SetCursor(cursor);
-  if (IsIconic(rec->hwnd) || rec->hwnd != active_window) {
+  // The window comes to the front, unless it is minimised or the switchbar is to show it.
+  if (IsIconic(rec->hwnd) ||
+      (rec->hwnd != active_window && option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT))) {
     rec->activity = 3;
     switchbar_refresh(rec->hwnd);
+  } else if (rec->hwnd != active_window) {
+    window_activate(rec->hwnd, active_window);
   }
 }
 

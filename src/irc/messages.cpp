@@ -24,6 +24,7 @@
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
 #include "remote/event_sounds.h"
+#include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/logging.h"
@@ -572,6 +573,7 @@ void irc_on_ctcp_reply(irc_message* m) {
     snprintf(line, sizeof line, "[%s %s reply]", nick, reply);
   }
   if (shown) window_print(shown, line, colour_misc_a);
+  address_book_ctcp_reply(nick, line);
 }
 
 // ---------------------------------------------------------------- WALLOPS

@@ -9,6 +9,7 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -19,6 +20,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"
+#include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/nick_colours.h"
@@ -306,7 +308,14 @@ int notify_show_all = 1;
 std::string notify_window_line(const notify_entry* e) {
   std::string line = e->nick;
   line += e->state == NOTIFY_ON_IRC ? " on IRC" : e->state == NOTIFY_LEFT ? " left IRC" : " not seen";
-  if (e->state == NOTIFY_ON_IRC && e->address[0]) line += std::string(" (") + e->address + ")";
+  if (e->state == NOTIFY_ON_IRC && e->address[0] && !option_get(OPT_NOTIFY_HIDE_ADDRESS))
+    line += std::string(" (") + e->address + ")";
+  if (e->state == NOTIFY_ON_IRC && e->seen_time > 0 && option_get(OPT_NOTIFY_SHOW_TIME)) {
+    time_t seen = e->seen_time;
+    char when[16];
+    struct tm* t = localtime(&seen);
+    if (t && strftime(when, sizeof when, " at %H:%M", t)) line += when;
+  }
   if (e->note[0]) line += std::string(" [") + e->note + "]";
   return line;
 }
@@ -352,7 +361,9 @@ int notify_popup_command(HWND window, int id) {
       return 1;
     case NOTIFY_MENU_OPTIONS:
       // The notify entries are kept in the address book's Notify page.
-      if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK, 0);
+      if (main_window)
+        PostMessageA(main_window, WM_COMMAND, CMD_ADDRESS_BOOK,
+                     address_book_command_param(ABOOK_PAGE_NOTIFY));
       return 1;
     default:
       break;
@@ -458,6 +469,8 @@ void notify_report(notify_entry* e) {
   HWND window = status_window;
   if (option_get(OPT_NOTIFY_IN_ACTIVE) && active_window && window_find_by_hwnd(active_window))
     window = active_window;
+  // With "only show notifies in notify window" the notify window alone shows them.
+  if (option_get(OPT_NOTIFY_ONLY_IN_WINDOW)) window = nullptr;
   if (window) window_print(window, text, colour_item_table[COLOUR_ITEM_NOTIFY].index);
   if (e->sound[0] && GetFileAttributesA(e->sound) != INVALID_FILE_ATTRIBUTES)
     play_sound_file(e->sound, 0);

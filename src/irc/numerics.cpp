@@ -185,7 +185,11 @@ void on_welcome(irc_message* m) {
   network_name[0] = 0;
   server_features.network_name[0] = 0;
   server_features.network_given = 0;
-  if (m->trailing) network_from_welcome(word(m, m->trailing));
+  // The whole welcome text names the network, not its first word.
+  char welcome[TEXT_MAX] = "";
+  if (m->trailing) irc_words_join(m, m->trailing, welcome, sizeof welcome);
+  if (m->trailing) network_from_welcome(welcome);
+  chanlist_welcome_text(welcome);
   status_title_set(1);
   welcome_local_address(m);
   show_from_default(m);
@@ -213,6 +217,12 @@ void on_motd_end(irc_message* m) {
     connect_join_channel[0] = 0;
   }
   notify_send_watch_list(1);
+  // The notify window opens, leaving the active window as it was.
+  if (option_get(OPT_NOTIFY_ON) && option_get(OPT_NOTIFY_WINDOW_ON_CONNECT)) {
+    HWND was = active_window;
+    notify_window_open();
+    if (was && was != active_window && window_find_by_hwnd(was)) window_activate(was, active_window);
+  }
   if (main_window) PostMessageA(main_window, WM_PERFORM_CONNECT, 0, 0);
   (void)m;
 }

@@ -5,6 +5,7 @@
 
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/ids.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -70,4 +71,7 @@ void perform_on_connect() {
     server_send_line(line, 0);
   }
   chanfolder_join_all(status_window);
+  // "Pop up folder on connect".
+  if (chanfolder_popup_on_connect() && main_window)
+    PostMessageA(main_window, WM_COMMAND, CMD_CHANNELS_FOLDER, 0);
 }

@@ -13,6 +13,7 @@
 
 #include "core/line_list.h"
 #include "core/app.h"
+#include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -251,6 +252,17 @@ namespace {
 char whois_nick[256];
 int whois_ended;
 std::string info_fields[ABOOK_INFO_FIELDS + 1];
+// A field that replies add to (channels, status) holds at most this much: a server may send
+// replies without end.
+constexpr size_t INFO_FIELD_MAX = 4000;
+
+// Adds a reply's text to a field, with the separator, while the field has room.
+void info_append(int field, const std::string& text, const char* separator) {
+  std::string& value = info_fields[field];
+  if (text.empty() || value.size() >= INFO_FIELD_MAX) return;
+  if (!value.empty()) value += separator;
+  value.append(text, 0, INFO_FIELD_MAX - std::min(value.size(), INFO_FIELD_MAX));
+}
 
 // The words from `first` joined with blanks.
 std::string words_join(const char* const* words, int count, int first) {
@@ -284,13 +296,9 @@ int abook_whois_capture(int numeric, const char* const* words, int count, int tr
       info_fields[ABOOK_INFO_NAME] =
           words_join(words, count, trailing > 5 ? trailing : count > 7 ? 7 : 6);
       return 1;
-    case 319: {  // nick :channels
-      std::string channels = words_join(words, count, 4);
-      if (!info_fields[ABOOK_INFO_CHANNELS].empty() && !channels.empty())
-        info_fields[ABOOK_INFO_CHANNELS] += ' ';
-      info_fields[ABOOK_INFO_CHANNELS] += channels;
+    case 319:  // nick :channels
+      info_append(ABOOK_INFO_CHANNELS, words_join(words, count, 4), " ");
       return 1;
-    }
     case 312:  // nick server :information
       if (count < 5) return 0;
       info_fields[ABOOK_INFO_SERVER] =
@@ -303,19 +311,18 @@ int abook_whois_capture(int numeric, const char* const* words, int count, int tr
     case 301:  // nick :away text
       info_fields[ABOOK_INFO_AWAY] = words_join(words, count, 4);
       return 1;
-    case 307: case 308: case 309: case 310: case 313: case 320: {
-      std::string status = words_join(words, count, 4);
-      if (!info_fields[ABOOK_INFO_STATUS].empty() && !status.empty())
-        info_fields[ABOOK_INFO_STATUS] += ", ";
-      info_fields[ABOOK_INFO_STATUS] += status;
+    case 307: case 308: case 309: case 310: case 313: case 320:
+      // An operator is named as such, whatever words the server uses for it.
+      info_append(ABOOK_INFO_STATUS,
+                  numeric == 313 ? std::string(string_table_get(IDS_ABOOK_IRC_OPERATOR)) : words_join(words, count, 4),
+                  ", ");
       return 1;
-    }
     case 318:
       whois_ended = 1;
       whois_nick[0] = 0;
       return 1;
     case 401:
-      info_fields[ABOOK_INFO_STATUS] = words_join(words, count, 4);
+      info_fields[ABOOK_INFO_STATUS] = string_table_get(IDS_ABOOK_NO_SUCH_USER);
       whois_ended = 1;
       whois_nick[0] = 0;
       return 2;
@@ -460,6 +467,15 @@ enum {
   ID_NOTIFY_ON = 172, ID_NOTIFY_LIST = 173, ID_NOTIFY_NICK = 175, ID_NOTIFY_NOTE = 177, ID_NOTIFY_SOUND = 179,
   ID_NOTIFY_PLAY = 180, ID_NOTIFY_WHOIS = 181, ID_NOTIFY_ADD = 182, ID_NOTIFY_DELETE = 183,
 };
+// The notify options of the Notify page: each box and its option field (inverted: the field
+// is the opposite of the box).
+const struct {
+  int id, field, inverted;
+} notify_option_boxes[] = {
+    {184, OPT_NOTIFY_WINDOW_ON_CONNECT, 0}, {185, OPT_NOTIFY_ONLY_IN_WINDOW, 0},
+    {186, OPT_NOTIFY_IN_ACTIVE, 0},         {188, OPT_NOTIFY_HIDE_ADDRESS, 1},
+    {189, OPT_NOTIFY_SHOW_TIME, 0},
+};
 
 
 // Controls of the Control page and of its address dialogs.
@@ -488,6 +504,10 @@ int control_enabled[ABOOK_LISTS];
 int control_type = ABOOK_LIST_IGNORE;
 
 HWND abook_dialog;
+// The Info page is shown again by this timer of the dialog after WHOIS replies came.
+constexpr UINT_PTR INFO_SHOW_TIMER = 1;
+constexpr UINT INFO_SHOW_MS = 100;
+int info_show_pending;
 int notify_changed;
 // The Nick page's copy of the nick-colour rules (their stored texts) and whether it changed.
 std::vector<std::string> cnick_texts;
@@ -1177,6 +1197,9 @@ void info_to_address(HWND dialog) {
   page_show(dialog, ABOOK_PAGE_ADDRESS);
 }
 
+// The nick the Info page's last CTCP request went to: its reply fills "Ctcp reply".
+std::string ctcp_nick;
+
 // A CTCP request to the looked-up nick.
 void info_ctcp(HWND dialog, const char* request) {
   std::string nick = control_first_word(dialog, ID_INFO_NICK);
@@ -1184,6 +1207,7 @@ void info_ctcp(HWND dialog, const char* request) {
     sound_beep(0);
     return;
   }
+  ctcp_nick = nick;
   std::string line = "PRIVMSG " + nick + " :\x01" + request + "\x01";
   window_server_send(line.c_str(), 0);
 }
@@ -1252,6 +1276,8 @@ void dialog_init(HWND dialog, int page) {
   notify_page_fill(dialog);
   control_page_init(dialog);
   CheckDlgButton(dialog, ID_NOTIFY_ON, option_get(OPT_NOTIFY_ON) ? BST_CHECKED : BST_UNCHECKED);
+  for (const auto& box : notify_option_boxes)
+    CheckDlgButton(dialog, box.id, (option_get(box.field) != 0) != (box.inverted != 0) ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(dialog, ID_NOTES, EM_LIMITTEXT, 8000, 0);
   paged_dialog_list_fill(dialog);
   if (page < 0 || page >= ABOOK_PAGES || !abook_pages[page].first_id) page = ABOOK_PAGE_ADDRESS;
@@ -1361,6 +1387,8 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       return 1;
     case IDOK:
       notify_page_store(dialog);
+      for (const auto& box : notify_option_boxes)
+        option_set(box.field, (IsDlgButtonChecked(dialog, box.id) == BST_CHECKED) != (box.inverted != 0));
       control_page_store(dialog);
       cnick_page_store();
       settings_save();
@@ -1400,7 +1428,16 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_ACTIVATE:
       paged_dialog_focus_check(dialog);
       return FALSE;
+    case WM_TIMER:
+      if (wParam != INFO_SHOW_TIMER) return FALSE;
+      KillTimer(dialog, INFO_SHOW_TIMER);
+      info_show_pending = 0;
+      abook_info_show(dialog);
+      return TRUE;
     case WM_DESTROY:
+      KillTimer(dialog, INFO_SHOW_TIMER);
+      info_show_pending = 0;
+      ctcp_nick.clear();
       notify_rows_free(dialog);
       notify_sound_set(dialog, "");
       picture_show(dialog, "");
@@ -1473,6 +1510,23 @@ int address_book_whois_reply(irc_message* message) {
   if (!abook_services->message_words(message, &words, &count, &trailing)) return 0;
   int numeric = count > 1 && words[1] ? atoi(words[1]) : 0;
   int taken = abook_whois_capture(numeric, words, count, trailing);
-  if (taken) abook_info_show(abook_dialog);
+  if (!taken) return 0;
+  // The page shows the replies once they stop coming for a moment (and at their end), not at
+  // each one: a server may send thousands.
+  if (numeric == 318 || numeric == 401) {
+    KillTimer(abook_dialog, INFO_SHOW_TIMER);
+    info_show_pending = 0;
+    abook_info_show(abook_dialog);
+  } else if (!info_show_pending) {
+    info_show_pending = 1;
+    SetTimer(abook_dialog, INFO_SHOW_TIMER, INFO_SHOW_MS, nullptr);
+  }
   return taken == 2;
+}
+
+void address_book_ctcp_reply(const char* nick, const char* text) {
+  if (!abook_dialog || !nick || !text || ctcp_nick.empty() || _stricmp(nick, ctcp_nick.c_str()))
+    return;
+  info_fields[ABOOK_INFO_CTCP].assign(text, strnlen(text, INFO_FIELD_MAX));
+  SetDlgItemTextA(abook_dialog, ID_INFO_CTCP, info_fields[ABOOK_INFO_CTCP].c_str());
 }

@@ -58,6 +58,9 @@ int address_book_ignore_page_open();
 // WHOIS replies (301, 307-313, 317-320, 401) for the address book's WHOIS page when it asked
 // for them. 1 when the page took the reply in place of its display (401).
 int address_book_whois_reply(irc_message* message);
+// A CTCP reply (as shown) from a nick: the Info page's "Ctcp reply" shows it when the page's
+// last CTCP request went to that nick.
+void address_book_ctcp_reply(const char* nick, const char* text);
 
 // ---- records of the address book file
 // Field tags of a record's nodes (a note has one node per line, in order).

@@ -322,13 +322,16 @@ LRESULT draw_item(HWND window, DRAWITEMSTRUCT* item) {
   COLORREF background = colour_rgb(colour_listbox);
   int nick_colour = cnick_listbox_colour(window, static_cast<int>(item->itemID));
   if (nick_colour >= 0) foreground = colour_rgb(nick_colour);
+  window_rec* rec = window_find_by_hwnd(window);
+  // The Links List keeps the colour of each line's depth as the line's data.
+  if (rec && rec->type == WINDOW_LINKS && item->itemID != static_cast<UINT>(-1))
+    foreground = colour_rgb(static_cast<int>(item->itemData % 16));
   if (item->itemState & ODS_SELECTED) std::swap(foreground, background);
   if (item->itemID != static_cast<UINT>(-1)) {
     HBRUSH brush = CreateSolidBrush(background);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
     std::string text = listbox_text(item->hwndItem, static_cast<int>(item->itemID));
-    window_rec* rec = window_find_by_hwnd(window);
     draw_coded_text(dc, rect, text.c_str(), foreground, background,
                     rec ? rec->tab_stops : nullptr);
   }

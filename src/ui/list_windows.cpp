@@ -7,6 +7,7 @@
 #include "ui/completion.h"
 #include "ui/mouse.h"
 #include "ui/popup_menu.h"
+#include "ui/toolbar.h"
 
 list_services list_hooks;
 
@@ -35,6 +36,17 @@ int list_window_menu_kind(int window_type) {
     case WINDOW_NOTIFY: return POPUP_NOTIFY_LIST;
     case WINDOW_FINGER: return POPUP_FINGER;
     case WINDOW_DCC: return POPUP_DCC;
+    default: return -1;
+  }
+}
+
+int list_window_toolbar_menu_kind(int position) {
+  switch (position) {
+    case TOOLBAR_CONNECT: case TOOLBAR_DISCONNECT: return POPUP_SERVER_LIST;
+    case TOOLBAR_CHANNELS_FOLDER: return POPUP_FOLDER_ENTRIES;
+    case TOOLBAR_FINGER: case TOOLBAR_CANCEL_FINGER: return POPUP_FINGER_HISTORY;
+    case TOOLBAR_DCC_SEND: return POPUP_DCC_SEND_NICKS;
+    case TOOLBAR_DCC_CHAT: return POPUP_DCC_CHAT_NICKS;
     default: return -1;
   }
 }
@@ -93,6 +105,9 @@ HMENU list_window_menu_build(int kind) {
     case POPUP_DCC:
     case POPUP_SERVER_LIST:
     case POPUP_FOLDER_ENTRIES:
+    case POPUP_FINGER_HISTORY:
+    case POPUP_DCC_CHAT_NICKS:
+    case POPUP_DCC_SEND_NICKS:
       DestroyMenu(menu);
       return list_hooks.menu_build ? list_hooks.menu_build(kind) : nullptr;
     default:
@@ -103,7 +118,7 @@ HMENU list_window_menu_build(int kind) {
 }
 
 int list_window_menu_show(HWND window, int kind) {
-  if (kind < POPUP_CHANNELS_LIST || kind > POPUP_FOLDER_ENTRIES) return 0;
+  if (kind < POPUP_CHANNELS_LIST || kind > POPUP_DCC_SEND_NICKS) return 0;
   popup_menu_destroy();
   HMENU menu = list_window_menu_build(kind);
   if (!menu) {

@@ -16,9 +16,17 @@ enum {
   POPUP_DCC = 12,
   POPUP_SERVER_LIST = 13,
   POPUP_FOLDER_ENTRIES = 14,
+  // The finger history (addresses fingered before) and the DCC nick history as menus.
+  POPUP_FINGER_HISTORY = 15,
+  POPUP_DCC_CHAT_NICKS = 16,
+  POPUP_DCC_SEND_NICKS = 17,
 };
 // The kind of a list window's menu by window type; -1 when it has none here.
 int list_window_menu_kind(int window_type);
+// The menu a right click on a toolbar button shows: the server list on Connect, the
+// Channels Folder's entries on its button, the finger history on Finger, the DCC nick history
+// on DCC Send and DCC Chat. -1 for the other positions.
+int list_window_toolbar_menu_kind(int position);
 // Builds and shows the menu of a kind for a list window; 1 when shown.
 int list_window_menu_show(HWND window, int kind);
 // The built menu of a kind (the caller destroys it).
@@ -47,7 +55,7 @@ struct list_services {
   // Finger window, channels folder entries); 1 when the kind was one of them.
   int (*popup_command)(HWND window, int kind, int id);
   // Builds the menu of a kind whose items come from the command handlers' side (the DCC,
-  // server list and folder entry menus); NULL when it has none.
+  // server list, folder entry, finger history and DCC nick menus); NULL when it has none.
   HMENU (*menu_build)(int kind);
 };
 extern list_services list_hooks;

@@ -14,6 +14,7 @@
 #include "irc/server.h"
 #include "ui/background.h"
 #include "ui/colours.h"
+#include "ui/list_windows.h"
 #include "ui/pictures.h"
 #include "ui/url_list.h"
 
@@ -442,6 +443,14 @@ LRESULT CALLBACK toolbar_wndproc(HWND window, UINT message, WPARAM wParam, LPARA
       toolbar_invalidate_button(was);
       if (toolbar_hit_test(point) == was)
         PostMessageA(main_window, WM_COMMAND, toolbar_button_table[was].command, 0);
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      // A right click on some buttons shows the menu of what they open.
+      int kind = list_window_toolbar_menu_kind(toolbar_hit_test(point));
+      if (kind < 0) break;
+      info_tip_hide();
+      list_window_menu_show(status_window, kind);
       return 0;
     }
     case WM_TIMER:

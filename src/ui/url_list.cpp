@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/browser.h"
 #include "core/dialog.h"
+#include "core/ini_cache.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -186,19 +187,10 @@ std::string urls_path() { return path_absolute(urls_file); }
 
 void list_write(const char* path) {
   url_list_writing = 1;
-  // Numbered without gaps: an empty entry would end the list when it is read back.
-  line_list* kept = nullptr;
-  for (line_list* node = urls; node; node = node->next) {
-    char text[TEXT_MAX];
-    str_copy(text, node->text ? node->text : "", sizeof text);
-    text_strip_codes(text, 31);
-    if (!text[0]) continue;
-    line_list* head = line_list_insert(kept, node->text, LINE_APPEND, 0);
-    if (head) kept = head;
-  }
-  ini_write_list("urls", "n", kept, path);
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
-  line_list_free(kept);
+  std::vector<std::string> entries;
+  for (line_list* node = urls; node; node = node->next)
+    if (node->text) entries.push_back(node->text);
+  url_list_file_write(path, entries);
   url_list_writing = 0;
 }
 
@@ -600,6 +592,85 @@ int catch_urls(const char* text, char* first_out, int mode, int open_flag) {
 }
 
 // ---------------------------------------------------------------- the list
+
+namespace {
+
+// The name of a section header line ("[name]", blanks around allowed); false for another line.
+bool section_header(const std::string& line, std::string* name) {
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line[start] != '[') return false;
+  size_t end = line.find(']', start);
+  if (end == std::string::npos) return false;
+  *name = line.substr(start + 1, end - start - 1);
+  return true;
+}
+
+}  // namespace
+
+int url_list_file_write(const char* path, const std::vector<std::string>& entries) {
+  if (!path || !*path) return 0;
+  // What the profile functions still hold for the file goes into it first.
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+  ini_cache_forget();
+  // The section as it will stand: numbered without gaps (an empty entry would end the list
+  // when it is read back), each value on one line without control codes.
+  std::string section = "[urls]\r\n";
+  int number = 0;
+  for (const std::string& entry : entries) {
+    char text[TEXT_MAX];
+    str_copy(text, entry.c_str(), sizeof text);
+    text_strip_codes(text, 31);
+    for (char* p = text; *p; p++)
+      if (*p == '\r' || *p == '\n') *p = ' ';
+    if (!text[0]) continue;
+    char key[24];
+    snprintf(key, sizeof key, "n%d=", number++);
+    section += key;
+    section += text;
+    section += "\r\n";
+  }
+  // The file's other sections stay as they are; the list takes the place of the old one.
+  std::string out;
+  bool placed = false, skipping = false;
+  if (FILE* in = fopen(path, "rb")) {
+    std::string line;
+    int c;
+    auto take = [&](bool last) {
+      if (last && line.empty()) return;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string name;
+      if (section_header(line, &name)) {
+        skipping = _stricmp(name.c_str(), "urls") == 0;
+        if (skipping && !placed) {
+          out += section;
+          placed = true;
+        }
+      }
+      if (!skipping) out += line + "\r\n";
+      line.clear();
+    };
+    while ((c = fgetc(in)) != EOF) {
+      if (c == '\n') take(false);
+      else line += static_cast<char>(c);
+    }
+    take(true);
+    fclose(in);
+  }
+  if (!placed) out += section;
+  // A new file beside the old one takes its place only once it is whole: a program killed
+  // meanwhile leaves the old list as it was.
+  std::string fresh = std::string(path) + ".new";
+  FILE* file = fopen(fresh.c_str(), "wb");
+  if (!file) return 0;
+  bool written = fwrite(out.data(), 1, out.size(), file) == out.size();
+  written = fflush(file) == 0 && written;
+  written = fclose(file) == 0 && written;
+  if (!written || !MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(fresh.c_str());
+    return 0;
+  }
+  return 1;
+}
 
 void url_list_add(const char* address) {
   if (!address || !address[0]) return;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/line_list.h"
 
@@ -23,6 +24,10 @@ void url_list_window_show();
 // Writes the list to the URL file's [urls] section, numbered without gaps; when exiting with
 // "delete ? marked items on exit" on, the "?" entries are removed first.
 void url_list_save(int exiting = 1);
+// Writes the entries as the [urls] section of a file ("n0", "n1" ..., empty ones left out),
+// the file's other sections kept as they are, in one pass into a new file that then replaces
+// the old one. 0 when it could not be written (the old file is left as it was).
+int url_list_file_write(const char* path, const std::vector<std::string>& entries);
 
 // Scans a line for addresses and adds them to the URL list (mode 1 with first_out: only the
 // first is copied there, TEXT_MAX bytes). open_flag: the first web address of a

@@ -126,6 +126,47 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_the_info_page_names_what_the_server_says_bounds_it_and_shows_ctcp_replies(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS bob", 20)
+            # An operator, in the server's own words, and channels without end.
+            channels = " ".join("#c%04d" % i for i in range(100))[:598]
+            replies = [":irc.test 311 %s bob bu bob.host * :Bob" % nick,
+                       ":irc.test 313 %s bob :is a Server Administrator" % nick]
+            replies += [":irc.test 319 %s bob :%s" % (nick, channels)] * 10000
+            replies += [":irc.test 318 %s bob :End of WHOIS list" % nick]
+            server.send("".join(l + "\r\n" for l in replies).encode("latin-1"))
+            self.wait_text(v, 162, lambda t: t == "IRC Operator", "the status")
+            self.wait_text(v, 152, lambda t: t.startswith(channels + " #c0000 "), "the channels")
+
+            # The CTCP buttons' replies show in "Ctcp reply".
+            self.dialog(v, "click", 166)
+            server.wait_for_line("PRIVMSG bob :\x01VERSION\x01", 20)
+            server.send_line(":bob!bu@bob.host NOTICE %s :\x01VERSION Bot 1.0\x01" % nick)
+            self.wait_text(v, 164, lambda t: t == "[bob VERSION reply]: Bot 1.0", "the reply")
+            self.dialog(v, "click", 165)
+            ping = server.wait_for_line(lambda l: l.startswith("PRIVMSG bob :\x01PING "), 20)
+            server.send_line(":bob!bu@bob.host NOTICE %s :%s" % (nick, ping.split(" :", 1)[1]))
+            self.wait_text(v, 164, lambda t: t.startswith("[bob PING reply]: "), "the ping reply")
+
+            # A nick that is not there.
+            self.dialog(v, "settext", 143, "ghost")
+            self.dialog(v, "click", 144)
+            server.wait_for_line("WHOIS ghost", 20)
+            server.send_line(":irc.test 401 %s ghost :No such nick/channel" % nick)
+            self.wait_text(v, 162, lambda t: t == "No such user on IRC", "the status")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
     def test_the_control_page_edits_the_ignore_and_op_lists(self):
         ini = dict(NO_EXIT_QUESTION)
         ini["ignore"] = {"n0": "old!*@*,private"}

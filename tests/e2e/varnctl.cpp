@@ -262,6 +262,21 @@ int drive_dialog(int argc, char** argv) {
     PostMessageA(control, WM_LBUTTONUP, 0, at);
     return 0;
   }
+  // The screen point at the middle of a list row, for a real click there (a double click
+  // is only made by the mouse itself).
+  if (action == "rowpoint" && argc >= 6) {
+    RECT row = {0, 0, 0, 0};
+    if (!send(control, LB_GETITEMRECT, std::strtoul(argv[5], nullptr, 0),
+              reinterpret_cast<LPARAM>(&row)) ||
+        static_cast<LONG_PTR>(result) == LB_ERR) {
+      std::fprintf(stderr, "varnctl: no row %s in list %d\n", argv[5], id);
+      return 1;
+    }
+    POINT at = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ClientToScreen(control, &at);
+    std::printf("%ld %ld\n", at.x, at.y);
+    return 0;
+  }
   if (action == "listtext") {
     send(control, LB_GETCURSEL, 0, 0);
     LONG_PTR selected = static_cast<LONG_PTR>(result);

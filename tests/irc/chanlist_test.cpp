@@ -117,6 +117,20 @@ TEST(ChanlistFiles, ListFileNameCheck) {
     EXPECT_EQ(chanlist_file_name_valid(bad), 0) << (bad ? bad : "(null)");
 }
 
+// The window's columns: a name of any length up to 50 ends before the users column, with
+// room left for letters wider than the average.
+TEST(ChanlistLines, ColumnsMakeRoomForTheLongestName) {
+  for (size_t length : {1u, 6u, 7u, 20u, 50u, 80u}) {
+    int stops[8];
+    chanlist_tab_stops(length, stops, 8);
+    size_t shown = length > 50 ? 50 : length;
+    // The leading blank, the name a quarter wider, and a gap.
+    EXPECT_GE(static_cast<size_t>(stops[0]) * 4, (shown + 1) * 5 + 4) << length;
+    EXPECT_GE(stops[1] - stops[0], 6) << length;
+    for (int i = 2; i < 8; i++) EXPECT_EQ(stops[i] - stops[i - 1], 8) << length;
+  }
+}
+
 TEST(ChanlistLines, ChannelOfALine) {
   EXPECT_EQ(chanlist_line_channel(" #chan\t5\ttopic"), "#chan");
   EXPECT_EQ(chanlist_line_channel("#$me\t5"), "#$me");

@@ -15,6 +15,7 @@
 #include "irc/links.h"
 #include "irc/parser.h"
 #include "irc/server.h"
+#include "ui/colours.h"
 
 namespace {
 
@@ -146,6 +147,30 @@ TEST_F(ListWindowsTest, ChannelsListTitleCountsShownAndReceived) {
   chanlist_window_clear();
   chanlist_status.write_off = 0;
   chanlist_options = saved;
+}
+
+// At the list's end a window that is not the active one gets its switchbar button
+// highlighted only with the switchbar's highlight option on (a minimised one always).
+TEST_F(ListWindowsTest, ChannelsListEndHighlightsAsTheSwitchbarOptionSays) {
+  chanlist_options = chanlist_criteria();
+  chanlist_status.write_off = 1;
+  int saved = option_get(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT);
+  for (int option : {0, 1}) {
+    option_set(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT, option);
+    irc_parse_server_line(":srv 321 me Channel :Users Name");
+    window_rec* rec = window_find_by_hwnd(channels_list_window);
+    ASSERT_NE(rec, nullptr);
+    HWND other = window_create("#elsewhere", WINDOW_CHANNEL, 0, 0);
+    ASSERT_NE(other, nullptr);
+    window_activate(other, active_window);
+    ASSERT_NE(active_window, rec->hwnd);
+    rec->activity = 0;
+    irc_parse_server_line(":srv 322 me #c 3 :topic");
+    irc_parse_server_line(":srv 323 me :End of /LIST");
+    EXPECT_EQ(rec->activity, option ? 3 : 0) << option;
+    chanlist_window_clear();
+  }
+  option_set(OPT_SWITCHBAR_ALWAYS_HIGHLIGHT, saved);
 }
 
 TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
@@ -287,6 +312,43 @@ TEST_F(ListWindowsTest, LinksTreeShownAsTextOrInTheListBox) {
     EXPECT_EQ(IsWindowEnabled(rec->listbox) != 0, !as_text) << as_text;
     EXPECT_EQ(rec->text_rect.right > rec->text_rect.left, as_text != 0) << as_text;
   }
+}
+
+// Each line of the tree is drawn in the colour of its depth, which the line keeps as its data.
+TEST_F(ListWindowsTest, LinksLinesAreDrawnInTheirDepthsColours) {
+  links_reply_add("hub.net", "hub.net", "0 the hub");
+  links_reply_add("leaf.net", "hub.net", "1 a leaf");
+  links_reply_add("deep.net", "leaf.net", "2");
+  links_window_show();
+  window_rec* rec = window_find_by_name("Links List");
+  ASSERT_NE(rec, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  std::vector<COLORREF> drawn;
+  for (int row = 0; row < 3; row++) {
+    DRAWITEMSTRUCT item = {};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = WINDOW_LISTBOX_ID;
+    item.itemID = static_cast<UINT>(row);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = rec->listbox;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 300, 20};
+    item.itemData = static_cast<ULONG_PTR>(SendMessageA(rec->listbox, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+    SetTextColor(dc, RGB(1, 2, 3));
+    SendMessageA(rec->hwnd, WM_DRAWITEM, WINDOW_LISTBOX_ID, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(GetTextColor(dc), colour_rgb(static_cast<int>(item.itemData % 16))) << row;
+    drawn.push_back(GetTextColor(dc));
+  }
+  // The depths have colours of their own.
+  EXPECT_NE(drawn[0], drawn[1]);
+  EXPECT_NE(drawn[1], drawn[2]);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace

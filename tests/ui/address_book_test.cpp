@@ -209,7 +209,8 @@ TEST_F(AddressBookTest, WhoisRepliesAboutThePendingNickFillTheInfoRecord) {
   EXPECT_STREQ("~b@host.example", abook_info_get(ABOOK_INFO_ADDRESS));
   EXPECT_STREQ("@#a #b", abook_info_get(ABOOK_INFO_CHANNELS));
   EXPECT_STREQ("irc.example (The server)", abook_info_get(ABOOK_INFO_SERVER));
-  EXPECT_STREQ("is an IRC operator", abook_info_get(ABOOK_INFO_STATUS));
+  // An operator is named as such, whatever the server's words.
+  EXPECT_STREQ("IRC Operator", abook_info_get(ABOOK_INFO_STATUS));
   EXPECT_STREQ("none", abook_info_get(ABOOK_INFO_AWAY));
   EXPECT_STRNE("", abook_info_get(ABOOK_INFO_IDLE));
 }
@@ -221,11 +222,30 @@ TEST_F(AddressBookTest, ShortOrStrayRepliesAreSafe) {
   EXPECT_EQ(0, capture({317, {"srv", "317", "me"}, 0}));
   EXPECT_EQ(0, abook_whois_capture(311, nullptr, 0, 0));
   EXPECT_EQ(2, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
-  EXPECT_STREQ("No such nick", abook_info_get(ABOOK_INFO_STATUS));
+  EXPECT_STREQ("No such user on IRC", abook_info_get(ABOOK_INFO_STATUS));
   // Nothing is pending any more.
   EXPECT_EQ(0, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
   abook_whois_begin(nullptr);
   EXPECT_FALSE(abook_whois_pending(""));
+}
+
+// A server may answer a WHOIS with replies without end: the fields they add to stay bounded,
+// what came first kept.
+TEST_F(AddressBookTest, EndlessRepliesFillTheirFieldsOnlySoFar) {
+  abook_whois_begin("bob");
+  std::string channels(600, 'c');
+  channels[0] = '#';
+  for (int i = 0; i < 2000; i++) {
+    capture({319, {"srv", "319", "me", "bob", channels.c_str()}, 4});
+    capture({320, {"srv", "320", "me", "bob", "is", "identified"}, 4});
+  }
+  std::string shown = abook_info_get(ABOOK_INFO_CHANNELS);
+  EXPECT_LE(shown.size(), 4000u);
+  EXPECT_EQ(shown.compare(0, channels.size() + 1, channels + " "), 0);
+  std::string status = abook_info_get(ABOOK_INFO_STATUS);
+  EXPECT_LE(status.size(), 4000u);
+  EXPECT_EQ(status.compare(0, 26, "is identified, is identifi"), 0);
+  EXPECT_EQ(1, capture({318, {"srv", "318", "me", "bob", "End"}, 4}));
 }
 
 TEST_F(AddressBookTest, CopyAllOnAnEmptyInfoPageCopiesTheLabels) {

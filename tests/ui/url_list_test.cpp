@@ -2,6 +2,7 @@
 // kept in, and the form an address takes as a program's parameter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +158,46 @@ TEST_F(UrlCatchTest, SavedNumberedWithoutGaps) {
   for (line_list* node = loaded; node; node = node->next) count++;
   EXPECT_EQ(count, 2);
   line_list_free(loaded);
+}
+
+// The list is written in one pass into a new file that takes the old one's place: the file's
+// other sections stay, a longer old list leaves nothing behind, and no new file is left over.
+TEST_F(UrlCatchTest, WrittenWholeBesideTheOtherSections) {
+  {
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("[before]\r\nkey=kept\r\n[URLS]\r\nn0=old\r\nn1=old\r\nn2=old\r\n"
+          "[after]\r\nother=also kept\r\n", f);
+    fclose(f);
+  }
+  std::vector<std::string> list;
+  for (int i = 0; i < 10000; i++)
+    list.push_back("?:URL:http://host" + std::to_string(i) + ".example/");
+  list.insert(list.begin() + 1, "\x03" "4");   // nothing left once its codes go: not written
+  ASSERT_EQ(url_list_file_write(file.c_str(), list), 1);
+  char value[TEXT_MAX];
+  GetPrivateProfileStringA("before", "key", "", value, sizeof value, file.c_str());
+  EXPECT_STREQ(value, "kept");
+  GetPrivateProfileStringA("after", "other", "", value, sizeof value, file.c_str());
+  EXPECT_STREQ(value, "also kept");
+  EXPECT_EQ(stored("n0"), "?:URL:http://host0.example/");
+  EXPECT_EQ(stored("n1"), "?:URL:http://host1.example/");
+  EXPECT_EQ(stored("n9999"), "?:URL:http://host9999.example/");
+  EXPECT_EQ(stored("n10000"), "");
+  EXPECT_EQ(GetFileAttributesA((file + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // A shorter list replaces the longer one; a file that is not there yet is made.
+  ASSERT_EQ(url_list_file_write(file.c_str(), {"*:Mine URL:http://mine.example"}), 1);
+  EXPECT_EQ(stored("n0"), "*:Mine URL:http://mine.example");
+  EXPECT_EQ(stored("n1"), "");
+  GetPrivateProfileStringA("after", "other", "", value, sizeof value, file.c_str());
+  EXPECT_STREQ(value, "also kept");
+  std::string fresh = file + ".fresh";
+  ASSERT_EQ(url_list_file_write(fresh.c_str(), {"?:URL:http://one.example"}), 1);
+  GetPrivateProfileStringA("urls", "n0", "", value, sizeof value, fresh.c_str());
+  EXPECT_STREQ(value, "?:URL:http://one.example");
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, fresh.c_str());
+  DeleteFileA(fresh.c_str());
 }
 
 TEST(UrlParameter, OneQuotedParameterThatCannotBreakOut) {

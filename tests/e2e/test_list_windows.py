@@ -1,0 +1,388 @@
+"""The list windows end to end, driven as a user and a server do: the Links List with replies
+of any shape, the channel modes dialog opened from the channel's window menu, the Channels
+Folder from the Tools menu and on connect, the Channels List's replies and its menu, the
+notify list's menu, and the menus a right click on the toolbar shows."""
+import os
+import socket
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+NO_EXIT_QUESTION = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0", "n7": "0"}}
+MODES = "Channel Modes #m"
+FOLDER = "Channels Folder"
+BOOK = "Varn Address Book"
+# The toolbar's buttons with a menu, by their left edge's distance from the Connect
+# button's: the Channels Folder, Finger, DCC Send and DCC Chat.
+TOOLBAR_FOLDER, TOOLBAR_FINGER, TOOLBAR_DCC_SEND, TOOLBAR_DCC_CHAT = 64, 200, 304, 328
+CONNECT_PICTURE = (0, 140, 0)
+
+
+def ini_with(**sections):
+    ini = {k: dict(v) for k, v in NO_EXIT_QUESTION.items()}
+    for name, keys in sections.items():
+        ini.setdefault(name, {}).update(keys)
+    return ini
+
+
+def burst(lines):
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+class ListWindowsTest(varn_e2e.VarnTest):
+    def lines_of(self, v, window, first=1, last=None):
+        n, text = v.eval("$line(%s,0,1)" % window)
+        count = int(text) if n == 1 and text.isdigit() else 0
+        last = count if last is None else min(last, count)
+        return [v.eval("$line(%s,%d,1)" % (window, i))[1] for i in range(first, last + 1)]
+
+    def line_count(self, v, window):
+        n, text = v.eval("$line(%s,0,1)" % window)
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def list_rows(self, v, title, control):
+        """The rows of a dialog's list box (the first line varnctl prints is the selected one)."""
+        r = v.ctl("dialog", title, "listtext", control)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.replace("\r", "").split("\n")[1:-1]
+
+    def connected(self, server, v, nick=None):
+        """Connects the program to the scripted server and waits until the welcome was read;
+        the nick it was welcomed with."""
+        v.cmd("/server 127.0.0.1:%d" % server.port)
+        server.wait_for_connection(30)
+        nick = server.register(nick)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+        return nick
+
+    def test_links_replies_of_any_shape_are_shown_whole(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            nick = self.connected(server, v)
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            # Each server linked to the one before; every server below a hub of "*" (a chain
+            # as deep as the list is long, and no /links asked for it); one hub with everything
+            # on it.
+            shapes = [
+                (["s0 s0 :0 the root"] + ["s%d s%d :1 leaf" % (i, i - 1) for i in range(1, 8000)],
+                 "s0 (0) the root", "\t" * 60 + "s7999 (1) leaf"),
+                (["h%d * :2" % i for i in range(7000)], "h0 (2)", "\t" * 60 + "h6999 (2)"),
+                (["hub hub :0 centre"] + ["t%d HUB :1" % i for i in range(1, 10000)],
+                 "hub (0) centre", "\tt9999 (1)"),
+            ]
+            for replies, first, last in shapes:
+                server.send(burst([":irc.test 364 %s %s" % (nick, r) for r in replies] +
+                                  [":irc.test 365 %s * :End of /LINKS list" % nick]))
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: self.line_count(v, "Links List") == len(replies)
+                    and self.lines_of(v, "Links List", 1, 1) == [first], 60),
+                    (len(replies), self.line_count(v, "Links List"),
+                     self.lines_of(v, "Links List", 1, 1)))
+                count = len(replies)
+                self.assertEqual(self.lines_of(v, "Links List", count, count), [last])
+                # The Links List came to the front, from behind the query opened last.
+                self.assertEqual(v.eval("$active")[1], "Links List")
+                self.assertEqual(v.cmd("/query bob"), 1)
+                self.assertEqual(v.eval("$active")[1], "bob")
+            self.assertTrue(v.alive())
+            self.assertEqual(v.close(), 0)
+
+    # ---- the channel modes dialog
+
+    def open_modes_from_window_menu(self, keys, channel):
+        """The channel window's own menu (a click on its icon) and its "&Channel..." item."""
+        keys.focus_editbox(channel)
+        left, top, _, _ = keys.child_rect(channel)
+        keys.click(left + 12, top + 12)
+        keys.key("c", "Return")
+
+    def join_with_lists(self, server, v, nick):
+        v.cmd("/join #m")
+        server.wait_for_line("JOIN #m", 20)
+        server.send(burst([
+            ":%s!u@h JOIN :#m" % nick,
+            ":irc.test 332 %s #m :the topic" % nick,
+            ":irc.test 353 %s = #m :@%s Peer" % (nick, nick),
+            ":irc.test 366 %s #m :End of NAMES list" % nick]))
+        server.wait_for_line("MODE #m", 20)
+        server.send(burst([":irc.test 324 %s #m +nt" % nick]))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$chan(#m).mode")[1].startswith("+nt"), 20))
+
+    def answer_lists(self, server, nick, bans, since=None):
+        """Waits for the three list requests (after line `since`) and answers them."""
+        for letter in "beI":
+            server.wait_for_line("MODE #m +" + letter, 20, since=since)
+            since = None
+        server.send(burst(
+            [":irc.test 367 %s #m %s Peer 1700000000" % (nick, ban) for ban in bans] +
+            [":irc.test 368 %s #m :End of Channel Ban List" % nick,
+             ":irc.test 349 %s #m :End of Channel Exception List" % nick,
+             ":irc.test 347 %s #m :End of Channel Invite List" % nick]))
+
+    def listed_masks(self, v):
+        return [row.split("\t")[0] for row in self.list_rows(v, MODES, 112)]
+
+    def test_channel_modes_dialog_asks_each_time_edits_and_stays_modeless(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            nick = self.connected(server, v)
+            self.join_with_lists(server, v, nick)
+            keys = input_keys.InputKeys(v)
+            self.open_modes_from_window_menu(keys, "#m")
+            self.answer_lists(server, nick, ["*!*@bad.example", "*!*@worse.example"])
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.listed_masks(v) == ["*!*@bad.example", "*!*@worse.example"], 20),
+                self.listed_masks(v))
+
+            # The dialog leaves the program usable: a line typed into the channel goes out.
+            keys.focus_editbox("#m")
+            keys.type("/echo -a typed beside the dialog")
+            keys.key("Return")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(#m,*typed beside the dialog*,0)")[1] not in ("", "0"), 20),
+                "the channel did not take the typed line")
+
+            # An entry edited: the old mask goes and the new one comes in one line.
+            self.dialog(v, MODES, "listclick", 112, 0)
+            self.dialog(v, MODES, "click", 119)
+            self.assertEqual(self.dialog(v, "Edit Entry", "gettext", 101), "*!*@bad.example")
+            self.dialog(v, "Edit Entry", "settext", 101, "*!*@good.example")
+            self.dialog(v, "Edit Entry", "click", 1)
+            self.dialog(v, "Edit Entry", "gone")
+            server.wait_for_line("MODE #m -b+b *!*@bad.example *!*@good.example", 20)
+            self.assertEqual(self.listed_masks(v), ["*!*@good.example", "*!*@worse.example"])
+            self.dialog(v, MODES, "click", 2)
+            self.dialog(v, MODES, "gone")
+
+            # Opened again, it asks again and shows what the server says now.
+            since = len(server.lines())
+            self.open_modes_from_window_menu(keys, "#m")
+            self.answer_lists(server, nick, ["*!*@new.example"], since)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.listed_masks(v) == ["*!*@new.example"], 20), self.listed_masks(v))
+            self.dialog(v, MODES, "click", 2)
+            self.dialog(v, MODES, "gone")
+            self.assertEqual(v.close(), 0)
+
+    # ---- the Channels Folder
+
+    def test_folder_pops_up_on_connect_joins_the_chosen_entry_and_on_double_click(self):
+        folder = {"n0": "#alpha", "n1": "#beta,\"with a key\",betakey", "popup": "1"}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini_with(chanfolder=folder))
+            self.connected(server, v)
+            # "Pop up folder on connect": the folder opens by itself.
+            self.dialog(v, FOLDER, "wait")
+            # A channel typed and added, then another entry chosen: Join joins the chosen.
+            self.dialog(v, FOLDER, "settext", 101, "#gamma")
+            self.dialog(v, FOLDER, "click", 104)
+            self.assertEqual(self.dialog(v, "Add Channel", "gettext", 101), "#gamma")
+            self.dialog(v, "Add Channel", "click", 1)
+            self.dialog(v, "Add Channel", "gone")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.list_rows(v, FOLDER, 102)) == 3, 20), self.list_rows(v, FOLDER, 102))
+            self.assertEqual(varn_e2e.read_ini(v.ini)["chanfolder"]["n2"], '#gamma,""')
+            self.dialog(v, FOLDER, "listclick", 102, 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, FOLDER, "gettext", 101) == "#beta", 20))
+            since = len(server.lines())
+            self.dialog(v, FOLDER, "click", 103)
+            server.wait_for_line("JOIN #beta betakey", 20, since=since)
+            # A double click on an entry joins it.
+            x, y = self.dialog(v, FOLDER, "rowpoint", 102, 0).split()
+            input_keys.xdotool("mousemove", "--sync", x, y)
+            input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+            server.wait_for_line("JOIN #alpha", 20, since=since)
+            self.assertFalse([l for l in server.lines()[since:] if "#gamma" in l])
+            self.dialog(v, FOLDER, "click", 2)
+            self.dialog(v, FOLDER, "gone")
+            self.assertEqual(v.close(), 0)
+
+    # ---- the Channels List
+
+    def test_channels_list_names_its_file_from_the_welcome_and_saves_a_topic_url(self):
+        # The address catcher is off: the menu's "Save URL" still takes the topic's address.
+        ini = ini_with(options={"n4": ",,,,,,,,,,,,,0"})
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            server.wait_for_line("USER ", 30)
+            nick = "VarnTest"
+            server.send(burst([
+                ":irc.foo 001 %s :Welcome to the FooNet IRC server %s" % (nick, nick),
+                ":irc.foo 004 %s irc.foo u2.10 iow ntklmo" % nick,
+                ":irc.foo 376 %s :End of MOTD" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            self.assertEqual(v.cmd("/list"), 1)
+            server.wait_for_line("LIST", 20)
+            server.send(burst([
+                ":irc.foo 321 %s Channel :Users Name" % nick,
+                ":irc.foo 322 %s #topical 5 :see http://example.test/page today" % nick,
+                # An extended list reply of seven words: no topic, the users in the fifth.
+                ":irc.foo 812 %s #seven x 9 y" % nick,
+                ":irc.foo 322 %s #sixsix 12 :six letters" % nick,
+                ":irc.foo 323 %s :End of /LIST" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.lines_of(v, "Channels List")) == 4, 20),
+                self.lines_of(v, "Channels List"))
+            lines = self.lines_of(v, "Channels List")
+            self.assertEqual([l.strip().split("\t")[0] for l in lines[:3]],
+                             ["#topical", "#seven", "#sixsix"])
+            self.assertEqual(lines[1].strip(), "#seven\t9")
+            # The list ends with an empty line.
+            self.assertEqual(lines[3], "")
+            path = os.path.join(v.folder, "FooNet.txt")
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(path), 10),
+                            os.listdir(v.folder))
+            with open(path, encoding="latin-1") as f:
+                self.assertIn("#seven 9", f.read().splitlines())
+
+            # The first line is selected; the window's menu saves its topic's address.
+            self.assertEqual(v.eval("$url(0)")[1], "0")
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            left, top, right, bottom = keys.child_rect("3/3 Channels")
+            keys.click((left + right) // 2, bottom - 30, button=3)
+            keys.key("Down", "Down", "Down", "Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "1", 20),
+                            "the address was not saved")
+            self.assertEqual(v.eval("$url(1)")[1], "http://example.test/page")
+            self.assertEqual(v.close(), 0)
+
+    # ---- the notify list's menu and the address book's Notify page
+
+    def test_notify_list_options_open_the_notify_page_with_its_options(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.key("alt+t", "n")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("Notify List") for c in v.info()[1]), 20))
+        left, top, right, bottom = keys.child_rect("Notify List")
+        keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+        keys.key("Down", "Down", "Down", "Return")
+        self.dialog(v, BOOK, "wait")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, BOOK, "visible", 172) == "1", 20), "not on the Notify page")
+        # Its notify options: on connect, only in the notify window, in the active window,
+        # and what the notify window shows (addresses, at first, and the time).
+        expected = {184: "0", 185: "0", 186: "0", 188: "1", 189: "0"}
+        for box, checked in expected.items():
+            self.assertEqual(self.dialog(v, BOOK, "visible", box), "1", box)
+            self.assertEqual(self.dialog(v, BOOK, "checked", box), checked, box)
+        for box in (184, 188, 189):
+            self.dialog(v, BOOK, "click", box)
+        self.dialog(v, BOOK, "click", 1)
+        self.dialog(v, BOOK, "gone")
+        self.assertEqual(v.close(), 0)
+        fields = varn_e2e.read_ini(v.ini)["options"]["n1"].split(",")
+        self.assertEqual([int(fields[i]) for i in (14, 15, 16, 17)], [1, 0, 1, 1])
+
+    # ---- the URL list on closing
+
+    def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        path = os.path.join(v.folder, "urls.ini")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("[kept]\nkey=as it was\n[urls]\n")
+            f.writelines("n%d=?:URL:http://host%d.example/\n" % (i, i) for i in range(10000))
+        self.addCleanup(v.kill)
+        v.start()
+        self.assertEqual(v.eval("$url(0)")[1], "10000")
+        self.assertEqual(v.cmd("/url -a http://added.example/"), 1)
+        self.assertEqual(v.eval("$url(0)")[1], "10001")
+        # The program ends within the usual time, the whole list written.
+        self.assertEqual(v.close(), 0)
+        saved = varn_e2e.read_ini(path)
+        self.assertEqual(saved["kept"]["key"], "as it was")
+        self.assertEqual(len(saved["urls"]), 10001)
+        self.assertEqual(saved["urls"]["n9999"], "?:URL:http://host9999.example/")
+        self.assertEqual(saved["urls"]["n10000"], "?:URL:http://added.example/")
+        self.assertEqual([n for n in os.listdir(v.folder) if n.startswith("urls.ini.")], [])
+
+    # ---- the toolbar's menus
+
+    def connect_button(self, v):
+        """The middle of the toolbar's Connect button (while not connected)."""
+        left, top, _, _ = chrome_screen.frame_geometry(v)
+        screen = chrome_screen.grab("toolbar")
+        found = chrome_screen.bounds(
+            screen.points(CONNECT_PICTURE, (left, top, left + 40, top + 80), 8))
+        self.assertTrue(found, "no Connect button on the toolbar")
+        return chrome_screen.centre(found)
+
+    def toolbar_menu(self, keys, at, offset, downs):
+        """A right click on the toolbar button `offset` pixels right of Connect (at), and the
+        menu's item `downs` down chosen with the keyboard."""
+        x, y = at
+        keys.focus_editbox("Status")
+        keys.click(x + offset, y, button=3)
+        keys.key(*(["Down"] * downs + ["Return"]))
+
+    def test_toolbar_buttons_show_the_servers_folder_finger_and_dcc_nick_menus(self):
+        finger = socket.socket()
+        finger.bind(("127.0.0.1", 0))
+        finger.listen(1)
+        self.addCleanup(finger.close)
+        asked = []
+
+        def finger_peer():
+            try:
+                conn, _ = finger.accept()
+                conn.settimeout(20)
+                asked.append(conn.recv(200))
+                conn.sendall(b"nobody here\r\n")
+                conn.close()
+            except OSError:
+                pass
+        threading.Thread(target=finger_peer, daemon=True).start()
+        with irc_peers.ScriptedServer(pong=True) as server:
+            closed = irc_peers.free_port()
+            ini = ini_with(chanfolder={"n0": "#folded"}, dccnicks={"n0": "carol", "n1": "dave"},
+                           finger={"n0": "someone@127.0.0.1"},
+                           ports={"finger": str(finger.getsockname()[1])})
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            with open(os.path.join(v.folder, "servers.ini"), "w") as f:
+                f.write("[servers]\nn0=Closed SERVER:127.0.0.1:%dGROUP:none\n"
+                        "n1=Mine SERVER:127.0.0.1:%dGROUP:none\n" % (closed, server.port))
+            self.addCleanup(v.kill)
+            v.start()
+            keys = input_keys.InputKeys(v)
+            at = self.connect_button(v)
+            # Connect: the server list; the second entry connects to this server.
+            self.toolbar_menu(keys, at, 0, 2)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            # The Channels Folder: its entries, joined when chosen.
+            self.toolbar_menu(keys, at, TOOLBAR_FOLDER, 1)
+            server.wait_for_line("JOIN #folded", 20)
+            # DCC Chat and DCC Send: the nicks of the history.
+            self.toolbar_menu(keys, at, TOOLBAR_DCC_CHAT, 2)
+            server.wait_for_line(lambda l: l.startswith("PRIVMSG dave :\x01DCC CHAT"), 20)
+            # Finger: the addresses fingered before, fingered again.
+            self.toolbar_menu(keys, at, TOOLBAR_FINGER, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: asked, 20), "nothing was fingered")
+            self.assertTrue(asked[0].startswith(b"someone"), asked)
+            self.assertNotEqual(nick, "")
+            self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
