@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands/channel_commands.h"
-#include "commands/command_common.h"
 #include "commands/message_commands.h"
 #include "commands/passthrough.h"
 #include "commands/remote_commands.h"
@@ -35,6 +34,7 @@
 #include "remote/voice.h"
 #include "script/alias.h"
 #include "script/binvar.h"
+#include "script/command_args.h"
 #include "script/condition.h"
 #include "script/file_access.h"
 #include "script/filter.h"
