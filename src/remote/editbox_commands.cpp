@@ -8,6 +8,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox_input.h"
+#include "remote/remote_identifiers.h"
 #include "script/command.h"
 #include "script/command_args.h"
 #include "script/id_text.h"

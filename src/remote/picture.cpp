@@ -17,6 +17,7 @@
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "dcc/small_dialogs.h"
+#include "remote/remote_identifiers.h"
 #include "script/command.h"
 #include "script/command_args.h"
 #include "script/id_state.h"
