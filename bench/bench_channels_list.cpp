@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   if (count <= 0) count = 50000;
   bool listing_only = argc > 2 && !strcmp(argv[2], "listing");
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbc", 0, ini_path);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   if (count <= 0) count = 10000;
   if (runs <= 0) runs = 5;
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbf", 0, ini_path);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   int count = argc > 1 ? atoi(argv[1]) : 100000;
   if (count <= 0) count = 100000;
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbp", 0, ini_path);

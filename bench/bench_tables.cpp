@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/hash_index.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   if (items <= 0) items = 300000;
   if (evaluations <= 0) evaluations = 20000;
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbt", 0, ini_path);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   if (count <= 0) count = 100000;
 
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbn", 0, ini_path);

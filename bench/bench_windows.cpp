@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/tables.h"
 #include "bench_frame.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -398,6 +399,7 @@ int main(int argc, char** argv) {
   const char* kinds = argc > 2 ? argv[2] : "berscqm";
 
   app_instance = GetModuleHandleA(nullptr);
+  tables_install();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "vbw", 0, ini_path);

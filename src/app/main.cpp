@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/tables.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -46,6 +47,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   // The version text is set before the early initialisation: the language module is kept
   // only when its file version matches it.
   wsprintfA(version_text, "v%s", VARN_VERSION);
+
+  // The interpreter's tables are installed before anything can run a command.
+  tables_install();
 
   // The early initialisation finds the settings file (the command line may name another
   // one) and resets the connection; everything after reads the settings from that file.

@@ -15,7 +15,7 @@
 #include "commands/list_menus.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
-#include "commands/talk_strings.h"
+#include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"

@@ -9,7 +9,7 @@
 #include "commands/command_common.h"
 #include "core/connection.h"
 #include "commands/message_split.h"
-#include "commands/talk_strings.h"
+#include "script/talk_strings.h"
 #include "commands/text_line.h"
 #include "core/app.h"
 #include "core/options_irc.h"

@@ -8,7 +8,6 @@
 #include "commands/channel_commands.h"
 #include "commands/command_common.h"
 #include "commands/message_commands.h"
-#include "commands/talk_strings.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
@@ -24,6 +23,7 @@
 #include "irc/server.h"
 #include "irc/service_socket.h"
 #include "script/command.h"
+#include "script/talk_strings.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
 

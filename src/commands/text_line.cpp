@@ -7,7 +7,7 @@
 #include "core/connection.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
-#include "commands/talk_strings.h"
+#include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"

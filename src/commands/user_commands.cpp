@@ -10,7 +10,7 @@
 #include "commands/command_common.h"
 #include "core/connection.h"
 #include "commands/message_commands.h"
-#include "commands/talk_strings.h"
+#include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"

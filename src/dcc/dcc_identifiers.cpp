@@ -9,6 +9,7 @@
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
+#include "dcc/dcc_identifiers.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "script/id_state.h"

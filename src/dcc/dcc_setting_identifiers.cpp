@@ -1,6 +1,7 @@
 // The identifiers that report DCC settings: $creq, $sreq, $dccport and the bare $dccignore.
 #include "core/settings.h"
 #include "dcc/dcc_common.h"
+#include "dcc/dcc_identifiers.h"
 #include "dcc/dcc_server.h"
 #include "script/id_state.h"
 #include "script/id_system.h"

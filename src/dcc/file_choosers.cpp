@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "dcc/dcc_identifiers.h"
 #include "dcc/file_dialog.h"
 #include "script/command.h"
 #include "script/id_state.h"

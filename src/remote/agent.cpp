@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -19,6 +18,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "ui/colours.h"

@@ -16,7 +16,7 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "ui/colours.h"
-#include "commands/command_common.h"
+#include "script/command_args.h"
 
 com_rec* com_list = nullptr;
 int com_error_flag = 0;

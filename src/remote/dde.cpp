@@ -17,6 +17,7 @@
 #include "irc/command_line.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/remote_identifiers.h"
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_system.h"

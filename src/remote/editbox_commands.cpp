@@ -3,13 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox_input.h"
+#include "remote/remote_identifiers.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
 #include "ui/completion.h"

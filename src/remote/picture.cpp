@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/layout.h"
@@ -18,7 +17,9 @@
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "dcc/small_dialogs.h"
+#include "remote/remote_identifiers.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
+#include "script/command_args.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
 #include "core/app.h"

@@ -1,6 +1,7 @@
 // $remote: whether remote scripting is on.
 #include "core/script_events.h"
 #include "remote/events.h"
+#include "remote/remote_identifiers.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 

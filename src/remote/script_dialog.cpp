@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/filter.h"
 #include "script/id_text.h"
 #include "script/identifier.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/util.h"
+#include "remote/remote_identifiers.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/id_window.h"

@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window_text.h"
@@ -21,6 +20,7 @@
 #include "remote/events.h"
 #include "script/binvar.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/variables.h"
 #include "script/wildcard.h"

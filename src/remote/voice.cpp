@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
@@ -17,6 +16,7 @@
 #include "remote/agent.h"
 #include "remote/voice_interfaces.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "ui/colours.h"

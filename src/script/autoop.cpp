@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "commands/talk_strings.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/ial.h"
 #include "irc/server_features.h"
 #include "script/autovoice.h"
+#include "script/talk_strings.h"
 
 line_list* autoop_list;
 line_list* mode_delay_list;

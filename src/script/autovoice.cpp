@@ -1,7 +1,7 @@
 #include "script/autovoice.h"
 
-#include "commands/talk_strings.h"
 #include "core/settings.h"
+#include "script/talk_strings.h"
 
 line_list* autovoice_list;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
+#include "script/command_args.h"
 #include "core/util.h"
 #include "script/command.h"
 #include "script/id_text.h"

@@ -8,44 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "commands/channel_commands.h"
-#include "commands/command_common.h"
-#include "commands/message_commands.h"
-#include "commands/passthrough.h"
-#include "commands/remote_commands.h"
-#include "commands/script_commands.h"
-#include "commands/service_commands.h"
-#include "commands/setting_commands.h"
-#include "commands/text_line.h"
-#include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "remote/agent.h"
-#include "remote/com.h"
-#include "remote/dll.h"
-#include "remote/picture.h"
-#include "remote/play.h"
 #include "remote/popup_files.h"
-#include "remote/script_dialog.h"
 #include "remote/script_files.h"
-#include "remote/sockets.h"
-#include "remote/voice.h"
 #include "script/alias.h"
 #include "script/binvar.h"
+#include "script/command_args.h"
+#include "script/command_table.h"
 #include "script/condition.h"
-#include "script/file_access.h"
-#include "script/filter.h"
-#include "script/hash_table.h"
 #include "script/identifier.h"
-#include "script/timer.h"
 #include "script/variables.h"
-#include "script/volume.h"
 #include "ui/colours.h"
-#include "ui/nick_colours.h"
-#include "ui/sound.h"
 
 char error_text[TEXT_MAX];
 int event_halt_flag;
@@ -581,267 +558,29 @@ int run_text(run_state& run, const std::string& text, int chain);
 
 // ---- built-in commands
 
-struct command_call {
-  HWND w;
-  char** v;
-  char* a;
-  char* b;
-  char* l;
-  int send;
-  int show;
-  int mode;
-  event_frame_rec* frame;
-  line_list* locals;
-  script_file_rec* file;
-  intptr_t eval2;
-  char** last_return;
-};
-
-enum builtin_kind {
-  BUILTIN_HANDLER,
-  BUILTIN_BREAK,
-  BUILTIN_CONTINUE,
-  BUILTIN_EXIT,
-  BUILTIN_HALT,
-  BUILTIN_HALTDEF,
-  BUILTIN_TOKENIZE,
-  BUILTIN_GOTO,
-};
-
-struct builtin_command {
-  const char* name;
-  int (*handler)(command_call& c);
-  int kind;
-  int prefix;   // compare only this many letters ("timer" followed by a timer name)
-};
-
-#define H(expr) [](command_call& c) -> int { (void)c; return expr; }
-#define X(kind) nullptr, kind, 0
-
-// In dispatch order within each first letter.
-const builtin_command builtin_commands[] = {
-    {"action", H(cmd_me(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"abook", H(cmd_uwho(c.v, c.a)), 0, 0},
-    {"ajinvite", H(cmd_ajinvite(c.w, c.v, c.show)), 0, 0},
-    {"alias", H(cmd_alias(c.w, c.v, c.b, c.mode, c.show)), 0, 0},
-    {"aline", H(cmd_aline(c.w, c.v, c.a, c.b, 0)), 0, 0},
-    {"ame", H(cmd_amsg(c.w, c.v, c.l, c.a, c.b, c.send, c.show, 1)), 0, 0},
-    {"amsg", H(cmd_amsg(c.w, c.v, c.l, c.a, c.b, c.send, c.show, 0)), 0, 0},
-    {"anick", H(cmd_nick(c.w, c.v, c.a, c.send, c.show)), 0, 0},
-    {"auser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 0)), 0, 0},
-    {"aop", H(cmd_aop(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"auto", H(cmd_aop(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"avoice", H(cmd_avoice(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"beep", H(cmd_beep(c.v)), 0, 0},
-    {"background", H(cmd_background(c.w, c.v, c.a, c.b)), 0, 0},
-    {"ban", H(cmd_ban(c.w, c.v, c.a, c.b, c.send)), 0, 0},
-    {"bcopy", H(cmd_bset(c.v, 1)), 0, 0},
-    {"bread", H(cmd_bread(c.v, c.a, c.b)), 0, 0},
-    {"breplace", H(cmd_breplace(c.v, c.b)), 0, 0},
-    {"break", X(BUILTIN_BREAK)},
-    {"continue", X(BUILTIN_CONTINUE)},
-    {"bset", H(cmd_bset(c.v, 0)), 0, 0},
-    {"btrunc", H(cmd_btrunc(c.v, c.a)), 0, 0},
-    {"bunset", H(cmd_bunset(c.v, c.b)), 0, 0},
-    {"bwrite", H(cmd_bwrite(c.v, c.a, c.b)), 0, 0},
-    {"channel", H(cmd_channel(c.w, c.v, c.a)), 0, 0},
-    {"clear", H(cmd_clear(c.w, c.v, c.b, c.send)), 0, 0},
-    {"clearall", H(cmd_clear(nullptr, c.v, c.b, c.send)), 0, 0},
-    {"clearial", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 2)), 0, 0},
-    {"cline", H(cmd_aline(c.w, c.v, c.a, c.b, 5)), 0, 0},
-    {"clipboard", H(cmd_clipboard(c.v, c.b)), 0, 0},
-    {"close", H(cmd_close(c.v)), 0, 0},
-    {"closemsg", H(cmd_closemsg(c.v)), 0, 0},
-    {"cnick", H(cmd_cnick(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"color", H(cmd_colour(c.v, c.b)), 0, 0},
-    {"colour", H(cmd_colour(c.v, c.b)), 0, 0},
-    {"comopen", H(cmd_comopen(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"comclose", H(cmd_comclose(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"comreg", H(cmd_comreg(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"copy", H(cmd_copy(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"creq", H(cmd_creq(c.w, c.v, c.a, c.show)), 0, 0},
-    {"ctcp", H(cmd_ctcp(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"ctcpreply", H(cmd_ctcpreply(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"ctcps", H(cmd_ctcps(c.w, c.v, c.show)), 0, 0},
-    {"drawdot", H(cmd_drawdot(c.v, 1)), 0, 0},
-    {"drawline", H(cmd_drawdot(c.v, 2)), 0, 0},
-    {"drawrect", H(cmd_drawdot(c.v, 3)), 0, 0},
-    {"drawfill", H(cmd_drawdot(c.v, 4)), 0, 0},
-    {"drawreplace", H(cmd_drawdot(c.v, 5)), 0, 0},
-    {"drawtext", H(cmd_drawtext(c.v, c.a, c.b)), 0, 0},
-    {"drawscroll", H(cmd_drawscroll(c.v)), 0, 0},
-    {"drawcopy", H(cmd_drawcopy(c.v)), 0, 0},
-    {"drawrot", H(cmd_drawrot(c.v)), 0, 0},
-    {"drawsave", H(cmd_drawsave(c.v)), 0, 0},
-    {"drawpic", H(cmd_drawpic(c.v, c.a)), 0, 0},
-    {"dcc", H(cmd_dcc(c.w, c.v, c.a, c.b, c.send, c.show, c.frame)), 0, 0},
-    {"dccserver", H(cmd_dccserver(c.w, c.v, c.a, c.show)), 0, 0},
-    {"dde", H(cmd_dde(c.v, c.a)), 0, 0},
-    {"ddeserver", H(cmd_ddeserver(c.w, c.v, c.a, c.show)), 0, 0},
-    {"debug", H(cmd_debug(c.v)), 0, 0},
-    {"dec", H(cmd_inc(c.w, c.v, c.a, c.b, 0, c.show, c.locals)), 0, 0},
-    {"describe", H(cmd_describe(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"dialog", H(cmd_dialog(c.v, c.a, c.b, c.locals, c.file)), 0, 0},
-    {"did", H(cmd_did(c.v, c.a, c.b, 0)), 0, 0},
-    {"didtok", H(cmd_did(c.v, c.a, c.b, 1)), 0, 0},
-    {"disable", H(cmd_enable(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"disconnect", H(cmd_disconnect()), 0, 0},
-    {"dlevel", H(cmd_dlevel(c.w, c.v, c.a, c.show)), 0, 0},
-    {"dline", H(cmd_aline(c.w, c.v, c.a, c.b, 1)), 0, 0},
-    {"dll", H(cmd_dll(c.w, c.v, c.a, c.b, c.l, c.last_return, c.send, c.show, c.frame, c.locals,
-                      c.eval2, c.file)), 0, 0},
-    {"dns", H(cmd_dns(c.w, c.v, c.a, c.send, c.show)), 0, 0},
-    {"dqwindow", H(cmd_dqwindow(c.w, c.v, c.a)), 0, 0},
-    {"ebeeps", H(cmd_ebeeps(c.w, c.v, c.show)), 0, 0},
-    {"echo", H(cmd_echo(c.w, c.v, c.a, c.show)), 0, 0},
-    {"editbox", H(cmd_editbox(c.w, c.v, c.a)), 0, 0},
-    {"emailaddr", H(cmd_username(c.w, c.v, c.a, c.show, 1)), 0, 0},
-    {"enable", H(cmd_enable(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"events", H(cmd_events(c.w, c.v, c.show)), 0, 0},
-    {"exit", X(BUILTIN_EXIT)},
-    {"filter", H(cmd_filter(c.v, c.a, c.b)), 0, 0},
-    {"findtext", H(cmd_findtext(c.v, c.b)), 0, 0},
-    {"finger", H(cmd_finger(c.v, c.send)), 0, 0},
-    {"firewall", H(cmd_firewall(c.w, c.v, c.a, c.show)), 0, 0},
-    {"flash", H(cmd_flash(c.v, c.b)), 0, 0},
-    {"flood", H(cmd_flood(c.w, c.v, c.a, c.show)), 0, 0},
-    {"flush", H(cmd_flush(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"flushini", H(cmd_flushini(c.v, c.a)), 0, 0},
-    {"font", H(cmd_font(c.w, c.v, c.a, c.send)), 0, 0},
-    {"fsend", H(cmd_fsend(c.w, c.v, c.a, c.show)), 0, 0},
-    {"fserve", H(cmd_fserve(c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"fullname", H(cmd_username(c.w, c.v, c.a, c.show, 0)), 0, 0},
-    {"goto", X(BUILTIN_GOTO)},
-    {"groups", H(cmd_groups(c.w, c.v, c.a, c.b)), 0, 0},
-    {"guser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 1)), 0, 0},
-    {"gload", H(agent_command(c.w, c.v, c.a, c.b, 1, c.show)), 0, 0},
-    {"gunload", H(agent_command(c.w, c.v, c.a, c.b, 2, c.show)), 0, 0},
-    {"gshow", H(agent_command(c.w, c.v, c.a, c.b, 3, c.show)), 0, 0},
-    {"ghide", H(agent_command(c.w, c.v, c.a, c.b, 4, c.show)), 0, 0},
-    {"gmove", H(agent_command(c.w, c.v, c.a, c.b, 5, c.show)), 0, 0},
-    {"gsize", H(agent_command(c.w, c.v, c.a, c.b, 6, c.show)), 0, 0},
-    {"gtalk", H(agent_command(c.w, c.v, c.a, c.b, 7, c.show)), 0, 0},
-    {"gplay", H(agent_command(c.w, c.v, c.a, c.b, 8, c.show)), 0, 0},
-    {"gpoint", H(agent_command(c.w, c.v, c.a, c.b, 9, c.show)), 0, 0},
-    {"gstop", H(agent_command(c.w, c.v, c.a, c.b, 10, c.show)), 0, 0},
-    {"gopts", H(agent_command(c.w, c.v, c.a, c.b, 11, c.show)), 0, 0},
-    {"gqreq", H(agent_command(c.w, c.v, c.a, c.b, 12, c.show)), 0, 0},
-    {"halt", X(BUILTIN_HALT)},
-    {"haltdef", X(BUILTIN_HALTDEF)},
-    {"help", H(cmd_help(c.v, c.a, c.b, 0)), 0, 0},
-    {"hop", H(cmd_join(c.w, c.v, c.a, c.b, c.send)), 0, 0},
-    {"hmake", H(cmd_hmake(c.w, c.v, c.a, c.show)), 0, 0},
-    {"hfree", H(cmd_hfree(c.w, c.v, c.a, c.show)), 0, 0},
-    {"hadd", H(cmd_hadd(c.w, c.v, c.b, c.show)), 0, 0},
-    {"hdel", H(cmd_hdel(c.w, c.v, c.a, c.show)), 0, 0},
-    {"hload", H(cmd_hload(c.w, c.v, c.b, c.show)), 0, 0},
-    {"hsave", H(cmd_hsave(c.w, c.v, c.b, c.show)), 0, 0},
-    {"ial", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 0)), 0, 0},
-    {"ialmark", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 1)), 0, 0},
-    {"ialclear", H(cmd_ial(c.w, c.v, c.a, c.b, c.show, 2)), 0, 0},
-    {"identd", H(cmd_identd(c.w, c.v, c.a, c.show)), 0, 0},
-    {"ignore", H(cmd_ignore(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"iline", H(cmd_aline(c.w, c.v, c.a, c.b, 2)), 0, 0},
-    {"inc", H(cmd_inc(c.w, c.v, c.a, c.b, 1, c.show, c.locals)), 0, 0},
-    {"iuser", H(cmd_auser(c.w, c.v, c.a, c.b, c.send, c.show, 2)), 0, 0},
-    {"join", H(cmd_join(c.w, c.v, c.a, c.b, c.send)), 0, 0},
-    {"leave", H(cmd_part(c.w, c.v, c.a, c.send)), 0, 0},
-    {"linesep", H(cmd_linesep(c.w, c.v)), 0, 0},
-    {"list", H(cmd_list(c.v, c.a)), 0, 0},
-    {"load", H(cmd_load(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"loadbuf", H(cmd_loadbuf(c.v, c.a, c.b, c.send, c.file)), 0, 0},
-    {"localinfo", H(cmd_localinfo(c.v, c.a)), 0, 0},
-    {"log", H(cmd_log(c.w, c.v, c.l, c.a, c.b)), 0, 0},
-    {"mdi", H(cmd_mdi(c.v)), 0, 0},
-    {"me", H(cmd_me(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"mkdir", H(cmd_mkdir(c.v, c.a, c.b, 0)), 0, 0},
-    {"msg", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"nick", H(cmd_nick(c.w, c.v, c.a, c.send, c.show)), 0, 0},
-    {"notice", H(cmd_notice(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"notify", H(cmd_notify(c.w, c.v, c.b, c.show)), 0, 0},
-    {"omsg", H(cmd_omsg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"onotice", H(cmd_omsg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"part", H(cmd_part(c.w, c.v, c.a, c.send)), 0, 0},
-    {"partall", H(cmd_partall(c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"pdcc", H(cmd_pdcc(c.w, c.v, c.show)), 0, 0},
-    {"perform", H(cmd_perform(c.w, c.v, c.a, c.show)), 0, 0},
-    {"play", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
-    {"playctrl", H(cmd_play(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 0},
-    {"pop", H(cmd_pop(c.w, c.v)), 0, 0},
-    {"protect", H(cmd_protect(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"query", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"queryrn", H(cmd_msg(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"quote", H(cmd_raw(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"raw", H(cmd_raw(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"quit", H(cmd_quit(c.v, c.a)), 0, 0},
-    {"reload", H(cmd_load(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"remini", H(cmd_writeini(c.v, c.b, c.a)), 0, 0},
-    {"remote", H(cmd_remote(c.w, c.v, c.a, c.show)), 0, 0},
-    {"remove", H(cmd_remove(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"rename", H(cmd_rename(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"renwin", H(cmd_renwin(c.v, c.a, c.b)), 0, 0},
-    {"resetidle", H(cmd_resetidle(c.v)), 0, 0},
-    {"return", H(cmd_return(c.v, c.l)), 0, 0},
-    {"rlevel", H(cmd_rlevel(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"rline", H(cmd_aline(c.w, c.v, c.a, c.b, 3)), 0, 0},
-    {"rmdir", H(cmd_mkdir(c.v, c.a, c.b, 1)), 0, 0},
-    {"run", H(cmd_run(c.v, c.a, c.b)), 0, 0},
-    {"ruser", H(cmd_ruser(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"sockread", H(cmd_sockread(c.v, c.a, c.b, c.locals)), 0, 0},
-    {"sockwrite", H(cmd_sockwrite(c.v, c.a, c.b)), 0, 0},
-    {"sockudp", H(cmd_sockudp(c.v, c.a, c.b)), 0, 0},
-    {"sockopen", H(cmd_sockopen(c.v)), 0, 0},
-    {"sockclose", H(cmd_sockclose(c.v)), 0, 0},
-    {"socklisten", H(cmd_socklisten(c.v)), 0, 0},
-    {"sockaccept", H(cmd_sockaccept(c.v)), 0, 0},
-    {"sockrename", H(cmd_sockrename(c.v)), 0, 0},
-    {"socklist", H(cmd_socklist(c.w, c.v, c.a)), 0, 0},
-    {"sockmark", H(cmd_sockmark(c.v, c.b)), 0, 0},
-    {"sound", H(cmd_sound(c.w, c.v, c.a, c.b, c.send, c.show)), 0, 0},
-    {"save", H(cmd_save(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"savebuf", H(cmd_savebuf(c.v, c.a)), 0, 0},
-    {"saveini", H(cmd_saveini()), 0, 0},
-    {"say", H(cmd_say(c.w, c.v, c.a, c.b, c.l, c.send)), 0, 0},
-    {"server", H(cmd_server(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"set", H(cmd_set(c.w, c.v, c.a, c.b, c.show, c.locals)), 0, 0},
-    {"setlayer", H(cmd_setlayer(c.w, c.v, c.b)), 0, 0},
-    {"showvarn", H(cmd_showvarn(c.v)), 0, 0},
-    {"sline", H(cmd_aline(c.w, c.v, c.a, c.b, 4)), 0, 0},
-    {"speak", H(cmd_speak(c.v, c.a)), 0, 0},
-    {"splay", H(cmd_splay(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"sreq", H(cmd_sreq(c.w, c.v, c.a, c.show)), 0, 0},
-    {"strip", H(cmd_strip(c.w, c.v, c.a)), 0, 0},
-    {"timer", H(cmd_timer(c.w, c.v, c.a, c.b, c.send, c.show, c.file)), 0, 5},
-    {"timestamp", H(cmd_timestamp(c.w, c.v, c.l, c.b, c.show)), 0, 0},
-    {"titlebar", H(cmd_titlebar(c.v, c.a, c.b)), 0, 0},
-    {"tokenize", X(BUILTIN_TOKENIZE)},
-    {"tray", H(cmd_tray(c.v)), 0, 0},
-    {"ulist", H(cmd_ulist(c.w, c.v, c.a, c.b)), 0, 0},
-    {"unload", H(cmd_unload(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"unset", H(cmd_unset(c.w, c.v, c.b, c.show, c.locals)), 0, 0},
-    {"unsetall", H(cmd_unset(c.w, c.v, nullptr, c.show, c.locals)), 0, 0},
-    {"updatenl", H(cmd_updatenl(c.a, c.b)), 0, 0},
-    {"url", H(cmd_url(c.w, c.v, c.a, c.b, c.show)), 0, 0},
-    {"username", H(cmd_username(c.w, c.v, c.a, c.show, 0)), 0, 0},
-    {"uwho", H(cmd_uwho(c.v, c.a)), 0, 0},
-    {"vol", H(cmd_vol(c.v)), 0, 0},
-    {"vcmd", H(cmd_vcmd(c.w, c.v, c.a, c.b, 0, c.show)), 0, 0},
-    {"vcadd", H(cmd_vcmd(c.w, c.v, c.a, c.b, 1, c.show)), 0, 0},
-    {"vcrem", H(cmd_vcmd(c.w, c.v, c.a, c.b, 2, c.show)), 0, 0},
-    {"window", H(cmd_window(c.w, c.v, c.a, c.b, c.file)), 0, 0},
-    {"winhelp", H(cmd_help(c.v, c.a, c.b, 1)), 0, 0},
-    {"write", H(cmd_write(c.v, c.a, c.b)), 0, 0},
-    {"writeini", H(cmd_writeini(c.v, c.b, c.a)), 0, 0},
-};
-
-#undef H
-#undef X
+const builtin_command* builtin_table = nullptr;
+int builtin_count = 0;
+// The entries of each first letter "a" to "z", in table order.
+std::vector<int> builtin_by_letter[26];
 
 }  // namespace
 
+int (*command_passthrough)(HWND window, char** argv, char* a, char* b, int source,
+                           int show) = nullptr;
+int (*command_plain_text)(HWND window, char* a, char* b, const char* text, int source) = nullptr;
+
+void command_builtins_install(const builtin_command* table, int count) {
+  builtin_table = table;
+  builtin_count = table ? count : 0;
+  for (std::vector<int>& letter : builtin_by_letter) letter.clear();
+  for (int i = 0; i < builtin_count; i++) {
+    char first = table[i].name[0];
+    if (first >= 'a' && first <= 'z') builtin_by_letter[first - 'a'].push_back(i);
+  }
+}
+
 const char* command_builtin_name(int index) {
-  int count = static_cast<int>(sizeof builtin_commands / sizeof builtin_commands[0]);
-  return index >= 0 && index < count ? builtin_commands[index].name : nullptr;
+  return index >= 0 && index < builtin_count ? builtin_table[index].name : nullptr;
 }
 
 line_list* command_line_split(const char* text, int bars) {
@@ -865,11 +604,9 @@ const char* command_prefixes_strip(const char* text, int* no_alias, int* quiet) 
 
 int command_builtin_find(const char* name) {
   char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name ? name[0] : 0)));
-  if (letter < 'a' || letter > 'w') return -1;
-  int count = static_cast<int>(sizeof builtin_commands / sizeof builtin_commands[0]);
-  for (int i = 0; i < count; i++) {
-    const builtin_command& command = builtin_commands[i];
-    if (command.name[0] != letter) continue;
+  if (letter < 'a' || letter > 'z') return -1;
+  for (int i : builtin_by_letter[letter - 'a']) {
+    const builtin_command& command = builtin_table[i];
     if (command.prefix ? _strnicmp(name, command.name, static_cast<size_t>(command.prefix)) == 0
                        : _stricmp(name, command.name) == 0)
       return i;
@@ -1032,9 +769,11 @@ int dispatch(run_state& run, const char* line, int show) {
   int result;
   int index = command_builtin_find(argv[0]);
   if (index < 0) {
-    result = cmd_server_passthrough(run.window, argv, run.a, run.b, run.source, show);
+    result = command_passthrough
+                 ? command_passthrough(run.window, argv, run.a, run.b, run.source, show)
+                 : COMMAND_DONE;
   } else {
-    const builtin_command& command = builtin_commands[index];
+    const builtin_command& command = builtin_table[index];
     switch (command.kind) {
       case BUILTIN_BREAK: result = break_or_continue(run, 1); break;
       case BUILTIN_CONTINUE: result = break_or_continue(run, 0); break;
@@ -1482,7 +1221,9 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
     }
     if (plain) {
       str_copy(buffer_l, text, COMMAND_BUFFER_CLEARED);
-      result = text_line_send(run->window, buffer_a, buffer_b, buffer_l, run->source);
+      result = command_plain_text
+                   ? command_plain_text(run->window, buffer_a, buffer_b, buffer_l, run->source)
+                   : COMMAND_DONE;
     } else if (first_unsplit && mode == COMMAND_MODE_TYPED && typed_alias_run(*run, &result)) {
       // Run as typed.
     } else {

@@ -189,7 +189,7 @@ line_list* command_locals_new();
 // replace it to make an allocation fail.
 extern void* (*command_alloc)(size_t count, size_t size);
 
-// ---- the built-in command table
+// ---- the built-in command table (installed at start-up: script/command_table.h)
 // The index of the built-in command of a name (compared without case, in table order within
 // its first letter; "timer" by its first five letters), or -1.
 int command_builtin_find(const char* name);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/window.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
+#include "script/command_args.h"
 #include "script/identifier.h"
 #include "script/protect.h"
 #include "script/wildcard.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/wildcard.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/util.h"
@@ -17,6 +16,7 @@
 #include "core/window_text.h"
 #include "remote/regex.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/file_access.h"
 #include "script/id_system.h"
 #include "script/id_text.h"

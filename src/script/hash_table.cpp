@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
+#include "script/command_args.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window_text.h"

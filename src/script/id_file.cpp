@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/text_mark.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/server_features.h"
+#include "script/crc32.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/command_common.h"
 #include "core/util.h"
 #include "irc/notify.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
 

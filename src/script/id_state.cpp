@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/command_common.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "script/command_args.h"
 
 int id_name_is(const line_list* word, const char* name) {
   if (!word || !word->text || word->text[0] != '$') return 0;

@@ -15,9 +15,6 @@ int id_colour(ID_HANDLER_ARGS);
 int id_crc(ID_HANDLER_ARGS);
 int id_ctime(ID_HANDLER_ARGS);
 int id_day(ID_HANDLER_ARGS);
-int id_dde(ID_HANDLER_ARGS);
-// $ddename
-int id_ddename(ID_HANDLER_ARGS);
 int id_disk(ID_HANDLER_ARGS);
 int id_duration(ID_HANDLER_ARGS);
 // $isfile, $isdir, $exists
@@ -26,11 +23,6 @@ int id_isfile(ID_HANDLER_ARGS);
 int id_file(ID_HANDLER_ARGS);
 // $findfile, $finddir
 int id_findfile(ID_HANDLER_ARGS);
-// $getdir, $getdir()
-int id_getdir(ID_HANDLER_ARGS);
-int id_getdot(ID_HANDLER_ARGS);
-// $width, $height
-int id_width(ID_HANDLER_ARGS);
 // $ini, $initopic
 int id_ini(ID_HANDLER_ARGS);
 // $inwave, $inmidi, $inmp3
@@ -39,7 +31,6 @@ int id_inwave(ID_HANDLER_ARGS);
 int id_inpoly(ID_HANDLER_ARGS);
 int id_input(ID_HANDLER_ARGS);
 int id_inrect(ID_HANDLER_ARGS);
-int id_isdde(ID_HANDLER_ARGS);
 int id_lines(ID_HANDLER_ARGS);
 int id_logdir(ID_HANDLER_ARGS);
 // $shortfn, $longfn
@@ -58,20 +49,8 @@ int id_nopath(ID_HANDLER_ARGS);
 int id_pic(ID_HANDLER_ARGS);
 int id_portfree(ID_HANDLER_ARGS);
 int id_rgb(ID_HANDLER_ARGS);
-// $sdir(folder[,title]), $sfile(folder[,title[,button]]) (dcc/file_choosers.cpp)
-int id_sdir(ID_HANDLER_ARGS);
-int id_sfile(ID_HANDLER_ARGS);
-// $file, $hfile, $dir, $sdir alone or with "=" and a prompt (dcc/file_choosers.cpp)
-int id_file_chooser(ID_HANDLER_ARGS);
-// $creq, $sreq, $dccport, the bare $dccignore (dcc/dcc_setting_identifiers.cpp)
-int id_dccreq(ID_HANDLER_ARGS);
-int id_dccport(ID_HANDLER_ARGS);
-int id_dccignore_switch(ID_HANDLER_ARGS);
-// $remote (remote/remote_switch_identifier.cpp)
-int id_remote(ID_HANDLER_ARGS);
 int id_style(ID_HANDLER_ARGS);
 int id_uptime(ID_HANDLER_ARGS);
 int id_wavedir(ID_HANDLER_ARGS);
-int id_wrap(ID_HANDLER_ARGS);
 // "$?" with its forms
 int id_prompt(ID_HANDLER_ARGS);

@@ -22,16 +22,9 @@ int id_aop(ID_HANDLER_ARGS);
 int id_avoice(ID_HANDLER_ARGS);
 // $chan, $chan(), $channel()
 int id_chan(ID_HANDLER_ARGS);
-// $chat, $fserv
-int id_chat(ID_HANDLER_ARGS);
-int id_click(ID_HANDLER_ARGS);
 int id_comchan(ID_HANDLER_ARGS);
-int id_dccignore(ID_HANDLER_ARGS);
-int id_editbox(ID_HANDLER_ARGS);
 // $fline(window,mask,N[,1])
 int id_fline(ID_HANDLER_ARGS);
-int id_get(ID_HANDLER_ARGS);
-int id_group(ID_HANDLER_ARGS);
 int id_highlight(ID_HANDLER_ARGS);
 // $nick() and $opnick $nopnick $vnick $nvnick $hnick $nhnick $rnick
 int id_nick(ID_HANDLER_ARGS);

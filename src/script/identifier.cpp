@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/script_events.h"
@@ -14,38 +15,16 @@
 #include "core/window_text.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/editbox_input.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
+#include "script/identifier_table.h"
 #include "script/variables.h"
 #include "ui/colours.h"
 #include "ui/popup_menu.h"
-// Owners of identifiers answered outside the script interpreter's own modules.
-#include "dcc/chat.h"
-#include "dcc/mp3_reader.h"
-#include "irc/ial.h"
-#include "remote/agent.h"
-#include "remote/com.h"
-#include "remote/dll.h"
-#include "remote/play.h"
-#include "remote/regex.h"
-#include "remote/script_dialog.h"
-#include "remote/sockets.h"
-#include "remote/voice.h"
-#include "script/base.h"
-#include "script/binvar.h"
-#include "script/calc.h"
-#include "script/encoding.h"
-#include "script/file_access.h"
-#include "script/filter.h"
-#include "script/hash_table.h"
-#include "script/timer.h"
-#include "script/volume.h"
-#include "ui/nick_colours.h"
 
 char identifier_alias_property[IDENTIFIER_VALUE_MAX + 1] = "";
 char identifier_ifmatch[IDENTIFIER_VALUE_MAX + 1] = "";
@@ -429,189 +408,18 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 
 // ---------------------------------------------------------------- the compare chain
 
-// Values the evaluator answers itself.
-enum inline_code {
-  I_NONE = 0,
-  I_NOT_AVAILABLE,
-  I_ANICK, I_AOP, I_APPACTIVE, I_APPSTATE, I_AVOICE, I_AWAY, I_BETA, I_CANCEL, I_CHANMODES,
-  I_CHANTYPES, I_CR, I_CRLF, I_CTIME, I_CTRLENTER, I_INPASTE, I_MENU, I_PNICK, I_DAYLIGHT, I_DBUH, I_DBUW, I_DLEVEL, I_EMAIL, I_FALSE,
-  I_FULLNAME, I_GMT, I_HOST, I_IDLE, I_IFMATCH, I_IGNORE, I_IP, I_ISID, I_LF, I_ME, I_MODESPL,
-  I_NETWORK, I_NICK, I_NICKMODE, I_NO, I_NULL, I_OK, I_ONLINE, I_OS, I_PORT, I_PREFIX, I_PROP,
-  I_PROTECT, I_RESULT, I_SERVER, I_SHOW, I_TICKS, I_TIME, I_TIMESTAMP, I_TIMEZONE, I_TITLEBAR,
-  I_TRUE, I_USERMODE, I_VERSION, I_YES,
-};
+// The installed table, and the entries of each first letter "a" to "z" in table order.
+static const identifier_entry* id_table = nullptr;
+static std::vector<int> id_by_letter[26];
 
-struct identifier_entry {
-  const char* name;   // "name(" parenthesised form, "name=" / "name." prefix forms, else plain
-  id_handler handler; // NULL: answered by the evaluator (code)
-  int code;
-};
-
-#define H(name, handler) {name, handler, I_NONE}
-#define E(name, code) {name, nullptr, code}
-#define NA(name) {name, nullptr, I_NOT_AVAILABLE}
-
-// The identifier names in the order they are compared, grouped by first letter.
-static const identifier_entry chain_a[] = {
-    H("abook(", id_abook), H("abs(", id_math), H("acos(", id_math), H("active", id_active),
-    H("adate", id_date), H("address(", id_address), H("address", id_address),
-    H("addtok(", id_addtok), H("addtokcs(", id_addtok), H("agent(", id_agent),
-    H("agentver", id_agentver), H("agentstat", id_agentstat), H("alias(", id_script),
-    H("and(", id_and), E("anick", I_ANICK), H("ansi2varn(", id_ansi2varn),
-    E("appactive", I_APPACTIVE), E("appstate", I_APPSTATE), H("asc(", id_asc),
-    H("asctime(", id_asctime),
-    H("asctime", id_asctime), H("asin(", id_math), H("atan(", id_math), E("aop", I_AOP), E("auto", I_AOP),
-    H("aop(", id_aop), H("auto(", id_aop), E("avoice", I_AVOICE), H("avoice(", id_avoice),
-    E("away", I_AWAY),
-};
-static const identifier_entry chain_b[] = {
-    H("banlist(", id_ibl), H("base(", id_base), E("beta", I_BETA), H("bfind(", id_bfind),
-    H("bits", id_bits), H("bitoff(", id_bitoff), H("biton(", id_biton), H("bvar(", id_bvar),
-    H("bytes(", id_bytes),
-};
-static const identifier_entry chain_c[] = {
-    H("calc(", id_calc), E("cancel", I_CANCEL), H("cb(", id_cb), H("cb", id_cb),
-    H("chan", id_chan), E("chanmodes", I_CHANMODES), E("chantypes", I_CHANTYPES),
-    H("chan(", id_chan),
-    H("channel(", id_chan), H("chat(", id_chat), H("chr(", id_chr), H("click(", id_click),
-    H("cnick(", id_cnick), H("color(", id_colour), H("colour(", id_colour),
-    H("comerr", id_comerr), H("com(", id_com), H("comchan(", id_comchan), H("cos(", id_math),
-    H("count(", id_count), H("crc(", id_crc), H("creq", id_dccreq), E("cr", I_CR), E("crlf", I_CRLF),
-    H("ctime(", id_ctime), E("ctime", I_CTIME), H("ctimer", id_ctimer), E("ctrlenter", I_CTRLENTER),
-};
-static const identifier_entry chain_d[] = {
-    H("date(", id_asctime), H("date", id_date), E("daylight", I_DAYLIGHT), H("day", id_day),
-    E("dbuw", I_DBUW), E("dbuh", I_DBUH), H("dccignore(", id_dccignore), H("dccignore", id_dccignore_switch),
-    H("dccport", id_dccport),
-    H("ddename", id_ddename), H("dde(", id_dde), H("dde", id_dde), H("decode(", id_encode), H("deltok(", id_deltok),
-    H("dialog(", id_dialog), H("did(", id_did), H("didwm(", id_didwm), H("didtok(", id_didtok),
-    H("dir", id_file_chooser), H("dir=", id_file_chooser), H("disk(", id_disk), E("dlevel", I_DLEVEL), H("dll(", id_dll),
-    H("duration(", id_duration),
-};
-static const identifier_entry chain_e[] = {
-    H("editbox(", id_editbox), E("emailaddr", I_EMAIL), E("email", I_EMAIL),
-    H("encode(", id_encode), H("eval(", id_eval), H("evalnext(", id_evalnext),
-    H("exists(", id_isfile),
-};
-static const identifier_entry chain_f[] = {
-    E("false", I_FALSE), H("file(", id_file), H("file", id_file_chooser), H("file=", id_file_chooser), H("filtered", id_filtered),
-    H("finddir(", id_findfile), H("findfile(", id_findfile), H("findtok(", id_findtok),
-    H("findtokcs(", id_findtok), H("fline(", id_fline), H("fserv(", id_chat),
-    H("fulldate", id_date), E("fullname", I_FULLNAME),
-};
-static const identifier_entry chain_g[] = {
-    H("get(", id_get), H("getdir(", id_getdir), H("getdir", id_getdir), H("getdot(", id_getdot),
-    H("gettok(", id_gettok), H("gmt(", id_asctime), E("gmt", I_GMT), H("group(", id_group),
-};
-static const identifier_entry chain_h[] = {
-    H("hash(", id_hash), H("hfind(", id_hfind), H("hmatch(", id_hfind), H("hregex(", id_hfind),
-    H("hget(", id_hget), H("height(", id_width), H("hfile", id_file_chooser), H("hfile=", id_file_chooser),
-    H("highlight(", id_highlight), H("highlight", id_highlight), H("hnick(", id_nick), E("host", I_HOST),
-};
-static const identifier_entry chain_i[] = {
-    H("ial(", id_ial), H("ialchan(", id_ial), H("ial", id_ial), H("ibl(", id_ibl),
-    E("idle", I_IDLE),
-    H("iif(", id_iif), E("ifmatch", I_IFMATCH), E("ignore", I_IGNORE), H("ignore(", id_ignore),
-    H("ini(", id_ini), H("initopic(", id_ini), H("inmidi", id_inwave), H("inmp3", id_inwave),
-    E("inpaste", I_INPASTE), H("inpoly(", id_inpoly), H("input(", id_input), H("inrect(", id_inrect),
-    H("instok(", id_instok), H("int(", id_math), H("inwave", id_inwave), E("ip", I_IP),
-    H("isbit(", id_isbit), H("isalias(", id_isalias), H("isdde(", id_isdde),
-    H("isdir(", id_isfile), H("isfile(", id_isfile), E("isid", I_ISID), H("islower(", id_isupper),
-    H("istok(", id_findtok), H("istokcs(", id_findtok), H("isupper(", id_isupper),
-};
-static const identifier_entry chain_l[] = {
-    H("lactive", id_active), H("leftwin", id_active), H("left(", id_left), H("len(", id_len),
-    H("level(", id_level), E("lf", I_LF), H("line(", id_line), H("lines(", id_lines),
-    H("link(", id_link), H("lock(", id_lock), H("lof(", id_file), H("log(", id_math),
-    H("logdir", id_logdir), H("longfn(", id_shortfn), H("longip(", id_longip),
-    H("lower(", id_upper), H("ltimer", id_ltimer),
-};
-static const identifier_entry chain_m[] = {
-    H("maddress(", id_ulist), H("matchtok(", id_matchtok), H("matchtokcs(", id_matchtok),
-    H("mask(", id_mask), E("menu", I_MENU), E("me", I_ME), H("mid(", id_mid), H("mididir", id_mididir),
-    H("mklogfn(", id_mklogfn), H("mknickfn(", id_mknickfn), H("mkfn(", id_mkfn),
-    E("modespl", I_MODESPL),
-    H("mode(", id_mode), H("mouse.", id_mouse), H("mp3(", id_mp3), H("mp3dir", id_mp3dir),
-};
-static const identifier_entry chain_n[] = {
-    E("network", I_NETWORK), E("nick", I_NICK), E("nickmode", I_NICKMODE), H("nick(", id_nick),
-    H("nhnick(", id_nick), E("no", I_NO), H("nofile(", id_nofile), H("not(", id_not),
-    H("notags(", id_notags), H("nopath(", id_nopath), H("nopnick(", id_nick),
-    H("notify(", id_notify), E("null", I_NULL), H("numtok(", id_numtok), H("nvnick(", id_nick),
-};
-static const identifier_entry chain_o[] = {
-    E("ok", I_OK), E("online", I_ONLINE), H("onpoly(", id_inpoly), H("opnick(", id_nick),
-    H("or(", id_or),
-    H("ord(", id_ord), E("os", I_OS),
-};
-static const identifier_entry chain_p[] = {
-    H("pic(", id_pic), H("play(", id_play), E("pnick", I_PNICK), H("pos(", id_pos), H("poscs(", id_pos),
-    E("port", I_PORT), H("portfree(", id_portfree), E("prefix", I_PREFIX), E("prop", I_PROP),
-    E("protect", I_PROTECT), H("protect(", id_protect), H("puttok(", id_puttok),
-};
-static const identifier_entry chain_q[] = {
-    H("query(", id_query),
-};
-static const identifier_entry chain_r[] = {
-    H("r(", id_rand), H("rand(", id_rand), H("read(", id_read), H("read", id_read),
-    H("readini(", id_readini), H("readini", id_readini), H("readn", id_readn), H("regex(", id_regex),
-    H("regml(", id_regml), H("regsub(", id_regsub), H("remote", id_remote), H("remove(", id_remove),
-    H("removecs(", id_remove), H("remtok(", id_remtok), H("remtokcs(", id_remtok),
-    H("replace(", id_replace), H("replacecs(", id_replace), H("reptok(", id_reptok),
-    H("reptokcs(", id_reptok), E("result", I_RESULT), H("rgb(", id_rgb), H("right(", id_left),
-    H("rnick(", id_nick), H("round(", id_round),
-};
-static const identifier_entry chain_s[] = {
-    H("script(", id_script), H("script", id_script), H("sdir", id_file_chooser), H("sdir=", id_file_chooser), H("send(", id_get),
-    H("server(", id_server), E("server", I_SERVER), H("sdir(", id_sdir),
-    H("sfile(", id_sfile), H("shortfn(", id_shortfn), E("show", I_SHOW), H("sin(", id_math),
-    H("sline(", id_sline), H("snick(", id_snick), H("snicks", id_snicks),
-    H("snotify", id_snotify), H("sock(", id_sock), H("sorttok(", id_sorttok),
-    H("sorttokcs(", id_sorttok), H("sqrt(", id_math), H("sreq", id_dccreq), H("str(", id_str),
-    H("strip(", id_strip), H("style(", id_style),
-};
-static const identifier_entry chain_t[] = {
-    H("tan(", id_math), E("ticks", I_TICKS), E("time", I_TIME), H("time(", id_asctime),
-    H("timer(", id_timer), E("timestamp", I_TIMESTAMP), E("timezone", I_TIMEZONE),
-    E("titlebar", I_TITLEBAR), H("token(", id_gettok), E("true", I_TRUE),
-};
-static const identifier_entry chain_u[] = {
-    H("ulist(", id_ulist), H("upper(", id_upper), H("uptime(", id_uptime), H("url(", id_url),
-    H("url", id_url), E("usermode", I_USERMODE),
-};
-static const identifier_entry chain_v[] = {
-    H("var(", id_var), H("vc", id_vc), H("vcmd(", id_vcmd), H("vcmdver", id_vcmdver),
-    H("vcmdstat", id_vcmdstat), E("version", I_VERSION), H("vnick(", id_nick), H("vol(", id_vol),
-    // The program's folder, file and settings file: their names begin with "v".
-    H("varndir", id_varndir), H("varnexe", id_varnexe), H("varnini", id_varnini),
-};
-static const identifier_entry chain_w[] = {
-    H("wavedir", id_wavedir), H("width(", id_width), H("wildtok(", id_wildtok),
-    H("wildtokcs(", id_wildtok), H("window(", id_window), H("wrap(", id_wrap),
-};
-static const identifier_entry chain_x[] = {
-    H("xor(", id_xor),
-};
-static const identifier_entry chain_y[] = {
-    E("yes", I_YES),
-};
-struct chain_group {
-  const identifier_entry* entries;
-  int count;
-};
-#define GROUP(x) {x, (int)(sizeof x / sizeof x[0])}
-static const chain_group chain_groups[25] = {
-    GROUP(chain_a), GROUP(chain_b), GROUP(chain_c), GROUP(chain_d), GROUP(chain_e),
-    GROUP(chain_f), GROUP(chain_g), GROUP(chain_h), GROUP(chain_i), {nullptr, 0}, {nullptr, 0},
-    GROUP(chain_l), GROUP(chain_m), GROUP(chain_n), GROUP(chain_o), GROUP(chain_p),
-    GROUP(chain_q), GROUP(chain_r), GROUP(chain_s), GROUP(chain_t), GROUP(chain_u),
-    GROUP(chain_v), GROUP(chain_w), GROUP(chain_x), GROUP(chain_y),
-};
-#undef GROUP
-
-#undef H
-#undef E
-#undef NA
+void identifier_table_install(const identifier_entry* table, int count) {
+  id_table = table;
+  for (std::vector<int>& letter : id_by_letter) letter.clear();
+  for (int i = 0; table && i < count; i++) {
+    char first = table[i].name[0];
+    if (first >= 'a' && first <= 'z') id_by_letter[first - 'a'].push_back(i);
+  }
+}
 
 // Whether the text after "$" names this entry.
 static int entry_matches(const identifier_entry* e, const char* name) {
@@ -627,10 +435,9 @@ static int entry_matches(const identifier_entry* e, const char* name) {
 
 static const identifier_entry* chain_find(const char* name) {
   char c = lower_of(name[0]);
-  if (c < 'a' || c > 'y') return nullptr;
-  const chain_group& group = chain_groups[c - 'a'];
-  for (int i = 0; i < group.count; i++)
-    if (entry_matches(&group.entries[i], name)) return &group.entries[i];
+  if (c < 'a' || c > 'z') return nullptr;
+  for (int i : id_by_letter[c - 'a'])
+    if (entry_matches(&id_table[i], name)) return &id_table[i];
   return nullptr;
 }
 
@@ -694,14 +501,7 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_CR: str_copy(out, "\r", size); break;
     case I_CRLF: str_copy(out, "\r\n", size); break;
     case I_CTIME: snprintf(out, size, "%ld", (long)now); break;
-    // Enter with Ctrl held, and lines that did not come from the Enter key (a pasted block).
-    case I_CTRLENTER: str_copy(out, truth(editbox_key_control), size); break;
-    case I_INPASTE: str_copy(out, truth(editbox_key_pasted), size); break;
     case I_MENU: str_copy(out, popup_menu_kind_name(), size); break;
-    // The target of the request that plays; empty when none does.
-    case I_PNICK:
-      if (play_queue) str_copy(out, play_queue->target, size);
-      break;
     case I_DAYLIGHT: str_copy(out, timezone_daylight ? "3600" : "0", size); break;
     case I_DBUH:
     case I_DBUW: dialog_base_unit(code == I_DBUW, out, size); break;
@@ -711,7 +511,6 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_FULLNAME: str_copy(out, identity_full_name, size); break;
     case I_GMT: snprintf(out, size, "%ld", (long)(now + timezone_bias)); break;
     case I_HOST: str_copy(out, local_host_setting, size); break;
-    case I_IDLE: snprintf(out, size, "%ld", input_idle_seconds()); break;
     case I_IFMATCH: str_copy(out, identifier_ifmatch, size); break;
     case I_IP: str_copy(out, local_address_setting, size); break;
     case I_ISID:
@@ -721,22 +520,6 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_ME: str_copy(out, server_connection.nick[server_connection.nick_index ? 1 : 0], size); break;
     case I_MODESPL: snprintf(out, size, "%d", server_features.modes_per_line); break;
     case I_NETWORK: str_copy(out, network_name, size); break;
-    case I_NICK: {
-      // In an event: the event's nick; in a DCC chat or file-server window: the partner's.
-      if (run->frame) {
-        char value[TEXT_MAX];
-        int r = id_event_context("$nick", value, run->frame);
-        if (r < 0) return 0;
-        if (r == 1) str_copy(out, value, size);
-        if (r != 2) break;
-      }
-      window_rec* rec = window_find_by_hwnd(run->window);
-      if (rec && rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV)) {
-        dcc_chat_rec* chat = dcc_chat_find(rec->name);
-        if (chat) str_copy(out, chat->nick, size);
-      }
-      break;
-    }
     case I_NICKMODE: str_copy(out, server_features.prefix_letters, size); break;
     case I_NO: str_copy(out, "$no", size); break;
     case I_NULL: break;

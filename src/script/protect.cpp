@@ -1,9 +1,9 @@
 #include "script/protect.h"
 
-#include "commands/talk_strings.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/ial.h"
+#include "script/talk_strings.h"
 
 line_list* protect_list;
 

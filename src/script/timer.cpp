@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
 #include "script/wildcard.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/command_common.h"
-#include "commands/talk_strings.h"
+#include "script/command_args.h"
+#include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "irc/ial.h"
+#include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/wildcard.h"
 #include "ui/colours.h"

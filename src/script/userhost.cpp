@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/talk_strings.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/dns.h"
@@ -19,6 +18,7 @@
 #include "script/autoop.h"
 #include "script/autovoice.h"
 #include "script/protect.h"
+#include "script/talk_strings.h"
 #include "script/user_list.h"
 #include "script/user_masks.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/command_common.h"
 #include "core/util.h"
 #include "script/command.h"
+#include "script/command_args.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
+#include "core/argv.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"

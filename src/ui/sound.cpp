@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/command_common.h"
 #include "core/app.h"
+#include "core/argv.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/text_mark.h"
+#include "script/crc32.h"
 #include "core/line_list.h"
 #include "core/window.h"
 

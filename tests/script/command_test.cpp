@@ -2,11 +2,14 @@
 // and whole runs through the identifier evaluator (blocks, loops, labels, aliases).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -158,6 +161,37 @@ TEST(CommandTable, EveryNameInDispatchOrder) {
     index++;
   }
   EXPECT_EQ(command_builtin_name(index), nullptr);
+}
+
+// The lookup goes through an index by first letter; it finds the entry a scan of the whole
+// table in its order finds, for every name in any case, names that begin like one, and
+// near-misses.
+TEST(CommandTable, IndexFindsWhatTheScanFinds) {
+  auto scan = [](const std::string& name) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    for (int i = 0; i < command_table_size; i++) {
+      const builtin_command& command = command_table[i];
+      if (command.name[0] != letter) continue;
+      if (command.prefix ? _strnicmp(name.c_str(), command.name, command.prefix) == 0
+                         : _stricmp(name.c_str(), command.name) == 0)
+        return i;
+    }
+    return -1;
+  };
+  std::vector<std::string> names = {"x", "z", "zz", "1echo", "_echo", "timer", "timer5",
+                                    "TIMERS", "time", "tim", "ech", "echoo", "/echo"};
+  for (int i = 0; i < command_table_size; i++) {
+    std::string name = command_table[i].name;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.insert(names.end(), {name, upper, name + "x", name.substr(0, name.size() - 1)});
+  }
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    EXPECT_EQ(command_builtin_find(name.c_str()), scan(name)) << name;
+  }
+  EXPECT_EQ(command_builtin_find(""), -1);
+  EXPECT_EQ(command_builtin_find(nullptr), -1);
 }
 
 TEST(CommandTable, LookupRules) {
