@@ -121,6 +121,14 @@ int file_is_device(const char* name) {
   if (!name || !*name) return 0;
   // "\\.\" and "\\?\" name the devices themselves.
   if (!strncmp(name, "\\\\.\\", 4) || !strncmp(name, "\\\\?\\", 4)) return 1;
+  // A device may be written with a colon after it ("COM1:", "aux :"): the system drops the
+  // colons and blanks at the end, and so does this test. A drive ("C:") stays a drive.
+  char whole[MAX_PATH];
+  str_copy(whole, name, sizeof whole);
+  size_t end = strlen(whole);
+  while (end && (whole[end - 1] == ':' || whole[end - 1] == ' ')) whole[--end] = 0;
+  if (end == 1 && strchr(name + 1, ':')) return 0;
+  name = whole;
   // The name itself, without folder and extension (and the blanks the system drops).
   const char* base = name;
   for (const char* p = name; *p; p++)
