@@ -63,6 +63,10 @@ int dde_topic_answer(const char* topic, const char* item, std::string* answer);
 int dde_connect_parse(const char* data, link_target* target, int* activate);
 // Acts on CONNECT data (an irc: link, a chat file or the comma form).
 void dde_connect(const char* data);
+// Acts on a request to connect: while connected (or connecting) to its server its channel is
+// joined; while connected elsewhere the Link dialog asks; otherwise the server is connected
+// to, after a question when the request asks for one (a chat file's confirm flag).
+void dde_connect_target(const link_target* target);
 
 // /dde [-re] service topic [item] [data]
 int cmd_dde(char** argv, char* a);

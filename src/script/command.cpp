@@ -595,6 +595,7 @@ struct command_call {
   script_file_rec* file;
   intptr_t eval2;
   char** last_return;
+  int depth;          // the nesting depth of the run (a command it runs goes one deeper)
 };
 
 enum builtin_kind {
@@ -689,7 +690,7 @@ const builtin_command builtin_commands[] = {
     {"dlevel", H(cmd_dlevel(c.w, c.v, c.a, c.show)), 0, 0},
     {"dline", H(cmd_aline(c.w, c.v, c.a, c.b, 1)), 0, 0},
     {"dll", H(cmd_dll(c.w, c.v, c.a, c.b, c.l, c.last_return, c.send, c.show, c.frame, c.locals,
-                      c.eval2, c.file)), 0, 0},
+                      c.eval2, c.file, c.depth)), 0, 0},
     {"dns", H(cmd_dns(c.w, c.v, c.a, c.send, c.show)), 0, 0},
     {"dqwindow", H(cmd_dqwindow(c.w, c.v, c.a)), 0, 0},
     {"ebeeps", H(cmd_ebeeps(c.w, c.v, c.show)), 0, 0},
@@ -1057,7 +1058,8 @@ int dispatch(run_state& run, const char* line, int show) {
       case BUILTIN_GOTO: result = goto_label_take(run, argv); break;
       default: {
         command_call call = {run.window, argv, run.a, run.b, run.l, run.source, show, run.mode,
-                             run.frame, run.locals, run.file, run.eval_value2, &run.last_return};
+                             run.frame, run.locals, run.file, run.eval_value2, &run.last_return,
+                             run.depth};
         result = command.handler(call);
         if (result == COMMAND_GOTO) result = goto_label_take(run, argv);
         break;
