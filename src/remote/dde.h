@@ -27,7 +27,9 @@ extern int dde_server_running;       // the service name is registered
 
 // Registers (on 1) or releases (on 0) the service name; an empty name keeps the current one.
 // Returns 1 when the server runs as asked, 0 when it could not start (the reason printed in
-// the Status window).
+// the Status window). Asked from inside a callback of the server (a client's command), the
+// change is made on the next tick of timer 123, once the callback has returned, and 1 is
+// returned at once.
 int dde_server_set(int on, const char* name);
 
 // Client transactions.
