@@ -103,7 +103,7 @@ const builtin_command command_table[] = {
     {"dlevel", H(cmd_dlevel(c.w, c.v, c.a, c.show)), 0, 0},
     {"dline", H(cmd_aline(c.w, c.v, c.a, c.b, 1)), 0, 0},
     {"dll", H(cmd_dll(c.w, c.v, c.a, c.b, c.l, c.last_return, c.send, c.show, c.frame, c.locals,
-                      c.eval2, c.file)), 0, 0},
+                      c.eval2, c.file, c.depth)), 0, 0},
     {"dns", H(cmd_dns(c.w, c.v, c.a, c.send, c.show)), 0, 0},
     {"dqwindow", H(cmd_dqwindow(c.w, c.v, c.a)), 0, 0},
     {"ebeeps", H(cmd_ebeeps(c.w, c.v, c.show)), 0, 0},

@@ -178,14 +178,14 @@ void server_close_connection() {
 
 void server_connect_target(const link_target* target) {
   if (!target || !target->server[0]) return;
-  char server[TEXT_MAX];
-  if (target->port)
-    snprintf(server, sizeof server, "%s:%u", target->server, static_cast<unsigned>(target->port));
-  else
-    str_copy(server, target->server, sizeof server);
+  if (server_connection.connected || server_connection.connecting) server_close_connection();
   str_copy(connect_join_channel, target->channel, sizeof connect_join_channel);
   server_password[0] = 0;
   if (target->password[0]) str_copy(server_password, target->password, sizeof server_password);
-  if (server_connection.connected || server_connection.connecting) server_close_connection();
-  server_connect_begin(server, CONNECT_NEW);
+  // The target names a host (a name without a dot, such as "localhost", too), never a
+  // server group: it becomes the current server, which is then connected to.
+  server_connection_rec& c = server_connection;
+  str_copy(c.server_host, target->server, sizeof c.server_host);
+  c.server_port = target->port ? target->port : server_default_port;
+  server_connect_begin(nullptr, CONNECT_NEW);
 }

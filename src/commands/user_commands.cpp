@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
+#include "dcc/small_dialogs.h"
 #include "irc/channel.h"
 #include "script/command.h"
 #include "script/user_list.h"
@@ -258,12 +259,17 @@ int cmd_ulist(HWND window, char** argv, char*, char*) {
   return 1;
 }
 
-// /dlevel level
+// /dlevel [level]: without a level the Default Level dialog asks for it.
 int cmd_dlevel(HWND window, char** argv, char*, int show) {
-  if (!argv[1]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
-  const char* text = argv_word(argv[1]);
-  if (!is_integer(text)) return message_error(argv, SCRIPT_ERROR_INVALID);
-  long level = strtol(text, nullptr, 10);
+  long level;
+  if (!argv[1]) {
+    level = default_level_dialog_run(main_window, user_default_level);
+    if (level < 1) return 1;   // cancelled
+  } else {
+    const char* text = argv_word(argv[1]);
+    if (!is_integer(text)) return message_error(argv, SCRIPT_ERROR_INVALID);
+    level = strtol(text, nullptr, 10);
+  }
   if (level < 1) level = 1;
   if (level > USER_LEVEL_DEFAULT_MAX) level = USER_LEVEL_DEFAULT_MAX;
   user_default_level = static_cast<int>(level);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
 
@@ -121,6 +122,14 @@ int file_is_device(const char* name) {
   if (!name || !*name) return 0;
   // "\\.\" and "\\?\" name the devices themselves.
   if (!strncmp(name, "\\\\.\\", 4) || !strncmp(name, "\\\\?\\", 4)) return 1;
+  // A device may be written with a colon after it ("COM1:", "aux :"): the system drops the
+  // colons and blanks at the end, and so does this test. A drive ("C:") stays a drive.
+  char whole[MAX_PATH];
+  str_copy(whole, name, sizeof whole);
+  size_t end = strlen(whole);
+  while (end && (whole[end - 1] == ':' || whole[end - 1] == ' ')) whole[--end] = 0;
+  if (end == 1 && strchr(name + 1, ':')) return 0;
+  name = whole;
   // The name itself, without folder and extension (and the blanks the system drops).
   const char* base = name;
   for (const char* p = name; *p; p++)
@@ -364,13 +373,45 @@ const char* play_queue_file_from_clipboard() {
 
 // ---------------------------------------------------------------- help and system version
 
+void (*help_missing_report)(const char* text) = nullptr;
+
+void help_file_path(char* out) { snprintf(out, MAX_PATH, "%svarn.hlp", program_folder); }
+
+namespace {
+
+enum { STR_UNABLE_TO_OPEN = 3850 };   // "* Unable to open '%s'"
+
+// 1 when the help file is there; otherwise the missing file is reported.
+int help_file_ready(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+  if (help_missing_report) {
+    char format[TEXT_MAX], text[TEXT_MAX + MAX_PATH];
+    string_table_get(STR_UNABLE_TO_OPEN, format);
+    snprintf(text, sizeof text, format, path);
+    help_missing_report(text);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void help_show(const char* key) {
   char path[MAX_PATH];
-  snprintf(path, sizeof path, "%svarn.hlp", program_folder);
+  help_file_path(path);
+  if (!help_file_ready(path)) return;
   if (key && *key)
     WinHelpA(main_window, path, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key));
   else
     WinHelpA(main_window, path, HELP_CONTENTS, 0);
+}
+
+int help_show_topic(unsigned long topic) {
+  char path[MAX_PATH];
+  help_file_path(path);
+  if (!help_file_ready(path)) return 0;
+  WinHelpA(main_window, path, HELP_CONTEXT, topic);
+  return 1;
 }
 
 const char* os_version_name_of(int platform, int major, int minor) {

@@ -17,11 +17,13 @@
 #include "irc/command_line.h"
 #include "irc/finger.h"
 #include "irc/server.h"
+#include "irc/server_list.h"
 #include "script/id_input.h"
 
 namespace {
 
 constexpr int STR_EVENT_CHOICE_FIRST = 26009;   // "Default" ... "Hide"
+constexpr int STR_LINK_CONNECT_QUESTION = 26018;  // "Connect to %s (%u)?"
 constexpr int EVENT_CHOICES = 5;
 
 constexpr int DIALOG_FINGER = 440;
@@ -205,8 +207,10 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 // ---- link
 
-link_target pending_link;
+link_target pending_link;   // the request waiting for WM_LINK_DIALOG
 int pending_link_set;
+link_target shown_link;     // the request the dialog asks about
+int link_dialog_open;
 
 INT_PTR CALLBACK link_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
@@ -215,11 +219,11 @@ INT_PTR CALLBACK link_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
       snprintf(text, sizeof text, "%s:%u", server_connection.server_host,
                static_cast<unsigned>(server_connection.server_port));
       SetDlgItemTextA(dialog, LINK_CURRENT, text);
-      unsigned port = pending_link.port ? pending_link.port : 6667;
-      if (pending_link.channel[0])
-        snprintf(text, sizeof text, "%s:%u %s", pending_link.server, port, pending_link.channel);
+      unsigned port = shown_link.port ? shown_link.port : server_default_port;
+      if (shown_link.channel[0])
+        snprintf(text, sizeof text, "%s:%u %s", shown_link.server, port, shown_link.channel);
       else
-        snprintf(text, sizeof text, "%s:%u", pending_link.server, port);
+        snprintf(text, sizeof text, "%s:%u", shown_link.server, port);
       SetDlgItemTextA(dialog, LINK_REQUEST, text);
       CheckDlgButton(dialog, LINK_OPTION_CHANGE, BST_CHECKED);
       dialog_place(dialog, dialog_place_mode);
@@ -227,6 +231,12 @@ INT_PTR CALLBACK link_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
       return TRUE;
     }
     case WM_COMMAND:
+      if (LOWORD(wparam) >= LINK_OPTION_CHANGE && LOWORD(wparam) <= LINK_OPTION_COPY &&
+          HIWORD(wparam) == BN_CLICKED) {
+        // One choice at a time, however the button was pressed.
+        CheckRadioButton(dialog, LINK_OPTION_CHANGE, LINK_OPTION_COPY, LOWORD(wparam));
+        return TRUE;
+      }
       if (LOWORD(wparam) == IDOK) {
         int choice = IsDlgButtonChecked(dialog, LINK_OPTION_CHANGE) == BST_CHECKED ? LINK_CHANGE_SERVER
                      : GetDlgItem(dialog, LINK_OPTION_JOIN) &&
@@ -306,12 +316,41 @@ void input_init(HWND dialog) {
   int height = prompt_rect.bottom - prompt_rect.top;
   HDC dc = GetDC(dialog);
   HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
-  RECT measure = {0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  // The prompt may take half the work area each way; a longer one is shown in the
+  // read-only box with a scroll bar, so that the dialog stays on the screen.
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  SIZE most = {(work.right - work.left) / 2, (work.bottom - work.top) / 2};
+  RECT measure = {0, 0, most.cx, 0};
   DrawTextA(dc, input.prompt ? input.prompt : "", -1, &measure,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   SelectObject(dc, old);
   ReleaseDC(dialog, dc);
   if (font) DeleteObject(font);
+  SIZE needed = {measure.right, measure.bottom};
+  int boxed = input_prompt_boxed(needed, most);
+  if (boxed) {
+    // Room for the box's scroll bar and margins beside the text, within the limit.
+    int wide = needed.cx + GetSystemMetrics(SM_CXVSCROLL) + 12;
+    measure.right = wide < most.cx ? wide : most.cx;
+    measure.bottom = most.cy;
+    HWND box = GetDlgItem(dialog, INPUT_PROMPT_BOX);
+    // The box shows line breaks written as a carriage return and a line feed.
+    std::string text;
+    for (const char* p = input.prompt ? input.prompt : ""; *p; p++) {
+      if (*p == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
+      if (*p == '\r' && p[1] != '\n') {
+        text += "\r\n";
+        continue;
+      }
+      text += *p;
+    }
+    SetWindowTextA(box, text.c_str());
+    SetWindowTextA(prompt, "");
+    ShowWindow(prompt, SW_HIDE);
+    ShowWindow(box, SW_SHOW);
+    prompt = box;
+  }
   int grow = measure.right > width ? measure.right - width : 0;
   int taller = measure.bottom > height ? measure.bottom - height : 0;
   int icon_id = (style & 512) ? 32513 /* IDI_HAND */ : (style & 256) ? 32515 /* exclamation */
@@ -330,8 +369,13 @@ void input_init(HWND dialog) {
   SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + grow + shift,
                window.bottom - window.top + taller - ((style & 1) ? 0 : 20),
                SWP_NOMOVE | SWP_NOZORDER);
-  move_control(dialog, INPUT_PROMPT, shift, 0, grow);
+  move_control(dialog, boxed ? INPUT_PROMPT_BOX : INPUT_PROMPT, shift, 0, grow);
   SetWindowPos(prompt, nullptr, 0, 0, width + grow, height + taller, SWP_NOMOVE | SWP_NOZORDER);
+  if (boxed) {
+    // The question is read from its beginning.
+    SendMessageA(prompt, EM_SETSEL, 0, 0);
+    SendMessageA(prompt, WM_VSCROLL, SB_TOP, 0);
+  }
   int below = taller - ((style & 1) ? 0 : 20);
   move_control(dialog, INPUT_REPLY, 0, taller, grow + shift);
   for (int id : {IDOK, INPUT_NO, IDCANCEL}) move_control(dialog, id, grow + shift, below, 0);
@@ -449,14 +493,32 @@ int link_dialog_request(const link_target* target) {
 }
 
 int link_dialog_run(link_target* target) {
-  if (!pending_link_set) return LINK_CANCEL;
+  // One request is asked at a time; one that comes meanwhile is asked after it.
+  if (!pending_link_set || link_dialog_open) return LINK_CANCEL;
   pending_link_set = 0;
-  if (!link_target_valid(&pending_link)) return LINK_CANCEL;
-  int choice = static_cast<int>(run_dialog(
-      main_window, pending_link.channel[0] ? DIALOG_LINK_CHANNEL : DIALOG_LINK_SERVER, link_proc));
+  shown_link = pending_link;
+  if (!link_target_valid(&shown_link)) return LINK_CANCEL;
+  link_dialog_open = 1;
+  int choice;
+  if (!server_connection.connected && !server_connection.connecting) {
+    // Not connected: a request that asks first (a chat file's confirm flag) is a question.
+    char format[TEXT_MAX], question[TEXT_MAX + 120];
+    string_table_get(STR_LINK_CONNECT_QUESTION, format);
+    snprintf(question, sizeof question, format, shown_link.server,
+             static_cast<unsigned>(shown_link.port ? shown_link.port : server_default_port));
+    choice = MessageBoxA(main_window, question, "Varn32", MB_YESNO | MB_ICONQUESTION) == IDYES
+                 ? LINK_CHANGE_SERVER
+                 : LINK_CANCEL;
+  } else {
+    choice = static_cast<int>(run_dialog(
+        main_window, shown_link.channel[0] ? DIALOG_LINK_CHANNEL : DIALOG_LINK_SERVER,
+        link_proc));
+  }
+  link_dialog_open = 0;
+  if (pending_link_set) PostMessageA(main_window, WM_LINK_DIALOG, 0, 0);
   if (choice < 0) choice = LINK_CANCEL;
-  if (target) *target = pending_link;
-  if (choice == LINK_RUN_COPY) link_run_copy(&pending_link);
+  if (target) *target = shown_link;
+  if (choice == LINK_RUN_COPY) link_run_copy(&shown_link);
   return choice;
 }
 
@@ -479,6 +541,8 @@ int default_level_dialog_run(HWND owner, int current) {
 }
 
 // ---------------------------------------------------------------- input
+
+int input_prompt_boxed(SIZE needed, SIZE most) { return needed.cx > most.cx || needed.cy > most.cy; }
 
 int input_style_normalise(int style) {
   if (style < 0) style = 0;

@@ -21,12 +21,14 @@ void event_display_combo_fill(HWND combo, int value);
 
 // ---- the Link dialog: an irc: link or chat file that names a server while connected
 // Keeps the request and posts WM_LINK_DIALOG; 0 when the request is refused (see
-// link_target_valid).
+// link_target_valid). A later request replaces one not yet asked.
 int link_dialog_request(const link_target* target);
 // The choices of the Link dialog.
 enum { LINK_CANCEL = 0, LINK_CHANGE_SERVER = 1, LINK_JOIN_HERE = 2, LINK_RUN_COPY = 3 };
-// WM_LINK_DIALOG: runs dialog 585 (with a channel) or 586 for the kept request. Returns
-// the choice with the request in *target; running another copy is done here.
+// WM_LINK_DIALOG: runs dialog 585 (with a channel) or 586 for the kept request; when the
+// program is neither connected nor connecting by then, asks "Connect to %s (%u)?" instead
+// (Yes is LINK_CHANGE_SERVER). Returns the choice with the request in *target; running
+// another copy is done here.
 int link_dialog_run(link_target* target);
 // 1 for a host of letters, digits, "." and "-" (the port is separate).
 int link_host_valid(const char* host);
@@ -55,6 +57,10 @@ int input_dialog_run(HWND owner, const char* prompt, int style, const char* titl
 INT_PTR CALLBACK input_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The style as the dialog reads it: negative counts as 0, bit 2 turns on bit 1.
 int input_style_normalise(int style);
+// 1 when a prompt of the size `needed` (as measured, wrapped at most.cx) is shown in the
+// read-only box 181 with a scroll bar, at the size `most`, rather than as text (180): when it
+// is wider or taller than `most` (half the work area each way).
+int input_prompt_boxed(SIZE needed, SIZE most);
 
 // After a failed connection: keeps the failed stage and posts WM_SERVER_ERROR_PROMPT, unless
 // the connection code retries by itself (a retry is armed) or the stage is none.

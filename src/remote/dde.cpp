@@ -26,6 +26,7 @@
 #include "ui/colours.h"
 #include "core/connection.h"
 #include "core/browser.h"
+#include "dcc/small_dialogs.h"
 #include "remote/shell.h"
 
 char dde_service_name[100] = "Varn";
@@ -62,6 +63,23 @@ constexpr int CLIENT_IDLE_SECONDS = 30;
 
 line_list* request_queue = nullptr;
 int queue_timer = 0;
+
+// Callbacks of the server now running: the library must not be asked to change the
+// server's names, nor to carry a request to this very server, from inside one.
+int callback_depth = 0;
+// Requests to the program's own service now being answered without the library.
+int own_request_depth = 0;
+
+// A change of the server asked for inside a callback, made on the next tick of the queue
+// timer, after the callback has returned.
+struct server_switch {
+  int pending;
+  int on;
+  char name[sizeof dde_service_name];
+  int from_command;   // /ddeserver: the settings are written and the state reported
+  int show;
+};
+server_switch deferred_switch;
 
 // Longest text taken from DDE data (execute and poke).
 constexpr size_t DDE_DATA_MAX = 999;
@@ -254,45 +272,82 @@ int dde_connect_parse(const char* data, link_target* target, int* activate) {
   return 1;
 }
 
+void dde_connect_target(const link_target* request) {
+  link_target target = *request;
+  const server_connection_rec& c = server_connection;
+  if (!c.connected && !c.connecting) {
+    // A request that asks first (a chat file's confirm flag) is asked from the frame.
+    if (target.confirm) link_dialog_request(&target);
+    else server_connect_target(&target);
+    return;
+  }
+  int same = !_stricmp(target.server, c.server_host) || !_stricmp(target.server, c.server_name) ||
+             (network_name[0] && !_stricmp(target.server, network_name));
+  if (!same) {
+    // Connected elsewhere: the Link dialog asks what to do.
+    link_dialog_request(&target);
+    return;
+  }
+  if (!target.channel[0]) return;
+  if (c.connected && c.registered) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, "JOIN %s\n", target.channel);
+    server_send_line(line, 0);
+  } else if (!connect_join_channel[0]) {
+    // Still connecting (or the server has not greeted yet): the channel is joined once the
+    // message of the day has ended.
+    str_copy(connect_join_channel, target.channel, sizeof connect_join_channel);
+  } else {
+    size_t used = strlen(connect_join_channel);
+    if (used + 1 + strlen(target.channel) < sizeof connect_join_channel) {
+      connect_join_channel[used] = ',';
+      str_copy(connect_join_channel + used + 1, target.channel,
+               sizeof connect_join_channel - used - 1);
+    }
+  }
+}
+
 void dde_connect(const char* data) {
   link_target target;
   int activate = 0;
   size_t length = strlen(data);
   if (!_strnicmp(data, "irc:", 4)) {
-    if (irc_url_open(data, &target)) server_connect_target(&target);
-    return;
-  }
-  if ((length > 5 && !_stricmp(data + length - 5, ".chat")) ||
-      (length > 4 && !_stricmp(data + length - 4, ".cha"))) {
-    if (chat_file_open(data, &target)) server_connect_target(&target);
-    return;
-  }
-  if (!dde_connect_parse(data, &target, &activate)) return;
-  const server_connection_rec& c = server_connection;
-  if (c.connected || c.connecting) {
-    int same = !_stricmp(target.server, c.server_host) || !_stricmp(target.server, c.server_name) ||
-               (network_name[0] && !_stricmp(target.server, network_name));
-    if (same) {
-      if (target.channel[0] && c.connected) {
-        char line[TEXT_MAX];
-        const char* hash = is_channel_name(target.channel) ? "" : "#";
-        snprintf(line, sizeof line, "JOIN %s%s\n", hash, target.channel);
-        server_send_line(line, 0);
-      }
-    } else {
-      PostMessageA(main_window, WM_LINK_DIALOG, 0, 0);
-    }
+    if (!irc_url_open(data, &target)) return;
+  } else if ((length > 5 && !_stricmp(data + length - 5, ".chat")) ||
+             (length > 4 && !_stricmp(data + length - 4, ".cha"))) {
+    if (!chat_file_open(data, &target)) return;
   } else {
-    server_connect_target(&target);
+    if (!dde_connect_parse(data, &target, &activate)) return;
+    if (target.channel[0] && !is_channel_name(target.channel)) {
+      char channel[sizeof target.channel];
+      snprintf(channel, sizeof channel, "#%s", target.channel);
+      str_copy(target.channel, channel, sizeof target.channel);
+    }
   }
+  dde_connect_target(&target);
   if (activate) frame_to_front();
 }
 
 // ---------------------------------------------------------------- the callback
 
+namespace {
+
+HDDEDATA callback_answer(UINT type, UINT format, HSZ topic, HSZ item, HDDEDATA data);
+
+}  // namespace
+
 HDDEDATA CALLBACK DDECallback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA data,
                               ULONG_PTR, ULONG_PTR) {
   if (!server_instance) return nullptr;
+  callback_depth++;
+  HDDEDATA answer = callback_answer(type, format, topic, item, data);
+  callback_depth--;
+  return answer;
+}
+
+namespace {
+
+HDDEDATA callback_answer(UINT type, UINT format, HSZ topic, HSZ item, HDDEDATA data) {
   switch (type) {
     case XTYP_CONNECT: {
       // item is the service asked for: only the registered name is ours.
@@ -351,6 +406,8 @@ HDDEDATA CALLBACK DDECallback(UINT type, UINT format, HCONV, HSZ topic, HSZ item
   }
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- server
 
 void dde_server_start() {
@@ -365,11 +422,48 @@ void dde_server_start() {
   if (dde_server_status) dde_server_set(1, nullptr);
 }
 
+namespace {
+
+// Keeps a change of the server for the queue timer (see deferred_switch).
+void server_switch_defer(int on, const char* name, int from_command, int show) {
+  deferred_switch.pending = 1;
+  deferred_switch.on = on;
+  str_copy(deferred_switch.name, name ? name : "", sizeof deferred_switch.name);
+  deferred_switch.from_command = from_command;
+  deferred_switch.show = show;
+  if (!queue_timer)
+    queue_timer = SetTimer(main_window, TIMER_DDE, dde_queue_delay_ms(), nullptr) != 0;
+}
+
+// /ddeserver's change once made: the settings written, the state or the failure reported.
+void server_switch_report(int ok, int show) {
+  dde_settings_save();
+  if (!ok)
+    status_print_id(STR_DDESERVER_FAILED, nullptr);
+  else if (show)
+    status_print_id(dde_server_running ? STR_DDE_ON : STR_DDE_OFF,
+                    dde_server_running ? dde_service_name : nullptr);
+}
+
+// Makes the change kept from inside a callback.
+void server_switch_run() {
+  if (!deferred_switch.pending) return;
+  server_switch change = deferred_switch;
+  deferred_switch = {};
+  int ok = dde_server_set(change.on, change.name);
+  if (change.from_command) server_switch_report(ok, change.show);
+}
+
+}  // namespace
+
 int dde_server_set(int on, const char* name) {
-  if (name && *name) {
-    if (!plain_word(name, sizeof dde_service_name)) return 0;
-    str_copy(dde_service_name, name, sizeof dde_service_name);
+  if (name && *name && !plain_word(name, sizeof dde_service_name)) return 0;
+  if (callback_depth) {
+    // Releasing the name inside a callback frees what the library still uses after it.
+    server_switch_defer(on, name, 0, 0);
+    return 1;
   }
+  if (name && *name) str_copy(dde_service_name, name, sizeof dde_service_name);
   if (service_handle && server_instance) {
     DdeNameService(server_instance, service_handle, nullptr, DNS_UNREGISTER);
     DdeFreeStringHandle(server_instance, service_handle);
@@ -470,7 +564,23 @@ int client_connect(const char* service, const char* topic) {
 int dde_client_request(const char* service, const char* topic, const char* item,
                        const char* data, int kind, DWORD timeout_ms, std::string* answer) {
   if (answer) answer->clear();
-  if (!service || !*service || !topic || !client_start()) return 0;
+  if (!service || !*service || !topic) return 0;
+  if (dde_server_running && !lstrcmpiA(service, dde_service_name)) {
+    // The program's own service: a request is answered here, for the library cannot carry
+    // a request to a server from inside that server's callback. A request made while one to
+    // this server is being answered (from a client, or here) is refused, so that no request
+    // can call itself without end.
+    if (callback_depth || own_request_depth) return 0;
+    if (kind == DDE_REQUEST) {
+      std::string text;
+      own_request_depth++;
+      int ok = dde_topic_answer(topic, item, &text);
+      own_request_depth--;
+      if (ok && answer) *answer = text.substr(0, DDE_DATA_MAX);
+      return ok;
+    }
+  }
+  if (!client_start()) return 0;
   if (client_conversation && (lstrcmpiA(service, client_service) || lstrcmpiA(topic, client_topic)))
     dde_client_disconnect();
   int kept = client_conversation != nullptr;
@@ -522,7 +632,12 @@ int dde_client_request(const char* service, const char* topic, const char* item,
 }
 
 int dde_service_exists(const char* service, const char* topic) {
-  if (!service || !*service || !client_start()) return 0;
+  if (!service || !*service) return 0;
+  // Inside a callback of the program's own server that server is known to answer; the
+  // library is not asked to connect to it from there.
+  if (callback_depth && dde_server_running && !lstrcmpiA(service, dde_service_name))
+    return !topic || !*topic || topic_index(topic) >= 0;
+  if (!client_start()) return 0;
   HSZ s = DdeCreateStringHandleA(client_instance, service, CP_WINANSI);
   HSZ t = topic && *topic ? DdeCreateStringHandleA(client_instance, topic, CP_WINANSI) : nullptr;
   HCONV conversation = s ? DdeConnect(client_instance, s, t, nullptr) : nullptr;
@@ -635,6 +750,7 @@ void dde_request_queue(const char* service, const char* topic, const char* item,
 }
 
 void dde_request_timer() {
+  server_switch_run();
   if (!request_queue) {
     KillTimer(main_window, TIMER_DDE);
     queue_timer = 0;
@@ -690,14 +806,23 @@ int cmd_ddeserver(HWND window, char** argv, char*, int show) {
   (void)window;
   const char* word = argv[1] ? argv_word_text(argv[1]) : "";
   int ok = 1;
+  int on = 1;
+  const char* name = nullptr;
   if (!lstrcmpiA(word, "off")) {
-    dde_server_set(0, nullptr);
+    on = 0;
   } else if (!*word || !lstrcmpiA(word, "on")) {
-    const char* name = argv[1] && argv[2] ? argv_word_text(argv[2]) : nullptr;
-    ok = dde_server_set(1, name);
+    name = argv[1] && argv[2] ? argv_word_text(argv[2]) : nullptr;
   } else {
     return script_error(nullptr, "ddeserver", nullptr, SCRIPT_ERROR_INVALID);
   }
+  if (callback_depth) {
+    // Run by a client of the server: the change is made once the callback has returned.
+    if (name && *name && !plain_word(name, sizeof dde_service_name)) ok = 0;
+    else server_switch_defer(on, name, 1, show);
+  } else {
+    ok = dde_server_set(on, name);
+  }
+  if (ok && callback_depth) return 1;
   dde_settings_save();
   if (!ok) {
     char text[TEXT_MAX];

@@ -27,7 +27,9 @@ extern int dde_server_running;       // the service name is registered
 
 // Registers (on 1) or releases (on 0) the service name; an empty name keeps the current one.
 // Returns 1 when the server runs as asked, 0 when it could not start (the reason printed in
-// the Status window).
+// the Status window). Asked from inside a callback of the server (a client's command), the
+// change is made on the next tick of timer 123, once the callback has returned, and 1 is
+// returned at once.
 int dde_server_set(int on, const char* name);
 
 // Client transactions.
@@ -63,6 +65,10 @@ int dde_topic_answer(const char* topic, const char* item, std::string* answer);
 int dde_connect_parse(const char* data, link_target* target, int* activate);
 // Acts on CONNECT data (an irc: link, a chat file or the comma form).
 void dde_connect(const char* data);
+// Acts on a request to connect: while connected (or connecting) to its server its channel is
+// joined; while connected elsewhere the Link dialog asks; otherwise the server is connected
+// to, after a question when the request asks for one (a chat file's confirm flag).
+void dde_connect_target(const link_target* target);
 
 // /dde [-re] service topic [item] [data]
 int cmd_dde(char** argv, char* a);

@@ -196,7 +196,7 @@ void dll_call(int flag) {
 }
 
 int cmd_dll(HWND window, char** argv, char*, char*, char*, char**, int send, int show,
-            event_frame_rec* frame, line_list*, intptr_t, script_file_rec* file) {
+            event_frame_rec* frame, line_list*, intptr_t, script_file_rec* file, int depth) {
   // The lock's "disable /dll" covers the command and the identifier alike.
   if (lock_disabled(LOCK_DLL)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_LOCKED);
   int at = 1;
@@ -238,7 +238,13 @@ int cmd_dll(HWND window, char** argv, char*, char*, char*, char**, int send, int
   if (result == 0) return COMMAND_HALTED;
   if (result == 2 && buffer[0]) {
     int mode = send ? COMMAND_MODE_EVENT : COMMAND_MODE_COMMAND;
-    int ran = command_run_line(window, buffer, parms[0] ? parms : nullptr, mode, frame, file);
+    line_list* node = line_list_insert(nullptr, buffer, LINE_APPEND, 0);
+    if (!node) return script_error(nullptr, "dll", nullptr, SCRIPT_ERROR_ALLOCATION);
+    // One level deeper than the /dll line, with buffers of its own.
+    int ran = command_execute(window, node, parms[0] ? parms : nullptr, mode, depth + 1, nullptr,
+                             nullptr, nullptr, nullptr, 1, 0, frame, nullptr, 1, nullptr, 0,
+                             nullptr, file);
+    line_list_free(node);
     return ran == COMMAND_FAILED ? COMMAND_FAILED : COMMAND_DONE;
   }
   return COMMAND_DONE;

@@ -37,10 +37,12 @@ DWORD dll_version_word(const char* version);
 struct event_frame_rec;
 struct line_list;
 struct script_file_rec;
-// Commands (handler convention: commands/command_common.h).
+// Commands (handler convention: commands/command_common.h). `depth` is the nesting depth of
+// the run of /dll: a command the DLL hands back runs one deeper, so that a command that calls
+// the DLL again stops where the executor's depth limit stops any nesting.
 int cmd_dll(HWND window, char** argv, char* a, char* b, char* l, char** last_return, int send,
             int show, event_frame_rec* frame, line_list* locals, intptr_t eval_value,
-            script_file_rec* file);
+            script_file_rec* file, int depth = 0);
 
 #include "script/identifier.h"
 // Identifier handlers (convention: script/identifier.h).

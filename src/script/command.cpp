@@ -796,7 +796,8 @@ int dispatch(run_state& run, const char* line, int show) {
       case BUILTIN_GOTO: result = goto_label_take(run, argv); break;
       default: {
         command_call call = {run.window, argv, run.a, run.b, run.l, run.source, show, run.mode,
-                             run.frame, run.locals, run.file, run.eval_value2, &run.last_return};
+                             run.frame, run.locals, run.file, run.eval_value2, &run.last_return,
+                             run.depth};
         result = command.handler(call);
         if (result == COMMAND_GOTO) result = goto_label_take(run, argv);
         break;

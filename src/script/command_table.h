@@ -26,6 +26,7 @@ struct command_call {
   script_file_rec* file;
   intptr_t eval2;
   char** last_return;
+  int depth;          // the nesting depth of the run (a command it runs goes one deeper)
 };
 
 // Commands the executor runs itself, for they change the run (loops, labels, parameters,

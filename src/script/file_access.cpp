@@ -431,14 +431,31 @@ bool file_append_text(const char* path, const char* text) {
   return ok;
 }
 
+// Empty lines /write adds at most to reach a line past the end of a file.
+constexpr unsigned long long WRITE_PADDING_MAX = 1000000;
+
 // The /write switches.
 struct write_switches {
   bool clear = false, insert = false, remove = false, append = false;
-  long line = -1;            // the selected line (from 1), -1 none
+  long long line = -1;       // the selected line (from 1), -1 none; large numbers saturate
+  std::string line_text;     // the line number as written (for the range error)
   bool line_follows = false; // "l" without its number: the next parameter holds it
   char search = 0;           // 's' or 'w'
   std::string text;          // the search text, when it followed the letter
 };
+
+// Reads the digits at *p as a line number (saturating far above any padding limit) and
+// moves *p past them.
+void write_line_number(const char** p, write_switches* s) {
+  const char* start = *p;
+  unsigned long long value = 0;
+  while (**p >= '0' && **p <= '9') {
+    if (value < 1000000000000ULL) value = value * 10 + static_cast<unsigned>(**p - '0');
+    (*p)++;
+  }
+  s->line = static_cast<long long>(value);
+  s->line_text.assign(start, static_cast<size_t>(*p - start));
+}
 
 void write_switches_read(const char* word, write_switches* s) {
   for (const char* p = word + 1; *p; p++) {
@@ -449,7 +466,8 @@ void write_switches_read(const char* word, write_switches* s) {
       case 'a': s->append = true; break;
       case 'l':
         if (p[1] >= '0' && p[1] <= '9') {
-          s->line = strtol(p + 1, const_cast<char**>(&p), 10);
+          p++;
+          write_line_number(&p, s);
           p--;
         } else {
           s->line_follows = true;
@@ -471,8 +489,17 @@ int cmd_write(char** argv, char* a, char*) {
   write_switches s;
   int i = 1;
   if (argv[i] && argv_is_switch(argv[i])) write_switches_read(argv_word(argv[i++]), &s);
-  if (s.line_follows && argv[i] && is_integer(argv_word(argv[i])))
-    s.line = strtol(argv_word(argv[i++]), nullptr, 10);
+  if (s.line_follows && argv[i] && is_integer(argv_word(argv[i]))) {
+    const char* number = argv_word(argv[i++]);
+    if (*number == '-' || *number == '+') {
+      s.line = *number == '-' ? 0 : 1;   // below 1 counts as 1
+      s.line_text = number;
+      number++;
+      if (s.line) write_line_number(&number, &s);
+    } else {
+      write_line_number(&number, &s);
+    }
+  }
   if (s.search && s.text.empty()) {
     char text[TEXT_MAX];
     int last = argv_quoted_token(argv, i, text, sizeof text, 0);
@@ -509,7 +536,7 @@ int cmd_write(char** argv, char* a, char*) {
   if (!s.clear && !file_lines_load(path, &lines)) return update_error(argv[0], path);
   // The selected line (0-based): the line asked for, the first found, or else the last
   // line (one past it for an insert).
-  long at = -1;
+  long long at = -1;
   if (s.search) {
     size_t from = s.line > 1 ? static_cast<size_t>(s.line - 1) : 0;
     for (size_t k = from; k < lines.size() && at < 0; k++)
@@ -527,10 +554,18 @@ int cmd_write(char** argv, char* a, char*) {
     at = s.insert ? static_cast<long>(lines.size()) : static_cast<long>(lines.size()) - 1;
     if (at < 0) at = 0;
   }
-  if (!s.remove && static_cast<size_t>(at) >= lines.size()) {
-    // Past the end: the text becomes the line after the last. Nothing is made up to fill
-    // the gap, so that no line number can make the file larger than what was written.
-    if (!file_replace_lines(path, lines.data(), lines.size(), 0, text))
+  if (!s.remove && static_cast<unsigned long long>(at) >= lines.size()) {
+    // Past the end: empty lines fill the gap and the text becomes line N. A gap too large
+    // to fill is refused before anything is written.
+    unsigned long long padding = static_cast<unsigned long long>(at) - lines.size();
+    if (padding > WRITE_PADDING_MAX) {
+      char text_error[TEXT_MAX];
+      snprintf(text_error, sizeof text_error, string_table_get(STR_NUMBER_RANGE), argv[0],
+               s.line_text.c_str());
+      return script_error(nullptr, text_error, nullptr, SCRIPT_ERROR_TEXT);
+    }
+    if (!file_replace_lines(path, lines.data(), lines.size(),
+                            static_cast<unsigned long>(padding), text))
       return update_error(argv[0], path);
     return 1;
   }

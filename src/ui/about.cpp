@@ -8,8 +8,12 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "ui/colours.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
 #include "ui/url_list.h"
@@ -33,10 +37,56 @@ constexpr int PICTURE_SECOND = 25;
 constexpr int SOUND_RESOURCE = 40;
 const char HIDDEN_WORD[] = "tazel";
 
+constexpr UINT_PTR ICON_TIMER = 124;
+constexpr UINT ICON_TIMER_MS = 100;
+constexpr int HELP_INTRODUCTION = 20;
+constexpr int HELP_AUTHOR = 1070;
+
 HBITMAP picture;
 int picture_width, picture_height;
 int hidden_presses;
 const void* sound_data;
+int icon_ticks;     // ticks of timer 124 since the dialog opened
+int icon_offset;    // how far the icon is lifted now, in pixels
+
+// The rectangle the icon is drawn in, the room it is lifted into included.
+RECT icon_area(HWND dialog) {
+  RECT r = {0, 0, 0, 0};
+  HWND frame = GetDlgItem(dialog, ABOUT_ICON);
+  if (!frame) return r;
+  GetWindowRect(frame, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  r.top -= about_icon_offset(-1);
+  r.right = r.left + GetSystemMetrics(SM_CXICON);
+  r.bottom = r.top + about_icon_offset(-1) + GetSystemMetrics(SM_CYICON);
+  return r;
+}
+
+void icon_timer_tick(HWND dialog) {
+  int offset = about_icon_offset(++icon_ticks);
+  if (offset == icon_offset) return;
+  icon_offset = offset;
+  RECT r = icon_area(dialog);
+  InvalidateRect(dialog, &r, TRUE);
+}
+
+// Stops the icon's effect, the icon back in its place.
+void icon_effect_stop(HWND dialog) {
+  KillTimer(dialog, ICON_TIMER);
+  if (!icon_offset) return;
+  icon_offset = 0;
+  RECT r = icon_area(dialog);
+  InvalidateRect(dialog, &r, TRUE);
+}
+
+// A help file that is missing is reported in the Status window.
+struct help_report_hook {
+  help_report_hook() {
+    help_missing_report = [](const char* text) {
+      if (status_window) window_print(status_window, text, colour_info);
+    };
+  }
+} help_report_hook_set;
 
 void picture_load_pair() {
   if (picture) DeleteObject(picture);
@@ -87,10 +137,16 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
       GetPrivateProfileStringA("about", "show", "imaginary", show, sizeof show, ini_path);
       CheckDlgButton(dialog, ABOUT_SHOW,
                      _stricmp(show, "imaginary") == 0 ? BST_CHECKED : BST_UNCHECKED);
+      icon_ticks = 0;
+      icon_offset = 0;
+      SetTimer(dialog, ICON_TIMER, ICON_TIMER_MS, nullptr);
       dialog_place(dialog, dialog_place_mode);
       palette_realize(dialog);
       return TRUE;
     }
+    case WM_TIMER:
+      if (wparam == ICON_TIMER) icon_timer_tick(dialog);
+      return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(dialog, &paint);
@@ -100,7 +156,7 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         GetWindowRect(frame, &r);
         POINT at = {r.left, r.top};
         ScreenToClient(dialog, &at);
-        DrawIcon(dc, at.x, at.y, LoadIconA(app_instance, MAKEINTRESOURCEA(1)));
+        DrawIcon(dc, at.x, at.y - icon_offset, LoadIconA(app_instance, MAKEINTRESOURCEA(1)));
       }
       EndPaint(dialog, &paint);
       if (picture)
@@ -122,12 +178,15 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
           about_close(dialog, LOWORD(wparam));
           return TRUE;
         case ABOUT_INTRODUCTION:
-          help_show("Introduction");
+          icon_effect_stop(dialog);
+          help_show_topic(HELP_INTRODUCTION);
           return TRUE;
         case ABOUT_AUTHOR:
-          help_show("Author");
+          icon_effect_stop(dialog);
+          help_show_topic(HELP_AUTHOR);
           return TRUE;
         case ABOUT_VISIT: {
+          icon_effect_stop(dialog);
           char address[TEXT_MAX] = "";
           GetDlgItemTextA(dialog, ABOUT_ADDRESS, address, sizeof address);
           if (address[0]) open_url(address, 0);
@@ -156,6 +215,16 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 }  // namespace
+
+int about_icon_offset(int tick) {
+  // Every three seconds the icon hops: up by two pixels a tick, then down again.
+  static const int hop[] = {0, 2, 4, 6, 6, 4, 2};
+  constexpr int HOP_TICKS = sizeof hop / sizeof hop[0];
+  constexpr int CYCLE = 30;
+  if (tick < 0) return 6;
+  int at = tick % CYCLE;
+  return at < HOP_TICKS ? hop[at] : 0;
+}
 
 void about_hidden_caption(int presses, char* out, int* toggle) {
   int letters = static_cast<int>(sizeof HIDDEN_WORD - 1);

@@ -13,3 +13,7 @@ void about_dialog_run();
 // The hidden button's caption after `presses` presses: "&" and the next letter of the
 // hidden word; 1 in *toggle when the word is complete (the caption starts over).
 void about_hidden_caption(int presses, char* out, int* toggle);
+// How far the icon is lifted, in pixels, at a tick of timer 124 (100 ms each, counted from
+// the opening of the dialog): a short hop every three seconds. A negative tick gives the
+// highest lift.
+int about_icon_offset(int tick);

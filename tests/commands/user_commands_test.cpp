@@ -305,7 +305,6 @@ TEST_F(UserCommands, ErrorsOfTheUserCommands) {
       {"/guser 5 bob 12", "* /guser: invalid parameters"},
       {"/ruser", "* /ruser: insufficient parameters"},
       {"/rlevel", "* /rlevel: insufficient parameters"},
-      {"/dlevel", "* /dlevel: insufficient parameters"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(0, run(c.command)) << c.command;

@@ -163,6 +163,9 @@ TEST_F(UtilFiles, Devices) {
   const std::vector<device_case> cases = {
       {"con", 1}, {"CON", 1}, {"aux", 1}, {"prn", 1}, {"con.txt", 1}, {"C:\\x\\Con", 1},
       {"nul", 1}, {"readme.txt", 0}, {"console", 0}, {"", 0},
+      // A colon (and blanks) after a device name still name the device; a drive does not.
+      {"COM1:", 1}, {"aux:", 1}, {"C:\\x\\lpt2 : ", 1}, {"nul::", 1}, {"C:", 0}, {"c :", 0},
+      {"readme.txt:", 0}, {":", 0},
   };
   for (const device_case& c : cases) EXPECT_EQ(file_is_device(c.name), c.expected) << c.name;
 

@@ -80,6 +80,18 @@ TEST(InputDialog, StyleBits) {
   EXPECT_EQ(input_style_normalise(18), 19);
 }
 
+TEST(InputDialog, LongPromptsGoInTheScrollingBox) {
+  const SIZE most = {640, 480};
+  struct row {
+    SIZE needed;
+    int boxed;
+  } rows[] = {
+      {{200, 40}, 0}, {{640, 480}, 0}, {{641, 40}, 1}, {{200, 481}, 1}, {{5000, 9000}, 1},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(input_prompt_boxed(r.needed, most), r.boxed) << r.needed.cx << "x" << r.needed.cy;
+}
+
 class EventsDialog : public IniFixture {};
 
 TEST_F(EventsDialog, DefaultsAreKeptAndWritten) {

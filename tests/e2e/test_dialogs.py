@@ -16,7 +16,7 @@ import varn_e2e  # noqa: E402
 STATUS = dcc_peers.STATUS
 LOOPBACK = dcc_peers.LOOPBACK
 GET = "Varn DCC Get"
-IDOK, IDCANCEL = 1, 2
+IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 GET_NICK, GET_FILE, GET_SIZE, GET_SAVE_AS, GET_IGNORE = 101, 102, 103, 105, 107
 
 
@@ -298,6 +298,120 @@ class InputTest(varn_e2e.VarnTest):
         self.answer("Varn", ("click", 1), ("gone",))
         self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%go")[1] == "$true", 15))
         self.assertEqual("$true", v.eval("%last")[1])
+        self.assertEqual(0, v.close())
+
+
+class SmallDialogsTest(varn_e2e.VarnTest):
+    """The small prompts reached by their commands and buttons: the Default Level prompt of
+    /dlevel, a long question of $input, the URL list's question before Delete, and help
+    asked for while no help file is there."""
+
+    def dialog(self, title, *action):
+        r = self.v.ctl("dialog", title, *action)
+        self.assertEqual(0, r.returncode, "%s %s: %s" % (title, action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def status_lines(self):
+        n, text = self.v.eval("$line(Status Window,0)")
+        count = int(text) if n == 1 and text.isdigit() else 0
+        return [self.v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1)]
+
+    def wait_status(self, check, what):
+        if not varn_e2e.wait_until(lambda: any(check(l) for l in self.status_lines()), 15):
+            self.fail("no Status line %s:\n%s" % (what, "\n".join(self.status_lines())))
+
+    def test_default_level_prompt_of_dlevel(self):
+        v = self.v = self.launch()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        level = "Varn Default Level"
+        keys.type("/dlevel")
+        keys.key("Return")
+        self.assertEqual("1", self.dialog(level, "gettext", 101))
+        self.dialog(level, "settext", 101, "7")
+        self.dialog(level, "click", IDOK)
+        self.dialog(level, "gone")
+        self.assertEqual((1, "7"), v.eval("$dlevel"))
+        self.wait_status(lambda l: l == "* Remote default user level is set to 7", "of level 7")
+        # Cancel keeps the level; the prompt shows the level in force.
+        keys.type("/dlevel")
+        keys.key("Return")
+        self.assertEqual("7", self.dialog(level, "gettext", 101))
+        self.dialog(level, "settext", 101, "9")
+        self.dialog(level, "click", IDCANCEL)
+        self.dialog(level, "gone")
+        self.assertEqual((1, "7"), v.eval("$dlevel"))
+        self.assertEqual(0, v.close())
+
+    def test_long_input_prompt_stays_on_the_screen(self):
+        v = self.v = self.launch()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.type("//set %answer $input($str(line $+ $crlf,90) end,1,Long)")
+        keys.key("Return")
+        self.dialog("Long", "wait")
+        # Shown in the read-only box with its scroll bar, not as text that runs off the screen.
+        self.assertEqual("1", self.dialog("Long", "visible", 181))
+        self.assertEqual("0", self.dialog("Long", "visible", 180))
+        self.assertTrue(self.dialog("Long", "gettext", 181).startswith("line"))
+        geometry = input_keys.xdotool("search", "--name", "^Long$", "getwindowgeometry",
+                                      "--shell")
+        values = dict(line.split("=", 1) for line in geometry.split("\n") if "=" in line)
+        _, _, work = v.info()
+        left, top, right, bottom = work
+        x, y = int(values["X"]), int(values["Y"])
+        width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+        self.assertTrue(left <= x and x + width <= right and top <= y and y + height <= bottom,
+                        (values, work))
+        self.dialog("Long", "settext", 182, "read it")
+        self.dialog("Long", "click", IDOK)
+        self.dialog("Long", "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%answer")[1] == "read it", 15))
+        self.assertEqual(0, v.close())
+
+    def test_url_list_delete_asks_first(self):
+        v = self.v = self.launch()
+        for address in ("http://one.example/", "http://two.example/"):
+            self.assertEqual(1, v.cmd("/url -a " + address))
+        self.assertEqual(1, v.cmd("/url show"))
+        keys = input_keys.InputKeys(v)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        left, top, right, bottom = keys.child_rect("URL List")
+        confirm = "Varn Confirm"
+        for answer, left_after in ((IDNO, "2"), (IDYES, "1")):
+            # A row chosen with the mouse, then Delete from its popup menu.
+            keys.click(left + 60, top + 34)
+            keys.click(left + 60, top + 34, button=3)
+            keys.key("d")
+            self.assertEqual("Delete the selected addresses?", self.dialog(confirm, "gettext", 100))
+            self.assertEqual("&Yes", self.dialog(confirm, "gettext", IDYES))
+            self.assertEqual("&No", self.dialog(confirm, "gettext", IDNO))
+            self.dialog(confirm, "click", answer)
+            self.dialog(confirm, "gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == left_after, 15),
+                            v.eval("$url(0)"))
+        self.assertEqual(0, v.close())
+
+    def test_help_without_its_file(self):
+        v = self.v = self.launch()
+        def missing(line):
+            return line.startswith("* Unable to open '") and line.endswith("\\varn.hlp'")
+        # Help > Contents.
+        r = v.ctl("post", 130)
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.wait_status(missing, "of the missing help file")
+        # The about box's Introduction and Author! buttons.
+        r = v.ctl("post", 133)
+        self.assertEqual(0, r.returncode, r.stderr)
+        for button in (156, 159):
+            before = len(self.status_lines())
+            self.dialog("About Varn", "click", button)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(missing(l) for l in self.status_lines()[before:]), 15),
+                self.status_lines()[before:])
+        self.dialog("About Varn", "click", IDOK)
+        self.dialog("About Varn", "gone")
         self.assertEqual(0, v.close())
 
 

@@ -129,6 +129,75 @@ class ProgramsTest(varn_e2e.VarnTest):
             self.assertEqual(sorted(self.ask("CHANNELS").split()), ["#$me", "#cc", "#dd"])
             self.assertEqual(v.close(), 0)
 
+    def dde_ready(self):
+        """Waits until the program's DDE server answers."""
+        self.assertTrue(varn_e2e.wait_until(lambda: peer("request", "Varn", "VERSION")[0] == 0,
+                                            30), "the DDE server does not answer")
+
+    def test_requests_to_the_own_service_from_its_clients(self):
+        v = self.launch()
+        self.dde_ready()
+        # From a script the program's own service answers as any other would.
+        self.assertEqual(v.eval("$dde(Varn,VERSION,x)"), (1, "Varn32 5.91"))
+        self.assertEqual(v.eval("$dde(Varn,EVALUATE,$ $+ calc(1+1))"), (1, "2"))
+        # A client's request whose value asks the same server again: that inner request is
+        # refused (empty), and the server keeps answering the next clients.
+        self.assertEqual(self.ask("EVALUATE", "< $dde(Varn,VERSION,x) >"), "<  >")
+        self.assertEqual(self.ask("EVALUATE", "$isdde(Varn)"), "$true")
+        self.assertEqual(peer("execute", "Varn", "COMMAND",
+                              "//echo -s inner: $dde(Varn,VERSION,x) :end")[0], 0)
+        self.wait_status(v, "inner:  :end")
+        for _ in range(3):
+            self.assertEqual(self.ask("VERSION"), "Varn32 5.91")
+        self.assertEqual(v.eval("$calc(6*7)"), (1, "42"))
+        self.assertEqual(v.close(), 0)
+
+    def test_server_switched_off_by_its_own_client(self):
+        v = self.launch()
+        self.dde_ready()
+        self.assertEqual(peer("execute", "Varn", "COMMAND", "/echo -s first execute")[0], 0)
+        self.wait_status(v, "first execute")
+        # The switch is made once the callback that ran it has returned.
+        self.assertEqual(peer("execute", "Varn", "COMMAND", "/ddeserver off")[0], 0)
+        self.wait_status(v, "*** DDE Server is OFF")
+        self.assertEqual(v.eval("$dde"), (1, "$false"))
+        self.assertNotEqual(peer("request", "Varn", "VERSION")[0], 0)
+        # The program goes on, and its server comes back under a new name from a client of
+        # that name.
+        self.assertEqual(v.cmd("/ddeserver on VarnAgain"), 1)
+        self.assertEqual(peer("execute", "VarnAgain", "COMMAND", "/ddeserver on VarnThird")[0], 0)
+        self.wait_status(v, "*** DDE Server is ON (VarnThird)")
+        self.assertEqual(peer("request", "VarnThird", "VERSION")[1], "Varn32 5.91")
+        self.assertEqual(v.eval("$ddename"), (1, "VarnThird"))
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini).get("dde", "ServiceName"), "VarnThird")
+
+    def test_device_names_with_a_colon_are_refused(self):
+        v = self.launch()
+        self.dde_ready()
+        # (what runs, the command or identifier named in its error, the device's name)
+        rows = [
+            ("//echo -s $read(COM1:)", "$read", "COM1:"),
+            ("//echo -s $read(AUX :)", "$read", "AUX :"),
+            ("/filter -ff COM1: out.txt *", "/filter", "COM1:"),
+            ("/hload t COM1:", "/hload", "COM1:"),
+            ("/play -s COM1:", "/play", "COM1:"),
+            ("/write COM1: x", "/write", "COM1:"),
+        ]
+        self.assertEqual(v.cmd("/hmake t 10"), 1)
+        for line, what, device in rows:
+            self.assertEqual(v.cmd(line), 0, line)
+            if not varn_e2e.wait_until(lambda: any(
+                    l.startswith("* %s: '" % what) and
+                    l.endswith("\\%s' is a device, not a file" % device)
+                    for l in self.status_lines(v)), 15):
+                self.fail("no error of %r:\n%s" % (line, "\n".join(self.status_lines(v))))
+        # Asked by another program, too.
+        self.assertEqual(self.ask("EVALUATE", "< $read(COM1:) >"), "")
+        self.assertEqual(v.eval("$calc(6*7)"), (1, "42"))
+        self.assertFalse(os.path.exists(os.path.join(v.folder, "out.txt")))
+        self.assertEqual(v.close(), 0)
+
     def test_name_in_use_with_the_check_on(self):
         holder = DdeServer("Varn", "dde-holder")
         try:
@@ -287,6 +356,23 @@ class ProgramsTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/dll -u testdll.dll"), 1)
         with open(os.path.join(v.folder, "unload.txt")) as f:
             self.assertEqual(f.read().split("\n")[0], "unload 0")
+        self.assertEqual(v.close(), 0)
+
+    def test_dll_command_that_calls_itself_stops(self):
+        v = self.launch()
+        self.copy_dll(v)
+        # The DLL hands back a command that runs the alias again: the nesting stops at the
+        # executor's depth, as for an alias that calls itself.
+        self.assertEqual(v.cmd("/alias rec { inc %n | dll testdll.dll two /rec }"), 1)
+        self.assertEqual(v.cmd("/set %n 0"), 1)
+        v.cmd("/rec")
+        n, depth = v.eval("%n")
+        self.assertEqual(n, 1)
+        self.assertGreater(int(depth), 10)
+        self.assertLess(int(depth), 200)
+        self.assertEqual(v.cmd("/alias rec2 rec2"), 1)
+        v.cmd("/rec2")
+        self.assertEqual(v.eval("$calc(6*7)"), (1, "42"))
         self.assertEqual(v.close(), 0)
 
     def test_dll_command_reaches_the_server(self):

@@ -124,7 +124,7 @@ TEST_F(FileAccess, WriteSwitches) {
       {"/write -il2 {F} new", "one\r\nnew\r\ntwo\r\nthree\r\n"},
       {"/write -dl1 {F}", "two\r\nthree\r\n"},
       {"/write -al3 {F} !", "one\r\ntwo\r\nthree!\r\n"},
-      {"/write -l5 {F} five", start + "five\r\n"},   // past the end: after the last line
+      {"/write -l5 {F} five", start + "\r\nfive\r\n"},   // past the end: empty lines fill the gap
       {"/write -l0 {F} zero", "zero\r\ntwo\r\nthree\r\n"},
       {"/write -stwo {F} 2nd", "one\r\n2nd\r\nthree\r\n"},
       {"/write -s two {F} 2nd", "one\r\n2nd\r\nthree\r\n"},
@@ -138,9 +138,10 @@ TEST_F(FileAccess, WriteSwitches) {
       {"/write -d {F}", "one\r\ntwo\r\n"},
       {"/write -i {F} last", start + "last\r\n"},
       {"/write -a {F} +", "one\r\ntwo\r\nthree+\r\n"},
-      {"/write -cl3 {F} x", "x\r\n"},
-      {"/write -l4294967296 {F} x", start + "x\r\n"},
-      {"/write -il9 {F} x", start + "x\r\n"},
+      {"/write -cl3 {F} x", "\r\n\r\nx\r\n"},
+      {"/write -il6 {F} x", start + "\r\n\r\nx\r\n"},
+      {"/write -al5 {F} x", start + "\r\nx\r\n"},
+      {"/write -dl9 {F}", start},
   };
   std::string file = path("w.txt");
   for (const row& r : rows) {
@@ -157,11 +158,25 @@ TEST_F(FileAccess, WriteSwitches) {
   // A missing file is made; a name in quotes may hold blanks.
   std::string spaced = path("with blank.txt");
   ASSERT_EQ(run("/write -l2 \"" + spaced + "\" second"), COMMAND_DONE) << errors();
-  EXPECT_EQ(read_file(spaced), "second\r\n");
+  EXPECT_EQ(read_file(spaced), "\r\nsecond\r\n");
   // Long lines are copied whole.
   write_file(file, std::string(2000, 'y') + "\r\nz\r\n");
   ASSERT_EQ(run("/write -l2 " + file + " Z"), COMMAND_DONE) << errors();
   EXPECT_EQ(read_file(file), std::string(2000, 'y') + "\r\nZ\r\n");
+
+  // A line number past the end of a one-line file: an empty line 2, the text as line 3.
+  write_file(file, "a\r\n");
+  ASSERT_EQ(run("/write -l3 " + file + " c"), COMMAND_DONE) << errors();
+  EXPECT_EQ(read_file(file), "a\r\n\r\nc\r\n");
+  // A gap of more than a million lines is refused and nothing is written.
+  for (const char* number : {"1000005", "4294967296", "99999999999999999999999"}) {
+    write_file(file, start);
+    EXPECT_EQ(run("/write -l" + std::string(number) + " " + file + " x"), COMMAND_FAILED);
+    EXPECT_EQ(errors(), std::string("[* /write: number out of range: ") + number + "]");
+    EXPECT_EQ(run("/write -il " + std::string(number) + " " + file + " x"), COMMAND_FAILED);
+    EXPECT_EQ(errors(), std::string("[* /write: number out of range: ") + number + "]");
+    EXPECT_EQ(read_file(file), start) << number;
+  }
 
   EXPECT_EQ(run("/write"), COMMAND_FAILED);
   EXPECT_EQ(errors(), "[* /write: insufficient parameters]");
@@ -199,6 +214,13 @@ TEST_F(FileAccess, DeviceNamesAreRefused) {
       {"/savebuf @devices {D}", "COM1", "/savebuf"},
       {"/loadbuf @devices {D}", "nul", "/loadbuf"},
       {"/filter -ff {D} {F} *", "COM1", "/filter"},
+      // A colon (and blanks) after the name: the same device.
+      {"$read({D})", "COM1:", "$read"},
+      {"$read({D},1)", "AUX :", "$read"},
+      {"/write {D} x", "COM1:", "/write"},
+      {"/filter -ff {D} {F} *", "COM1:", "/filter"},
+      {"/hload devices {D}", "COM1:", "/hload"},
+      {"/play -s {D}", "COM1:", "/play"},
   };
   write_file(path("plain.txt"), "x\r\n");
   ASSERT_EQ(run("/hmake devices 10"), COMMAND_DONE) << errors();
