@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/settings_load.h"
 #include "app/shutdown.h"
 #include "commands/ctcp.h"
 #include "core/app.h"

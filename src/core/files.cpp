@@ -13,6 +13,8 @@
 #include "core/settings.h"
 #include "core/util.h"
 
+char program_folder[MAX_PATH];
+
 // ---------------------------------------------------------------- paths
 
 namespace {

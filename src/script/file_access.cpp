@@ -10,9 +10,9 @@
 #include "commands/command_common.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "script/command.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 
 long read_line_number = 0;
 
