@@ -42,6 +42,7 @@
 #include "ui/child_window.h"
 #include "ui/colours.h"
 #include "ui/scrollbar_cache.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/browser.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/script_events.h"
@@ -15,6 +16,7 @@
 #include "commands/text_mark.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
+#include "remote/dde.h"
 #include "remote/events.h"
 #include "remote/picture.h"
 #include "ui/background.h"
@@ -42,6 +44,10 @@ void app_hooks_install() {
   agent_speech_hooks.speak_window_event = agent_say_window_event;
   agent_speech_hooks.speak_group_event = agent_say_group_event;
   agent_speech_hooks.speak_mode = agent_say_mode;
+
+  // The web browser through DDE (core/browser.h).
+  browser_hooks.open = dde_browser_open;
+  browser_hooks.current_page = dde_browser_current_page;
 
   // The window system (core/dialog.h, core/layout.h).
   dialog_palettes_realise = background_realise_palettes;

@@ -43,6 +43,7 @@
 #include "ui/nick_colours.h"
 #include "ui/popup_menu.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 static const char* const ACCEPT_DEFAULT =
     "*.jpg,*.gif,*.png,*.bmp,*.txt,*.log,*.wav,*.mid,*.mp3,*.zip";

@@ -68,6 +68,7 @@
 #include "ui/sound.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "irc/finger.h"
 #include "irc/server.h"
 #include "script/id_input.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "ui/nick_colours.h"
 #include "ui/print_observers.h"
 #include "ui/sound.h"
+#include "ui/window.h"
 
 line_list* query_recent_list;
 time_t (*query_recent_clock)(time_t* out) = time;

@@ -22,6 +22,7 @@
 #include "script/id_text.h"
 #include "ui/lock.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 // $lock(feature): "$true" when the lock switches the feature off; a channel name asks
 // whether joining that channel is refused.

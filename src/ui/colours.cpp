@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
+#include "ui/window.h"
 
 // The colour chooser's hook is exported by its plain name: a linker directive, so that the
 // 32-bit build's name goes without its stdcall decoration ("@16").

@@ -23,6 +23,7 @@
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
+#include "ui/window.h"
 
 HMENU popup_menu_bar;
 int popup_menu_kind = -1;

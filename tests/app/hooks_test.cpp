@@ -6,6 +6,7 @@
 
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/browser.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/line_list.h"
@@ -35,6 +36,8 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_NE(agent_speech_hooks.speak_window_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_group_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_mode, nullptr);
+  EXPECT_NE(browser_hooks.open, nullptr);
+  EXPECT_NE(browser_hooks.current_page, nullptr);
   EXPECT_NE(dialog_palettes_realise, nullptr);
   EXPECT_NE(window_pos_ontop_set, nullptr);
   EXPECT_NE(window_paint_layers.whole, nullptr);

@@ -23,6 +23,7 @@
 #include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 
