@@ -1,5 +1,7 @@
 // The start-up load of every setting, the frame placement and the first-run folder check.
 // The values themselves and their savers are core/settings_values.cpp.
+#include "app/settings_load.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "core/app.h"
 #include "core/layers.h"
 #include "core/settings.h"
-#include "app/settings_load.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"

@@ -1,6 +1,6 @@
 // Window records and MDI child windows: one window_rec per child window of the frame,
 // kept in window_list and found by handle or by name (core/window_list.cpp); the windows
-// are created, activated and closed by the interface (ui/window_create.cpp, ui/window.cpp).
+// are created, activated and closed by the window system (ui/window.h).
 #pragma once
 #include <windows.h>
 #include <cstddef>
