@@ -1,12 +1,13 @@
-// What every in-process bench needs: a frame with an MDI client as the program has, the MDI
-// child classes the bench's windows use, a message pump, and a clock of the thread's CPU time
-// beside the wall time.
+// What every in-process bench needs: the hooks the program sets first, a frame with an MDI
+// client as the program has, the MDI child classes the bench's windows use, a message pump,
+// and a clock of the thread's CPU time beside the wall time.
 #pragma once
 #include <windows.h>
 
 #include <cstdio>
 #include <initializer_list>
 
+#include "app/hooks.h"
 #include "core/app.h"
 #include "core/window.h"
 #include "ui/child_window.h"
@@ -15,9 +16,11 @@ inline LRESULT CALLBACK bench_frame_proc(HWND window, UINT message, WPARAM wpara
   return DefFrameProcA(window, mdi_client, message, wparam, lparam);
 }
 
-// The frame's class and the named MDI child classes.
+// The hooks of the floors below (as the start-up sets them first), the frame's class and the
+// named MDI child classes.
 inline void bench_classes_register(std::initializer_list<const char*> children,
                                    UINT child_style = CS_DBLCLKS | CS_OWNDC) {
+  app_hooks_install();
   WNDCLASSA frame = {};
   frame.lpfnWndProc = bench_frame_proc;
   frame.hInstance = app_instance;

@@ -43,6 +43,7 @@
 #include "ui/child_window.h"
 #include "ui/colours.h"
 #include "ui/scrollbar_cache.h"
+#include "ui/window.h"
 
 namespace {
 

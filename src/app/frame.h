@@ -11,6 +11,10 @@
 // to their owners are in app/routes.h.
 
 LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The bodies of app_activation_update and shared_memory_command (core/app.h), set as their
+// hooks.
+void frame_activation_update(int active, int from_timer);
+int frame_shared_memory_command(HWND window, UINT message, WPARAM wParam);
 // Nonzero when the command was handled.
 int frame_menu_command(HWND window, WPARAM wParam, LPARAM lParam);
 // Translates a toolbar command id (200 to 236) into a posted frame command; nonzero when the

@@ -6,6 +6,8 @@
 #include <ole2.h>
 
 #include "app/frame.h"
+#include "app/hooks.h"
+#include "app/settings_load.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/tables.h"
@@ -24,6 +26,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_state) {
   // The instance comes first: every resource, class and dialog below is loaded from it.
   app_instance = instance;
+  // The floors below reach the code above them through hooks, set before anything runs.
+  app_hooks_install();
   language_module = nullptr;
   shell_module = richedit_module = ctl3d_module = kernel_module = nullptr;
   const char* line = command_line ? command_line : "";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/settings_load.h"
 #include "app/shutdown.h"
 #include "commands/ctcp.h"
 #include "core/app.h"
@@ -67,6 +68,7 @@
 #include "ui/sound.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 namespace {
 

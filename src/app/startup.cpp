@@ -12,6 +12,7 @@
 
 #include "app/frame.h"
 #include "app/options_pages.h"
+#include "app/settings_load.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "core/app.h"
@@ -472,7 +473,7 @@ void app_late_init() {
   }
 }
 
-void connect_request() {
+void app_connect_request() {
   const command_line_rec& given = command_line_values;
   // The switches hold for this session only: the settings file keeps its own values.
   if (given.nick_given) {
@@ -520,7 +521,7 @@ void connect_request() {
 
 // ---- the message pump
 
-void message_pump_dispatch(MSG* message) {
+void app_message_dispatch(MSG* message) {
   if (script_dialog_pump(message)) return;
   if (editor_dialog && GetActiveWindow() == editor_dialog) {
     if (accel_editor && TranslateAcceleratorA(editor_dialog, accel_editor, message)) return;

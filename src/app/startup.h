@@ -14,6 +14,9 @@ void lang_module_version();
 int main_window_create(int show_state);
 LRESULT CALLBACK mdi_client_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void service_process_register(int on);
+// The bodies of message_pump_dispatch and connect_request (core/app.h), set as their hooks.
+void app_message_dispatch(MSG* message);
+void app_connect_request();
 
 // The frame placement used when none is stored: from the right and bottom edges of the
 // work area.

@@ -29,7 +29,6 @@
 
 long tick_count;
 int tick_running;
-tick_dialog_countdown dialog_countdowns[TICK_DIALOG_COUNTDOWNS];
 
 namespace {
 

@@ -1,7 +1,22 @@
 // The speech of IRC events through the first agent character, as the IRC and DCC handlers
-// reach it. Defined with the agent in remote/agent_speech.cpp.
+// reach it. The agent (remote/agent_speech.cpp) is given these hooks at start-up; before
+// that nothing is spoken and every switch reads as off.
 #pragma once
 #include <windows.h>
+
+struct agent_speech_hooks_rec {
+  int (*event_field)(int group, int field);
+  int (*event_enabled)(int group);
+  int (*window_speaks)(HWND window, int kind);
+  int (*speak_event)(int code, const char* a, const char* b, const char* c);
+  int (*speak_window_event)(int group, int field, HWND window, int kind, int code,
+                            const char* a, const char* b, const char* c);
+  int (*speak_group_event)(int group, int field, int code, const char* a, const char* b,
+                           const char* c);
+  int (*speak_mode)(HWND window, const char* nick, const char* target, int user_mode,
+                    const char* modes, const char* const* params, int count);
+};
+extern agent_speech_hooks_rec agent_speech_hooks;
 
 // The groups of the event settings: the "channel", "private" and "other" fields and the three
 // "enable" switches.

@@ -33,8 +33,6 @@ int comspec_4dos;
 int channel_modes_kind;
 int event_misc_pending;
 WNDPROC mdi_client_old_proc;
-int& frame_remember_placement = option_values[OPT_FRAME_REMEMBER / 100][OPT_FRAME_REMEMBER % 100];
-int& frame_on_top = option_values[OPT_FRAME_ON_TOP / 100][OPT_FRAME_ON_TOP % 100];
 
 HMENU frame_menu;
 HMENU frame_submenus[5];
@@ -47,3 +45,27 @@ int title_clock_minutes;
 int title_clock_seconds;
 time_t title_clock_last;
 time_t (*tick_clock)(time_t* out) = time;
+
+app_hooks_rec app_hooks;
+
+void message_pump_dispatch(MSG* message) {
+  if (app_hooks.message_pump_dispatch) {
+    app_hooks.message_pump_dispatch(message);
+    return;
+  }
+  TranslateMessage(message);
+  DispatchMessageA(message);
+}
+
+void connect_request() {
+  if (app_hooks.connect_request) app_hooks.connect_request();
+}
+
+void app_activation_update(int active, int from_timer) {
+  if (app_hooks.activation_update) app_hooks.activation_update(active, from_timer);
+}
+
+int shared_memory_command(HWND window, UINT message, WPARAM wParam) {
+  return app_hooks.shared_memory_command ? app_hooks.shared_memory_command(window, message, wParam)
+                                         : 0;
+}

@@ -62,13 +62,22 @@ extern time_t title_clock_last;
 // The clock the tick's steps read (time); tests replace it.
 extern time_t (*tick_clock)(time_t* out);
 
-// ---- entry points of app/ that lower layers call
-// The start-up and shut-down sequence itself is declared in app/startup.h and app/shutdown.h;
-// these few functions of app/ are called from below (the read loop, the About dialog, the
-// child windows), so they are declared here with the process globals.
+// ---- what app/ does for the floors below
+// The main message pump, the start-up's connection switches, the program's activation and
+// the requests of other programs belong to app/. The floors below call the functions here,
+// which go through the hooks that app/ sets at start-up (app/hooks.cpp): a lower floor never
+// calls into app/ itself.
+struct app_hooks_rec {
+  void (*message_pump_dispatch)(MSG* message);
+  void (*connect_request)();
+  void (*activation_update)(int active, int from_timer);
+  int (*shared_memory_command)(HWND window, UINT message, WPARAM wParam);
+};
+extern app_hooks_rec app_hooks;
 
 // Translates and dispatches one message as the main message pump does (the read loop of the
-// server connection pumps messages with it).
+// server connection pumps messages with it). Before app/ has set its hook, the message is
+// only translated and dispatched.
 void message_pump_dispatch(MSG* message);
 // Acts on the connection switches of the command line (the About dialog shown at start-up
 // calls it once it closes).

@@ -1,8 +1,15 @@
 // The web browser as a DDE service, as every floor that opens or asks for a page reaches it.
-// The functions belong to the DDE client (remote/dde.cpp).
+// The DDE client (remote/dde.cpp) is given these hooks at start-up; before that no browser
+// answers.
 #pragma once
 
 #include <string>
+
+struct browser_hooks_rec {
+  int (*open)(const char* address, int new_window, int activate);
+  int (*current_page)(std::string* address, std::string* title);
+};
+extern browser_hooks_rec browser_hooks;
 
 // Asks the web browser (the configured one, or the shell's default; one with "iexplore",
 // "netscape" or "opera" in its path has a DDE service) to show an address: in a new window

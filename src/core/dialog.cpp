@@ -1,4 +1,5 @@
 #include "core/dialog.h"
+#include "core/dialog_countdown.h"
 
 #include <cstring>
 
@@ -6,11 +7,10 @@
 #include "core/layout.h"
 #include "core/util.h"
 
-// The background pictures take their palettes back after a dialog (ui/background.cpp).
-void background_realise_palettes();
-
 HWND dialog_owner;
 int dialog_place_mode;
+void (*dialog_palettes_realise)();
+tick_dialog_countdown dialog_countdowns[TICK_DIALOG_COUNTDOWNS];
 
 namespace {
 
@@ -39,7 +39,7 @@ INT_PTR run_dialog(HWND owner, int id, DLGPROC procedure) {
       dialog_message_box(owner, text, title, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
     }
   }
-  background_realise_palettes();
+  if (dialog_palettes_realise) dialog_palettes_realise();
   dialog_owner = nullptr;
   return result;
 }

@@ -9,6 +9,10 @@ extern int dialog_place_mode;
 // The message box used for "Unable to open dialog"; tests replace it.
 extern int (*dialog_message_box)(HWND owner, const char* text, const char* title, UINT type);
 
+// Set at start-up by the owner of the background pictures: after a dialog, the pictures'
+// palettes are realised again. NULL: nothing to do.
+extern void (*dialog_palettes_realise)();
+
 // Runs a modal dialog: the language module's template first (except the about box, 10),
 // then the program's own. Returns the dialog's result, or -1.
 INT_PTR run_dialog(HWND owner, int id, DLGPROC procedure);

@@ -1,4 +1,4 @@
-// Paths, files, the clipboard, help, the system version, list boxes and play-queue files.
+// Paths, files, the clipboard, the system version, list boxes and play-queue files.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
+
+char program_folder[MAX_PATH];
 
 // ---------------------------------------------------------------- paths
 
@@ -371,48 +372,7 @@ const char* play_queue_file_from_clipboard() {
   return nullptr;
 }
 
-// ---------------------------------------------------------------- help and system version
-
-void (*help_missing_report)(const char* text) = nullptr;
-
-void help_file_path(char* out) { snprintf(out, MAX_PATH, "%svarn.hlp", program_folder); }
-
-namespace {
-
-enum { STR_UNABLE_TO_OPEN = 3850 };   // "* Unable to open '%s'"
-
-// 1 when the help file is there; otherwise the missing file is reported.
-int help_file_ready(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
-  if (help_missing_report) {
-    char format[TEXT_MAX], text[TEXT_MAX + MAX_PATH];
-    string_table_get(STR_UNABLE_TO_OPEN, format);
-    snprintf(text, sizeof text, format, path);
-    help_missing_report(text);
-  }
-  return 0;
-}
-
-}  // namespace
-
-void help_show(const char* key) {
-  char path[MAX_PATH];
-  help_file_path(path);
-  if (!help_file_ready(path)) return;
-  if (key && *key)
-    WinHelpA(main_window, path, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key));
-  else
-    WinHelpA(main_window, path, HELP_CONTENTS, 0);
-}
-
-int help_show_topic(unsigned long topic) {
-  char path[MAX_PATH];
-  help_file_path(path);
-  if (!help_file_ready(path)) return 0;
-  WinHelpA(main_window, path, HELP_CONTEXT, topic);
-  return 1;
-}
+// ---------------------------------------------------------------- system version
 
 const char* os_version_name_of(int platform, int major, int minor) {
   if (platform == VER_PLATFORM_WIN32s) return "3.1";

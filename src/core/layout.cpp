@@ -10,6 +10,8 @@
 #include "core/util.h"
 #include "core/window.h"
 
+void (*window_pos_ontop_set)(HWND window, int on);
+
 namespace {
 
 constexpr const char* SECTION = "windows";
@@ -216,7 +218,7 @@ void window_pos_read(HWND window, const char* key) {
   } else if (p.state == 1) {
     ShowWindow(window, SW_MINIMIZE);
   }
-  if (p.ontop) window_ontop_set(window, 1);
+  if (p.ontop && window_pos_ontop_set) window_pos_ontop_set(window, 1);
 }
 
 void window_pos_forget(HWND window, int mode) {

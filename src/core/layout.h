@@ -44,6 +44,9 @@ const char* window_pos_read_key(window_rec* rec);
 // size, under the window's key (left and top written as -1).
 void window_pos_save(HWND window, int flag, int mode);
 void window_pos_read(HWND window, const char* key);
+// How a placement read with "on top" puts the window on top: the window system's
+// window_ontop_set, set at start-up. NULL: the flag is not applied.
+extern void (*window_pos_ontop_set)(HWND window, int on);
 // mode 0 deletes the window's key, mode 1 the default key of its kind.
 void window_pos_forget(HWND window, int mode);
 // At close: saves the placement when it is remembered (own name, or a stored key of its

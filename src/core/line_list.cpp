@@ -3,13 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// The sort modes of other modules read their settings there: the comparison alias of
-// /filter (script/filter.cpp) and the order of the log list (ui/logging.cpp).
-extern char filter_alias_name[];
-int filter_compare_alias(const char* a, const char* b);
-extern int log_list_sort_option;
-
 void* (*line_list_alloc)(size_t count, size_t size) = calloc;
+const char* line_list_prefix_symbols = "";
+int (*line_list_alias_compare)(const char* a, const char* b);
+int log_list_sort_option = 0;
 
 // ---------------------------------------------------------------- text helpers
 
@@ -329,7 +326,7 @@ static int compare_filter(const line_list* a, const line_list* b) {
   int ha = filter_token(a, &pa, &la);
   int hb = filter_token(b, &pb, &lb);
   int result;
-  if ((flags & 4) && filter_alias_name[0]) {
+  if ((flags & 4) && line_list_alias_compare) {
     char ta[LINE_TEXT_MAX + 1], tb[LINE_TEXT_MAX + 1];
     if (la > LINE_TEXT_MAX) la = LINE_TEXT_MAX;
     if (lb > LINE_TEXT_MAX) lb = LINE_TEXT_MAX;
@@ -337,7 +334,7 @@ static int compare_filter(const line_list* a, const line_list* b) {
     if (hb) memcpy(tb, pb, lb);
     ta[ha ? la : 0] = 0;
     tb[hb ? lb : 0] = 0;
-    result = sign_of(filter_compare_alias(ta, tb));
+    result = sign_of(line_list_alias_compare(ta, tb));
   } else {
     result = 0;
     int numeric_done = 0;
@@ -381,7 +378,7 @@ static int compare_token(const line_list* a, const line_list* b, int bytewise) {
   int result = 0;
   if (flags & 4) {
     if (ta[0] != tb[0]) {
-      const char* symbols = line_list_prefix_symbols;
+      const char* symbols = line_list_prefix_symbols ? line_list_prefix_symbols : "";
       const char* sa = ta[0] ? strchr(symbols, ta[0]) : nullptr;
       const char* sb = tb[0] ? strchr(symbols, tb[0]) : nullptr;
       if (sa && sb)

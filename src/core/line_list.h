@@ -30,9 +30,21 @@ enum {
   LINE_SORT_LOG = 5,
   LINE_SORT_TOKEN_BYTES = 44,
 };
-// The nick prefix symbols in rank order that the nick-prefix order of the token sorts
-// follows: the server's (irc/server.cpp points it at them).
+// What the sorts take from their callers:
+// - the nick prefix symbols in rank order that the nick-prefix order of the token sorts
+//   follows: the server's (set at start-up to the server's features);
 extern const char* line_list_prefix_symbols;
+// - the comparison that the /filter sort's alias flag (4) hands the two tokens to: set by
+//   the caller around its sort; NULL when no alias is given, and the tokens then compare as
+//   text;
+extern int (*line_list_alias_compare)(const char* a, const char* b);
+// - the order of the parts of a log file name (mode LINE_SORT_LOG), set by the caller
+//   around its sort:
+//   0 name, network, date    1 name, date, network    2 network, name, date
+//   3 network, date, name    4 date, name, network    5 date, network, name
+//   6 name only (files with the same name keep their order)
+//   Any other value sorts as 0.
+extern int log_list_sort_option;
 
 line_list* line_list_insert(line_list* head, const char* text, int mode, intptr_t tag);
 line_list* line_list_prepend(line_list* head, const char* text, int drop_same, intptr_t tag);

@@ -1,7 +1,10 @@
 // What the layers below the script event engine use of it: the remote switches, raising an
 // event and its window, the event codes, raising an event around a default display, and the
 // few entries the script executor and the user identifiers reach. The engine itself, its
-// frame and its line matching, is remote/events.h; the definitions live in remote/.
+// frame and its line matching, is remote/events.h. The switches, the event window and the
+// default level live here (core/script_events.cpp); the functions here that need the engine
+// call it through the hooks that it is given at start-up, so every floor's call is a call
+// into core.
 #pragma once
 #include <windows.h>
 
@@ -39,6 +42,27 @@ enum event_code {
   EVENT_CODE_WALLOPS = 73, EVENT_CODE_WAVEEND = 74,
 };
 constexpr int EVENT_CODE_LAST = 74;
+
+// The hooks of the engine (remote/events.h), set at start-up. Before they are set no event
+// is raised (the default action goes on), no frame or identifier is known, and every user
+// has the default level.
+struct script_event_hooks_rec {
+  int (*trigger)(irc_message* context, const char* name, int code, int pass);
+  void (*frame_halt)(event_frame_rec* frame);
+  int (*event_context)(const char* name, char* out, event_frame_rec* frame);
+  int (*user_level_of)(const char* address, const char* userhost, char* levels_out,
+                       char* mask_out, event_frame_rec* frame);
+  const char* (*user_line_match)(const char* line, const char* address, const char* userhost,
+                                 const char* named_level, int strict, event_frame_rec* frame);
+};
+extern script_event_hooks_rec script_event_hooks;
+
+// The remote switches (/remote, /events, /ctcps, /raw on|off); the events switch is the
+// remote option of the settings.
+// The raw events switch (/raw on|off): server lines raise raw events only while it is on.
+extern int remote_raw_enabled;
+// The ctcp section switch (/ctcps): incoming CTCP requests raise ctcp events only while on.
+extern int remote_ctcps_enabled;
 
 // 1 when the events section is on (events other than ctcp and raw are raised only then).
 int remote_enabled();

@@ -1,5 +1,5 @@
 // The record of a loaded script file, shared by the alias, popup and remote file lists, and
-// the heads of those lists (each defined by the module that loads its files).
+// the heads of those lists (each filled by the module that loads its files).
 #pragma once
 #include <windows.h>
 

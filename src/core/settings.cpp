@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/app.h"
 #include "core/ini_cache.h"
 #include "core/util.h"
 
-char program_folder[MAX_PATH];
 char ini_path[MAX_PATH];
 
 // ---- [options]
@@ -84,6 +84,9 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
 };
 
 int option_values[OPTION_LINES][OPTION_FIELDS_MAX];
+// Fields of the store named for their users (core/app.h).
+int& frame_remember_placement = option_values[OPT_FRAME_REMEMBER / 100][OPT_FRAME_REMEMBER % 100];
+int& frame_on_top = option_values[OPT_FRAME_ON_TOP / 100][OPT_FRAME_ON_TOP % 100];
 
 static bool option_field_valid(int field) {
   if (field < 0) return false;

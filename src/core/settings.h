@@ -1,5 +1,5 @@
 // The settings file: where it is, how values are written, numbered lists, the packed
-// [options] lines, and the start-up load with its savers.
+// [options] lines, and the values every floor reads with their savers.
 #pragma once
 #include <windows.h>
 #include <cstddef>
@@ -194,15 +194,14 @@ void options_load();
 // Writes [options] n0..n7: each line's fields in decimal, joined by commas.
 void options_save();
 
-// ---- start-up load and savers
-void settings_load();
+// ---- savers of the values below (core/settings_values.cpp); the start-up load that reads
+// them is app/settings_load.h.
 void settings_save();
 void settings_save_part1();
 void settings_save_part2();
 void settings_save_local_address();
-void settings_save_main_placement();
-void settings_check_dirs();
-void settings_check_dirs2();
+// Writes a folder to [dirs] `key`, relative when it lies in the program folder.
+void settings_save_dir(const char* key, const char* folder);
 
 // Creates `folder` (when missing) and moves into it every file of `from_folder` that matches
 // one of the `count` patterns ("*.log"). Returns 1 when the folder exists afterwards.
@@ -213,7 +212,7 @@ int settings_folder_create_and_move(const char* folder, const char* from_folder,
 void settings_placement_text(char* out, size_t size, const RECT& rect, int state,
                              const char* existing);
 
-// ---- values read by settings_load
+// ---- values read by the start-up load (settings_load)
 extern int settings_first_run;   // 1 when the configuration file did not exist at load
 
 // [varn]: the identity and the server entry
@@ -234,6 +233,8 @@ extern char urls_file[MAX_PATH];       // "urls", default "urls.ini"
 extern char addrbk_file[MAX_PATH];     // "addrbk", default "addrbk.ini" in the program folder
 extern char tray_icon_file[MAX_PATH];  // "trayicon"
 extern char finger_file[MAX_PATH];     // "finger", default "finger.txt" in the program folder
+extern char browser_path[MAX_PATH];        // "browser", kept lower case
+extern char mail_program_path[MAX_PATH];   // "emailer", kept lower case
 
 // [text] (the title text "aptitle" is util's title_text)
 extern char last_reset_text[TEXT_MAX];   // "lastreset": date of the last online timer reset

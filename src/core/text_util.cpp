@@ -9,11 +9,7 @@
 
 #include "core/util.h"
 
-#include "core/app.h"
 #include "core/window_text.h"
-
-// The colour of information lines (ui/colours.cpp).
-extern int colour_info;
 
 int strip_enabled;
 int strip_flags;
@@ -276,9 +272,37 @@ const char* size_text(long double number, int unit, int flags) {
   return result;
 }
 
-void not_yet_available(const char* what) {
-  char line[TEXT_MAX];
-  snprintf(line, sizeof line, "* %s: not yet available", what ? what : "");
-  HWND window = active_window ? active_window : status_window;
-  if (window) window_print(window, line, colour_info);
+// ---------------------------------------------------------------- colour codes
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one or two digits at `text` into a colour; returns the digits used.
+int read_colour(const char* text, int* colour, int default_colour) {
+  int used = 0;
+  int number = 0;
+  while (used < 2 && is_digit(text[used])) {
+    number = number * 10 + (text[used] - '0');
+    used++;
+  }
+  if (used > 0 && colour) *colour = number == COLOUR_DEFAULT ? default_colour : number % COLOUR_PALETTE_SIZE;
+  return used;
+}
+
+}  // namespace
+
+int text_measure_codes(const char* code, int* foreground, int* background,
+                       int default_foreground, int default_background) {
+  if (!code) return 0;
+  const char* p = code + 1;
+  if (!is_digit(*p)) {
+    if (foreground) *foreground = default_foreground;
+    if (background) *background = default_background;
+    return 0;
+  }
+  int length = read_colour(p, foreground, default_foreground);
+  if (p[length] == ',' && is_digit(p[length + 1]))
+    length += 1 + read_colour(p + length + 1, background, default_background);
+  return length;
 }

@@ -6,22 +6,13 @@
 
 #include "core/ids.h"
 #include "core/layout.h"
+#include "core/palette.h"
 #include "core/stage_clock.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
 
-// The colours of the palette (ui/colours.cpp).
-extern int colour_background;
-COLORREF colour_rgb(int index);
-// Drawn with the text by the modules that own them: the background picture
-// (ui/background.cpp), the line marker (ui/marker.cpp) and the marked text
-// (commands/text_mark.cpp).
-int background_text_area_draw(window_rec* rec, HDC dc, int width, int height);
-void marker_draw(HWND window, HDC dc, const RECT* line);
-void text_mark_draw(HWND window, HDC dc, const RECT* area);
-// A picture window shows its drawing bitmap (remote/picture.cpp).
-void draw_window_paint(window_rec* rec, HDC dc, const RECT* area);
+window_paint_layers_rec window_paint_layers;
 
 namespace {
 
@@ -397,7 +388,7 @@ int pieces_draw(HDC dc, const window_rec* rec, line_list* bottom, int bottom_y, 
     int y = bottom_y - line_height;
     if (node->w8 == LINE_KIND_MARKER) {
       RECT line = {0, y, width, y + line_height};
-      marker_draw(rec->hwnd, dc, &line);
+      if (window_paint_layers.marker) window_paint_layers.marker(rec->hwnd, dc, &line);
       // The marker may leave other settings selected.
       SelectObject(dc, base);
       SetBkMode(dc, TRANSPARENT);
@@ -595,7 +586,7 @@ int window_line_spacing_extra(const window_rec* rec) {
 void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
   if (!rec || !dc || rec->type == WINDOW_DCC) return;
   if (rec->picture_window) {
-    draw_window_paint(rec, dc, area);
+    if (window_paint_layers.whole) window_paint_layers.whole(rec, dc, area);
     return;
   }
   RECT text;
@@ -617,9 +608,11 @@ void window_paint_text(window_rec* rec, HDC dc, const RECT* area) {
   HDC off = offscreen_get(dc, width, height);
   if (!off) return;
   RECT whole = {0, 0, width, height};
-  if (!background_text_area_draw(rec, off, width, height)) fill(off, whole, colour_rgb(colour_background));
+  if (!window_paint_layers.background || !window_paint_layers.background(rec, off, width, height))
+    fill(off, whole, colour_rgb(colour_background));
   pieces_draw(off, rec, node_at(rec, rec->scroll_pos), height, 0, width);
-  if (text_mark_window && text_mark_window == rec->hwnd) text_mark_draw(rec->hwnd, off, &whole);
+  if (text_mark_window && text_mark_window == rec->hwnd && window_paint_layers.marked_text)
+    window_paint_layers.marked_text(rec->hwnd, off, &whole);
   BitBlt(dc, paint.left, paint.top, paint.right - paint.left, paint.bottom - paint.top, off,
          paint.left - text.left, paint.top - text.top, SRCCOPY);
 }

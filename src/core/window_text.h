@@ -101,6 +101,20 @@ void print_observer_remove(print_observer observer);
 // The window whose text is being marked, or 0: its buffer is not trimmed meanwhile.
 extern HWND text_mark_window;
 
+// ---- paint layers
+// What is painted with a window's text belongs to the modules above, which are given their
+// layer at start-up: a picture window that its owner paints whole, the background picture
+// under the text, the line marker in the place of a marker line, and the marked text over
+// the rest. A layer left NULL is not painted; without a background picture the background
+// colour fills the text area.
+struct window_paint_layers_rec {
+  void (*whole)(window_rec* rec, HDC dc, const RECT* area);           // picture windows
+  int (*background)(window_rec* rec, HDC dc, int width, int height);  // 1 when it painted
+  void (*marker)(HWND window, HDC dc, const RECT* line);
+  void (*marked_text)(HWND window, HDC dc, const RECT* area);  // the text_mark_window's
+};
+extern window_paint_layers_rec window_paint_layers;
+
 // ---- printing
 // Prints one line into a window; the Status window's output is framed by separator lines.
 void window_print(HWND window, const char* text, int colour);

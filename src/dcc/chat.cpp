@@ -24,8 +24,8 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/text_convert.h"
-#include "remote/event_sounds.h"
 #include "ui/colours.h"
+#include "ui/event_sounds.h"
 #include "ui/lock.h"
 
 dcc_chat_rec* dcc_chat_list;

@@ -8,10 +8,10 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 #include "ui/switchbar.h"
 

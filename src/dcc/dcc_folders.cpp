@@ -9,7 +9,7 @@
 
 #include "core/settings.h"
 #include "core/util.h"
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 
 line_list* dcc_folder_rules;
 

@@ -8,10 +8,10 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "irc/server_features.h"
 #include "script/command.h"
-#include "script/wildcard.h"
 #include "ui/clicks.h"
 
 line_list* dragdrop_rules = nullptr;

@@ -10,12 +10,12 @@
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 
 namespace {

@@ -32,9 +32,9 @@
 #include "irc/ports.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
-#include "remote/event_sounds.h"
 #include "script/alias.h"
 #include "script/command.h"
+#include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/switchbar.h"
 

@@ -25,8 +25,8 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "remote/event_sounds.h"
 #include "script/command.h"
+#include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/switchbar.h"
 

@@ -19,6 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_list.h"
 #include "script/id_input.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -19,14 +19,15 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
-#include "remote/event_sounds.h"
 #include "script/protect.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
+#include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/nicklist.h"
 #include "ui/options.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "irc/notify.h"
 #include "irc/numerics.h"
@@ -18,7 +19,6 @@
 #include "irc/server_features.h"
 #include "script/hash_table.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 #include "ui/nick_colours.h"
 
 line_list* ial_buckets[IAL_BUCKETS];

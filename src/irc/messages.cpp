@@ -23,14 +23,15 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
-#include "remote/event_sounds.h"
 #include "ui/address_book.h"
 #include "ui/colours.h"
+#include "ui/event_sounds.h"
 #include "ui/highlight.h"
 #include "ui/logging.h"
 #include "ui/nick_colours.h"
 #include "ui/print_observers.h"
 #include "ui/sound.h"
+#include "ui/window.h"
 
 line_list* query_recent_list;
 time_t (*query_recent_clock)(time_t* out) = time;

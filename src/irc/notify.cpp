@@ -27,6 +27,7 @@
 #include "ui/popup_menu.h"
 #include "ui/sound.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 notify_entry* notify_list;
 int notify_watch_mode;

@@ -41,6 +41,7 @@
 #include "ui/nicklist.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 #include <string>
 #include <vector>

@@ -32,12 +32,12 @@
 #include "irc/server_features.h"
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
-#include "remote/event_sounds.h"
 #include "remote/play.h"
 #include "script/identifier.h"
 #include "script/timer.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
+#include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/online_timer.h"
 #include "ui/toolbar.h"
@@ -48,8 +48,6 @@ char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
 int in_read_loop;
-// The token sorts of line lists order nick prefixes as the server ranks them.
-const char* line_list_prefix_symbols = server_features.prefix_symbols;
 HWND server_notify_window;
 
 namespace {

@@ -73,7 +73,7 @@ void with_message(char* out, size_t size, int id, const char* kinds, const char*
 
 }  // namespace
 
-int agent_event_field(int group, int field) {
+int agent_field_on(int group, int field) {
   switch (group) {
     case AGENT_GROUP_CHANNEL: return field >= 0 && field < 9 && agent_settings.channel[field];
     case AGENT_GROUP_PRIVATE: return field >= 0 && field < 4 && agent_settings.priv[field];
@@ -82,11 +82,11 @@ int agent_event_field(int group, int field) {
   return 0;
 }
 
-int agent_event_enabled(int group) {
+int agent_group_on(int group) {
   return group >= 0 && group < 3 && agent_settings.enable[group];
 }
 
-int agent_window_speaks(HWND window, int kind) {
+int agent_window_on(HWND window, int kind) {
   if (window) {
     const window_rec* rec = window_find_by_hwnd(window);
     if (rec) {
@@ -238,7 +238,7 @@ int agent_speak_sentence(const char* sentence) {
 
 }  // namespace
 
-int agent_speak_event(int code, const char* a, const char* b, const char* c) {
+int agent_say_event(int code, const char* a, const char* b, const char* c) {
   if (code == 0 || code == 16) return 0;
   agent_character_rec* rec = agent_speaker();
   if (!rec) return 0;
@@ -255,14 +255,14 @@ int agent_speak_event(int code, const char* a, const char* b, const char* c) {
   return agent_speak_sentence(sentence);
 }
 
-int agent_speak_window_event(int group, int field, HWND window, int kind, int code,
-                             const char* a, const char* b, const char* c) {
+int agent_say_window_event(int group, int field, HWND window, int kind, int code,
+                           const char* a, const char* b, const char* c) {
   if (!agent_event_field(group, field) || !agent_window_speaks(window, kind)) return 0;
   return agent_speak_event(code, a, b, c);
 }
 
-int agent_speak_group_event(int group, int field, int code, const char* a, const char* b,
-                            const char* c) {
+int agent_say_group_event(int group, int field, int code, const char* a, const char* b,
+                          const char* c) {
   if (!agent_event_field(group, field) || !agent_event_enabled(group)) return 0;
   return agent_speak_event(code, a, b, c);
 }
@@ -346,8 +346,8 @@ void agent_mode_sentence(const char* nick, const char* target, int user_mode, co
   }
 }
 
-int agent_speak_mode(HWND window, const char* nick, const char* target, int user_mode,
-                     const char* modes, const char* const* params, int count) {
+int agent_say_mode(HWND window, const char* nick, const char* target, int user_mode,
+                   const char* modes, const char* const* params, int count) {
   if (!agent_event_field(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MODES) ||
       !agent_window_speaks(window, user_mode ? 0 : 1))
     return 0;

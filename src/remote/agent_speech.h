@@ -1,6 +1,22 @@
 // The sentences the agent speaks for IRC events and the cleaning of other users' text.
 #pragma once
+#include <windows.h>
+
 #include <cstddef>
+
+// The bodies of the functions of core/agent_speech.h, set as its hooks at start-up:
+// agent_event_field, agent_event_enabled, agent_window_speaks, agent_speak_event,
+// agent_speak_window_event, agent_speak_group_event and agent_speak_mode.
+int agent_field_on(int group, int field);
+int agent_group_on(int group);
+int agent_window_on(HWND window, int kind);
+int agent_say_event(int code, const char* a, const char* b, const char* c);
+int agent_say_window_event(int group, int field, HWND window, int kind, int code,
+                           const char* a, const char* b, const char* c);
+int agent_say_group_event(int group, int field, int code, const char* a, const char* b,
+                          const char* c);
+int agent_say_mode(HWND window, const char* nick, const char* target, int user_mode,
+                   const char* modes, const char* const* params, int count);
 
 // The text lower-cased into the next of three rotating buffers when the setting of its kind
 // is on (0 nicknames, 1 channel names, 2 messages), else the text itself.

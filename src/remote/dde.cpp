@@ -664,7 +664,7 @@ constexpr DWORD BROWSER_TIMEOUT_MS = 5000;
 
 }  // namespace
 
-int browser_dde_open(const char* address, int new_window, int activate) {
+int dde_browser_open(const char* address, int new_window, int activate) {
   if (_stricmp(browser_path, "unknown")) browser_default_command();
   const char* service = dde_browser_service(browser_path);
   if (!service || !address || !*address) return 0;
@@ -682,21 +682,7 @@ int browser_dde_open(const char* address, int new_window, int activate) {
   return 1;
 }
 
-int browser_page_parse(const char* answer, std::string* address, std::string* title) {
-  address->clear();
-  title->clear();
-  if (!answer) return 0;
-  const char* cut = strstr(answer, "\",\"");
-  const char* start = answer[0] == '"' ? answer + 1 : answer;
-  if (!cut || cut < start) return 0;
-  address->assign(start, static_cast<size_t>(cut - start));
-  const char* rest = cut + 3;
-  const char* end = strchr(rest, '"');
-  title->assign(rest, end ? static_cast<size_t>(end - rest) : strlen(rest));
-  return !address->empty();
-}
-
-int browser_dde_current_page(std::string* address, std::string* title) {
+int dde_browser_current_page(std::string* address, std::string* title) {
   address->clear();
   title->clear();
   if (_stricmp(browser_path, "unknown")) browser_default_command();

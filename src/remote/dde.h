@@ -49,6 +49,10 @@ void dde_request_queue(const char* service, const char* topic, const char* item,
 int dde_service_exists(const char* service, const char* topic);
 // "IEXPLORE", "NETSCAPE", "OPERA" for a browser path that names one of them, else NULL.
 const char* dde_browser_service(const char* path);
+// The bodies of browser_dde_open and browser_dde_current_page (core/browser.h), set as its
+// hooks at start-up.
+int dde_browser_open(const char* address, int new_window, int activate);
+int dde_browser_current_page(std::string* address, std::string* title);
 // Hands a text to the speech program (/speak): the "MONOLOG" service when it answers, else
 // "TASSDDE", topic "TALK", item "ITEM", through the request queue. 0 for an empty text.
 int dde_speak(const char* text);

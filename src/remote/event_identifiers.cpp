@@ -105,7 +105,7 @@ int chan_of(const event_frame_rec* frame, char* out) {
 
 }  // namespace
 
-int id_event_context(const char* name, char* out, event_frame_rec* frame) {
+int event_engine_context(const char* name, char* out, event_frame_rec* frame) {
   if (!frame || !name || name[0] != '$' || !out) return ID_UNKNOWN;
   out[0] = 0;
   const char* n = name + 1;

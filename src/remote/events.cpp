@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
@@ -27,19 +28,10 @@
 #include "script/command.h"
 #include "script/identifier.h"
 #include "script/variables.h"
-#include "script/wildcard.h"
 #include "ui/child_window.h"
 #include "ui/sound.h"
 
-HWND event_window;
-int remote_raw_enabled = 1;
-int remote_ctcps_enabled = 1;
-
-int remote_enabled() { return option_get(OPT_REMOTE_ENABLED) != 0; }
-int remote_raw_active() { return remote_raw_enabled; }
-int remote_ctcps_active() { return remote_ctcps_enabled; }
-
-void event_frame_halt(event_frame_rec* frame) {
+void event_engine_frame_halt(event_frame_rec* frame) {
   if (frame) frame->halted = 1;
 }
 
@@ -404,7 +396,7 @@ int raw_name_is_line_command(const irc_message* m, const char* name) {
 
 }  // namespace
 
-int event_trigger(irc_message* context, const char* name, int code, int pass) {
+int event_engine_trigger(irc_message* context, const char* name, int code, int pass) {
   if (code < 0 || code > EVENT_CODE_LAST) return 1;
   // A server line raises its raw event once: the parser raises it before the line's
   // handler, and a handler that raises it again gets the result of that raise.
@@ -452,17 +444,6 @@ int event_trigger(irc_message* context, const char* name, int code, int pass) {
     context->raw_result = result;
   }
   return result;
-}
-
-int event_before(irc_message* context, const char* name, int code, int enabled,
-                 event_raise_fn raise) {
-  if (!enabled) return 1;
-  return raise(context, name, code, 1);
-}
-
-void event_after(irc_message* context, const char* name, int code, int enabled,
-                 event_raise_fn raise) {
-  if (enabled) raise(context, name, code, 0);
 }
 
 // ---------------------------------------------------------------- fields

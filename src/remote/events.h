@@ -18,12 +18,19 @@ struct script_dialog_rec;
 // Only the named events (5 to 74) have names.
 int event_code_of(const char* name);
 
-// The remote switches (/remote, /events, /ctcps, /raw on|off); the events switch is the
-// remote option of the settings (remote_enabled and the other tests are in the core header).
-// The raw events switch (/raw on|off): server lines raise raw events only while it is on.
-extern int remote_raw_enabled;
-// The ctcp section switch (/ctcps): incoming CTCP requests raise ctcp events only while on.
-extern int remote_ctcps_enabled;
+// The remote switches (/remote, /events, /ctcps, /raw on|off) and their tests are in the
+// core header.
+
+// The engine's bodies of the functions of core/script_events.h that go through its hooks
+// (set at start-up): event_trigger, event_frame_halt, id_event_context, user_level_of and
+// user_line_match.
+int event_engine_trigger(irc_message* context, const char* name, int code, int pass);
+void event_engine_frame_halt(event_frame_rec* frame);
+int event_engine_context(const char* name, char* out, event_frame_rec* frame);
+int users_level_of(const char* address, const char* userhost, char* levels_out, char* mask_out,
+                   event_frame_rec* frame);
+const char* users_line_match(const char* line, const char* address, const char* userhost,
+                             const char* named_level, int strict, event_frame_rec* frame);
 
 // Text sizes of the event frame.
 constexpr int EVENT_NAME_SIZE = 1000;

@@ -13,7 +13,6 @@
 #include "script/list_files.h"
 #include "ui/popup_menu.h"
 
-script_file_rec* popup_files = nullptr;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "remote/events.h"
 #include "remote/script_files.h"
 #include "script/command.h"
@@ -20,7 +21,6 @@
 #include "script/filter.h"
 #include "script/id_text.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 
 script_dialog_rec* script_dialog_list;
 script_dialog_rec* script_dialog_current;

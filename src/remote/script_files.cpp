@@ -15,7 +15,6 @@
 #include "script/list_files.h"
 #include "script/variables.h"
 
-script_file_rec* remote_files = nullptr;
 event_index_node* event_index_table[EVENT_CODE_COUNT];
 unsigned script_lists_generation = 0;
 int script_warning = 1;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "remote/remote_identifiers.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/id_window.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include "ui/uninstall.h"
 #include "ui/url_list.h"
 
-char browser_path[MAX_PATH];
-char mail_program_path[MAX_PATH];
-
 namespace {
 
 // Creates (or opens) a key under HKEY_CLASSES_ROOT and sets its default text value.

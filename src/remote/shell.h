@@ -3,8 +3,7 @@
 
 #include <windows.h>
 
-extern char browser_path[MAX_PATH];        // [files] "browser", kept lower case
-extern char mail_program_path[MAX_PATH];   // [files] "emailer", kept lower case
+#include "core/settings.h"  // browser_path, mail_program_path
 
 // Fills the mail program path from the shell when it is empty or names no file.
 void mail_program_default(char* path);

@@ -11,6 +11,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "dcc/send.h"
 #include "irc/dns.h"
@@ -23,7 +24,6 @@
 #include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/variables.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 
 script_socket_rec* socket_list;

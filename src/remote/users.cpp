@@ -5,11 +5,9 @@
 #include <string>
 
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "remote/events.h"
 #include "remote/script_files.h"
-#include "script/wildcard.h"
-
-int user_default_level = 1;
 
 namespace {
 
@@ -97,8 +95,8 @@ size_t user_line_address_length(const char* address) {
   return blank ? (size_t)(blank - address) : strlen(address);
 }
 
-const char* user_line_match(const char* line, const char* address, const char* userhost,
-                            const char* named_level, int strict, event_frame_rec* frame) {
+const char* users_line_match(const char* line, const char* address, const char* userhost,
+                             const char* named_level, int strict, event_frame_rec* frame) {
   if (!line || !address) return nullptr;
   line = skip_blanks(line);
   if (!*line || *line == ';' || (!_strnicmp(line, "rem", 3) && (line[3] == ' ' || !line[3])))
@@ -144,11 +142,11 @@ const char* user_line_match(const char* line, const char* address, const char* u
   return wildcard_match(mask.c_str(), address, 0) ? field : nullptr;
 }
 
-int user_level_of(const char* address, const char* userhost, char* levels_out, char* mask_out,
-                  event_frame_rec* frame) {
+int users_level_of(const char* address, const char* userhost, char* levels_out, char* mask_out,
+                   event_frame_rec* frame) {
   script_file_rec* users = script_file_first_of_kind(SCRIPT_FILE_USERS);
   for (line_list* l = users ? users->lines : nullptr; l && address; l = l->next) {
-    const char* field = user_line_match(l->text, address, userhost, nullptr, 0, frame);
+    const char* field = users_line_match(l->text, address, userhost, nullptr, 0, frame);
     if (!field) continue;
     if (mask_out) {
       size_t length = user_line_address_length(field);

@@ -14,7 +14,6 @@
 #include "ui/colours.h"
 
 line_list* alias_index[ALIAS_BUCKETS] = {};
-script_file_rec* alias_files = nullptr;
 
 // String-table ids (res/strings_identifier.rc).
 enum {

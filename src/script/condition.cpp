@@ -1,5 +1,6 @@
 #include "script/condition.h"
 
+#include "core/wildcard.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
 #include "irc/notify.h"
@@ -18,7 +19,6 @@
 #include "script/command_args.h"
 #include "script/identifier.h"
 #include "script/protect.h"
-#include "script/wildcard.h"
 
 int condition_error = CONDITION_OK;
 char condition_error_word[TEXT_MAX];

@@ -9,10 +9,10 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "script/command.h"
 #include "script/command_args.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 
 long read_line_number = 0;
 

@@ -12,6 +12,7 @@
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "remote/regex.h"
@@ -21,7 +22,6 @@
 #include "script/id_system.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 
 char filter_alias_name[FILTER_ALIAS_NAME_SIZE] = "";
@@ -396,7 +396,10 @@ int cmd_filter(char** argv, char*, char*) {
         node->w8 = s.separator;
       }
     }
+    int (*saved_compare)(const char*, const char*) = line_list_alias_compare;
+    line_list_alias_compare = filter_alias_name[0] ? filter_compare_alias : nullptr;
     sorted = line_list_sort(sorted, LINE_SORT_FILTER);
+    line_list_alias_compare = saved_compare;
   }
 
   // The destination.

@@ -14,12 +14,12 @@
 #include "script/command_args.h"
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "remote/regex.h"
 #include "script/binvar.h"
 #include "script/command.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 #include "script/file_access.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 
 namespace {
 

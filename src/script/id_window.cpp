@@ -11,6 +11,7 @@
 #include "core/browser.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/links.h"
@@ -19,9 +20,9 @@
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 #include "ui/lock.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 // $lock(feature): "$true" when the lock switches the feature off; a channel name asks
 // whether joining that channel is refused.

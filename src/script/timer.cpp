@@ -11,13 +11,13 @@
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "script/command.h"
 #include "script/command_args.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 
 script_timer* script_timer_list = nullptr;

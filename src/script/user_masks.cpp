@@ -8,11 +8,11 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "irc/ial.h"
 #include "script/command_args.h"
 #include "script/id_text.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
 

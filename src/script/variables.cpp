@@ -7,12 +7,12 @@
 
 #include "core/app.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
 #include "remote/editor.h"
 #include "remote/script_files.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 
 line_list* var_index[VAR_BUCKETS] = {};

@@ -39,6 +39,7 @@
 #include "ui/nicklist.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 int& window_tile_flag = option_values[OPT_VIEW_TILE / 100][OPT_VIEW_TILE % 100];
 int& window_cascade_flag = option_values[OPT_VIEW_CASCADE / 100][OPT_VIEW_CASCADE % 100];

@@ -4,21 +4,13 @@
 #pragma once
 #include <windows.h>
 
+#include "core/palette.h"  // the palette, colour_rgb and the cached indices
+
 // ---- palette
-constexpr int PALETTE_SLOTS = 20;          // 0-15 shown; 16-19 hold a copy of slot 0
-constexpr int PALETTE_COLOURS = 16;
-// The palette (COLORREF 0x00BBGGRR). Holds the defaults until palette_init runs.
-extern COLORREF colour_palette[PALETTE_SLOTS];
-// Colour numbers from text or scripts are reduced modulo this size (16).
-extern int colour_palette_size;
 // Bits per pixel of the screen, read by palette_init.
 extern int colour_screen_depth;
 // The copy of slots 0-15 that the Colors dialog edits.
 extern COLORREF colour_palette_work[PALETTE_COLOURS];
-
-// The palette colour of a colour number: the number modulo the palette size (negative
-// numbers count from 0 too).
-COLORREF colour_rgb(int index);
 
 // Screen depth, the default slots 0-15, slots 16-19 from slot 0, the palette size 16.
 void palette_init();
@@ -81,24 +73,6 @@ int colour_item_index(const char* name);
 int colour_item_position(const char* name);
 // Re-reads the cached indices below from the table.
 void colour_globals_refresh();
-
-// ---- cached indices (mirrors of one item each)
-extern int colour_background;     // "Background"
-extern int colour_action;         // "Action text"
-extern int colour_misc_a;         // "CTCP text"
-extern int colour_misc_b;         // "Normal text"
-extern int colour_notice;         // "Notice text"
-extern int colour_info;           // "Info text"
-extern int colour_info2;          // "Info2 text"
-extern int colour_other;          // "Other text"
-extern int colour_own;            // "Own text"
-extern int colour_listbox_text;   // "Listbox text"
-extern int colour_grayed;         // "Grayed text"
-extern int colour_listbox;        // "Listbox"
-extern int colour_whois;          // "Whois text"
-extern int colour_nick;           // "Nick text"
-extern int colour_editbox_text;   // "Editbox text"
-extern int colour_editbox;        // "Editbox"
 
 // ---- brushes, remade whenever colours change
 extern HBRUSH colour_brush_editbox;   // palette colour of "Editbox" (outside 0-15: slot 0)

@@ -8,12 +8,12 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 
 line_list* msg_history;
 int msg_cycling;

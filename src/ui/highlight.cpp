@@ -9,14 +9,14 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window_text.h"
-#include "remote/event_sounds.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/id_window.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
+#include "ui/event_sounds.h"
 #include "ui/msgflash.h"
 
 highlight_entry* highlight_entries;

@@ -16,7 +16,6 @@
 #include "irc/server.h"
 #include "ui/colours.h"
 
-int log_list_sort_option = 0;
 int log_timestamps;
 
 namespace {

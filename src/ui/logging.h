@@ -10,13 +10,7 @@
 
 #include "core/line_list.h"
 
-// The log viewer's sort order for its file list (0 to 6), read by the log-name sort of
-// line_list_sort (mode LINE_SORT_LOG):
-//   0 name, network, date    1 name, date, network    2 network, name, date
-//   3 network, date, name    4 date, name, network    5 date, network, name
-//   6 name only (files with the same name keep their order)
-// Any other value sorts as 0.
-extern int log_list_sort_option;
+// The log viewer's sort order for its file list is log_list_sort_option (core/line_list.h).
 
 // String-table ids of logging (res/strings_colours.rc).
 enum {

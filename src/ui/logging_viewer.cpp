@@ -9,7 +9,7 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 #include "ui/logging.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/ids.h"
 #include "core/util.h"
 #include "core/window.h"
-#include "remote/event_sounds.h"
+#include "ui/event_sounds.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
 #include "ui/tray.h"

@@ -11,6 +11,7 @@
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -21,7 +22,6 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/protect.h"
-#include "script/wildcard.h"
 #include "ui/colours.h"
 #include "ui/nicklist.h"
 

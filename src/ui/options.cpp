@@ -24,6 +24,7 @@
 #include "ui/marker.h"
 #include "ui/switchbar.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 int options_connect_page;
 int (*options_agents_available)() = nullptr;

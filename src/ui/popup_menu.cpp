@@ -12,6 +12,7 @@
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/wildcard.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/server_features.h"
@@ -19,10 +20,10 @@
 #include "remote/script_files.h"
 #include "script/command.h"
 #include "script/identifier.h"
-#include "script/wildcard.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
+#include "ui/window.h"
 
 HMENU popup_menu_bar;
 int popup_menu_kind = -1;

@@ -17,6 +17,7 @@
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 int& switchbar_blink_icons = option_values[OPT_SWITCHBAR_BLINK / 100][OPT_SWITCHBAR_BLINK % 100];
 int (*switchbar_transfer_progress)(HWND window, switchbar_transfer* out) = nullptr;

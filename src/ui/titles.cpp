@@ -10,8 +10,6 @@
 #include "irc/server.h"
 #include "ui/tray.h"
 
-char title_text[TEXT_MAX];
-
 void main_title_set(char* buffer, char* work) {
   if (!buffer || !work) return;
   if (title_text[0])

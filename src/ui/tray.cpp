@@ -15,6 +15,7 @@
 #include "irc/server.h"
 #include "ui/lock.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 int& tray_always_show = option_values[OPT_TRAY_ALWAYS / 100][OPT_TRAY_ALWAYS % 100];
 int& tray_start_in_tray = option_values[OPT_TRAY_AT_START / 100][OPT_TRAY_AT_START % 100];

@@ -24,6 +24,7 @@
 #include "ui/mouse_strings.h"
 #include "ui/popup_menu.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 line_list* urls;
 

@@ -1,4 +1,4 @@
-#include "core/window.h"
+#include "ui/window.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -25,6 +25,7 @@
 #include "ui/nicklist.h"
 #include "ui/scrollbar_cache.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 int window_creating;
 window_rec* window_create_pending;

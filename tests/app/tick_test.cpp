@@ -25,6 +25,7 @@
 #include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 

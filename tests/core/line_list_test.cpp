@@ -469,10 +469,12 @@ TEST(LineListCompare, FilterAliasPathTakesFullLengthTokens) {
   // The alias gets copies of the two tokens; a token as long as a text may be must fit.
   std::string longtext(LINE_TEXT_MAX, 'q');
   strcpy(filter_alias_name, "cmp");
+  line_list_alias_compare = filter_compare_alias;
   line_list a = make_node({longtext.c_str(), 0, 0, 4});
   line_list b = make_node({"x", 0, -1, 4});
   int r = line_list_compare(&a, &b, LINE_SORT_FILTER);
   EXPECT_TRUE(r >= -1 && r <= 1);
+  line_list_alias_compare = nullptr;
   filter_alias_name[0] = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_load.h"
 #include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "ui/child_window.h"
+#include "ui/window.h"
 
 namespace window_fixture {
 

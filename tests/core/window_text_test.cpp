@@ -17,6 +17,7 @@
 #include "remote/custom_window.h"
 #include "ui/buffer_save.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 #include "window_fixture.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "dcc/small_dialogs.h"
 #include "irc/command_line.h"
 #include "irc/server.h"
+#include "ui/window.h"
 
 TEST(LinkDialog, HostsAndChannelsFromLinksAreChecked) {
   struct row {

@@ -9,6 +9,7 @@
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "dcc/transfer_window.h"
+#include "ui/window.h"
 
 namespace {
 

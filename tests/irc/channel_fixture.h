@@ -23,6 +23,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "ui/window.h"
 
 class ChannelFixture : public MdiFixture {
  protected:

@@ -18,6 +18,7 @@
 #include "irc/server.h"
 #include "script/eval_fixture.h"
 #include "script/hash_table.h"
+#include "ui/window.h"
 
 namespace {
 

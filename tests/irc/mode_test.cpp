@@ -9,6 +9,7 @@
 
 #include "core/script_events.h"
 #include "irc/mode.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "irc/numerics.h"
 #include "script/userhost.h"
 #include "ui/nicklist.h"
+#include "ui/window.h"
 
 namespace {
 

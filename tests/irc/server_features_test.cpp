@@ -10,6 +10,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/window.h"
 #include "irc/mode.h"
 #include "script/identifier.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 
 #include "core/settings.h"
 #include "core/util.h"
-#include "remote/event_sounds.h"
 #include "remote/events.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "script/alias.h"
 #include "script/command.h"
 #include "script/variables.h"
+#include "ui/event_sounds.h"
 
 namespace {
 

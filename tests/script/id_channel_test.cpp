@@ -12,6 +12,7 @@
 #include "irc/mode.h"
 #include "script/command.h"
 #include "script/text_value.h"
+#include "ui/window.h"
 
 namespace {
 

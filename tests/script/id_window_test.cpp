@@ -17,6 +17,7 @@
 #include "script/id_window.h"
 #include "script/text_value.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "remote/editbox_input.h"
 #include "script/command.h"
 #include "ui/child_window.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "core/window.h"
 #include "ui/options.h"
+#include "ui/window.h"
 
 namespace {
 

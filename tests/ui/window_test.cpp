@@ -11,6 +11,7 @@
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 
 // ---------------------------------------------------------------- records
 

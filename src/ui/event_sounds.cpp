@@ -1,4 +1,4 @@
-#include "remote/event_sounds.h"
+#include "ui/event_sounds.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_fixture.h"
-#include "remote/event_sounds.h"
+#include "ui/event_sounds.h"
 
 namespace {
 

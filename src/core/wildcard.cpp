@@ -1,4 +1,4 @@
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "cpu_time.h"
+#include "core/wildcard.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
 
-#include "script/wildcard.h"
 
 namespace {
 

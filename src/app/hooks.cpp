@@ -1,0 +1,64 @@
+// The wiring of the hooks: a lower floor never calls a function whose body lives above it;
+// it calls through a hook declared in its own floor, and here each hook is given its owner.
+#include "app/hooks.h"
+
+#include "app/frame.h"
+#include "app/startup.h"
+#include "core/agent_speech.h"
+#include "core/app.h"
+#include "core/browser.h"
+#include "core/dialog.h"
+#include "core/layout.h"
+#include "core/script_events.h"
+#include "core/line_list.h"
+#include "core/window.h"
+#include "core/window_text.h"
+#include "commands/text_mark.h"
+#include "irc/server_features.h"
+#include "remote/agent_speech.h"
+#include "remote/dde.h"
+#include "remote/events.h"
+#include "remote/picture.h"
+#include "ui/background.h"
+#include "ui/marker.h"
+
+void app_hooks_install() {
+  // The frame and the main pump (core/app.h).
+  app_hooks.message_pump_dispatch = app_message_dispatch;
+  app_hooks.connect_request = app_connect_request;
+  app_hooks.activation_update = frame_activation_update;
+  app_hooks.shared_memory_command = frame_shared_memory_command;
+
+  // The script event engine and the user list (core/script_events.h).
+  script_event_hooks.trigger = event_engine_trigger;
+  script_event_hooks.frame_halt = event_engine_frame_halt;
+  script_event_hooks.event_context = event_engine_context;
+  script_event_hooks.user_level_of = users_level_of;
+  script_event_hooks.user_line_match = users_line_match;
+
+  // The agent's speech of events (core/agent_speech.h).
+  agent_speech_hooks.event_field = agent_field_on;
+  agent_speech_hooks.event_enabled = agent_group_on;
+  agent_speech_hooks.window_speaks = agent_window_on;
+  agent_speech_hooks.speak_event = agent_say_event;
+  agent_speech_hooks.speak_window_event = agent_say_window_event;
+  agent_speech_hooks.speak_group_event = agent_say_group_event;
+  agent_speech_hooks.speak_mode = agent_say_mode;
+
+  // The web browser through DDE (core/browser.h).
+  browser_hooks.open = dde_browser_open;
+  browser_hooks.current_page = dde_browser_current_page;
+
+  // The window system (core/dialog.h, core/layout.h).
+  dialog_palettes_realise = background_realise_palettes;
+  window_pos_ontop_set = window_ontop_set;
+
+  // What is painted with a window's text (core/window_text.h).
+  window_paint_layers.whole = draw_window_paint;
+  window_paint_layers.background = background_text_area_draw;
+  window_paint_layers.marker = marker_draw;
+  window_paint_layers.marked_text = text_mark_draw;
+
+  // The token sorts order nick prefixes as the server ranks them (core/line_list.h).
+  line_list_prefix_symbols = server_features.prefix_symbols;
+}

@@ -1,0 +1,87 @@
+// The window system's part of the window records: creating the windows of each kind,
+// activating and closing them, their system menu and per-window switches, and freeing the
+// records. The records themselves and their list are core/window.h (which also declares
+// window_create, window_activate, window_desktop_toggle, window_ontop_set and
+// window_timestamp_toggle).
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+#include "core/window.h"
+
+struct dcc_chat_rec;
+
+void window_rec_free(window_rec* rec);
+// Frees every record of window_list (shut-down, after the windows were asked to close).
+void window_rec_free_all();
+
+// ---- creation (window_create.cpp)
+// The window class of a type and subtype ("status", "channel", ...).
+const char* window_class_name(int type, int subtype);
+HWND window_editbox_create(window_rec* rec);
+// Gives a rich-edit editbox the "Editbox" and "Editbox text" colours (a plain edit control
+// takes them from its parent's WM_CTLCOLOREDIT).
+void window_editbox_colours(window_rec* rec);
+void window_setup_common(window_rec* rec);
+HWND window_create_status(window_rec* rec);
+HWND window_create_channel(window_rec* rec);
+HWND window_create_query(window_rec* rec);
+HWND window_create_dcc(window_rec* rec);
+HWND window_create_channels_list(window_rec* rec);
+HWND window_create_url_list(window_rec* rec);
+HWND window_create_notify(window_rec* rec);
+HWND window_create_links(window_rec* rec);
+HWND window_create_finger(window_rec* rec);
+HWND window_create_custom(window_rec* rec);
+// 1 while window_create runs (creations do not nest).
+extern int window_creating;
+// The record whose window is being made: the child procedure gives it its handle at
+// WM_NCCREATE, so that the messages of the creation find it.
+extern window_rec* window_create_pending;
+// When set, called by the next window_create with the new window once it is complete and
+// before it is shown (the caller's last touches, such as its title, cost no repaint then);
+// window_create clears it.
+extern void (*window_create_before_show)(HWND window, void* context);
+extern void* window_create_before_show_context;
+
+// ---- activation and closing
+// Gives the focus to the window's editbox (unless minimised), else to its list box.
+void window_focus_control(HWND window);
+void window_show(HWND window, int activate);
+// 1 when the window may be destroyed. The record is not freed here: it is freed once, when
+// the window is destroyed (window_on_destroy).
+int window_close(HWND window);
+int window_close_event(HWND window, dcc_chat_rec* chat);
+// Destroys a child window without the automatic PART and without the CLOSE event (used
+// when the channel was already left, e.g. by the server's PART).
+void window_destroy(HWND window);
+// The window is being destroyed: free its record (at most once), clear the globals that
+// name it.
+void window_on_destroy(HWND window);
+// Shut-down: asks every child after the first record to close, then the first, and frees
+// whatever records are left. Safe when closing one window closes others.
+void window_close_all();
+
+// ---- system menu and per-window switches
+void window_ontop_load(window_rec* rec);
+void window_system_menu(window_rec* rec);
+// Sets the check marks of the window's system menu from its record.
+void window_sysmenu_check(const window_rec* rec);
+// The minimise command of a desktop window (not inside the main window): with "Hide
+// minimized desktop windows" on and Shift not held it is minimised and hidden, stops being
+// the active window and its switchbar button is refreshed. 1 when done so (the default
+// handling is then skipped).
+int window_minimise_hidden(HWND window);
+// The window system-menu commands 150 to 191.
+void window_sysmenu_command(HWND window, int id);
+// [events]: with a record, that channel's own eight display numbers (else the defaults);
+// with NULL, the "default" numbers that every channel window starts from.
+void window_events_load(window_rec* rec);
+extern int window_events_default[WINDOW_EVENT_KINDS];
+// The events dialog (dialog 310) for a window.
+void window_events_dialog(HWND window);
+// Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing]):
+// the fixed kind key for windows of a fixed kind, else the window's name made safe.
+void window_switch_key(const window_rec* rec, int section_kind, char* out, size_t size);
+enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2 };

@@ -1,0 +1,50 @@
+// The test program starts as the program does: every hook of the floors below is set to its
+// owner before any test runs.
+#include "app/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include "core/agent_speech.h"
+#include "core/app.h"
+#include "core/browser.h"
+#include "core/dialog.h"
+#include "core/layout.h"
+#include "core/line_list.h"
+#include "core/script_events.h"
+#include "core/window_text.h"
+#include "irc/server_features.h"
+
+namespace {
+
+const bool hooks_installed = (app_hooks_install(), true);
+
+TEST(AppHooks, EveryHookHasItsOwner) {
+  ASSERT_TRUE(hooks_installed);
+  EXPECT_NE(app_hooks.message_pump_dispatch, nullptr);
+  EXPECT_NE(app_hooks.connect_request, nullptr);
+  EXPECT_NE(app_hooks.activation_update, nullptr);
+  EXPECT_NE(app_hooks.shared_memory_command, nullptr);
+  EXPECT_NE(script_event_hooks.trigger, nullptr);
+  EXPECT_NE(script_event_hooks.frame_halt, nullptr);
+  EXPECT_NE(script_event_hooks.event_context, nullptr);
+  EXPECT_NE(script_event_hooks.user_level_of, nullptr);
+  EXPECT_NE(script_event_hooks.user_line_match, nullptr);
+  EXPECT_NE(agent_speech_hooks.event_field, nullptr);
+  EXPECT_NE(agent_speech_hooks.event_enabled, nullptr);
+  EXPECT_NE(agent_speech_hooks.window_speaks, nullptr);
+  EXPECT_NE(agent_speech_hooks.speak_event, nullptr);
+  EXPECT_NE(agent_speech_hooks.speak_window_event, nullptr);
+  EXPECT_NE(agent_speech_hooks.speak_group_event, nullptr);
+  EXPECT_NE(agent_speech_hooks.speak_mode, nullptr);
+  EXPECT_NE(browser_hooks.open, nullptr);
+  EXPECT_NE(browser_hooks.current_page, nullptr);
+  EXPECT_NE(dialog_palettes_realise, nullptr);
+  EXPECT_NE(window_pos_ontop_set, nullptr);
+  EXPECT_NE(window_paint_layers.whole, nullptr);
+  EXPECT_NE(window_paint_layers.background, nullptr);
+  EXPECT_NE(window_paint_layers.marker, nullptr);
+  EXPECT_NE(window_paint_layers.marked_text, nullptr);
+  EXPECT_EQ(line_list_prefix_symbols, server_features.prefix_symbols);
+}
+
+}  // namespace
