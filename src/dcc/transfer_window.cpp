@@ -153,18 +153,26 @@ void layout(HWND window) {
   }
   ShowWindow(status_label, history ? SW_SHOWNA : SW_HIDE);
   ShowWindow(status, history ? SW_SHOWNA : SW_HIDE);
-  // The buttons keep to the right edge while they fit, else run from the left margin.
+  // The buttons keep to the right edge; in a narrow window they share its width (down to
+  // three lines' width each), and only narrower still run from the left margin.
   int shown = 0;
   for (int id = ID_FIRST_BUTTON; id <= ID_THIRD_BUTTON; id++)
     if (control_shown(GetDlgItem(window, id))) shown++;
-  int row = shown * m.button_width + (shown > 0 ? shown - 1 : 0) * margin;
-  int bx = margin + inner - m.button_width;
-  if (row > inner) bx = margin + row - m.button_width;
+  int button_width = m.button_width;
+  int gap = margin;
+  if (shown > 0 && shown * button_width + (shown - 1) * gap > inner) {
+    gap = margin / 2;
+    button_width = (inner - (shown - 1) * gap) / shown;
+    if (button_width < 3 * line) button_width = 3 * line;
+  }
+  int row = shown * button_width + (shown > 0 ? shown - 1 : 0) * gap;
+  int bx = margin + inner - button_width;
+  if (row > inner) bx = margin + row - button_width;
   for (int id = ID_THIRD_BUTTON; id >= ID_FIRST_BUTTON; id--) {
     HWND button = GetDlgItem(window, id);
     if (!control_shown(button)) continue;
-    MoveWindow(button, bx, by, m.button_width, m.button_height, TRUE);
-    bx -= m.button_width + margin;
+    MoveWindow(button, bx, by, button_width, m.button_height, TRUE);
+    bx -= button_width + gap;
   }
 }
 

@@ -165,6 +165,59 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                     self.var(v, "%went", "on")
             self.assertEqual(0, v.close())
 
+    def test_transfer_windows_keep_to_their_tiles(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD)
+            for n in range(1, 10):
+                self.cmd(v, "/query nick%d" % n)
+            # A send waiting for its peer and a finished get.
+            self.offer_file(v, server, "tile.bin", data_of(3000))
+            data = data_of(4000)
+            peer = dcc_peers.SenderPeer(data)
+            self.offer(server, "bob", "DCC SEND got.bin %d %d %d" % (LOOPBACK, peer.port, len(data)))
+            self.peer_done(v, peer, "got.bin")
+            titles = ("Send bob tile.bin", "Get bob got.bin")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: all(any(c["title"] == t for c in v.info()[1]) for t in titles), 30))
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.key("alt+w", "t")   # Window > Tile
+
+            def overlapping(children):
+                return [(a["title"], b["title"]) for i, a in enumerate(children)
+                        for b in children[i + 1:]
+                        if a["rect"][0] < b["rect"][2] and b["rect"][0] < a["rect"][2] and
+                        a["rect"][1] < b["rect"][3] and b["rect"][1] < a["rect"][3]]
+            # Tiled, no window lies over another.
+            varn_e2e.wait_until(lambda: not overlapping(v.info()[1]), 30)
+            frame, children, _ = v.info()
+            self.assertEqual(len(children), 12, [c["title"] for c in children])
+            self.assertEqual(overlapping(children), [])
+            widths = set()
+            for child in children:
+                left, top, right, bottom = child["rect"]
+                # Inside the frame.
+                self.assertTrue(frame["rect"][0] <= left and right <= frame["rect"][2] and
+                                frame["rect"][1] <= top and bottom <= frame["rect"][3],
+                                (child, frame))
+                widths.add(right - left)
+                # As high as the other windows of its column.
+                column = [c["rect"][3] - c["rect"][1] for c in children
+                          if c["rect"][0] == left and c is not child]
+                if column:
+                    self.assertIn(bottom - top, column, child["title"])
+            self.assertEqual(len(widths), 1, widths)
+            # Their buttons stay inside them.
+            for title in titles:
+                r = v.ctl("rect", title, 121)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                button = [int(x) for x in r.stdout.split()[0].split(",")]
+                window = [c for c in children if c["title"] == title][0]["rect"]
+                self.assertTrue(window[0] <= button[0] and button[2] <= window[2] and
+                                window[1] <= button[1] and button[3] <= window[3],
+                                (title, button, window))
+            self.assertEqual(0, v.close())
+
     def assert_apart(self, v):
         """The DCC Send dialog's nick box keeps clear of the "Selected:" count beside it."""
         def rect(control):

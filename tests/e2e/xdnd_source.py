@@ -80,6 +80,8 @@ _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
@@ -181,9 +183,8 @@ class XdndSource:
                 raise AssertionError("no %s from the drop target (%r)" % (name, self.log))
             select.select([fd], [], [], left)
 
-    def drop(self, paths, x, y, shift=False, timeout=30):
-        """Drags the files to the point and drops them there; True when the target took them.
-        With shift the Shift key is down from just before the drop until it has finished."""
+    def drop(self, paths, x, y, timeout=30):
+        """Drags the files to the point and drops them there; True when the target took them."""
         target = self.target_at(x, y)
         if not target:
             raise AssertionError("no window takes drops at %d,%d" % (x, y))
@@ -197,14 +198,25 @@ class XdndSource:
         if not status.data[1] & 1:
             self._send(target, "XdndLeave", self.window, 0)
             return False
-        shift_key = _x11.XKeysymToKeycode(self.dpy, XK_SHIFT_L)
-        if shift:
-            _xtst.XTestFakeKeyEvent(self.dpy, shift_key, 1, 0)
         self._send(target, "XdndDrop", self.window, 0, 0)
-        try:
-            self._wait("XdndFinished", timeout)
-        finally:
-            if shift:
-                _xtst.XTestFakeKeyEvent(self.dpy, shift_key, 0, 0)
-                _x11.XFlush(self.dpy)
+        self._wait("XdndFinished", timeout)
         return True
+
+    def shift(self, down, timeout=30):
+        """Presses or lets go of the Shift key (at the window that has the keyboard) and waits
+        until the server has it so."""
+        key = _x11.XKeysymToKeycode(self.dpy, XK_SHIFT_L)
+        _xtst.XTestFakeKeyEvent(self.dpy, key, 1 if down else 0, 0)
+        self._key_state(key, down, timeout)
+
+    def _key_state(self, keycode, down, timeout):
+        """Waits until the server has the key down (or up)."""
+        end = time.time() + timeout
+        keys = (ctypes.c_char * 32)()
+        while True:
+            _x11.XSync(self.dpy, 0)
+            _x11.XQueryKeymap(self.dpy, keys)
+            if bool(keys[keycode // 8][0] & (1 << (keycode % 8))) == down:
+                return
+            if time.time() >= end:
+                raise AssertionError("the key %d never went %s" % (keycode, "down" if down else "up"))
