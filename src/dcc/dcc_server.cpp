@@ -25,7 +25,6 @@ int dcc_server_enabled;
 dcc_server_options_rec dcc_server_options = {59, 0, 0, 0, 0};
 int dcc_server_restart_countdown;
 
-
 namespace {
 
 UINT_PTR listener = DCC_NO_SOCKET;
