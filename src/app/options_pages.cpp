@@ -740,6 +740,7 @@ void pages_load(HWND dialog) {
   if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS)) sound_folders_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_DCC_EXISTS_ASK)) dcc_exists_load(dialog);
+  dcc_options_pages_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_SV_DDE_ON)) dde_page_load(dialog);
 }
 
@@ -771,6 +772,7 @@ int pages_command(HWND dialog, int id, int notify) {
   }
   if (GetDlgItem(dialog, FOLDERS_FIRST_ID) && dcc_folders_page_command(dialog, id, notify)) return 1;
   if (GetDlgItem(dialog, FSERVE_FIRST_ID) && dcc_ignore_page_command(dialog, id, notify)) return 1;
+  if (dcc_options_pages_command(dialog, id, notify)) return 1;
   return 0;
 }
 
@@ -851,6 +853,7 @@ void pages_save(HWND dialog) {
   if (GetDlgItem(dialog, IDC_OPT_SND_EVENTS)) sounds_page_save();
   if (GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS)) sound_folders_save();
   if (GetDlgItem(dialog, IDC_OPT_DCC_EXISTS_ASK)) dcc_exists_save(dialog);
+  dcc_options_pages_save(dialog);
   // The channel titles show the key, or not, at once.
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->type == WINDOW_CHANNEL) channel_update_title(rec);

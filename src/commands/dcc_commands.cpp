@@ -119,9 +119,11 @@ int send_files_add(const char* name, std::string* files) {
   return found;
 }
 
-// /dcc send [-cl] nick file [file ...]: a file that is missing or a mask that matches nothing
-// fails the command, and nothing is sent; the error is left for the executor, which shows it
-// in the window the command ran in.
+// /dcc send [-cl] nick [file ...]: without a file, or with a name holding "*", the DCC Send
+// dialog asks for the files with the nick chosen (a cancelled dialog fails the command). A
+// file that is missing or a mask of "?" that matches nothing fails the command, and nothing
+// is sent; the error is left for the executor, which shows it in the window the command ran
+// in.
 int dcc_send_command(char** argv, int from_event) {
   int at = 2;
   int close_when_done = 0, paced = 0;
@@ -130,19 +132,24 @@ int dcc_send_command(char** argv, int from_event) {
     paced = argv_switch_has(argv[at], 'l');
     at++;
   }
-  if (!argv[at] || !argv[at + 1])
-    return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   std::string nick = argv_word(argv[at++]);
   std::string files;
-  while (argv[at]) {
+  std::string chooser;   // the folder and mask the dialog starts at
+  bool choose = !argv[at];
+  while (argv[at] && !choose) {
     char name[MAX_PATH];
     int last = argv_quoted_token(argv, at, name, sizeof name, 0);
     if (last < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    if (name[0] && !send_files_add(name, &files))
+    if (strchr(name, '*')) {
+      choose = true;
+      chooser = name;
+    } else if (name[0] && !send_files_add(name, &files)) {
       return script_error(nullptr, argv[0], name, SCRIPT_ERROR_NO_FILE);
+    }
     at = last + 1;
   }
-  if (files.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!choose && files.empty()) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   // A send to a nick goes through the server; one to a DCC Server address (with a ".") does
   // not.
   if (nick.find('.') == std::string::npos && !server_is_connected(0))
@@ -159,7 +166,8 @@ int dcc_send_command(char** argv, int from_event) {
   }
   // The send reports what stops it (no local address, a file it cannot open) in the
   // transfer's own way; the command fails when nothing was started.
-  return dcc_send_start(nick.c_str(), files.c_str(), from_event ? -1 : 0, paced, close_when_done)
+  return dcc_send_start(nick.c_str(), choose ? chooser.c_str() : files.c_str(),
+                        from_event ? -1 : 0, paced, close_when_done)
              ? 1
              : 0;
 }

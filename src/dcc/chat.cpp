@@ -130,8 +130,9 @@ void send_offer(dcc_chat_rec* rec, unsigned long ip);
 
 int listen_for(dcc_chat_rec* rec) {
   unsigned short port = 0;
+  // A port offered to a peer is one of the DCC port range, never another.
   UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port,
-                                PORT_KIND_LISTEN, PORT_MODE_RANGE);
+                                PORT_KIND_LISTEN, PORT_MODE_STRICT);
   if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) return 0;
   rec->socket = s;
   rec->port = port;

@@ -14,8 +14,11 @@
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
+#include "dcc/dcc_server.h"
 #include "dcc/file_dialog.h"
 #include "dcc/get.h"
+#include "dcc/send.h"
+#include "resource.h"
 #include "ui/folder_picker.h"
 
 line_list* dcc_nick_history;
@@ -35,6 +38,10 @@ constexpr int DIALOG_CHAT_NICK = 9103;
 constexpr int DIALOG_FILE_WARNING = 9104;
 constexpr int DIALOG_FSERVE_WARNING = 9105;
 constexpr int DIALOG_FOLDER_RULE = 9106;
+constexpr int DIALOG_EXISTS = 9107;
+constexpr int EXISTS_RESUME = 108;
+constexpr int EXISTS_OVERWRITE = 109;
+constexpr int EXISTS_RENAME = 110;
 constexpr int ASK_NICK = 101;
 constexpr int ASK_FILE = 102;       // the chat's address
 constexpr int ASK_SIZE = 103;
@@ -72,6 +79,11 @@ std::string item_text(HWND dialog, int id) {
 
 dcc_get_rec* asked_get;
 dcc_chat_rec* asked_chat;
+// The DCC Get dialog asks for another name: the Save As field holds only the folder.
+int ask_without_name;
+// The file-exists question: the size of the file there and whether it may be resumed.
+unsigned long long exists_size;
+int exists_resumable;
 
 void countdown_start(int slot, HWND dialog) {
   dialog_countdowns[slot].seconds = dcc_settings.dialog_timeout > 0 ? dcc_settings.dialog_timeout : 60;
@@ -112,7 +124,7 @@ void get_dialog_init(HWND dialog) {
     }
   }
   char path[MAX_PATH * 2];
-  dcc_get_target_path(folder, rec->file, path, sizeof path);
+  dcc_get_target_path(folder, ask_without_name ? "" : rec->file, path, sizeof path);
   HWND save_as = GetDlgItem(dialog, ASK_SAVE_AS);
   SendMessageA(save_as, CB_LIMITTEXT, MAX_PATH - 1, 0);
   SetWindowTextA(save_as, path);
@@ -132,6 +144,11 @@ void get_dialog_browse(HWND dialog) {
 
 INT_PTR get_dialog_end(HWND dialog, int result) {
   countdown_stop(DIALOG_COUNTDOWN_GET);
+  EndDialog(dialog, result);
+  return TRUE;
+}
+
+INT_PTR exists_end(HWND dialog, int result) {
   EndDialog(dialog, result);
   return TRUE;
 }
@@ -468,6 +485,62 @@ int dcc_get_ask(dcc_get_rec* rec) {
                                                               : DCC_ASK_CANCEL;
 }
 
+int dcc_get_ask_name(dcc_get_rec* rec) {
+  ask_without_name = 1;
+  int result = dcc_get_ask(rec);
+  ask_without_name = 0;
+  return result;
+}
+
+INT_PTR CALLBACK dcc_exists_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      if (!dcc_get_is_valid(asked_get)) return exists_end(dialog, DCC_EXISTS_RENAME);
+      char text[TEXT_MAX];
+      snprintf(text, sizeof text, "%s (%s)", asked_get->nick, asked_get->address);
+      SetDlgItemTextA(dialog, ASK_NICK, text);
+      SetDlgItemTextA(dialog, ASK_FILE, asked_get->file);
+      dcc_size_short(exists_size, text, sizeof text);
+      SetDlgItemTextA(dialog, ASK_SIZE, text);
+      // A file larger than the offer cannot be resumed.
+      if (!exists_resumable) {
+        ShowWindow(GetDlgItem(dialog, EXISTS_RESUME), SW_HIDE);
+        EnableWindow(GetDlgItem(dialog, EXISTS_RESUME), FALSE);
+      }
+      dialog_place(dialog, dialog_place_mode);
+      SetForegroundWindow(dialog);
+      return TRUE;   // Enter presses Rename, the default button
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case EXISTS_RESUME:
+          if (exists_resumable) return exists_end(dialog, DCC_EXISTS_RESUME);
+          return TRUE;
+        case EXISTS_OVERWRITE:
+          return exists_end(dialog, DCC_EXISTS_OVERWRITE);
+        case EXISTS_RENAME:
+        case IDOK:
+        case IDCANCEL:
+          return exists_end(dialog, DCC_EXISTS_RENAME);
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+int dcc_get_exists_ask(dcc_get_rec* rec, unsigned long long existing, int resumable) {
+  if (!dcc_get_is_valid(rec)) return DCC_EXISTS_RENAME;
+  dcc_get_rec* saved = asked_get;
+  asked_get = rec;
+  exists_size = existing;
+  exists_resumable = resumable;
+  INT_PTR result = run_dialog(main_window, DIALOG_EXISTS, dcc_exists_dlgproc);
+  asked_get = saved;
+  if (result == DCC_EXISTS_RESUME && !resumable) result = DCC_EXISTS_RENAME;
+  return result == DCC_EXISTS_RESUME || result == DCC_EXISTS_OVERWRITE ? static_cast<int>(result)
+                                                                      : DCC_EXISTS_RENAME;
+}
+
 int dcc_chat_ask(dcc_chat_rec* rec) {
   if (!dcc_chat_is_valid(rec)) return DCC_ASK_CANCEL;
   asked_chat = rec;
@@ -745,4 +818,139 @@ void dcc_ignore_page_save(HWND dialog) {
   ini_write("fileserver", "welcome", fserve_welcome_file, ini_path);
   warn_fserve = IsDlgButtonChecked(dialog, DCC_FSERVE_WARNING) == BST_CHECKED;
   ini_write("warn", "fserve", warn_fserve ? "on" : "off", ini_path);
+}
+
+// ---------------------------------------------------------------- DCC > Options and Server
+
+namespace {
+
+// The send request policy the DCC page shows, so that a switch to auto-get knows what it
+// goes back to when the user says No; -1 while no DCC page is open.
+int shown_send_policy = -1;
+
+// The fields of the DCC settings that the Options page shows.
+struct dcc_setting_row {
+  int id;
+  int dcc_settings_rec::*value;
+};
+
+const dcc_setting_row option_checks[] = {
+    {IDC_OPT_DO_BEEP_SEND, &dcc_settings_rec::beep_send},
+    {IDC_OPT_DO_BEEP_GET, &dcc_settings_rec::beep_get},
+    {IDC_OPT_DO_BEEP_CHAT, &dcc_settings_rec::beep_chat},
+    {IDC_OPT_DO_CLOSE_SEND, &dcc_settings_rec::close_send},
+    {IDC_OPT_DO_CLOSE_GET, &dcc_settings_rec::close_get},
+    {IDC_OPT_DO_CLOSE_CHAT, &dcc_settings_rec::close_chat},
+};
+
+const dcc_setting_row option_numbers[] = {
+    {IDC_OPT_DO_TO_DIALOG, &dcc_settings_rec::dialog_timeout},
+    {IDC_OPT_DO_TO_TRANSFER, &dcc_settings_rec::transfer_timeout},
+    {IDC_OPT_DO_TO_FSERVE, &dcc_settings_rec::fserve_timeout},
+    {IDC_OPT_DO_PORT_FIRST, &dcc_settings_rec::port_first},
+    {IDC_OPT_DO_PORT_LAST, &dcc_settings_rec::port_last},
+    {IDC_OPT_DO_MAX_SENDS, &dcc_settings_rec::max_remote_sends},
+};
+
+// The DCC Server page's switches.
+struct dcc_check_row {
+  int id;
+  int* value;
+};
+
+const dcc_check_row server_checks[] = {
+    {IDC_OPT_DS_ON, &dcc_server_enabled},         {IDC_OPT_DS_SEND, &dcc_server_options.send},
+    {IDC_OPT_DS_CHAT, &dcc_server_options.chat},  {IDC_OPT_DS_FSERVE, &dcc_server_options.fserve},
+    {IDC_OPT_DS_DNS, &dcc_server_options.lookup},
+};
+
+void check_into(HWND dialog, int id, int value) {
+  CheckDlgButton(dialog, id, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// A number field: what it holds, or `fallback` when it is empty or no number.
+int number_field(HWND dialog, int id, int fallback) {
+  BOOL ok = FALSE;
+  UINT value = GetDlgItemInt(dialog, id, &ok, FALSE);
+  return ok && value <= 1000000000u ? static_cast<int>(value) : fallback;
+}
+
+void send_policy_show(HWND dialog, int policy) {
+  const int radios[3] = {IDC_OPT_DCC_SEND_ASK, IDC_OPT_DCC_SEND_AUTO, IDC_OPT_DCC_SEND_IGNORE};
+  for (int i = 0; i < 3; i++) CheckDlgButton(dialog, radios[i], i == policy ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void options_page_load(HWND dialog) {
+  for (const dcc_setting_row& row : option_checks) check_into(dialog, row.id, dcc_settings.*row.value);
+  for (const dcc_setting_row& row : option_numbers) {
+    SendDlgItemMessageA(dialog, row.id, EM_LIMITTEXT, 5, 0);
+    SetDlgItemInt(dialog, row.id, static_cast<UINT>(dcc_settings.*row.value), FALSE);
+  }
+  CheckDlgButton(dialog, IDC_OPT_DO_WARNING, warn_dcc ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The fields go through the reader of the stored line, so that they are held to the same
+// limits as a value written by hand.
+void options_page_save(HWND dialog) {
+  dcc_settings_rec edited = dcc_settings;
+  for (const dcc_setting_row& row : option_checks) edited.*row.value = checked(dialog, row.id);
+  for (const dcc_setting_row& row : option_numbers)
+    edited.*row.value = number_field(dialog, row.id, dcc_settings.*row.value);
+  char text[TEXT_MAX];
+  dcc_settings_format(&edited, text, sizeof text);
+  dcc_settings_parse(text, &dcc_settings);
+  dcc_port_first = dcc_settings.port_first;
+  dcc_port_last = dcc_settings.port_last;
+  dcc_settings_save();
+  warn_dcc = checked(dialog, IDC_OPT_DO_WARNING);
+  ini_write("warn", "dcc", warn_dcc ? "on" : "off", ini_path);
+}
+
+void server_page_load(HWND dialog) {
+  for (const dcc_check_row& row : server_checks) check_into(dialog, row.id, *row.value);
+  SendDlgItemMessageA(dialog, IDC_OPT_DS_PORT, EM_LIMITTEXT, 5, 0);
+  SetDlgItemInt(dialog, IDC_OPT_DS_PORT, static_cast<UINT>(dcc_server_options.port), FALSE);
+}
+
+// The listener follows at once: it opens, closes or moves to the new port.
+void server_page_save(HWND dialog) {
+  int was_enabled = dcc_server_enabled;
+  int old_port = dcc_server_options.port;
+  for (const dcc_check_row& row : server_checks) *row.value = checked(dialog, row.id);
+  int port = number_field(dialog, IDC_OPT_DS_PORT, old_port);
+  if (port >= 1 && port <= 65535) dcc_server_options.port = port;
+  if (dcc_server_enabled != was_enabled || (dcc_server_enabled && old_port != dcc_server_options.port) ||
+      (dcc_server_enabled && !dcc_server_listening())) {
+    dcc_server_listen(dcc_server_enabled);
+    if (dcc_server_enabled && !dcc_server_listening()) dcc_server_enabled = 0;
+  }
+  dcc_server_settings_save();
+}
+
+}  // namespace
+
+void dcc_options_pages_load(HWND dialog) {
+  if (GetDlgItem(dialog, IDC_OPT_DO_BEEP_SEND)) options_page_load(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_DS_ON)) server_page_load(dialog);
+  shown_send_policy = GetDlgItem(dialog, IDC_OPT_DCC_SEND_AUTO) ? option_get(OPT_DCC_SEND_REQUEST) : -1;
+}
+
+int dcc_options_pages_command(HWND dialog, int id, int notify) {
+  if (notify != BN_CLICKED || shown_send_policy < 0) return 0;
+  int chosen = id == IDC_OPT_DCC_SEND_ASK ? 0 : id == IDC_OPT_DCC_SEND_AUTO ? 1
+               : id == IDC_OPT_DCC_SEND_IGNORE ? 2 : -1;
+  if (chosen < 0) return 0;
+  // Switching to auto-get asks first; No keeps the policy shown before.
+  if (chosen == 1 && shown_send_policy != 1 && !dcc_autoget_warning(dialog)) chosen = shown_send_policy;
+  shown_send_policy = chosen;
+  send_policy_show(dialog, chosen);
+  return 1;
+}
+
+void dcc_options_pages_save(HWND dialog) {
+  if (GetDlgItem(dialog, IDC_OPT_DO_BEEP_SEND)) options_page_save(dialog);
+  if (GetDlgItem(dialog, IDC_OPT_DS_ON)) server_page_save(dialog);
+  shown_send_policy = -1;
 }

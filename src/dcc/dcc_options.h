@@ -31,6 +31,15 @@ int dcc_get_ask(dcc_get_rec* rec);
 // The DCC Chat request dialog for an offered chat (same results and time-out).
 int dcc_chat_ask(dcc_chat_rec* rec);
 INT_PTR CALLBACK dcc_get_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The DCC Get dialog once more for a get whose name was given up: the Save As field holds
+// only the folder, for another name. The results of dcc_get_ask.
+int dcc_get_ask_name(dcc_get_rec* rec);
+// The file-exists question for a get whose file is there already, `existing` bytes long:
+// "Resume" (shown only when `resumable`), "Overwrite" or "Rename", the default; closing the
+// dialog counts as Rename.
+enum { DCC_EXISTS_RESUME = 1, DCC_EXISTS_OVERWRITE = 2, DCC_EXISTS_RENAME = 3 };
+int dcc_get_exists_ask(dcc_get_rec* rec, unsigned long long existing, int resumable);
+INT_PTR CALLBACK dcc_exists_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The chat nick dialog: 1 with the chosen nick in out (also first in the history).
 int dcc_chat_nick_dialog(HWND owner, char* out, size_t size);
 // "Varn File Warning": 1 to go on. Shown only while [warn] dcc is on (else 1 at once);
@@ -105,3 +114,12 @@ constexpr int DCC_IGNORE_BACK_DEFAULT = 5;
 // turned off (on the page, by /dcc ignore off or the menu) is turned back on once it has been
 // off for the minutes set.
 void dcc_ignore_back_tick();
+
+// The Options dialog's pages DCC > Options (template 260: completion beeps and windows, the
+// time-outs, the port range, the most remotely requested sends, the file warning) and
+// DCC > Server (template 750: the DCC Server switch, port, kinds and host lookup), and the
+// auto-get choice of the DCC page (240), which asks first. Each works on the pages that the
+// dialog holds; the command returns 1 when it handled the control.
+void dcc_options_pages_load(HWND dialog);
+int dcc_options_pages_command(HWND dialog, int id, int notify);
+void dcc_options_pages_save(HWND dialog);

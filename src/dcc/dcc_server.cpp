@@ -25,10 +25,6 @@ int dcc_server_enabled;
 dcc_server_options_rec dcc_server_options = {59, 0, 0, 0, 0};
 int dcc_server_restart_countdown;
 
-void dcc_server_countdown_tick() {
-  if (dcc_server_restart_countdown > 0 && --dcc_server_restart_countdown == 0) dcc_server_listen(1);
-}
-
 namespace {
 
 UINT_PTR listener = DCC_NO_SOCKET;
@@ -145,13 +141,6 @@ int fserve_root(char* out, size_t size) {
 int serve_chat(const dcc_server_request* request, int* reason) {
   int serve = request->code == 110;
   char root[MAX_PATH] = "";
-  if (lock_disabled(serve ? LOCK_FSERVE : LOCK_CHATS)) {
-    char line[TEXT_MAX];
-    snprintf(line, sizeof line, "151 %s\n", server_own_nick());
-    client_reply(line);
-    *reason = STR_DCCSERVER_CANCELLED;
-    return DCC_SERVER_REJECTED;
-  }
   if (serve) {
     if (!fserve_root(root, sizeof root)) {
       *reason = STR_DCCSERVER_NO_FOLDER;
@@ -216,13 +205,6 @@ int serve_chat(const dcc_server_request* request, int* reason) {
 
 // "120": the peer sends a file; the get's request policy answers it.
 int serve_get(const dcc_server_request* request, int* reason) {
-  if (lock_disabled(LOCK_DCC_GET)) {
-    char line[TEXT_MAX];
-    snprintf(line, sizeof line, "151 %s\n", server_own_nick());
-    client_reply(line);
-    *reason = STR_DCCSERVER_CANCELLED;
-    return DCC_SERVER_REJECTED;
-  }
   dcc_get_rec* rec = dcc_get_new();
   if (!rec) return DCC_SERVER_UNAVAILABLE;
   str_copy(rec->nick, request->nick, sizeof rec->nick);
@@ -288,6 +270,14 @@ int serve_file(const dcc_server_request* request, int* reason) {
   }
   client = DCC_NO_SOCKET;
   return DCC_SERVER_GO;
+}
+
+// Drops the client being served; the listener stays open, so that a peer connecting at this
+// moment is not turned away by a listener that closes and opens again.
+void client_drop(int reason) {
+  if (client == DCC_NO_SOCKET) return;
+  report_dropped(reason);
+  client_close(1);
 }
 
 // Answers the request line that arrived whole.
@@ -497,6 +487,11 @@ int dcc_server_check(const dcc_server_request* request, const char* address, int
     *reason = STR_DCCSERVER_SERVICE_OFF;
     return DCC_SERVER_UNAVAILABLE;
   }
+  // A kind the lock switches off is unavailable, as one switched off here is.
+  if (lock_disabled(code == 100 ? LOCK_CHATS : code == 120 ? LOCK_DCC_GET : LOCK_FSERVE)) {
+    *reason = STR_DCCSERVER_LOCKED;
+    return DCC_SERVER_UNAVAILABLE;
+  }
   // A fourth chat from one address is still taken, a fifth is not.
   if (code == 100 && count_chats(address, 0) >= 4) {
     *reason = STR_DCCSERVER_TOO_MANY_CHATS;
@@ -531,10 +526,13 @@ int dcc_server_check(const dcc_server_request* request, const char* address, int
 
 int dcc_server_listening() { return listener != DCC_NO_SOCKET; }
 
+void dcc_server_countdown_tick() {
+  if (dcc_server_restart_countdown <= 0 || --dcc_server_restart_countdown > 0) return;
+  // A client that did not send its request in time goes; the listener stays.
+  if (!handling) client_drop(STR_DCCSERVER_TIMED_OUT);
+}
+
 void dcc_server_listen(int on) {
-  // The tick restarts the listener when a client held it for the whole time-out.
-  if (client != DCC_NO_SOCKET && !handling && dcc_server_restart_countdown == 0)
-    report_dropped(STR_DCCSERVER_TIMED_OUT);
   client_close(1);
   dcc_socket_close(&listener);
   dcc_server_restart_countdown = 0;
@@ -553,13 +551,6 @@ void dcc_server_listen(int on) {
 
 void dcc_server_accept(LPARAM lParam) {
   if (listener == DCC_NO_SOCKET) return;
-  if (client != DCC_NO_SOCKET) {
-    // One request at a time: a second connection drops both and listens again.
-    report_dropped(STR_DCCSERVER_SECOND_CONNECTION);
-    client_close(1);
-    dcc_server_listen(1);
-    return;
-  }
   if (WSAGETSELECTERROR(lParam)) {
     dcc_server_listen(1);
     return;
@@ -571,9 +562,17 @@ void dcc_server_accept(LPARAM lParam) {
     if (WSAGetLastError() != WSAEWOULDBLOCK) dcc_server_listen(1);
     return;
   }
+  if (client != DCC_NO_SOCKET) {
+    // One request at a time: a second connection drops both. The listener stays open for the
+    // next one.
+    client_drop(STR_DCCSERVER_SECOND_CONNECTION);
+    linger abort = {1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    closesocket(s);
+    return;
+  }
   if (from.sin_family != AF_INET || !from.sin_addr.s_addr) {
     closesocket(s);
-    dcc_server_listen(1);
     return;
   }
   client = s;

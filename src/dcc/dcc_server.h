@@ -36,11 +36,11 @@ void dcc_server_accept(LPARAM lParam);
 // WM_DCC_SERVER_READ: request bytes from the client being served.
 void dcc_server_read(LPARAM lParam);
 
-// Seconds until the listener is started again (0: no restart pending): the time a client
-// has for its request line.
+// Seconds the client being served has left for its request line (0: none is waiting). When
+// they run out the client is dropped; the listener stays open.
 extern int dcc_server_restart_countdown;
 constexpr int DCC_SERVER_TIMEOUT = 15;
-// A step of the one-second tick: counts the restart down and listens again when it ends.
+// A step of the one-second tick: counts the client's time down and drops it when it ends.
 void dcc_server_countdown_tick();
 
 // ---- the request line
@@ -81,8 +81,8 @@ struct dcc_server_request {
 // DCC_SERVER_UNAVAILABLE for a nick that is no IRC nick or unusable arguments; DCC_SERVER_GO
 // with *out filled. *reason receives the string-table id of the reason of a refusal.
 int dcc_server_parse(const char* line, dcc_server_request* out, int* reason);
-// The refusals that need no record, for a request from address: the kind switched off, too
-// many chats from the address, the file-server limits, an ignored requester.
+// The refusals that need no record, for a request from address: the kind switched off here
+// or by the lock, too many chats from the address, the file-server limits, an ignored requester.
 int dcc_server_check(const dcc_server_request* request, const char* address, int* reason);
 // 1 for an IRC nick: a letter or one of []\`_^{|} first, then letters, digits, those
 // characters and "-", at most DCC_SERVER_NICK_MAX characters.
@@ -115,4 +115,5 @@ enum {
   STR_DCCSERVER_SECOND_CONNECTION = 19119,
   STR_DCCSERVER_LISTEN_FAILED = 19120,   // "*** DCC Server: unable to listen on port %d"
   STR_DCCSERVER_REQUEST = 19121,     // "*** DCC Server: %s request from %s (%s)"
+  STR_DCCSERVER_LOCKED = 19122,
 };

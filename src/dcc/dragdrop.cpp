@@ -95,7 +95,9 @@ void dragdrop_on_drop(HWND window, HDROP drop) {
     DragFinish(drop);
     return;
   }
-  int shift = GetKeyState(VK_SHIFT) < 0;
+  // Shift as it is at the drop: the drop comes as a posted message, which may be handled
+  // before the key messages that came ahead of it, so the key as it is now counts too.
+  int shift = GetKeyState(VK_SHIFT) < 0 || GetAsyncKeyState(VK_SHIFT) < 0;
   POINT point = {};
   DragQueryPoint(drop, &point);
   std::string nick = drop_target(rec, point);

@@ -52,14 +52,15 @@ constexpr int SEND_FAST = 151;
 constexpr int SEND_NICK = 152;
 constexpr int SEND_COUNT = 153;
 constexpr int SEND_PACKET = 154;
+constexpr int SEND_SELECTED_LABEL = 155;
 constexpr int SOUND_PLAY = 346;
 constexpr int PICTURE_FRAME = 341;
 constexpr UINT_PTR PICTURE_TIMER = 100;
 
-// Filter pairs preselected by kind (1 is the first pair).
+// Filter pairs preselected by kind (1 is the first pair, "No selection").
 constexpr int FILTER_ALL = 2;
-constexpr int FILTER_SOUNDS = 7;
-constexpr int FILTER_PICTURES = 8;
+constexpr int FILTER_SOUNDS = 6;
+constexpr int FILTER_PICTURES = 7;
 
 // The placeholder name that lets the file dialog accept any folder.
 const char FOLDER_PLACEHOLDER[] = "jnukjnuk";
@@ -123,6 +124,11 @@ void picture_free() {
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
+
+int file_dialog_filter_index(int kind) {
+  return kind == FILE_DIALOG_SOUND ? FILTER_SOUNDS : kind == FILE_DIALOG_PICTURE ? FILTER_PICTURES
+                                                                                : FILTER_ALL;
+}
 
 void file_dialog_filter(const char* text, char* out, size_t size) {
   if (!size) return;
@@ -194,19 +200,37 @@ void file_dialog_split(const char* path, char* folder, size_t folder_size, char*
 // ---------------------------------------------------------------- the DCC Send hook
 
 void adjustcmb2(HWND hook) {
-  // The template sits below the dialog's own controls; line its left edge up with the
-  // file-name box so the extra combo boxes follow the standard ones.
+  // The template sits below the dialog's own controls; the nick box lines its left edge up
+  // with the file-name box so that the extra combo boxes follow the standard ones, and ends
+  // before the "Selected:" count beside it.
   HWND dialog = dialog_of(hook);
   HWND name_box = GetDlgItem(dialog, cmb13);
   if (!name_box) name_box = GetDlgItem(dialog, edt1);
   HWND nick = GetDlgItem(hook, SEND_NICK);
   if (!name_box || !nick) return;
-  RECT box, own;
+  RECT box, own, dropped;
   GetWindowRect(name_box, &box);
   GetWindowRect(nick, &own);
+  if (!SendMessageA(nick, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)))
+    dropped = own;
   POINT at = {box.left, own.top};
   ScreenToClient(hook, &at);
-  SetWindowPos(nick, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  POINT left = {own.left, own.top};
+  ScreenToClient(hook, &left);
+  int width = own.right - own.left;
+  HWND label = GetDlgItem(hook, SEND_SELECTED_LABEL);
+  if (label) {
+    RECT beside;
+    GetWindowRect(label, &beside);
+    POINT end = {beside.left, beside.top};
+    ScreenToClient(hook, &end);
+    int gap = GetSystemMetrics(SM_CXEDGE) * 2;
+    // Where the file-name box leaves too little room, the nick box stays where it was.
+    if (end.x - gap - at.x < width / 2) at.x = left.x;
+    if (at.x + width > end.x - gap) width = end.x - gap - at.x;
+  }
+  SetWindowPos(nick, nullptr, at.x, at.y, width, dropped.bottom - dropped.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void fhshowwindow(HWND hook) {
@@ -414,6 +438,11 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
     return 0;
   }
   dialog_open = 1;
+  // A dialog owned by a hidden or minimised window would not be seen: it is owned only by a
+  // window that shows.
+  int owner_shown = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
+  if (!owner_shown) owner = nullptr;
+  // The dialog must not leave Shift or Ctrl down.
   BYTE keys[256];
   int have_keys = GetKeyboardState(keys);
 
@@ -449,9 +478,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
   ofn.hInstance = app_instance;
   ofn.lpstrFilter = filter;
   ofn.nFilterIndex = flags > 0 ? static_cast<DWORD>(flags)
-                     : kind == FILE_DIALOG_SOUND ? FILTER_SOUNDS
-                     : kind == FILE_DIALOG_PICTURE ? FILTER_PICTURES
-                                                   : FILTER_ALL;
+                                : static_cast<DWORD>(file_dialog_filter_index(kind));
   ofn.lpstrFile = raw_result;
   ofn.nMaxFile = sizeof raw_result;
   ofn.lpstrInitialDir = folder;

@@ -34,6 +34,8 @@ int dcc_send_file_dialog(HWND owner, const char* nick, const char* initial);
 // zero byte, a second zero at the end) into full paths separated by tabs; a single name
 // stays as it is. 0 when the result does not fit.
 int file_dialog_join_selection(const char* result, char* out, size_t size);
+// The filter pair a kind shows first (1 is the first pair of the filter text).
+int file_dialog_filter_index(int kind);
 // The filter pairs of the filter text: "|" becomes the zero byte that separates them.
 void file_dialog_filter(const char* text, char* out, size_t size);
 // "0 files", "1 file", "%d files" and the total "0 bytes", "%lu bytes" below 1 KB, else

@@ -156,16 +156,26 @@ void rename_free(dcc_get_rec* rec) {
   }
 }
 
+// The DCC Get dialog once more for a get that needs another name. 1 with the name chosen;
+// 0 when the get is refused (an Ignore also ignores the sender).
+int name_asked_again(dcc_get_rec* rec) {
+  int answer = dcc_get_ask_name(rec);
+  if (!dcc_get_is_valid(rec)) return 0;
+  if (answer == DCC_ASK_IGNORE) dcc_get_ignore_sender(rec);
+  return answer == DCC_ASK_ACCEPT && dcc_get_is_valid(rec);
+}
+
 // Where a get starts: 1 with *position set, 0 when the get is refused.
 int check_filename(dcc_get_rec* rec, unsigned long* position) {
   *position = 0;
   char line[TEXT_MAX];
-  if (same_folder(rec->folder, program_folder) && dcc_file_refused_in_program_folder(rec->file)) {
-    snprintf(line, sizeof line, text_of(STR_DCC_PROGRAM_FOLDER_REFUSED), rec->folder, rec->file);
-    dcc_status_print(line);
-    return 0;
-  }
-  for (int round = 0; round < 3; round++) {
+  // Each round checks the name the user chose in the round before.
+  for (int round = 0; round < 100; round++) {
+    if (same_folder(rec->folder, program_folder) && dcc_file_refused_in_program_folder(rec->file)) {
+      snprintf(line, sizeof line, text_of(STR_DCC_PROGRAM_FOLDER_REFUSED), rec->folder, rec->file);
+      dcc_status_print(line);
+      return 0;
+    }
     char path[MAX_PATH * 2];
     snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
     long long existing = file_size_of(path);
@@ -176,34 +186,24 @@ int check_filename(dcc_get_rec* rec, unsigned long* position) {
       }
       return 1;
     }
-    int choice;   // 1 resume, 2 overwrite, 3 rename
+    // An existing file is resumed only up to the offered size.
     int resumable = rec->size && existing <= static_cast<long long>(rec->size) && existing > 0;
-    if (dcc_settings.exists_action == 2) choice = 2;
-    else if (dcc_settings.exists_action == 1 && resumable) choice = 1;
-    else {
-      char size_text_buffer[40];
-      dcc_size_short(static_cast<unsigned long long>(existing), size_text_buffer,
-                     sizeof size_text_buffer);
-      snprintf(line, sizeof line,
-               text_of(resumable ? STR_DCC_FILE_EXISTS_ASK : STR_DCC_FILE_EXISTS_ASK_NO_RESUME),
-               rec->nick, rec->address, rec->file, size_text_buffer);
-      int answer = MessageBoxA(main_window, line, "Varn DCC Get",
-                               (resumable ? MB_YESNOCANCEL : MB_OKCANCEL) | MB_ICONQUESTION |
-                                   MB_TASKMODAL);
-      if (!dcc_get_is_valid(rec)) return 0;
-      if (resumable) choice = answer == IDYES ? 1 : answer == IDNO ? 2 : 3;
-      else choice = answer == IDOK ? 2 : 3;
-    }
-    if (choice == 3) {
-      rename_free(rec);
+    int choice;
+    if (dcc_settings.exists_action == 2) choice = DCC_EXISTS_OVERWRITE;
+    else if (dcc_settings.exists_action == 1 && resumable) choice = DCC_EXISTS_RESUME;
+    else choice = dcc_get_exists_ask(rec, static_cast<unsigned long long>(existing), resumable);
+    if (!dcc_get_is_valid(rec)) return 0;
+    if (choice == DCC_EXISTS_RENAME) {
+      if (!name_asked_again(rec)) return 0;
       continue;
     }
     if (file_in_use(path)) {
       snprintf(line, sizeof line, text_of(STR_DCC_FILE_IN_USE), rec->folder, rec->file);
-      dcc_status_print(line);
-      return 0;
+      MessageBoxA(main_window, line, "Overwrite warning", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+      if (!dcc_get_is_valid(rec) || !name_asked_again(rec)) return 0;
+      continue;
     }
-    *position = choice == 1 ? static_cast<unsigned long>(existing) : 0;
+    *position = choice == DCC_EXISTS_RESUME ? static_cast<unsigned long>(existing) : 0;
     return 1;
   }
   return 0;
@@ -675,8 +675,9 @@ void dcc_get_connect(dcc_get_rec* rec) {
   if (!rec->port) {
     // A passive offer: this side listens and offers its own address back.
     unsigned short port = 0;
+    // A port offered to a peer is one of the DCC port range, never another.
     UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port, PORT_KIND_LISTEN,
-                                  PORT_MODE_RANGE);
+                                  PORT_MODE_STRICT);
     if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) {
       dcc_get_fail(rec, text_of(STR_DCC_SOCKET_FAILED));
       return;

@@ -274,8 +274,11 @@ int dcc_send_start(const char* nick_text, const char* files_text, int remote_own
   str_copy(nick, nick_text ? nick_text : "", sizeof nick);
   std::string files = files_text ? files_text : "";
   if (!nick[0] || files.empty() || files.find('*') != std::string::npos) {
+    // The dialog starts in the send folder, or in the folder a mask names.
     char initial[MAX_PATH];
-    snprintf(initial, sizeof initial, "%s%s", send_dir, files.c_str());
+    files.resize(strcspn(files.c_str(), "\t"));
+    int has_folder = files.find_first_of("\\/:") != std::string::npos;
+    snprintf(initial, sizeof initial, "%s%s", has_folder ? "" : send_dir, files.c_str());
     if (!dcc_send_file_dialog(active_window ? active_window : main_window, nick, initial))
       return 0;
     files = file_dialog_path;
@@ -408,8 +411,9 @@ void send_listen(dcc_send_rec* rec) {
     return;
   }
   unsigned short port = 0;
+  // A port offered to a peer is one of the DCC port range, never another.
   UINT_PTR s = socket_open_port(dcc_port_first, dcc_port_last, &port, PORT_KIND_LISTEN,
-                                PORT_MODE_RANGE);
+                                PORT_MODE_STRICT);
   if (s == static_cast<UINT_PTR>(INVALID_SOCKET)) {
     dcc_send_fail(rec, text_of(STR_DCC_SOCKET_FAILED));
     return;

@@ -11,6 +11,7 @@
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
+#include "ui/colours.h"
 #include "ui/switchbar.h"
 
 namespace {
@@ -44,6 +45,7 @@ struct transfer_values {
   unsigned long done;
   unsigned long size;
   unsigned long start;
+  unsigned long cps;   // the rate of the finished transfer
   time_t started, ended;
   const char* nick;
   const char* address;
@@ -54,13 +56,13 @@ struct transfer_values {
 int values_of(HWND window, transfer_values* v) {
   if (dcc_send_rec* s = dcc_send_find_by_window(window)) {
     *v = {1, s->state == DCC_SEND_WAITING || s->state == DCC_SEND_SENDING, s->finished, s->complete,
-          s->acked, s->size, s->start_pos, s->started, s->ended, s->nick, s->address, s->folder,
-          s->file};
+          s->acked, s->size, s->start_pos, s->cps, s->started, s->ended, s->nick, s->address,
+          s->folder, s->file};
     return 1;
   }
   if (dcc_get_rec* g = dcc_get_find_by_window(window)) {
     *v = {0, g->state >= DCC_GET_OFFERED && g->state <= DCC_GET_RECEIVING, g->finished,
-          g->complete, g->received, g->size, g->start_pos, g->started, g->ended, g->nick,
+          g->complete, g->received, g->size, g->start_pos, g->cps, g->started, g->ended, g->nick,
           g->address, g->folder, g->file};
     return 1;
   }
@@ -105,29 +107,17 @@ constexpr int PROGRESS_BAR = 18;
 
 int progress_height() { return PROGRESS_TEXT_ROWS * PROGRESS_ROW + 6 + PROGRESS_BAR; }
 
-// The height above the status history (heading, the four fields, the progress and the
-// status label), and the least the window's client area may be: one line of history and
-// the row of buttons under it, three buttons wide.
-int height_above_status(const layout_metrics& m) {
-  return m.margin + (m.line + 4) + 4 * (m.line + 2) + 4 + progress_height() + 4 + m.line;
-}
-
-SIZE client_minimum(const layout_metrics& m) {
-  SIZE size;
-  size.cx = 4 * m.margin + 3 * m.button_width;
-  if (size.cx < 2 * m.margin + m.label + 3 * m.line) size.cx = 2 * m.margin + m.label + 3 * m.line;
-  size.cy = height_above_status(m) + m.line + m.margin + m.button_height + m.margin;
-  return size;
-}
-
 // A control is placed while it is shown in its window, whether or not the window itself is
 // shown yet.
 bool control_shown(HWND control) {
   return control && (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-// Places the controls top down: nothing is moved up over what is above it, so a window
-// smaller than its content loses its bottom and right side instead of stacking controls.
+// Places the controls top down: the fields, the progress, then the row of buttons at the
+// bottom edge, and the status history in what is left between them (hidden while not one
+// line of it fits). The window takes whatever size it is given (a tile of the frame may be
+// small): nothing is moved up over what is above it, so a window smaller than its content
+// loses its bottom and right side instead of stacking controls.
 void layout(HWND window) {
   RECT client;
   GetClientRect(window, &client);
@@ -150,77 +140,74 @@ void layout(HWND window) {
   dcc_view* view = view_of(window);
   if (view) view->progress = {margin, y, margin + inner, y + progress_height()};
   y += progress_height() + 4;
-  MoveWindow(GetDlgItem(window, ID_STATUS_LABEL), margin, y, label, line, TRUE);
-  y += line;
-  int status_height = height - y - margin - m.button_height - margin;
-  if (status_height < line) status_height = line;
-  MoveWindow(GetDlgItem(window, ID_STATUS), margin, y, inner, status_height, TRUE);
-  int by = y + status_height + margin;
-  // The buttons keep to the right edge while they fit, else run from the left margin.
+  // The buttons keep to the bottom edge while there is room under the progress.
+  int by = height - margin - m.button_height;
+  if (by < y) by = y;
+  int status_height = by - margin - (y + line);
+  bool history = status_height >= line;
+  HWND status_label = GetDlgItem(window, ID_STATUS_LABEL);
+  HWND status = GetDlgItem(window, ID_STATUS);
+  if (history) {
+    MoveWindow(status_label, margin, y, label, line, TRUE);
+    MoveWindow(status, margin, y + line, inner, status_height, TRUE);
+  }
+  ShowWindow(status_label, history ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(status, history ? SW_SHOWNA : SW_HIDE);
+  // The buttons keep to the right edge; in a narrow window they share its width (down to
+  // three lines' width each), and only narrower still run from the left margin.
   int shown = 0;
   for (int id = ID_FIRST_BUTTON; id <= ID_THIRD_BUTTON; id++)
     if (control_shown(GetDlgItem(window, id))) shown++;
-  int row = shown * m.button_width + (shown > 0 ? shown - 1 : 0) * margin;
-  int bx = margin + inner - m.button_width;
-  if (row > inner) bx = margin + row - m.button_width;
+  int button_width = m.button_width;
+  int gap = margin;
+  if (shown > 0 && shown * button_width + (shown - 1) * gap > inner) {
+    gap = margin / 2;
+    button_width = (inner - (shown - 1) * gap) / shown;
+    if (button_width < 3 * line) button_width = 3 * line;
+  }
+  int row = shown * button_width + (shown > 0 ? shown - 1 : 0) * gap;
+  int bx = margin + inner - button_width;
+  if (row > inner) bx = margin + row - button_width;
   for (int id = ID_THIRD_BUTTON; id >= ID_FIRST_BUTTON; id--) {
     HWND button = GetDlgItem(window, id);
     if (!control_shown(button)) continue;
-    MoveWindow(button, bx, by, m.button_width, m.button_height, TRUE);
-    bx -= m.button_width + margin;
+    MoveWindow(button, bx, by, button_width, m.button_height, TRUE);
+    bx -= button_width + gap;
   }
 }
+
+HBRUSH face_brush() { return colour_brush_face ? colour_brush_face : GetSysColorBrush(COLOR_BTNFACE); }
 
 void paint_progress(HWND window, HDC dc) {
   dcc_view* view = view_of(window);
   transfer_values v;
   if (!view || !values_of(window, &v)) return;
   RECT r = view->progress;
-  SetBkMode(dc, TRANSPARENT);
+  SetBkColor(dc, colour_brush_face ? colour_rgb_bar : GetSysColor(COLOR_BTNFACE));
+  SetTextColor(dc, colour_brush_face ? colour_rgb_button_text : GetSysColor(COLOR_BTNTEXT));
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HGDIOBJ old_font = SelectObject(dc, font);
+  // While data moves, the rate is sampled at most every 2 seconds from the bytes moved since
+  // the last sample.
   DWORD now = GetTickCount();
-  if (v.running && (now - view->sample_tick >= 2000 || view->sample_tick == 0)) {
+  int moving = v.running && !v.finished;
+  if (moving && (now - view->sample_tick >= 2000 || view->sample_tick == 0)) {
     if (view->sample_tick && v.done >= view->sample_bytes)
       view->rate = static_cast<unsigned long>(
           (v.done - view->sample_bytes) * 1000ull / (now - view->sample_tick ? now - view->sample_tick : 1));
     view->sample_tick = now;
     view->sample_bytes = v.done;
   }
-  char done_text[40], size_text_buffer[40], line[TEXT_MAX];
-  dcc_size_short(v.done, done_text, sizeof done_text);
-  unsigned long percent = v.size ? static_cast<unsigned long>(v.done * 100ull / v.size) : 0;
-  if (v.finished && v.complete) {
-    dcc_size_short(v.size, size_text_buffer, sizeof size_text_buffer);
-    snprintf(line, sizeof line, "%s %s in %s", v.is_send ? "Sent:" : "Rcvd:", size_text_buffer,
-             duration_text(static_cast<long double>(v.ended > v.started ? v.ended - v.started : 1)));
-  } else {
-    snprintf(line, sizeof line, "%s %s (%lu%%)", v.is_send ? "Sent:" : "Rcvd:", done_text, percent);
-  }
-  RECT text = {r.left, r.top, r.right, r.top + PROGRESS_ROW};
-  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
-              static_cast<UINT>(strlen(line)), nullptr);
-  char rate[40];
-  if (view->rate) {
-    dcc_size_short(view->rate, rate, sizeof rate);
-    strcat(rate, "/Sec");
-  } else {
-    str_copy(rate, string_table_get(STR_DCC_NA), sizeof rate);
-  }
-  char left[60];
-  if (view->rate && v.size > v.done && v.running)
-    str_copy(left, duration_text(static_cast<long double>((v.size - v.done) / view->rate)), sizeof left);
-  else
-    str_copy(left, string_table_get(STR_DCC_NA), sizeof left);
+  dcc_progress_state state = {v.is_send, moving, v.finished, v.complete, v.done, v.size, v.cps,
+                              view->rate, static_cast<long>(v.ended > v.started ? v.ended - v.started : 1)};
+  char lines[3][TEXT_MAX];
+  dcc_window_progress_texts(&state, lines[0], lines[1], lines[2], TEXT_MAX);
   // Time left and rate on rows of their own, so that a narrow window cuts neither.
-  snprintf(line, sizeof line, "Time left: %s", left);
-  text = {r.left, r.top + PROGRESS_ROW, r.right, r.top + 2 * PROGRESS_ROW};
-  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
-              static_cast<UINT>(strlen(line)), nullptr);
-  snprintf(line, sizeof line, "Rate: %s", rate);
-  text = {r.left, r.top + 2 * PROGRESS_ROW, r.right, r.top + 3 * PROGRESS_ROW};
-  ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, line,
-              static_cast<UINT>(strlen(line)), nullptr);
+  for (int row = 0; row < 3; row++) {
+    RECT text = {r.left, r.top + row * PROGRESS_ROW, r.right, r.top + (row + 1) * PROGRESS_ROW};
+    ExtTextOutA(dc, text.left, text.top, ETO_OPAQUE | ETO_CLIPPED, &text, lines[row],
+                static_cast<UINT>(strlen(lines[row])), nullptr);
+  }
   RECT bar = {r.left, r.bottom - PROGRESS_BAR, r.right, r.bottom};
   FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   InflateRect(&bar, -1, -1);
@@ -245,19 +232,12 @@ LRESULT CALLBACK view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       InvalidateRect(window, nullptr, TRUE);
       return result;
     }
-    case WM_GETMINMAXINFO: {
-      // Never smaller than what the layout needs to keep every control apart.
-      LRESULT result = CallWindowProcA(old, window, message, wparam, lparam);
-      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      SIZE least = client_minimum(metrics_of(window));
-      RECT frame = {0, 0, least.cx, least.cy};
-      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE)));
-      if (info->ptMinTrackSize.x < frame.right - frame.left)
-        info->ptMinTrackSize.x = frame.right - frame.left;
-      if (info->ptMinTrackSize.y < frame.bottom - frame.top)
-        info->ptMinTrackSize.y = frame.bottom - frame.top;
-      return result;
+    case WM_ERASEBKGND: {
+      // The whole client area, so that nothing of what was there before stays.
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, face_brush());
+      return 1;
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -288,6 +268,35 @@ void set_field(HWND window, int index, const char* text) {
 }
 
 }  // namespace
+
+void dcc_window_progress_texts(const dcc_progress_state* state, char* done_line, char* left_line,
+                               char* rate_line, size_t size) {
+  const char* na = string_table_get(STR_DCC_NA);
+  const char* what = state->is_send ? "Sent:" : "Rcvd:";
+  char done[40], total[40], rate[40];
+  dcc_size_short(state->done, done, sizeof done);
+  if (state->finished && state->complete) {
+    dcc_size_short(state->size, total, sizeof total);
+    snprintf(done_line, size, "%s %s in %s", what, total,
+             duration_text(static_cast<long double>(state->elapsed > 0 ? state->elapsed : 1)));
+  } else {
+    unsigned long percent = state->size ? static_cast<unsigned long>(state->done * 100ull / state->size) : 0;
+    snprintf(done_line, size, "%s %s (%lu%%)", what, done, percent);
+  }
+  // A finished transfer shows the rate of the whole transfer, one that runs its last sample.
+  unsigned long shown = state->finished ? (state->complete ? state->cps : 0) : state->rate;
+  if (shown) {
+    dcc_size_short(shown, rate, sizeof rate);
+    snprintf(rate_line, size, "Rate: %s/Sec", rate);
+  } else {
+    snprintf(rate_line, size, "Rate: %s", na);
+  }
+  if (state->running && state->rate && state->size > state->done)
+    snprintf(left_line, size, "Time left: %s",
+             duration_text(static_cast<long double>((state->size - state->done) / state->rate)));
+  else
+    snprintf(left_line, size, "Time left: %s", na);
+}
 
 void dcc_window_title_text(char* out, size_t size, const char* kind, const char* nick,
                            const char* file, int running, unsigned long done,

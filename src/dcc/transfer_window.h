@@ -23,6 +23,21 @@ void dcc_window_buttons(HWND window);
 void dcc_window_title_text(char* out, size_t size, const char* kind, const char* nick,
                            const char* file, int running, unsigned long done,
                            unsigned long total);
+// What the progress of a transfer window shows.
+struct dcc_progress_state {
+  int is_send;
+  int running;            // waiting or moving data
+  int finished;
+  int complete;
+  unsigned long done;     // bytes acknowledged (send) or received (get)
+  unsigned long size;     // 0 when unknown
+  unsigned long cps;      // the rate of the finished transfer
+  unsigned long rate;     // the rate sampled while it runs; 0 before the first sample
+  long elapsed;           // seconds from the start to the end (or to now)
+};
+// The three painted lines: "Sent: ..." (or "Rcvd: ..."), "Time left: ..." and "Rate: ...".
+void dcc_window_progress_texts(const dcc_progress_state* state, char* done_line, char* left_line,
+                               char* rate_line, size_t size);
 // The switchbar's view of a transfer window: the peer, the file and the bytes done of its
 // send (acknowledged) or get (received). 0 for a window that holds no transfer.
 struct switchbar_transfer;

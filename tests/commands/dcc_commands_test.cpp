@@ -1,5 +1,6 @@
-// /dcc send run as a command line: a missing file, a mask that matches nothing and a missing
-// server fail the command in the window it ran in, and nothing is sent.
+// /dcc send run as a command line: a missing nick, a missing file, a mask that matches nothing
+// and a missing server fail the command in the window it ran in, and nothing is sent. (Without
+// a file, or with a "*" mask, the DCC Send dialog asks: the end-to-end tests show it.)
 #include "talk_fixture.h"
 #include <gtest/gtest.h>
 
@@ -39,11 +40,10 @@ TEST_F(DccCommands, SendWithoutAFileItCanSendFails) {
     const char* command;
     const char* shown;
   } cases[] = {
-      {"/dcc send bob", "* /dcc: insufficient parameters"},
-      {"/dcc send -c bob", "* /dcc: insufficient parameters"},
+      {"/dcc send", "* /dcc: insufficient parameters"},
+      {"/dcc send -c", "* /dcc: insufficient parameters"},
       {"/dcc send bob missing.bin", "* /dcc: no such file 'missing.bin'"},
-      {"/dcc send bob *.zip", "* /dcc: no such file '*.zip'"},
-      {"/dcc send bob s*.bin", "* /dcc: no such file 's*.bin'"},
+      {"/dcc send bob s?.bin", "* /dcc: no such file 's?.bin'"},
       {"/dcc send bob sub.bin", "* /dcc: no such file 'sub.bin'"},
   };
   for (const auto& c : cases) {

@@ -11,7 +11,9 @@
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_server.h"
+#include "core/window_fixture.h"
 #include "irc/ignore.h"
+#include "ui/lock.h"
 
 namespace {
 
@@ -160,6 +162,7 @@ class DccServerCheck : public testing::Test {
     str_copy(fserve_home_dir, temp, sizeof fserve_home_dir);
     dcc_server_options = {59, 1, 1, 1, 0};
     dcc_settings.max_fileservers = 5;
+    saved_lock_flags_ = lock_flags;
   }
   void TearDown() override {
     while (dcc_chat_list) dcc_chat_free(dcc_chat_list);
@@ -169,6 +172,7 @@ class DccServerCheck : public testing::Test {
     str_copy(fserve_home_dir, saved_home_, sizeof fserve_home_dir);
     dcc_server_options = saved_options_;
     dcc_settings = saved_settings_;
+    lock_flags = saved_lock_flags_;
   }
   // An open chat (serving 0) or file-server session (serving 1) with a peer at address.
   void open_chat(const char* address, int serving) {
@@ -188,6 +192,7 @@ class DccServerCheck : public testing::Test {
   line_list* saved_ignore_ = nullptr;
   int saved_ignore_off_ = 0;
   char saved_home_[MAX_PATH];
+  int saved_lock_flags_ = 0;
 };
 
 }  // namespace
@@ -248,6 +253,24 @@ TEST_F(DccServerCheck, Refusals) {
          option_set(OPT_IGNORE_OFF, 1);
        },
        "100 bob", DCC_SERVER_GO, 0},
+      // A kind the lock switches off is unavailable; the others are still served.
+      {"send locked", [](DccServerCheck*) { lock_flags = LOCK_DCC_GET; }, "120 bob 5 a.txt", 150,
+       STR_DCCSERVER_LOCKED},
+      {"send locked, chat taken", [](DccServerCheck*) { lock_flags = LOCK_DCC_GET; }, "100 bob",
+       DCC_SERVER_GO, 0},
+      {"chat locked", [](DccServerCheck*) { lock_flags = LOCK_CHATS; }, "100 bob", 150,
+       STR_DCCSERVER_LOCKED},
+      {"fserve locked", [](DccServerCheck*) { lock_flags = LOCK_FSERVE; }, "110 bob", 150,
+       STR_DCCSERVER_LOCKED},
+      {"fserve locked, its files too", [](DccServerCheck*) { lock_flags = LOCK_FSERVE; },
+       "130 bob a.txt", 150, STR_DCCSERVER_LOCKED},
+      {"sends locked: a request for a file is the file server's",
+       [](DccServerCheck*) { lock_flags = LOCK_DCC_SEND; }, "130 bob a.txt", DCC_SERVER_GO, 0},
+      {"locked and ignored", [](DccServerCheck*) {
+         lock_flags = LOCK_CHATS;
+         ignore_add("bob!*@10.0.0.1", "dcc");
+       },
+       "100 bob", 150, STR_DCCSERVER_LOCKED},
       {"service off before ignore",
        [](DccServerCheck*) {
          ignore_add("bob!*@10.0.0.1", "dcc");
@@ -294,4 +317,88 @@ TEST(DccServerSettings, ReadAndWrittenBack) {
     dcc_server_settings_format(enabled, &options, text, sizeof text);
     EXPECT_STREQ(c.written, text);
   }
+}
+
+namespace {
+
+// The listener on a port of its own, with a frame for its socket notifications, which the
+// test hands to the listener itself.
+class DccServerListener : public MdiFixture {
+ protected:
+  void SetUp() override {
+    MdiFixture::SetUp();
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    saved_options_ = dcc_server_options;
+    // A free port: the system's choice for a socket that is then closed.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    int length = sizeof at;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length);
+    closesocket(probe);
+    dcc_server_options = {ntohs(at.sin_port), 1, 1, 1, 0};
+    dcc_server_listen(1);
+    ASSERT_TRUE(dcc_server_listening());
+  }
+  void TearDown() override {
+    for (SOCKET s : peers) closesocket(s);
+    dcc_server_listen(0);
+    dcc_server_options = saved_options_;
+    WSACleanup();
+    MdiFixture::TearDown();
+  }
+  // A peer connected to the listener (the connection waits in its queue until accepted).
+  SOCKET connect_peer() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<unsigned short>(dcc_server_options.port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    peers.push_back(s);
+    return s;
+  }
+  // What the peer reads next: 1 bytes came, 0 closed, -1 reset.
+  static int peer_reads(SOCKET s) {
+    DWORD wait = 10000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    char c;
+    int got = recv(s, &c, 1, 0);
+    return got > 0 ? 1 : got == 0 ? 0 : -1;
+  }
+  dcc_server_options_rec saved_options_;
+  std::vector<SOCKET> peers;
+};
+
+}  // namespace
+
+// A client that sends no request in time is dropped, and only it: the listener stays open,
+// so a peer that connected meanwhile is served next.
+TEST_F(DccServerListener, StaysOpenWhileAClientTimesOut) {
+  SOCKET stalled = connect_peer();
+  dcc_server_accept(WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+  EXPECT_EQ(dcc_server_restart_countdown, DCC_SERVER_TIMEOUT);
+  SOCKET next = connect_peer();   // waits in the listener's queue
+  for (int second = 0; second < DCC_SERVER_TIMEOUT; second++) dcc_server_countdown_tick();
+  EXPECT_NE(peer_reads(stalled), 1);
+  EXPECT_TRUE(dcc_server_listening());
+  // The next peer is taken: its time starts.
+  dcc_server_accept(WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+  EXPECT_EQ(dcc_server_restart_countdown, DCC_SERVER_TIMEOUT);
+  const char request[] = "999 bob\n";
+  send(next, request, sizeof request - 1, 0);
+  // The listener reads the line once it has come: it is no request, and the peer is closed
+  // without an answer (not reset by a listener that went away).
+  for (int round = 0; round < 100 && dcc_server_restart_countdown; round++) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(next, &readable);
+    timeval wait = {0, 100000};
+    select(0, &readable, nullptr, nullptr, &wait);   // the line's bytes, or a short wait
+    dcc_server_read(WSAMAKESELECTREPLY(FD_READ, 0));
+  }
+  EXPECT_EQ(peer_reads(next), 0);
 }

@@ -1,5 +1,6 @@
-// Transfer windows: every control and the painted progress keep apart, at the size a new
-// window takes and at the least the window can be made.
+// Transfer windows: every control and the painted progress keep apart at the size a new
+// window takes, and the window takes the size it is given (a tile of the frame), its buttons
+// inside it while they fit under the progress; the painted progress texts.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -36,16 +37,17 @@ class TransferWindowTest : public MdiFixture {
     if (dcc_window_progress_rect(window, &progress)) out.push_back({"progress", progress});
     return out;
   }
-  // No two parts overlap, and each lies inside the client area.
-  static void expect_apart(HWND window, const std::string& when) {
+  // No two parts overlap, and (unless `cut` is set, for a window smaller than its content)
+  // each lies inside the client area.
+  static void expect_apart(HWND window, const std::string& when, bool cut = false) {
     RECT client;
     GetClientRect(window, &client);
     std::vector<placed> all = parts(window);
-    ASSERT_GE(all.size(), 12u) << when;
+    ASSERT_GE(all.size(), cut ? 10u : 12u) << when;
     for (size_t i = 0; i < all.size(); i++) {
       RECT inside;
       IntersectRect(&inside, &all[i].rect, &client);
-      EXPECT_TRUE(EqualRect(&inside, &all[i].rect))
+      EXPECT_TRUE(cut || EqualRect(&inside, &all[i].rect))
           << when << ": " << all[i].what << " leaves the client area";
       for (size_t j = i + 1; j < all.size(); j++) {
         RECT overlap;
@@ -58,7 +60,7 @@ class TransferWindowTest : public MdiFixture {
 
 }  // namespace
 
-TEST_F(TransferWindowTest, ControlsAndProgressKeepApartAtTheDefaultAndTheLeastSize) {
+TEST_F(TransferWindowTest, ControlsKeepApartAndTheWindowTakesItsTile) {
   struct Case {
     int kind;
     const char* name;
@@ -74,12 +76,51 @@ TEST_F(TransferWindowTest, ControlsAndProgressKeepApartAtTheDefaultAndTheLeastSi
     for (int id = 119; id <= 121; id++) ShowWindow(GetDlgItem(window, id), SW_SHOW);
     SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
     expect_apart(window, std::string(c.name) + " with three buttons");
-    // The least size: a resize to almost nothing stops where the controls still fit.
-    MoveWindow(window, 0, 0, 40, 40, TRUE);
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_GT(client.bottom, 40);
-    expect_apart(window, std::string(c.name) + " at the least size");
+    struct tile {
+      int width, height;
+      bool fits;   // the fields, the progress and the buttons fit
+    };
+    // A tile of twelve windows in the frame, one of thirty, one of sixty.
+    for (const tile& t : {tile{320, 300, true}, tile{256, 190, false}, tile{160, 100, false}}) {
+      std::string when = std::string(c.name) + " in a tile of " + std::to_string(t.width) + "x" +
+                         std::to_string(t.height);
+      MoveWindow(window, 0, 0, t.width, t.height, TRUE);
+      RECT rect;
+      GetWindowRect(window, &rect);
+      EXPECT_EQ(rect.right - rect.left, t.width) << when;
+      EXPECT_EQ(rect.bottom - rect.top, t.height) << when;
+      expect_apart(window, when, !t.fits);
+    }
     window_destroy(window);
+  }
+}
+
+// What the progress shows: while running, the sampled rate and the time left; once finished,
+// the size, the time it took and the rate of the whole transfer.
+TEST(TransferProgressTexts, RunningAndFinished) {
+  struct text_case {
+    dcc_progress_state state;
+    const char* done;
+    const char* left;
+    const char* rate;
+  } cases[] = {
+      {{1, 1, 0, 0, 1048576, 4194304, 0, 524288, 2}, "Sent: 1.00MB (25%)", "Time left: 6secs",
+       "Rate: 512.00KB/Sec"},
+      {{0, 1, 0, 0, 0, 4194304, 0, 0, 1}, "Rcvd: 0B (0%)", "Time left: n/a", "Rate: n/a"},
+      // A finished send of 20 MB in 2 seconds: 10 MB a second, whatever was sampled.
+      {{1, 0, 1, 1, 20971520, 20971520, 10485760, 1085, 2}, "Sent: 20.00MB in 2secs",
+       "Time left: n/a", "Rate: 10.00MB/Sec"},
+      {{0, 0, 1, 1, 6731857, 6731857, 6731857, 0, 1}, "Rcvd: 6.42MB in 1sec", "Time left: n/a",
+       "Rate: 6.42MB/Sec"},
+      // An incomplete one has no rate of its own.
+      {{0, 0, 1, 0, 1024, 4096, 0, 900, 3}, "Rcvd: 1.00KB (25%)", "Time left: n/a",
+       "Rate: n/a"},
+  };
+  for (const auto& c : cases) {
+    char done[200], left[200], rate[200];
+    dcc_window_progress_texts(&c.state, done, left, rate, sizeof done);
+    EXPECT_STREQ(done, c.done);
+    EXPECT_STREQ(left, c.left) << c.done;
+    EXPECT_STREQ(rate, c.rate) << c.done;
   }
 }

@@ -85,8 +85,8 @@ class ReviewMendsTest(varn_e2e.VarnTest):
                     ("/flood 100", "*** Trigger: 100*Queue: 30*User: 10*Ignore: 0"),
                     ("/flood off", "*** Flood protection is OFF"),
                     # /dcc send fails where it cannot send.
-                    ("/dcc send Peer", "* /dcc: insufficient parameters"),
-                    ("/dcc send Peer nothing*.zip", "* /dcc: no such file 'nothing*.zip'")]
+                    ("/dcc send", "* /dcc: insufficient parameters"),
+                    ("/dcc send Peer nothing?.zip", "* /dcc: no such file 'nothing?.zip'")]
             for typed, text in rows:
                 keys.type(typed)
                 keys.key("Return")
@@ -99,7 +99,7 @@ class ReviewMendsTest(varn_e2e.VarnTest):
                 f.write(b"m" * 100)
             mark = peer.mark()
             self.assertEqual(v.cmd("/dcc send Peer %s" % wine_path(
-                os.path.join(v.folder, "mends*.bin"))), 1)
+                os.path.join(v.folder, "mends?.bin"))), 1)
             peer.wait_for_line(lambda l: "\x01DCC SEND mends1.bin " in l, 30, since=mark)
             self.assertEqual(v.close(), 0)
 

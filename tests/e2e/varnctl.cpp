@@ -11,13 +11,17 @@
 //   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
+//   varnctl rect TITLE ID             the screen rectangle of the window with control id ID
+//                                     (0: the window itself) inside the MDI child or dialog
+//                                     of that title, at any depth: "L,T,R,B visible"
 //   varnctl serve                     run the requests read from standard input, one a line
 //                                     (the arguments, separated by tabs), each answered as above
 //                                     and ended by a line "\x1e" EXITCODE; errors are printed
 //                                     with the answer (saves a process start per request)
 //   varnctl ping STOPFILE             send WM_NULL to the frame every 10 ms until STOPFILE
 //                                     exists; prints the count and the longest round trip
-//   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it):
+//   varnctl dialog TITLE ACTION ...   drive the dialog with that caption (waits for it); its
+//                                     controls are found by their id at any depth:
 //       wait | gone                   until it is shown | until it is closed
 //       click ID                      click a button or check box
 //       select ID N                   choose item N of a combo box (as the user would)
@@ -122,6 +126,45 @@ int info() {
   return 0;
 }
 
+struct descendant_search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK find_descendant(HWND w, LPARAM data) {
+  descendant_search* search = reinterpret_cast<descendant_search*>(data);
+  if (GetDlgCtrlID(w) != search->id) return TRUE;
+  search->found = w;
+  return FALSE;
+}
+
+// The rectangle of a control of an MDI child or of a shown dialog, found by its id at any
+// depth (the extra controls of a common dialog lie inside a dialog of their own).
+int rect_of(const char* title, int id) {
+  HWND frame = need_frame();
+  HWND mdi = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+  HWND window = mdi ? FindWindowExA(mdi, nullptr, nullptr, title) : nullptr;
+  if (!window) {
+    window = FindWindowA("#32770", title);
+    if (window && !IsWindowVisible(window)) window = nullptr;
+  }
+  if (!window) {
+    std::fprintf(stderr, "varnctl: no window '%s'\n", title);
+    return 1;
+  }
+  descendant_search search = {id, id ? nullptr : window};
+  if (id) EnumChildWindows(window, find_descendant, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) {
+    std::fprintf(stderr, "varnctl: no control %d in '%s'\n", id, title);
+    return 1;
+  }
+  RECT r;
+  GetWindowRect(search.found, &r);
+  std::printf("%ld,%ld,%ld,%ld %d\n", r.left, r.top, r.right, r.bottom,
+              IsWindowVisible(search.found) ? 1 : 0);
+  return 0;
+}
+
 HWND wait_dialog(const char* title, bool gone, double seconds) {
   DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
   for (;;) {
@@ -159,6 +202,12 @@ int drive_dialog(int argc, char** argv) {
   };
   int id = argc > 4 ? std::atoi(argv[4]) : 0;
   HWND control = GetDlgItem(dialog, id);
+  // A control of a dialog inside the dialog (the extra controls of a common dialog).
+  if (!control && id) {
+    descendant_search search = {id, nullptr};
+    EnumChildWindows(dialog, find_descendant, reinterpret_cast<LPARAM>(&search));
+    control = search.found;
+  }
   if (action == "wait") return 0;
   if (action == "at" && argc >= 8) {
     RECT client;
@@ -427,6 +476,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (verb == "info") return info();
+  if (verb == "rect" && argc >= 4) return rect_of(argv[2], std::atoi(argv[3]));
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);

@@ -1,0 +1,235 @@
+"""The DCC questions and file dialogs in the running program, against a scripted server and
+scripted peers on 127.0.0.1: the question for an offered file that is there already (its
+texts, its buttons, Rename the default), and /dcc send without a file, which asks for the
+files in the DCC Send dialog with the nick chosen."""
+import os
+import re
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+LOOPBACK = dcc_peers.LOOPBACK
+data_of = dcc_peers.data_of
+wine_path = dcc_peers.wine_path
+WAIT = 60 * varn_e2e.PATIENCE
+
+GET = "Varn DCC Get"     # the caption of the file-exists question and of the DCC Get dialog
+SEND = "Varn DCC Send"
+NICK, FILE, SIZE = 101, 102, 103
+SAVE_AS = 105            # only the DCC Get dialog has it
+RESUME, OVERWRITE, RENAME = 108, 109, 110
+DOWNLOAD = {"n0": "defaultEXTDIR:download\\"}
+# The DCC Send dialog's controls.
+SEND_NICK, SEND_SELECTED, SEND_COUNT, FILE_NAME = 152, 155, 153, 0x47c
+
+
+class DccDialogs(dcc_peers.ScriptedDccTest):
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, "%s %s: %s" % (title, args, r.stderr))
+        return r.stdout.replace("\r", "").split("\n")[0]
+
+    def get_dialog_shown(self, v):
+        """True once the DCC Get dialog (not the question before it) is up."""
+        r = v.ctl("dialog", GET, "visible", SAVE_AS)
+        return r.returncode == 0 and r.stdout.strip() == "1"
+
+    def key_to_dialog(self, title, key):
+        """A real key press into the dialog with that caption."""
+        found = varn_e2e.wait_until(
+            lambda: input_keys.xdotool("search", "--onlyvisible", "--name", "^%s$" % title), 30)
+        window = found.split("\n")[0]
+        input_keys.xdotool("windowfocus", "--sync", window)
+        input_keys.xdotool("key", "--window", window, key)
+
+    def existing(self, v, name, size):
+        path = os.path.join(self.download, name)
+        os.makedirs(self.download, exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"o" * size)
+        return path
+
+    def test_file_exists_question(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD)
+            rows = [
+                # what the user does, what the question offers, the file's end
+                ("Return", True, "renamed"),
+                ("Escape", True, "refused"),
+                ("resume", True, "resumed"),
+                ("overwrite", True, "overwritten"),
+                ("Return", False, "refused"),     # larger than the offer: no resume
+            ]
+            for number, (answer, resumable, end) in enumerate(rows):
+                name = "song%d.bin" % number
+                old = 100 if resumable else 500
+                path = self.existing(v, name, old)
+                data = data_of(300, number)
+                peer = dcc_peers.SenderPeer(data, start=old if end == "resumed" else 0)
+                gets = v.eval("$get(0)")[1]
+                self.offer(server, "bob", "DCC SEND %s %d %d %d" % (name, LOOPBACK, peer.port, 300))
+                self.dialog(v, GET, "wait")
+                self.assertFalse(self.get_dialog_shown(v))
+                self.assertEqual(self.dialog(v, GET, "gettext", NICK), "bob (127.0.0.1)")
+                self.assertEqual(self.dialog(v, GET, "gettext", FILE), name)
+                self.assertEqual(self.dialog(v, GET, "gettext", SIZE), "%dB" % old)
+                self.assertEqual(self.dialog(v, GET, "visible", RESUME), "1" if resumable else "0")
+                self.assertEqual(self.dialog(v, GET, "enabled", RESUME), "1" if resumable else "0")
+                for button in (OVERWRITE, RENAME):
+                    self.assertEqual(self.dialog(v, GET, "visible", button), "1")
+                mark = server.mark()
+                if answer in ("Return", "Escape"):
+                    self.key_to_dialog(GET, answer)
+                else:
+                    self.dialog(v, GET, "click", RESUME if answer == "resume" else OVERWRITE)
+                if end in ("renamed", "refused"):
+                    # Rename: the DCC Get dialog again, for another name in the same folder.
+                    self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+                    shown = self.dialog(v, GET, "gettext", SAVE_AS)
+                    self.assertTrue(shown.lower().endswith("\\download\\"), shown)
+                    if end == "renamed":
+                        self.dialog(v, GET, "settext", SAVE_AS, shown + "renamed.bin")
+                        self.dialog(v, GET, "click", 1)
+                    else:
+                        self.dialog(v, GET, "click", 2)
+                self.dialog(v, GET, "gone")
+                if end == "resumed":
+                    line = self.sent_ctcp(server, "DCC RESUME")
+                    self.assertIn("DCC RESUME file.ext %d 100\x01" % peer.port, line)
+                    self.offer(server, "bob", "DCC ACCEPT file.ext %d 100" % peer.port)
+                if end == "refused":
+                    # Nothing was asked of the peer, and its offer is gone.
+                    self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$get(0)")[1] == gets, 30))
+                    self.assertFalse(any("DCC" in l for l in server.lines()[mark:]))
+                    peer.listener.close()
+                else:
+                    self.peer_done(v, peer, name)
+                got = os.path.join(self.download, "renamed.bin") if end == "renamed" else path
+                expected = {"renamed": data, "resumed": b"o" * 100 + data[100:],
+                            "overwritten": data}.get(end)
+                if expected is not None:
+                    self.assertEqual(self.file_bytes(got, size=300), expected, answer)
+                # The file that was there is kept unless the user chose to write over it.
+                if end != "overwritten" and end != "resumed":
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), b"o" * old, answer)
+            self.assertEqual(0, v.close())
+
+    def test_send_without_a_file_asks_for_it(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            path = os.path.join(v.folder, "chosen one.bin")
+            data = data_of(5000)
+            with open(path, "wb") as f:
+                f.write(data)
+            # The line after the command runs only when the command succeeded.
+            script = os.path.join(v.folder, "dsend.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("alias dsend { dcc send $1- | set %went on }\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            keys = input_keys.InputKeys(v)
+            rows = [
+                # typed, what the user does in the dialog
+                ("/dcc send bob", "cancel"),
+                ("/dcc send bob " + wine_path(os.path.join(v.folder, "chosen*.bin")), "cancel"),
+                ("/dcc send bob", "choose"),
+            ]
+            for typed, action in rows:
+                self.cmd(v, "/unset %went")
+                keys.focus_editbox("Status")
+                keys.type("/dsend " + typed[len("/dcc send "):])
+                keys.key("Return")
+                self.dialog(v, SEND, "wait")
+                self.assertEqual(self.dialog(v, SEND, "gettext", SEND_NICK), "bob")
+                self.assert_apart(v)
+                mark = server.mark()
+                if action == "cancel":
+                    self.dialog(v, SEND, "click", 2)
+                    self.dialog(v, SEND, "gone")
+                    self.assertEqual(v.eval("%went")[1], "", typed)
+                    self.assertFalse(any("DCC SEND" in l for l in server.lines()[mark:]))
+                else:
+                    self.dialog(v, SEND, "settext", FILE_NAME, wine_path(path))
+                    self.dialog(v, SEND, "click", 1)
+                    self.dialog(v, SEND, "gone")
+                    line = self.sent_ctcp(server, "DCC SEND")
+                    self.assertRegex(line, r'PRIVMSG bob :\x01DCC SEND "chosen one.bin" '
+                                           r'2130706433 \d+ 5000\x01$')
+                    self.var(v, "%went", "on")
+            self.assertEqual(0, v.close())
+
+    def test_transfer_windows_keep_to_their_tiles(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD)
+            for n in range(1, 10):
+                self.cmd(v, "/query nick%d" % n)
+            # A send waiting for its peer and a finished get.
+            self.offer_file(v, server, "tile.bin", data_of(3000))
+            data = data_of(4000)
+            peer = dcc_peers.SenderPeer(data)
+            self.offer(server, "bob", "DCC SEND got.bin %d %d %d" % (LOOPBACK, peer.port, len(data)))
+            self.peer_done(v, peer, "got.bin")
+            titles = ("Send bob tile.bin", "Get bob got.bin")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: all(any(c["title"] == t for c in v.info()[1]) for t in titles), 30))
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.key("alt+w", "t")   # Window > Tile
+
+            def overlapping(children):
+                return [(a["title"], b["title"]) for i, a in enumerate(children)
+                        for b in children[i + 1:]
+                        if a["rect"][0] < b["rect"][2] and b["rect"][0] < a["rect"][2] and
+                        a["rect"][1] < b["rect"][3] and b["rect"][1] < a["rect"][3]]
+            # Tiled, no window lies over another.
+            varn_e2e.wait_until(lambda: not overlapping(v.info()[1]), 30)
+            frame, children, _ = v.info()
+            self.assertEqual(len(children), 12, [c["title"] for c in children])
+            self.assertEqual(overlapping(children), [])
+            widths = set()
+            for child in children:
+                left, top, right, bottom = child["rect"]
+                # Inside the frame.
+                self.assertTrue(frame["rect"][0] <= left and right <= frame["rect"][2] and
+                                frame["rect"][1] <= top and bottom <= frame["rect"][3],
+                                (child, frame))
+                widths.add(right - left)
+                # As high as the other windows of its column.
+                column = [c["rect"][3] - c["rect"][1] for c in children
+                          if c["rect"][0] == left and c is not child]
+                if column:
+                    self.assertIn(bottom - top, column, child["title"])
+            self.assertEqual(len(widths), 1, widths)
+            # Their buttons stay inside them.
+            for title in titles:
+                r = v.ctl("rect", title, 121)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                button = [int(x) for x in r.stdout.split()[0].split(",")]
+                window = [c for c in children if c["title"] == title][0]["rect"]
+                self.assertTrue(window[0] <= button[0] and button[2] <= window[2] and
+                                window[1] <= button[1] and button[3] <= window[3],
+                                (title, button, window))
+            self.assertEqual(0, v.close())
+
+    def assert_apart(self, v):
+        """The DCC Send dialog's nick box keeps clear of the "Selected:" count beside it."""
+        def rect(control):
+            r = v.ctl("rect", SEND, control)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(x) for x in r.stdout.split()[0].split(",")]
+        nick = rect(SEND_NICK)
+        for other in (SEND_SELECTED, SEND_COUNT):
+            label = rect(other)
+            self.assertTrue(nick[2] <= label[0] or nick[0] >= label[2] or
+                            nick[3] <= label[1] or nick[1] >= label[3], (nick, label))
+
+
+if __name__ == "__main__":
+    varn_e2e.main()

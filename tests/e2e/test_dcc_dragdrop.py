@@ -1,0 +1,100 @@
+"""Files dropped onto the running program from another X client (the drag-and-drop protocol
+of X, as a file manager speaks it): on a nick of a channel's nick list and on a query window,
+with and without Shift held at the drop; each runs the command of the first matching rule of
+its list with the nick as $1 and the file as $2-."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+import xdnd_source  # noqa: E402
+
+STATUS = dcc_peers.STATUS
+wine_path = dcc_peers.wine_path
+NICKLIST = 1061
+CHANNEL = "#drop"
+RULES = {"n0": "*.wav:/echo -s plain $1 $2-", "n1": "*.*:/echo -s other $1 $2-",
+         "s0": "*.*:/echo -s shift $1 $2-"}
+
+
+class DropTest(dcc_peers.ScriptedDccTest):
+
+    def child(self, v, start):
+        """The MDI child whose title begins with `start`."""
+        for c in v.info()[1]:
+            if c["title"].startswith(start):
+                return c
+        self.fail("no window %r" % start)
+
+    @staticmethod
+    def tiled(v):
+        """True when no window of the program lies over another."""
+        rects = [c["rect"] for c in v.info()[1]]
+        return all(a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+                   for i, a in enumerate(rects) for b in rects[i + 1:])
+
+    def test_files_dropped_on_nicks(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dragdrop": RULES})
+            server.send_line(":VarnTest!varn@127.0.0.1 JOIN :%s" % CHANNEL)
+            server.send_line(":irc.test 353 VarnTest = %s :@bob VarnTest" % CHANNEL)
+            server.send_line(":irc.test 366 VarnTest %s :End of /NAMES list." % CHANNEL)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$nick(%s,0)" % CHANNEL)[1] == "2", 30))
+            self.cmd(v, "/query bob")
+            sounds = os.path.join(v.folder, "with blank.wav")
+            note = os.path.join(v.folder, "note.txt")
+            for path in (sounds, note):
+                with open(path, "wb") as f:
+                    f.write(b"x")
+            # The keys go to a window of the program's own whose events tell what it saw.
+            script = os.path.join(v.folder, "keys.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("on *:KEYDOWN:@keys:*:set %key $keyval\n"
+                        "on *:KEYUP:@keys:*:set %key none\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            self.cmd(v, "/window -e @keys")
+            keys = input_keys.InputKeys(v)
+            # Side by side, so that each drop point is on the window meant.
+            keys.focus_editbox("Status")
+            keys.key("alt+w", "t")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.tiled(v), 30))
+            channel = self.child(v, CHANNEL)
+            r = v.ctl("rect", channel["title"], NICKLIST)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            left, top, right, bottom = [int(x) for x in r.stdout.split()[0].split(",")]
+            on_bob = ((left + right) // 2, top + 6)          # the first row: @bob
+            query = self.child(v, "bob")["rect"]
+            in_query = ((query[0] + query[2]) // 2, (query[1] + query[3]) // 2)
+            rows = [
+                # where, Shift, the file, what the rule's command prints
+                (on_bob, False, sounds, 'plain bob "%s"' % wine_path(sounds)),
+                (on_bob, True, sounds, 'shift bob "%s"' % wine_path(sounds)),
+                (in_query, False, note, "other bob %s" % wine_path(note)),
+                (in_query, True, note, "shift bob %s" % wine_path(note)),
+            ]
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            for point, shift, path, printed in rows:
+                keys.focus_editbox("@keys")
+                if shift:
+                    # Shift held through the drag and the drop, as the user holds it.
+                    source.shift(True)
+                    self.var(v, "%key", "16")
+                before = self.status_count(v)
+                try:
+                    self.assertTrue(source.drop([path], point[0], point[1]), printed)
+                finally:
+                    if shift:
+                        source.shift(False)
+                self.wait_printed(v, before, printed)
+                self.assertEqual(len([line for line in self.status_since(v, before)
+                                      if line.startswith(("plain ", "other ", "shift "))]), 1,
+                                 printed)
+            self.assertEqual(0, v.close())
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
