@@ -12,6 +12,7 @@
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "dcc/file_dialog.h"
+#include "dcc/script_watcher.h"
 #include "dcc/small_dialogs.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
@@ -212,6 +213,22 @@ void editor_ok() {
   editor_close();
 }
 
+// The script-file watcher reloads files the editor may show: the shown text goes back into
+// its file first, and afterwards the view shows the records the reload made.
+void editor_reload_observer(int phase) {
+  if (!editor_dialog) return;
+  if (phase == SCRIPT_RELOAD_BEFORE) {
+    if (shown_valid()) {
+      editor_save_position(shown_file);
+      editor_read_text(shown_file);
+    }
+    return;
+  }
+  for (script_file_rec*& file : view_files) file = nullptr;
+  shown_file = nullptr;
+  view_show(editor_view);
+}
+
 void editor_cancel() {
   editor_reload_edited();
   editor_close();
@@ -289,6 +306,7 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       paged_dialog_free(dialog);
       if (editor_dialog == dialog) editor_dialog = nullptr;
+      if (script_reload_observer == editor_reload_observer) script_reload_observer = nullptr;
       SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, 0, FALSE);
       if (text_font) DeleteObject(text_font);
       text_font = nullptr;
@@ -1110,6 +1128,7 @@ void editor_open(int view) {
       return;
     }
     editor_dialog = dialog;
+    script_reload_observer = editor_reload_observer;
     editor_desktop_apply();
     view_show(view);
     switching = 1;

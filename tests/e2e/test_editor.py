@@ -1,6 +1,7 @@
 """The script editor opened from the frame's menu: editing a remote script file, Cancel
 leaving the file on disk and the loaded lines as they were, OK saving and loading the edited
-lines, and an unbalanced "{" keeping the editor open with the line of the mismatch."""
+lines, and an unbalanced "{" keeping the editor open with the line of the mismatch; files
+changed on disk while it is open, and the program's own saves, as the file watcher sees them."""
 import os
 import sys
 
@@ -27,6 +28,8 @@ CMD_POPUPS = 108
 ORDER_TITLE = "Varn Script order"
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
+CHANGED = "Varn File has changed"
+YES, NO = 6, 7
 
 
 def windows_path(path):
@@ -35,13 +38,18 @@ def windows_path(path):
 
 
 class EditorTest(varn_e2e.VarnTest):
-    def make(self):
+    def make(self, files=None):
+        """The program with an alias file and a script file, and further files (name: text)
+        in its folder."""
         ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
                "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
         self.addCleanup(v.kill)
-        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
-            f.write("[aliases]\nn0=fromalias return alias\n")
+        files = dict(files or {})
+        files["aliases.ini"] = "[aliases]\nn0=fromalias return alias\n"
+        for name, text in files.items():
+            with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
+                f.write(text)
         self.script = os.path.join(v.folder, "probe.vrn")
         with open(self.script, "w", newline="\r\n") as f:
             f.write("alias probe return old\n")
@@ -206,6 +214,60 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
+    def answer_changed(self, v, name, answer):
+        """Answers the next "Varn File has changed" dialog, which must be about the file."""
+        self.dialog(v, CHANGED, "wait")
+        self.assertIn("\\%s' has changed" % name, self.dialog(v, CHANGED, "gettext", 101))
+        self.dialog(v, CHANGED, "click", answer)
+        self.dialog(v, CHANGED, "gone")
+
+    def test_a_file_reloaded_from_disk_shows_in_the_open_editor(self):
+        v = self.make()
+        self.open_editor(v)
+        # Another program rewrites the script: the one question for it is answered Yes.
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write("alias probe return fromdisk\n")
+        self.answer_changed(v, "probe.vrn", YES)
+        self.assertEqual(v.eval("$probe"), (1, "fromdisk"))
+        varn_e2e.wait_until(lambda: "fromdisk" in self.text(v), 30)
+        self.assertEqual(self.text(v), "alias probe return fromdisk")
+        # OK without an edit keeps what came from disk.
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(self.disk(), b"alias probe return fromdisk\r\n")
+        self.assertEqual(v.eval("$probe"), (1, "fromdisk"))
+        self.assertEqual(v.close(), 0)
+
+    def touch_script(self, text):
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write(text + "\n")
+
+    def test_a_popup_file_changed_on_disk_asks_once_and_its_own_save_not_at_all(self):
+        # Every popup kind reads the one popups.ini, which another program then changes.
+        v = self.make({"popups.ini": "[mpopup]\nn0=Status item:echo s\n[bpopup]\nn0=Bar:echo b\n"})
+        popups = os.path.join(v.folder, "popups.ini")
+        with open(popups, "w", newline="\r\n") as f:
+            f.write("[mpopup]\nn0=Status item:echo s\n[bpopup]\nn0=Bar item:echo b\n")
+        self.answer_changed(v, "popups.ini", YES)
+        # The next question is about the next change, to another file: popups.ini was asked
+        # about once.
+        self.touch_script("alias probe return second")
+        self.answer_changed(v, "probe.vrn", NO)
+
+        # The editor saves the menu bar's section of the file: nobody is asked about that.
+        v.ctl("post", CMD_POPUPS)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.wait_until(lambda: "Bar item" in self.text(v), 30)
+        self.dialog(v, EDITOR, "settext", TEXT, "Bar item:echo b\r\nSaved item:echo c")
+        self.dialog(v, EDITOR, "command", SAVE)
+        varn_e2e.wait_until(lambda: b"Saved item" in open(popups, "rb").read(), 30)
+        self.touch_script("alias probe return third")
+        self.answer_changed(v, "probe.vrn", NO)
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
     def label(self, v):
         return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
 
@@ -312,6 +374,24 @@ class EditorTest(varn_e2e.VarnTest):
             with open(copy, "rb") as f:
                 self.assertEqual(b"alias extra return here" in f.read(), written)
         self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_a_save_of_the_programs_own_while_a_file_dialog_is_open_holds_nothing_up(self):
+        v = self.with_other()
+        self.assertEqual(v.cmd("/set %kept 1"), 1)
+        self.open_editor(v)
+        copy = os.path.join(v.folder, "copy.vrn")
+        self.dialog(v, EDITOR, "command", SAVE_AS)
+        self.dialog(v, "Varn Save Script", "wait")
+        # The users and the variables share remote.ini: the program writes the variables
+        # while the dialog is open, which is no change to ask the user about.
+        self.assertEqual(v.cmd("/save -rv remote.ini"), 1)
+        self.assertIn(b"%kept 1", open(os.path.join(v.folder, "remote.ini"), "rb").read())
+        self.file_dialog(v, "Varn Save Script", copy)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.label(v) == "File: copy.vrn", 30))
+        self.assertIn(b"alias probe return old", open(copy, "rb").read())
+        self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
