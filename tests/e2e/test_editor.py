@@ -3,9 +3,11 @@ leaving the file on disk and the loaded lines as they were, OK saving and loadin
 lines, and an unbalanced "{" keeping the editor open with the line of the mismatch; files
 changed on disk while it is open, and the program's own saves, as the file watcher sees them."""
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
 import varn_e2e  # noqa: E402
 
 EDITOR = "Varn Script Editor"
@@ -45,14 +47,13 @@ class EditorTest(varn_e2e.VarnTest):
                "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
         self.addCleanup(v.kill)
-        files = dict(files or {})
-        files["aliases.ini"] = "[aliases]\nn0=fromalias return alias\n"
-        for name, text in files.items():
+        texts = {"aliases.ini": "[aliases]\nn0=fromalias return alias\n",
+                 "probe.vrn": "alias probe return old\n"}
+        texts.update(files or {})
+        for name, text in texts.items():
             with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
                 f.write(text)
         self.script = os.path.join(v.folder, "probe.vrn")
-        with open(self.script, "w", newline="\r\n") as f:
-            f.write("alias probe return old\n")
         return v.start()
 
     def dialog(self, v, title, *args):
@@ -264,6 +265,98 @@ class EditorTest(varn_e2e.VarnTest):
         varn_e2e.wait_until(lambda: b"Saved item" in open(popups, "rb").read(), 30)
         self.touch_script("alias probe return third")
         self.answer_changed(v, "probe.vrn", NO)
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def x_window_box(self, title):
+        """The screen box of a top-level window's X window, found by its title."""
+        found = varn_e2e.wait_until(lambda: input_keys.xdotool(
+            "search", "--onlyvisible", "--name", "^%s$" % title).split("\n")[0], 20)
+        self.assertTrue(found, "no X window %r" % title)
+        out = subprocess.run(["xwininfo", "-id", found], capture_output=True, text=True,
+                             timeout=20).stdout
+        values = dict(line.strip().partition(":")[::2] for line in out.split("\n") if ":" in line)
+        left = int(values["Absolute upper-left X"])
+        top = int(values["Absolute upper-left Y"])
+        return left, top, left + int(values["Width"]), top + int(values["Height"])
+
+    def test_ok_rebuilds_the_menu_bar_and_the_placement_comes_back_after_a_restart(self):
+        v = self.make()
+        v.ctl("post", CMD_POPUPS)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.wait_until(
+            lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Menu Bar", 30)
+        self.dialog(v, EDITOR, "settext", TEXT, "Probe item:set %menubar ran")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        # The frame's menu bar has the new menu at once: Alt opens the bar, C the menu, and
+        # Enter runs its item.
+        keys = input_keys.InputKeys(v)
+        frame = keys.frame_window()
+        input_keys.xdotool("windowraise", frame)
+        input_keys.xdotool("windowfocus", frame)
+        keys.key("alt", "c", "Return")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%menubar") == (1, "ran"), 30))
+        # OK kept the editor's rectangle.
+        kept = varn_e2e.read_ini(v.ini)["windows"]["scripts"].split(",")
+        self.assertEqual(len(kept), 7)
+        self.assertEqual(kept[4:], ["0", "0", "0"])
+        self.assertTrue(int(kept[1]) > 0 and int(kept[3]) > 0, kept)
+        self.assertEqual(v.close(), 0)
+
+        # Another rectangle, kept as OK keeps it: the editor opens there after a restart.
+        ini = varn_e2e.read_ini(v.ini)
+        ini["windows"]["scripts"] = "150,520,120,380,0,0,0"
+        varn_e2e.write_ini(v.ini, {name: dict(ini[name]) for name in ini.sections()})
+        v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+        v.start()
+        self.open_editor(v)
+        left, top, right, bottom = self.x_window_box(EDITOR)
+        # The X window is the editor or its client area: within the frame's edges of it.
+        self.assertTrue(150 <= left <= 160 and 120 <= top <= 160, (left, top))
+        self.assertTrue(500 <= right - left <= 520 and 330 <= bottom - top <= 380,
+                        (left, top, right, bottom))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_replace_all_of_many_matches_and_a_big_file_leave_the_program_answering(self):
+        # 2,000 matches in about 40 KB.
+        lines = ["alias probe return old"] + ["alias a%d return word%d" % (i, i) for i in range(2000)]
+        v = self.make({"probe.vrn": "\n".join(lines) + "\n"})
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "word")
+        self.dialog(v, FIND, "settext", 131, "other")
+        self.dialog(v, FIND, "click", 134)
+        self.dialog(v, FIND, "gone")
+        # The window thread answers, and the text holds every replacement, which OK saves.
+        self.assertEqual(v.eval("$calc(1+1)"), (1, "2"))
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        saved = self.disk()
+        self.assertEqual(saved.count(b" return other"), 2000)
+        self.assertNotIn(b"word", saved)
+        self.assertEqual(v.eval("$a1999"), (1, "other1999"))
+
+        # A script of about 25 MB opens in the editor; the program answers meanwhile.
+        big = os.path.join(v.folder, "big.vrn")
+        line = "alias big%07d return " + "x" * 80 + "\r\n"
+        with open(big, "w", newline="") as f:
+            f.write("".join(line % i for i in range(250000)))
+        self.assertEqual(v.cmd("/load -rs big.vrn"), 1)
+        self.assertEqual(v.eval("$big0249999"), (1, "x" * 80))
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
+        # The program answers while the text is still going in, and the whole file comes.
+        self.assertEqual(v.eval("$calc(2+2)"), (1, "4"))
+        self.assertNotIn("/250000 lines", self.dialog(v, EDITOR, "gettext", STATUS))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "/250000 lines" in self.dialog(v, EDITOR, "gettext", STATUS), 120))
+        self.assertEqual(self.label(v), "File: big.vrn")
         self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
