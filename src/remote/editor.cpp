@@ -66,6 +66,7 @@ constexpr int ALIAS_JUMP_MAX = 50000;
 constexpr int POPUP_KINDS_SHOWN = 5;
 
 void menus_update();
+int fill_text(script_file_rec* file);
 int menu_command(int id);
 void menu_init(HMENU menu);
 void text_context_menu(LPARAM position);
@@ -141,7 +142,9 @@ void view_show(int view) {
   shown_view = view;
   shown_file = editor_view_file(view);
   if (shown_file) {
-    editor_fill_text(shown_file);
+    // A big text lets messages through as it goes in: the editor may have closed, or
+    // another view_show have taken over.
+    if (!fill_text(shown_file)) return;
     int top = shown_file->editor_top_line, selection = shown_file->editor_selection;
     editor_set_position(top, 0);
     if (HWND edit = text_control())
@@ -351,8 +354,9 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       return FALSE;
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
-      // While a big text goes in, the editor takes no commands.
-      if (filling && !(id == EDITOR_TEXT_ID && code == EN_CHANGE)) return TRUE;
+      // While a big text goes in, the editor takes no commands but Cancel (the program's
+      // closing asks for it).
+      if (filling && id != IDCANCEL && !(id == EDITOR_TEXT_ID && code == EN_CHANGE)) return TRUE;
       if (id == PAGED_LIST_ID && code == LBN_SELCHANGE) {
         HWND list = GetDlgItem(dialog, PAGED_LIST_ID);
         LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
@@ -1296,13 +1300,17 @@ int fill_in_blocks(HWND edit, char* text, size_t length) {
 
 }  // namespace
 
-void editor_fill_text(script_file_rec* file) {
+namespace {
+
+// editor_fill_text; 0 when a big text did not go in whole (the editor closed meanwhile, or a
+// newer fill took over).
+int fill_text(script_file_rec* file) {
   HWND edit = text_control();
-  if (!edit || !file) return;
+  if (!edit || !file) return 0;
   char* text = editor_lines_to_text(file->lines);
   if (!text) {
     MessageBeep(0);
-    return;
+    return 1;
   }
   size_t wanted = strlen(text);
   int whole = 1;
@@ -1322,7 +1330,12 @@ void editor_fill_text(script_file_rec* file) {
     MessageBoxA(editor_dialog, message, string_table_get(IDS_EDITOR_TITLE),
                 MB_OK | MB_ICONEXCLAMATION);
   }
+  return whole;
 }
+
+}  // namespace
+
+void editor_fill_text(script_file_rec* file) { fill_text(file); }
 
 int editor_read_text(script_file_rec* file) {
   HWND edit = text_control();

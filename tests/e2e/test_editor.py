@@ -351,15 +351,30 @@ class EditorTest(varn_e2e.VarnTest):
         v.ctl("post", CMD_REMOTE)
         self.dialog(v, EDITOR, "wait")
         self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
-        # The program answers while the text is still going in, and the whole file comes.
+        # The program answers while the text is still going in, and Cancel closes the editor
+        # then.
         self.assertEqual(v.eval("$calc(2+2)"), (1, "4"))
         self.assertNotIn("/250000 lines", self.dialog(v, EDITOR, "gettext", STATUS))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$big0000001"), (1, "x" * 80))
+        # Opened again, the editor shows the whole file.
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
         self.assertTrue(varn_e2e.wait_until(
             lambda: "/250000 lines" in self.dialog(v, EDITOR, "gettext", STATUS), 120))
         self.assertEqual(self.label(v), "File: big.vrn")
         self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
+
+    def rfiles(self, v):
+        """The values of [rfiles], once the section is there: the program writes it anew
+        (removed, then its keys one by one) after each change of the loaded files."""
+        def read():
+            ini = varn_e2e.read_ini(v.ini)
+            return " ".join(ini["rfiles"].values()) if "rfiles" in ini else None
+        return varn_e2e.wait_until(read, 30) or ""
 
     def label(self, v):
         return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
@@ -401,14 +416,14 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("%unloaded"), (1, "other"))
         self.assertEqual(v.eval("$other"), (1, "$other"))
         self.assertIn("alias probe return old", self.text(v))
-        self.assertNotIn("other.vrn", varn_e2e.read_ini(v.ini)["rfiles"].values())
+        self.assertTrue(varn_e2e.wait_until(lambda: "other.vrn" not in self.rfiles(v), 30))
 
         # New makes an empty script in the program folder; Save writes it, and Cancel then
         # keeps what was saved.
         self.dialog(v, EDITOR, "command", NEW)
         varn_e2e.wait_until(lambda: self.label(v) == "File: script.ini", 30)
         self.assertEqual(self.text(v), "")
-        self.assertIn("script.ini", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+        self.assertTrue(varn_e2e.wait_until(lambda: "script.ini" in self.rfiles(v), 30))
         self.dialog(v, EDITOR, "settext", TEXT, "alias fromnew return yes")
         self.dialog(v, EDITOR, "command", SAVE)
         made = os.path.join(v.folder, "script.ini")
@@ -435,7 +450,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(self.text(v), "alias extra return here\non *:LOAD:set %loaded yes")
         self.assertEqual(v.eval("$extra"), (1, "here"))
         varn_e2e.wait_until(lambda: v.eval("%loaded") == (1, "yes"), 30)
-        self.assertIn("extra.vrn", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+        self.assertTrue(varn_e2e.wait_until(lambda: "extra.vrn" in self.rfiles(v), 30))
 
         # A file loaded as another file is refused, and nothing is written.
         before = self.disk()
