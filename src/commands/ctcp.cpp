@@ -459,6 +459,14 @@ int ctcp_sound_request(irc_message* m, HWND window, const char* nick, const char
   }
   HWND shown = window ? window : request_window();
   if (message[0]) {
+    // The text of the request is spoken as a message.
+    const char* target = m && m->last >= 2 && m->tokens[2] ? m->tokens[2] : "";
+    if (is_channel_name(target))
+      agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_MESSAGES, window, 1,
+                               AGENT_EVENT_CHANNEL_SOUND, nick, target, message);
+    else
+      agent_speak_window_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_MESSAGES, window, 2,
+                               AGENT_EVENT_PRIVATE_SOUND, nick, message, nullptr);
     snprintf(out, TEXT_MAX, "* %s %s", nick_coloured_text(shown, nick), message);
     return shown == status_window ? colour_misc_a : colour_action;
   }

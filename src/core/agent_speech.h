@@ -78,6 +78,8 @@ enum {
   AGENT_EVENT_CHAT_ACTION = 38,     // nick, action text
   AGENT_EVENT_QUIT = 39,            // nick
   AGENT_EVENT_TOPIC = 41,           // nick, channel, topic (empty: removed)
+  AGENT_EVENT_CHANNEL_SOUND = 45,   // nick, channel, the text of a sound request
+  AGENT_EVENT_PRIVATE_SOUND = 46,   // nick, the text of a sound request
 };
 
 // 1 when the field of the group is on (the "channel", "private" or "other" setting).

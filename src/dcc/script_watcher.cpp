@@ -75,6 +75,9 @@ DWORD WINAPI script_watch_thread(void* arg) {
         FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
     if (change != INVALID_HANDLE_VALUE) handles[count++] = change;
   }
+  // A file changed between its load and this watch gave no notification: the frame compares
+  // the times once now.
+  PostMessageA(job->frame, WM_SCRIPT_CHANGED, 0, 0);
   for (;;) {
     DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
     if (which <= WAIT_OBJECT_0 || which >= WAIT_OBJECT_0 + count) break;
@@ -191,46 +194,93 @@ std::string script_reload_command(int list, const script_file_rec* file, int wit
   return command + " $1-";
 }
 
+namespace {
+
+// A loaded record and the list it is in.
+struct loaded_file {
+  int list;
+  script_file_rec* file;
+};
+
+// Every loaded alias, popup and remote record, in that order. One file on disk may stand
+// behind several records: the popup kinds may share a file, and so may the users and the
+// variables.
+std::vector<loaded_file> loaded_files() {
+  std::vector<loaded_file> files;
+  const struct {
+    int list;
+    script_file_rec* head;
+  } lists[] = {{SCRIPT_LIST_ALIASES, alias_files},
+               {SCRIPT_LIST_POPUPS, popup_files},
+               {SCRIPT_LIST_REMOTE, remote_files}};
+  for (const auto& l : lists)
+    for (script_file_rec* f = l.head; f; f = f->next) files.push_back({l.list, f});
+  return files;
+}
+
+bool same_time(const FILETIME& a, const FILETIME& b) { return !CompareFileTime(&a, &b); }
+
+}  // namespace
+
+void (*script_reload_observer)(int phase);
+
 void script_changed_check() {
   // One dialog at a time: notifications that arrive while it is open only repeat the check.
   if (dialog_open) return;
   dialog_open = true;
-  const struct {
-    int list;
-    script_file_rec** head;
-  } lists[] = {{SCRIPT_LIST_ALIASES, &alias_files},
-               {SCRIPT_LIST_POPUPS, &popup_files},
-               {SCRIPT_LIST_REMOTE, &remote_files}};
-  for (const auto& l : lists) {
-    // The lists may change while a dialog is open or after a reload: walk from the head
-    // again after each file that was offered.
-    bool again = true;
-    while (again) {
-      again = false;
-      for (script_file_rec* f = *l.head; f; f = f->next) {
-        FILETIME now = file_write_time(f->path);
-        if (!CompareFileTime(&now, &f->modified)) continue;
-        f->modified = now;
-        char path[MAX_PATH];
-        str_copy(path, f->path, sizeof path);
-        std::string command = script_reload_command(l.list, f, 1);
-        std::string plain = script_reload_command(l.list, f, 0);
-        HWND owner = active_window && !IsIconic(main_window) && IsWindowVisible(main_window)
-                         ? active_window
-                         : main_window;
-        INT_PTR answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(SCRIPT_CHANGED_DIALOG),
-                                         owner, script_changed_dlgproc,
-                                         reinterpret_cast<LPARAM>(path));
-        if (answer == SCRIPT_RELOAD || answer == SCRIPT_RELOAD_WITH_INIT) {
-          const std::string& line = answer == SCRIPT_RELOAD_WITH_INIT ? command : plain;
-          std::string quoted = strchr(path, ' ') ? "\"" + std::string(path) + "\"" : path;
-          if (!line.empty() && status_window)
-            command_run_line(status_window, line.c_str(), quoted.c_str(), COMMAND_MODE_COMMAND,
-                             nullptr, nullptr);
-        }
-        again = true;
-        break;
+  // The lists may change while a dialog is open or after a reload: they are walked from
+  // the start again after each file that was offered.
+  for (;;) {
+    std::vector<loaded_file> files = loaded_files();
+    script_file_rec* changed = nullptr;
+    FILETIME now = {};
+    for (const loaded_file& candidate : files) {
+      script_file_rec* f = candidate.file;
+      FILETIME time = file_write_time(f->path);
+      if (same_time(time, f->modified)) continue;
+      // The program's own save of a file records its time in the record it saved through;
+      // the other records of that file only take it over.
+      bool own = false;
+      for (const loaded_file& other : files)
+        own = own || (other.file != f && !_stricmp(other.file->path, f->path) &&
+                      same_time(other.file->modified, time));
+      if (own) {
+        f->modified = time;
+        continue;
       }
+      changed = f;
+      now = time;
+      break;
+    }
+    if (!changed) break;
+
+    // One dialog for the file, however many records stand behind it; Yes reloads them all.
+    char path[MAX_PATH];
+    str_copy(path, changed->path, sizeof path);
+    std::vector<std::string> plain, with_init;
+    for (const loaded_file& lf : files) {
+      if (_stricmp(lf.file->path, path)) continue;
+      lf.file->modified = now;
+      std::string line = script_reload_command(lf.list, lf.file, 0);
+      if (line.empty()) continue;
+      plain.push_back(line);
+      with_init.push_back(script_reload_command(lf.list, lf.file, 1));
+    }
+    HWND owner = active_window && !IsIconic(main_window) && IsWindowVisible(main_window)
+                     ? active_window
+                     : main_window;
+    INT_PTR answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(SCRIPT_CHANGED_DIALOG),
+                                     owner, script_changed_dlgproc,
+                                     reinterpret_cast<LPARAM>(path));
+    if ((answer == SCRIPT_RELOAD || answer == SCRIPT_RELOAD_WITH_INIT) && status_window &&
+        !plain.empty()) {
+      const std::vector<std::string>& lines = answer == SCRIPT_RELOAD_WITH_INIT ? with_init : plain;
+      std::string quoted = strchr(path, ' ') ? "\"" + std::string(path) + "\"" : path;
+      if (script_reload_observer) script_reload_observer(SCRIPT_RELOAD_BEFORE);
+      for (const std::string& line : lines)
+        command_run_line(status_window, line.c_str(), quoted.c_str(), COMMAND_MODE_COMMAND,
+                         nullptr, nullptr);
+      if (script_reload_observer) script_reload_observer(SCRIPT_RELOAD_AFTER);
     }
   }
   dialog_open = false;

@@ -34,3 +34,9 @@ INT_PTR CALLBACK script_changed_dlgproc(HWND dialog, UINT message, WPARAM wparam
 // The command line that reloads a file of a list (its path is the line's $1-); "" for a
 // file of no known kind.
 std::string script_reload_command(int list, const script_file_rec* file, int with_init);
+
+// Filled by the script editor while it is open: called with SCRIPT_RELOAD_BEFORE before a
+// changed file is reloaded (the editor keeps its text and position) and with
+// SCRIPT_RELOAD_AFTER once it was (the editor shows the files as they now are).
+enum { SCRIPT_RELOAD_BEFORE = 0, SCRIPT_RELOAD_AFTER = 1 };
+extern void (*script_reload_observer)(int phase);

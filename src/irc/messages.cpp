@@ -454,6 +454,9 @@ void irc_on_privmsg(irc_message* m) {
     message_print(shown, line, colour_misc_b, nick);
   }
   event_after(m, "TEXT", EVENT_CODE_TEXT);
+  // Shown without a query window of its own: the private switch decides.
+  agent_speak_group_event(AGENT_GROUP_PRIVATE, AGENT_PRIVATE_MESSAGES, AGENT_EVENT_PRIVATE_MESSAGE,
+                          nick, text, nullptr);
 }
 
 // ---------------------------------------------------------------- NOTICE

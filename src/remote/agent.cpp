@@ -494,6 +494,8 @@ void write_fields(const char* key, const int* fields, int count) {
 }
 }  // namespace
 
+void agent_enable_save() { write_fields("enable", agent_settings.enable, 3); }
+
 void agent_settings_write() {
   const agent_settings_rec& s = agent_settings;
   write_fields("enable", s.enable, 3);

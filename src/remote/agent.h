@@ -54,6 +54,8 @@ void agent_save_settings();
 // Writes the settings the Options page edits: [agent] keys "enable", "char", "options",
 // "speech", "channel", "private" and "other", and the lexicon (section [lexicon] replaced).
 void agent_settings_write();
+// Writes the three "enable" fields alone.
+void agent_enable_save();
 
 // Shows or hides the characters with auto-hide as the frame is shown.
 void agent_sync_visibility();

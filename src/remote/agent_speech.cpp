@@ -166,7 +166,8 @@ int agent_event_sentence(int code, const char* a, const char* b, const char* c,
       with_message(out, size, 324, "n", a, nullptr, b);
       return 1;
     case 5:
-      with_message(out, size, 325, "nc", a, b, c);
+      if (with_channel) with_message(out, size, 325, "nc", a, b, c);
+      else with_message(out, size, 326, "n", a, nullptr, c);
       return 1;
     case 6:
       with_message(out, size, 326, "n", a, nullptr, b);
@@ -213,7 +214,9 @@ agent_character_rec* agent_speaker() {
     agent_default_file(file, sizeof file);
     agent_character_rec* rec = agent_connect() ? agent_load_character("varn", file) : nullptr;
     if (!rec) {
+      // Later events do not try again: the switches stay off, also after a restart.
       agent_settings.enable[0] = agent_settings.enable[1] = agent_settings.enable[2] = 0;
+      agent_enable_save();
       return 0;
     }
     agent_show(rec);
@@ -244,7 +247,7 @@ int agent_say_event(int code, const char* a, const char* b, const char* c) {
   if (!rec) return 0;
   if (agent_pending_speech(rec) >= agent_settings.speech[AGENT_MOST_QUEUED]) return 0;
   int with_channel = 1;
-  if (code == 1 || code == 2 || code == 45) {
+  if (code == 1 || code == 2 || code == 5 || code == 45) {
     const char* channel = text_of(b);
     if (agent_settings.speech[AGENT_CHANNEL_CHANGED] && !_stricmp(channel, agent_last_channel))
       with_channel = 0;

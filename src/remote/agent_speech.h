@@ -26,7 +26,8 @@ const char* agent_lower(const char* text, int kind);
 // applied and, as the setting says, lower-cased.
 void agent_message_clean(char* text, size_t size);
 // The sentence of an event (code and texts as agent_speak_event takes them); with_channel 0
-// takes the form without the channel for channel messages. 0 for a code without a sentence.
+// takes the form without the channel for channel messages and notices. 0 for a code without
+// a sentence.
 int agent_event_sentence(int code, const char* a, const char* b, const char* c,
                          int with_channel, char* out, size_t size);
 // The sentence of a mode change: on a channel "nick on channel " and the changes of nicks

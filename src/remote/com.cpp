@@ -527,8 +527,10 @@ int id_com(ID_HANDLER_ARGS) {
   }
   if (count == 2) {
     const char* label = identifier_param_text(word, 2);
+    // Only a by-reference argument hands a value back; a label on a by-value one names
+    // nothing to read.
     for (com_arg_rec* a = rec->args; a; a = a->next) {
-      if (a->label[0] && !lstrcmpiA(a->label, label)) {
+      if (a->by_reference && a->label[0] && !lstrcmpiA(a->label, label)) {
         com_variant_text(&a->value, result, IDENTIFIER_VALUE_MAX + 1);
         break;
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/app.h"
 #include "core/line_list.h"
@@ -11,16 +12,20 @@
 #include "core/util.h"
 #include "core/ids.h"
 #include "core/script_events.h"
+#include "core/layout.h"
 #include "dcc/file_dialog.h"
+#include "dcc/script_watcher.h"
 #include "dcc/small_dialogs.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
 #include "resource.h"
 #include "script/alias.h"
+#include "script/command.h"
 #include "script/variables.h"
 #include "ui/nick_colours.h"
 #include "ui/paged_dialog.h"
 #include "ui/popup_menu.h"
+#include "ui/toolbar.h"
 
 HWND editor_dialog;
 
@@ -47,6 +52,10 @@ int switching;
 int popup_kind_shown = -1;
 // The menu of the bar that shows the popup menu being edited (Popups view), or 0.
 HMENU popup_preview;
+// Set while a big text goes into the edit control (editor_fill_text), and the number of
+// the fill under way.
+int filling;
+unsigned fill_generation;
 
 // The File menu: its fixed items, then the files of the view.
 constexpr int FILE_MENU_FIXED = 13;
@@ -57,6 +66,7 @@ constexpr int ALIAS_JUMP_MAX = 50000;
 constexpr int POPUP_KINDS_SHOWN = 5;
 
 void menus_update();
+int fill_text(script_file_rec* file);
 int menu_command(int id);
 void menu_init(HMENU menu);
 void text_context_menu(LPARAM position);
@@ -132,7 +142,9 @@ void view_show(int view) {
   shown_view = view;
   shown_file = editor_view_file(view);
   if (shown_file) {
-    editor_fill_text(shown_file);
+    // A big text lets messages through as it goes in: the editor may have closed, or
+    // another view_show have taken over.
+    if (!fill_text(shown_file)) return;
     int top = shown_file->editor_top_line, selection = shown_file->editor_selection;
     editor_set_position(top, 0);
     if (HWND edit = text_control())
@@ -206,10 +218,56 @@ void editor_save_view() {
   if (editor_dialog) SetFocus(text_control());
 }
 
+// The editor's rectangle under [windows] "scripts" ("%d,%d,%d,%d,0,0,0": left, width, top,
+// height).
+constexpr const char* PLACEMENT_KEY = "scripts";
+
+void placement_save() {
+  RECT r;
+  if (!editor_dialog || IsIconic(editor_dialog) || !GetWindowRect(editor_dialog, &r)) return;
+  char text[64];
+  snprintf(text, sizeof text, "%ld,%ld,%ld,%ld,0,0,0", r.left, r.right - r.left, r.top,
+           r.bottom - r.top);
+  ini_write("windows", PLACEMENT_KEY, text, ini_path);
+}
+
+void placement_restore(HWND dialog) {
+  window_placement p;
+  if (!window_placement_read(PLACEMENT_KEY, &p) || p.width <= 0 || p.height <= 0) return;
+  RECT area;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  window_placement_clamp(&p, &area);
+  SetWindowPos(dialog, nullptr, p.left < 0 ? 0 : p.left, p.top < 0 ? 0 : p.top, p.width,
+               p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void editor_ok() {
   if (!view_leave()) return;
   if (!editor_save_changed()) MessageBeep(0);
+  if (!editor_dialog) return;
+  // The edited popups and scripts show at once in the toolbar and the menu bar.
+  toolbar_update_remote_button();
+  popup_menu_show(POPUP_MENUBAR, 0);
+  placement_save();
+  if (status_window)
+    command_run_line(status_window, "/!.saveini", "", COMMAND_MODE_COMMAND, nullptr, nullptr);
   editor_close();
+}
+
+// The script-file watcher reloads files the editor may show: the shown text goes back into
+// its file first, and afterwards the view shows the records the reload made.
+void editor_reload_observer(int phase) {
+  if (!editor_dialog) return;
+  if (phase == SCRIPT_RELOAD_BEFORE) {
+    if (shown_valid()) {
+      editor_save_position(shown_file);
+      editor_read_text(shown_file);
+    }
+    return;
+  }
+  for (script_file_rec*& file : view_files) file = nullptr;
+  shown_file = nullptr;
+  view_show(editor_view);
 }
 
 void editor_cancel() {
@@ -289,12 +347,16 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       paged_dialog_free(dialog);
       if (editor_dialog == dialog) editor_dialog = nullptr;
+      if (script_reload_observer == editor_reload_observer) script_reload_observer = nullptr;
       SendDlgItemMessageA(dialog, EDITOR_TEXT_ID, WM_SETFONT, 0, FALSE);
       if (text_font) DeleteObject(text_font);
       text_font = nullptr;
       return FALSE;
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
+      // While a big text goes in, the editor takes no commands but Cancel (the program's
+      // closing asks for it).
+      if (filling && id != IDCANCEL && !(id == EDITOR_TEXT_ID && code == EN_CHANGE)) return TRUE;
       if (id == PAGED_LIST_ID && code == LBN_SELCHANGE) {
         HWND list = GetDlgItem(dialog, PAGED_LIST_ID);
         LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
@@ -1110,7 +1172,9 @@ void editor_open(int view) {
       return;
     }
     editor_dialog = dialog;
+    script_reload_observer = editor_reload_observer;
     editor_desktop_apply();
+    placement_restore(dialog);
     view_show(view);
     switching = 1;
     paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), view);
@@ -1174,18 +1238,90 @@ int editor_tab_switch(int view) {
   return 1;
 }
 
-void editor_fill_text(script_file_rec* file) {
+namespace {
+
+// A text larger than a block goes into the control a block at a time, the waiting window
+// messages let through between blocks, so that the program keeps answering while a big file
+// is shown. Meanwhile the editor takes no input and its text is not read back (it is not
+// whole yet); a newer fill, or the editor's closing, ends an older one.
+constexpr size_t FILL_BLOCK = 256 * 1024;
+constexpr int FILL_PUMP_MAX = 500;   // messages let through at one time
+
+// Dispatches the waiting window messages up to the next server notification (the server's
+// lines are read by the main loop once the text is in).
+void fill_messages_let_through() {
+  MSG message;
+  for (int n = 0; n < FILL_PUMP_MAX && PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE); n++) {
+    if (message.message == WM_QUIT || message.message == WM_SERVER_SOCKET) break;
+    if (!PeekMessageA(&message, message.hwnd, message.message, message.message, PM_REMOVE)) break;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// Puts a text into the control in blocks cut after a line end. 0 when a newer fill or the
+// editor's closing ended it.
+int fill_in_blocks(HWND edit, char* text, size_t length) {
+  unsigned generation = ++fill_generation;
+  HWND dialog = editor_dialog;
+  filling++;
+  EnableWindow(dialog, FALSE);
+  SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
+  SetWindowTextA(edit, "");
+  int whole = 1;
+  for (size_t at = 0; at < length;) {
+    size_t n = length - at < FILL_BLOCK ? length - at : FILL_BLOCK;
+    if (at + n < length) {
+      size_t cut = n;
+      while (cut > 0 && text[at + cut - 1] != '\n') cut--;
+      if (cut > 0) n = cut;
+    }
+    char kept = text[at + n];
+    text[at + n] = 0;
+    int end = GetWindowTextLengthA(edit);
+    SendMessageA(edit, EM_SETSEL, end, end);
+    SendMessageA(edit, EM_REPLACESEL, FALSE, (LPARAM)(text + at));
+    text[at + n] = kept;
+    at += n;
+    if (at < length) fill_messages_let_through();
+    if (editor_dialog != dialog || !IsWindow(edit) || generation != fill_generation) {
+      whole = 0;
+      break;
+    }
+  }
+  filling--;
+  if (IsWindow(edit)) {
+    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+  }
+  if (IsWindow(dialog) && !filling) EnableWindow(dialog, TRUE);
+  return whole;
+}
+
+}  // namespace
+
+namespace {
+
+// editor_fill_text; 0 when a big text did not go in whole (the editor closed meanwhile, or a
+// newer fill took over).
+int fill_text(script_file_rec* file) {
   HWND edit = text_control();
-  if (!edit || !file) return;
+  if (!edit || !file) return 0;
   char* text = editor_lines_to_text(file->lines);
   if (!text) {
     MessageBeep(0);
-    return;
+    return 1;
   }
-  SetWindowTextA(edit, text);
   size_t wanted = strlen(text);
+  int whole = 1;
+  if (wanted <= FILL_BLOCK) {
+    ++fill_generation;
+    SetWindowTextA(edit, text);
+  } else {
+    whole = fill_in_blocks(edit, text, wanted);
+  }
   free(text);
-  if ((size_t)GetWindowTextLengthA(edit) < wanted) {
+  if (whole && (size_t)GetWindowTextLengthA(edit) < wanted) {
     char message[TEXT_MAX * 2];
     snprintf(message, sizeof message, "%s%s%s\n%s%s", string_table_get(IDS_EDITOR_TOO_LONG),
              string_table_get(IDS_EDITOR_TOO_LONG_FILE), file_name_of(file->path),
@@ -1194,11 +1330,16 @@ void editor_fill_text(script_file_rec* file) {
     MessageBoxA(editor_dialog, message, string_table_get(IDS_EDITOR_TITLE),
                 MB_OK | MB_ICONEXCLAMATION);
   }
+  return whole;
 }
+
+}  // namespace
+
+void editor_fill_text(script_file_rec* file) { fill_text(file); }
 
 int editor_read_text(script_file_rec* file) {
   HWND edit = text_control();
-  if (!edit || !file || file != shown_file || !shown_valid()) return 1;
+  if (!edit || !file || file != shown_file || !shown_valid() || filling) return 1;
   int length = GetWindowTextLengthA(edit);
   char* text = (char*)malloc((size_t)length + 1);
   if (!text) return 1;
@@ -1210,7 +1351,7 @@ int editor_read_text(script_file_rec* file) {
 
 void editor_save_position(script_file_rec* file) {
   HWND edit = text_control();
-  if (!edit || !file) return;
+  if (!edit || !file || filling) return;
   file->editor_top_line = (int)SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
   DWORD start = 0, end = 0;
   SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
@@ -1439,6 +1580,42 @@ void editor_find_open() {
   else SetFocus(text_control());
 }
 
+namespace {
+
+// Replaces every match at or after `from` in the text the edit control holds (`text`) with
+// one edit of the control: the range from the first match to the end of the last is
+// replaced by its new text. The number of matches replaced.
+int replace_rest(HWND edit, const char* text, int from) {
+  size_t length = strlen(editor_find_what);
+  int first = -1;
+  size_t end = 0;
+  int count = 0;
+  std::string replaced;
+  for (int at = editor_find_in(text, from, editor_find_what); at >= 0;
+       at = editor_find_in(text, (int)end, editor_find_what)) {
+    if (first < 0) first = at;
+    else replaced.append(text + end, (size_t)at - end);
+    replaced += editor_replace_with;
+    end = (size_t)at + length;
+    count++;
+  }
+  if (!count) return 0;
+  SendMessageA(edit, EM_SETSEL, first, (LPARAM)end);
+  SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)replaced.c_str());
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  return count;
+}
+
+// The text of the edit control (malloc'd), or NULL.
+char* edit_text(HWND edit) {
+  int size = GetWindowTextLengthA(edit);
+  char* text = (char*)malloc((size_t)size + 1);
+  if (text) GetWindowTextA(edit, text, size + 1);
+  return text;
+}
+
+}  // namespace
+
 int editor_find_run(int replace, int ask) {
   HWND edit = text_control();
   if (!edit || !shown_valid()) {
@@ -1452,18 +1629,19 @@ int editor_find_run(int replace, int ask) {
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   int view = shown_view;
   script_file_rec* start = shown_file;
-  int found = 0, all = !(ask && editor_find_ask), redraw_off = 0;
+  int found = 0, all = !(ask && editor_find_ask);
   int length = (int)strlen(editor_find_what);
   DWORD selection_start = 0, selection_end = 0;
   SendMessageA(edit, EM_GETSEL, (WPARAM)&selection_start, (LPARAM)&selection_end);
   int from = (int)selection_end;
   for (;;) {
-    int size = GetWindowTextLengthA(edit);
-    char* text = (char*)malloc((size_t)size + 1);
+    char* text = edit_text(edit);
     if (!text) break;
-    GetWindowTextA(edit, text, size + 1);
     int at = editor_find_in(text, from, editor_find_what);
-    if (at >= 0) {
+    if (at >= 0 && replace && all) {
+      // Everything left in this text is replaced in one edit.
+      found += replace_rest(edit, text, at);
+    } else if (at >= 0) {
       char match[101];
       str_copy(match, text + at, (size_t)length + 1 < sizeof match ? (size_t)length + 1 : sizeof match);
       free(text);
@@ -1471,18 +1649,15 @@ int editor_find_run(int replace, int ask) {
       SendMessageA(edit, EM_SETSEL, at, at + length);
       SendMessageA(edit, EM_SCROLLCARET, 0, 0);
       if (!replace) break;
-      INT_PTR answer = IDYES;
-      if (!all)
-        answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_REPLACE), editor_dialog,
-                                 replace_proc, reinterpret_cast<LPARAM>(match));
+      INT_PTR answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_REPLACE),
+                                       editor_dialog, replace_proc, reinterpret_cast<LPARAM>(match));
       if (!editor_dialog || answer == IDCANCEL || answer <= 0) break;
       if (answer == 101) {
+        // This one and all the rest: the text is searched again from this match.
         all = 1;
-        answer = IDYES;
-        SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
-        redraw_off = 1;
-      }
-      if (answer == IDYES) {
+        found--;
+        from = at;
+      } else if (answer == IDYES) {
         SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)editor_replace_with);
         from = at + (int)strlen(editor_replace_with);
       } else {
@@ -1491,8 +1666,7 @@ int editor_find_run(int replace, int ask) {
       continue;
     }
     free(text);
-    if (!editor_find_files) break;
-    if (!shown_valid()) break;
+    if (!editor_find_files || !shown_valid()) break;
     script_file_rec* next = view_next_file(view, shown_file);
     if (!next || next == start) break;
     editor_save_position(shown_file);
@@ -1500,10 +1674,6 @@ int editor_find_run(int replace, int ask) {
     view_files[view] = next;
     view_show(view);
     from = 0;
-  }
-  if (redraw_off && editor_dialog) {
-    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(edit, nullptr, TRUE);
   }
   if (!found) MessageBeep(0);
   if (editor_dialog) SetFocus(edit);

@@ -21,6 +21,7 @@
 #include "script/filter.h"
 #include "script/id_text.h"
 #include "script/identifier.h"
+#include "ui/pictures.h"
 
 script_dialog_rec* script_dialog_list;
 script_dialog_rec* script_dialog_current;
@@ -360,10 +361,8 @@ void script_dialog_free(script_dialog_rec* dialog) {
   while (dialog->controls) {
     script_dialog_control* c = dialog->controls;
     dialog->controls = c->next;
-    if (c->keyword == SDK_ICON_CONTROL && c->window) {
-      HICON icon = (HICON)SendMessageA(c->window, STM_GETICON, 0, 0);
-      if (icon) DestroyIcon(icon);
-    }
+    if (c->icon) DestroyIcon(c->icon);
+    if (c->picture) DeleteObject(c->picture);
     delete c;
   }
   while (dialog->menus) {
@@ -456,6 +455,7 @@ void table_line_name(const char* text, char* out, size_t size) {
 
 namespace {
 HICON icon_load(const script_dialog_rec* d, const char* file, int index, int size);
+int control_image_loadable(const script_dialog_rec* d, const char* file, int index);
 }
 
 int script_dialog_table_parse(script_dialog_rec* dialog) {
@@ -509,15 +509,17 @@ int script_dialog_table_parse(script_dialog_rec* dialog) {
   for (int i = 0; i < dialog->item_count; i++) {
     const script_dialog_item& item = dialog->items[i];
     if ((item.keyword != SDK_ICON && item.keyword != SDK_ICON_CONTROL) || !item.text[0]) continue;
-    HICON icon = icon_load(dialog, item.text, item.icon_index, 32);
-    if (!icon) {
+    HICON icon = item.keyword == SDK_ICON ? icon_load(dialog, item.text, item.icon_index, 32) : nullptr;
+    int loadable = icon || (item.keyword == SDK_ICON_CONTROL &&
+                            control_image_loadable(dialog, item.text, item.icon_index));
+    if (!loadable) {
       table_error(dialog, SDERR_ICON, item.text);
       delete[] dialog->items;
       dialog->items = nullptr;
       dialog->item_count = 0;
       return 0;
     }
-    DestroyIcon(icon);
+    if (icon) DestroyIcon(icon);
   }
   return 1;
 }
@@ -556,18 +558,24 @@ void tabs_show(script_dialog_rec* d) {
   }
 }
 
-HICON icon_load(const script_dialog_rec* d, const char* file, int index, int size) {
-  char path[MAX_PATH * 2];
-  if (!file[0]) return nullptr;
+// The path of a file a table names: as given when absolute, else in the folder of the
+// table's script file.
+void image_path(const script_dialog_rec* d, const char* file, char* path, size_t size) {
   if (strchr(file, ':') || file[0] == '\\' || file[0] == '/' || !d->file) {
-    str_copy(path, file, sizeof path);
+    str_copy(path, file, size);
   } else {
     char folder[MAX_PATH];
     str_copy(folder, d->file->path, sizeof folder);
     char* slash = strrchr(folder, '\\');
     if (slash) slash[1] = 0; else folder[0] = 0;
-    snprintf(path, sizeof path, "%s%s", folder, file);
+    snprintf(path, size, "%s%s", folder, file);
   }
+}
+
+HICON icon_load(const script_dialog_rec* d, const char* file, int index, int size) {
+  char path[MAX_PATH * 2];
+  if (!file[0]) return nullptr;
+  image_path(d, file, path, sizeof path);
   HICON icon = nullptr;
   if (index <= 0)
     icon = (HICON)LoadImageA(nullptr, path, IMAGE_ICON, size, size, LR_LOADFROMFILE);
@@ -576,6 +584,93 @@ HICON icon_load(const script_dialog_rec* d, const char* file, int index, int siz
     if (ExtractIconExA(path, index, &large, nullptr, 1) == 1) icon = large;
   }
   return icon;
+}
+
+// The image of an icon control: a picture file (".bmp", ".png", ".jpg") as a bitmap, any
+// other file as an icon (an icon file, or the index-th icon of a program or library). 1 when
+// it loaded; it then replaces the control's image.
+int control_image_load(const script_dialog_rec* d, script_dialog_control* c, const char* file,
+                       int index) {
+  char path[MAX_PATH * 2];
+  if (!file[0]) return 0;
+  image_path(d, file, path, sizeof path);
+  HICON icon = nullptr;
+  HBITMAP picture = nullptr;
+  int w = 0, h = 0;
+  if (picture_is_supported(path))
+    picture = picture_load(path, d->window, &w, &h);
+  else
+    icon = icon_load(d, file, index, 32);
+  if (!icon && !picture) return 0;
+  if (c->icon) DestroyIcon(c->icon);
+  if (c->picture) DeleteObject(c->picture);
+  c->icon = icon;
+  c->picture = picture;
+  c->picture_w = w;
+  c->picture_h = h;
+  if (c->window) InvalidateRect(c->window, nullptr, TRUE);
+  return 1;
+}
+
+// 1 when an icon control can show the file (the table is checked before its window exists).
+int control_image_loadable(const script_dialog_rec* d, const char* file, int index) {
+  script_dialog_control probe = {};
+  if (!control_image_load(d, &probe, file, index)) return 0;
+  if (probe.icon) DestroyIcon(probe.icon);
+  if (probe.picture) DeleteObject(probe.picture);
+  return 1;
+}
+
+// Draws the image of an icon control in its client area: a picture larger than the area is
+// made smaller to fit; the options "left", "right", "top" and "bottom" put it against that
+// side, else it is centred.
+void control_image_paint(const script_dialog_control* c, HDC dc, const RECT* area) {
+  FillRect(dc, area, GetSysColorBrush(COLOR_BTNFACE));
+  int w = 0, h = 0, left = area->left, top = area->top;
+  if (c->picture) {
+    picture_fit_rect(c->picture_w, c->picture_h, area, &left, &top, &w, &h);
+  } else if (c->icon) {
+    w = GetSystemMetrics(SM_CXICON);
+    h = GetSystemMetrics(SM_CYICON);
+  } else {
+    return;
+  }
+  int width = area->right - area->left, height = area->bottom - area->top;
+  if (c->options & SDO_LEFT) left = area->left;
+  else if (c->options & SDO_RIGHT) left = area->right - w;
+  else left = area->left + (width - w) / 2;
+  if (c->options & SDO_TOP) top = area->top;
+  else if (c->options & SDO_BOTTOM) top = area->bottom - h;
+  else top = area->top + (height - h) / 2;
+  if (c->icon) {
+    DrawIconEx(dc, left, top, c->icon, w, h, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  if (!memory) return;
+  HGDIOBJ old = SelectObject(memory, c->picture);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  if (w == c->picture_w && h == c->picture_h)
+    BitBlt(dc, left, top, w, h, memory, 0, 0, SRCCOPY);
+  else
+    StretchBlt(dc, left, top, w, h, memory, 0, 0, c->picture_w, c->picture_h, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+// A link under the mouse is drawn underlined, until the mouse leaves it.
+void link_hover(HWND dialog_window, HWND control, int over) {
+  script_dialog_rec* d = script_dialog_find_by_hwnd(dialog_window);
+  script_dialog_control* c = d ? script_dialog_control_by_hwnd(d, control) : nullptr;
+  if (!c || c->keyword != SDK_LINK || c->hover == over) return;
+  c->hover = over;
+  if (over) {
+    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, control, 0};
+    TrackMouseEvent(&track);
+  }
+  HFONT font = (HFONT)SendMessageA(dialog_window, WM_GETFONT, 0, 0);
+  if (over && d->link_font) font = d->link_font;
+  SendMessageA(control, WM_SETFONT, (WPARAM)font, TRUE);
 }
 
 void control_add(script_dialog_rec* d, const script_dialog_item& item, HWND window,
@@ -609,7 +704,23 @@ LRESULT CALLBACK control_mouse_proc(HWND control, UINT message, WPARAM wparam, L
                                     UINT_PTR, DWORD_PTR dialog_window) {
   const char* event = nullptr;
   switch (message) {
-    case WM_MOUSEMOVE: event = "mouse"; break;
+    case WM_MOUSEMOVE:
+      link_hover((HWND)dialog_window, control, 1);
+      event = "mouse";
+      break;
+    case WM_MOUSELEAVE: link_hover((HWND)dialog_window, control, 0); break;
+    case WM_PAINT: {
+      script_dialog_rec* d = script_dialog_find_by_hwnd((HWND)dialog_window);
+      script_dialog_control* c = d ? script_dialog_control_by_hwnd(d, control) : nullptr;
+      if (!c || c->keyword != SDK_ICON_CONTROL) break;
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(control, &paint);
+      RECT area;
+      GetClientRect(control, &area);
+      control_image_paint(c, dc, &area);
+      EndPaint(control, &paint);
+      return 0;
+    }
     case WM_LBUTTONUP: event = "uclick"; break;
     case WM_RBUTTONDOWN: event = "rclick"; break;
     case WM_DROPFILES: event = "drop"; break;
@@ -738,7 +849,9 @@ void dialog_build(script_dialog_rec* d, HWND window) {
       case SDK_TEXT:
       case SDK_LINK:
         cls = "static";
+        // Both notify, so that a click on one is reported as a click on it.
         if (item.keyword == SDK_LINK) style = (style & ~WS_DISABLED) | SS_NOTIFY;
+        else style |= SS_NOTIFY;
         if (o & SDO_CENTER) style |= SS_CENTER;
         else if (o & SDO_RIGHT) style |= SS_RIGHT;
         break;
@@ -825,18 +938,15 @@ void dialog_build(script_dialog_rec* d, HWND window) {
                                    (HMENU)(INT_PTR)(item.id + SCRIPT_DIALOG_ID_OFFSET),
                                    app_instance, nullptr);
     if (!control) continue;
-    if (item.keyword == SDK_LINK) {
-      // Links are shown underlined in the link colour, with a hand cursor over them.
-      if (!d->link_font) {
-        LOGFONTA lf = {};
-        GetObjectA(font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        lf.lfUnderline = TRUE;
-        d->link_font = CreateFontIndirectA(&lf);
-      }
-      SendMessageA(control, WM_SETFONT, (WPARAM)(d->link_font ? d->link_font : font), 0);
-    } else {
-      SendMessageA(control, WM_SETFONT, (WPARAM)font, 0);
+    if (item.keyword == SDK_LINK && !d->link_font) {
+      // Links are shown in the link colour, with a hand cursor over them, and underlined
+      // while the mouse is over them.
+      LOGFONTA lf = {};
+      GetObjectA(font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+      lf.lfUnderline = TRUE;
+      d->link_font = CreateFontIndirectA(&lf);
     }
+    SendMessageA(control, WM_SETFONT, (WPARAM)font, 0);
     if (d->tab_window) SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     DWORD kept = style;
     if (o & SDO_TAB) kept |= (o & SDO_HIDE) ? 0 : WS_VISIBLE;
@@ -856,8 +966,8 @@ void dialog_build(script_dialog_rec* d, HWND window) {
     }
     if (o & SDO_RESULT) d->result_id = item.id;
     if (item.keyword == SDK_ICON_CONTROL && item.text[0]) {
-      HICON icon = icon_load(d, item.text, item.icon_index, 32);
-      if (icon) SendMessageA(control, STM_SETICON, (WPARAM)icon, 0);
+      script_dialog_control* c = script_dialog_control_by_hwnd(d, control);
+      if (c) control_image_load(d, c, item.text, item.icon_index);
     }
   }
 
@@ -1498,15 +1608,12 @@ int cmd_did(char** argv, char*, char*, int code) {
   } else if (text[0] || (!has_group)) {
     if (!has('d') && !has('r') && (text[0] || !has_group)) {
       if (c->keyword == SDK_ICON_CONTROL) {
-        HICON icon = icon_load(d, text, 0, 32);
-        if (!icon) {
+        if (!control_image_load(d, c, text, 0)) {
           d->busy = 0;
           char message[TEXT_MAX];
           snprintf(message, sizeof message, string_table_get(STR_DID_LOAD), name, text);
           return script_error(nullptr, message, nullptr, SCRIPT_ERROR_TEXT);
         }
-        HICON old = (HICON)SendMessageA(c->window, STM_SETICON, (WPARAM)icon, 0);
-        if (old) DestroyIcon(old);
       } else if (!is_list(c) || c->keyword == SDK_COMBO) {
         SetWindowTextA(c->window, text);
         c->edited = 0;

@@ -73,6 +73,10 @@ struct script_dialog_control {
   int visible;             // created visible
   unsigned long long options;
   int edited;              // the user changed the edit field since its text was set
+  HICON icon;              // icon controls: the icon shown, or
+  HBITMAP picture;         // the picture shown, of this size
+  int picture_w, picture_h;
+  int hover;               // links: the mouse is over it (it is drawn underlined)
   script_dialog_control* next;
 };
 
@@ -108,7 +112,7 @@ struct script_dialog_rec {
   HMENU menu_bar;
   script_dialog_menu* menus;
   HICON icon;
-  HFONT link_font;         // the underlined font of link controls
+  HFONT link_font;         // the underlined font of a link under the mouse
   int busy;
   int ended;               // ok / cancel / -x already ended it
   script_dialog_item* items;   // the table read for the window (freed after creation)

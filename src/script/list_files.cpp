@@ -51,13 +51,24 @@ static void file_make_writable(const char* path) { _chmod(path, _S_IREAD | _S_IW
 
 // Reads one line of at most size - 1 characters without its line end. A longer line is
 // cut and the rest of it skipped, so that the tail of an overlong line never becomes a line
-// of its own. 0 at the end of the file.
+// of its own. A NUL byte in the line is dropped: it would end the line's text early and lose
+// the rest of it. 0 at the end of the file.
 static int read_line(FILE* file, char* buffer, size_t size) {
+  // fgets ends what it read with a NUL of its own: the buffer is filled with another byte
+  // first, so that the last NUL in it marks the end of what was read.
+  memset(buffer, 1, size);
   if (!fgets(buffer, (int)size, file)) return 0;
-  size_t len = strlen(buffer);
+  size_t len = size - 1;
+  while (len && buffer[len]) len--;
+  int cut = len == size - 1 && buffer[len - 1] != '\n';
+  size_t kept = 0;
+  for (size_t i = 0; i < len; i++)
+    if (buffer[i]) buffer[kept++] = buffer[i];
+  buffer[kept] = 0;
+  len = kept;
   if (len && buffer[len - 1] == '\n') {
     buffer[--len] = 0;
-  } else if (len == size - 1) {
+  } else if (cut) {
     int c;
     while ((c = fgetc(file)) != EOF && c != '\n') {
     }

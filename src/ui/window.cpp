@@ -302,6 +302,14 @@ void window_switch_key(const window_rec* rec, int section_kind, char* out, size_
   } else if (section_kind == SWITCH_KEY_TIMESTAMP) {
     if (rec->type == WINDOW_STATUS) fixed = "ostatus";
     else if (is_message_window(rec)) fixed = "omessage";
+  } else if (section_kind == SWITCH_KEY_SPEAK) {
+    if (is_message_window(rec)) {
+      fixed = "omessage";
+    } else if (rec->type != WINDOW_CHANNEL && rec->type != WINDOW_QUERY) {
+      const char* blank = strchr(rec->name, ' ');
+      ini_key_safe(out, size, blank ? blank + 1 : rec->name);
+      return;
+    }
   } else if (is_message_window(rec)) {
     fixed = "wmessage";
   }
@@ -581,9 +589,14 @@ void window_sysmenu_command(HWND window, int id) {
     case 181: rec->layout_mode = 3; break;
     case 182: chanmodes_open(window); break;
     case 183: window_events_dialog(window); break;
-    case 184: rec->agent_speak = 2; break;
-    case 185: rec->agent_speak = 1; break;
-    case 186: rec->agent_speak = 0; break;
+    case 184: case 185: case 186: {
+      // Kept under [speak]: "on", "off", or no key for the default.
+      rec->agent_speak = id == 184 ? 2 : id == 185 ? 1 : 0;
+      char key[WINDOW_NAME_SIZE];
+      window_switch_key(rec, SWITCH_KEY_SPEAK, key, sizeof key);
+      ini_write("speak", key, id == 184 ? nullptr : id == 185 ? "on" : "off", ini_path);
+      break;
+    }
     default: return;
   }
   if (id >= 178 && id <= 181) InvalidateRect(window, nullptr, TRUE);

@@ -81,7 +81,9 @@ void window_events_load(window_rec* rec);
 extern int window_events_default[WINDOW_EVENT_KINDS];
 // The events dialog (dialog 310) for a window.
 void window_events_dialog(HWND window);
-// Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing]):
-// the fixed kind key for windows of a fixed kind, else the window's name made safe.
+// Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing],
+// [speak]): the fixed kind key for windows of a fixed kind, else the window's name made safe
+// ([speak]: a channel's or query's name, "omessage" for the message window, for other windows
+// the part of the name after its first blank).
 void window_switch_key(const window_rec* rec, int section_kind, char* out, size_t size);
-enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2 };
+enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2, SWITCH_KEY_SPEAK = 3 };

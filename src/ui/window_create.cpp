@@ -158,6 +158,10 @@ void read_switches(window_rec* rec) {
   if (_stricmp(value, "off") == 0) rec->beeping = 0;
   ini_get("flashing", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->flashing = 0;
+  window_switch_key(rec, SWITCH_KEY_SPEAK, key, sizeof key);
+  ini_get("speak", key, "", value, sizeof value);
+  if (_stricmp(value, "on") == 0) rec->agent_speak = 1;
+  else if (_stricmp(value, "off") == 0) rec->agent_speak = 0;
 }
 
 }  // namespace

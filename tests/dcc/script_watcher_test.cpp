@@ -8,6 +8,7 @@
 
 #include "core/ids.h"
 #include "dcc/script_watcher.h"
+#include "remote/popup_files.h"
 #include "script/alias.h"
 
 namespace {
@@ -55,13 +56,16 @@ class ScriptWatcher : public ScriptFixture {
   void TearDown() override {
     script_watch_stop();
     alias_files_free_all();
+    popup_files_free_all();
     DeleteFileA(path.c_str());
+    DeleteFileA((folder + "popups.ini").c_str());
     DeleteFileA((folder + "probe.txt").c_str());
     RemoveDirectoryA(folder.c_str());
     ScriptFixture::TearDown();
   }
-  void write(const char* text) {
-    FILE* f = fopen(path.c_str(), "wb");
+  void write(const char* text) { write_to(path, text); }
+  void write_to(const std::string& file, const char* text) {
+    FILE* f = fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs(text, f);
     fclose(f);
@@ -175,6 +179,52 @@ TEST_F(ScriptWatcher, AChangedFileIsOfferedOnceAndReloaded) {
   no.finish();
   EXPECT_EQ(1, no.shown);
   EXPECT_EQ(2, line_list_count(alias_files->lines));
+}
+
+// Counts the dialogs of one check answered with a button.
+int dialogs_of_a_check(int button) {
+  dialog_answerer answerer;
+  answerer.start(button, false);
+  script_changed_check();
+  answerer.finish();
+  return answerer.shown;
+}
+
+TEST_F(ScriptWatcher, AFileOfSeveralKindsIsOfferedOnceAndTheProgramsOwnSaveNotAtAll) {
+  // One popup file holds the menus of every kind.
+  std::string popups = folder + "popups.ini";
+  write_to(popups, "[mpopup]\r\nn0=Status:echo s\r\n[bpopup]\r\nn0=Bar:echo b\r\n");
+  for (int kind = 0; kind < 5; kind++) ASSERT_NE(popup_file_load(popups.c_str(), kind), nullptr);
+  script_watch_start();
+  ASSERT_TRUE(watching());
+
+  // The program writes the menu bar's section: the other kinds' records take the new time
+  // without a question.
+  ASSERT_EQ(1, popup_file_save(nullptr, 4));
+  ASSERT_TRUE(changed_message());
+  EXPECT_EQ(0, dialogs_of_a_check(IDNO));
+
+  // Another program changes it: one question, and Yes reloads every kind from it.
+  write_to(popups, "[mpopup]\r\nn0=Status:echo s\r\n[bpopup]\r\nn0=Changed:echo c\r\n");
+  ASSERT_TRUE(changed_message());
+  EXPECT_EQ(1, dialogs_of_a_check(IDYES));
+  ASSERT_NE(popup_file_lines(4), nullptr);
+  EXPECT_STREQ("Changed:echo c", popup_file_lines(4)->text);
+  ASSERT_NE(popup_file_lines(0), nullptr);
+  EXPECT_STREQ("Status:echo s", popup_file_lines(0)->text);
+  for (int kind = 0; kind < 5; kind++) EXPECT_NE(popup_file_of_kind(kind), nullptr) << kind;
+  EXPECT_EQ(0, dialogs_of_a_check(IDNO));
+}
+
+TEST_F(ScriptWatcher, AFileChangedBeforeTheWatchBeganIsOfferedWhenItBegins) {
+  ASSERT_NE(alias_file_load(path.c_str()), nullptr);
+  write("first echo one\nsecond echo two\nthird echo three\n");
+  // No notification will come for that change: the worker's start looks once.
+  script_watch_start();
+  ASSERT_TRUE(changed_message());
+  EXPECT_EQ(1, dialogs_of_a_check(IDYES));
+  ASSERT_NE(alias_files, nullptr);
+  EXPECT_EQ(3, line_list_count(alias_files->lines));
 }
 
 TEST_F(ScriptWatcher, AWorkerForTheSameFoldersIsKeptAndAStoppedOneRestarts) {

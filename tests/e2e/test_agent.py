@@ -11,6 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -235,7 +236,7 @@ class AgentTest(varn_e2e.VarnTest):
 
     def test_channel_messages_are_spoken(self):
         register(True)
-        ini = {"agent": {"enable": "1,1,1"}}
+        ini = {"agent": {"enable": "1,1,1"}, "options": {"n6": "0"}}
         with irc_peers.Ngircd() as server:
             peer = irc_peers.IrcClient(server.port)
             self.addCleanup(peer.close)
@@ -255,6 +256,12 @@ class AgentTest(varn_e2e.VarnTest):
             peer.send("PRIVMSG %s :a \\SPD=50\\b \\Chr=\"whisper\"\\c \\sp\\pit=1\\d=9\\ e"
                       % CHANNEL)
             self.wait_log("Speak [%speer says: a b c \\\\spd=9\\\\ e]" % tag)
+            # A private message shown without a query window, and the text of a sound
+            # request.
+            peer.send("PRIVMSG VarnTest :Private Words")
+            self.wait_log("Speak [%speer says: private words]" % tag)
+            peer.send("PRIVMSG %s :\x01SOUND nosuch.wav Hear This\x01" % CHANNEL)
+            self.wait_log("Speak [%speer says: hear this]" % tag)
             spoken = [l for l in self.log() if "Speak" in l]
             self.assertFalse(any("SPD=50" in l or "whisper" in l for l in spoken), spoken)
             self.assertEqual(v.close(), 0)
@@ -281,7 +288,9 @@ class AgentTest(varn_e2e.VarnTest):
                 ("TOPIC %s :A New Topic" % CHANNEL,
                  "peer on #agents has changed topic to: a new topic"),
                 ("NOTICE %s :Note \\spd=1\\ this" % CHANNEL, "peer on #agents notice: note  this"),
-                ("PRIVMSG %s :\x01ACTION Waves\x01" % CHANNEL, "peer on #agents: waves"),
+                # The notice's channel was spoken last: the action leaves it out.
+                ("PRIVMSG %s :\x01ACTION Waves\x01" % CHANNEL, "peer: waves"),
+                ("NOTICE %s :Again" % CHANNEL, "peer notice: again"),
                 ("PRIVMSG %s :\x01PING 123\x01" % CHANNEL, "peer on #agents sends ctcp: ping 123"),
                 ("NICK Other", "peer has changed nickname to other"),
                 ("PART %s" % CHANNEL, "other has left channel #agents"),
@@ -299,6 +308,66 @@ class AgentTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/away"), 1)
             self.wait_log("Speak [%sYou are no longer marked as being away]" % tag)
             self.assertEqual(v.close(), 0)
+
+    def speak_ini(self, v):
+        """The keys of [speak] (a channel's key starts with "#", which the ini reader would
+        take for a comment)."""
+        keys, inside = {}, False
+        with open(v.ini, encoding="latin-1") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    inside = line.lower() == "[speak]"
+                elif inside and "=" in line:
+                    key, _, value = line.partition("=")
+                    keys[key.lower()] = value
+        return keys
+
+    def test_a_window_switched_off_is_not_spoken_also_after_a_restart(self):
+        register(True)
+        ini = {"agent": {"enable": "1,1,1"}}
+        with irc_peers.Ngircd() as server:
+            peer = irc_peers.IrcClient(server.port)
+            self.addCleanup(peer.close)
+            peer.register("Peer")
+            peer.send("JOIN " + CHANNEL)
+            peer.wait_for_line(lambda l: " 366 " in l)
+            args = ["-s", "127.0.0.1:%d" % server.port, "-j", CHANNEL]
+            v = self.start(ini=ini, args=args)
+            peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60)
+            tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
+            # The channel window's system menu (a click on its icon): Agent, Off.
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(CHANNEL)
+            left, top, _, _ = keys.child_rect(CHANNEL)
+            keys.click(left + 9, top + 9)
+            keys.key("Down", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.speak_ini(v).get(CHANNEL) == "off", 20), self.speak_ini(v))
+            for run in range(2):
+                # The channel's text is not spoken; the private message after it is.
+                peer.send("PRIVMSG %s :channel words %d" % (CHANNEL, run))
+                peer.send("PRIVMSG VarnTest :private words %d" % run)
+                self.wait_log("Speak [%speer says: private words %d]" % (tag, run))
+                self.assertFalse([l for l in self.log() if "channel words" in l])
+                self.assertEqual(v.close(), 0)
+                if run == 0:
+                    mark = peer.mark()
+                    v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+                    v.start(args)
+                    peer.wait_for_line(lambda l: "JOIN" in l and "VarnTest" in l, 60, since=mark)
+
+    def test_a_failed_character_load_switches_the_speech_off_for_good(self):
+        register(False)
+        with irc_peers.Ngircd() as server:
+            v = self.start(ini={"agent": {"enable": "1,1,1"}},
+                           args=["-s", "127.0.0.1:%d" % server.port])
+            # The connection is an event to speak: the load fails and the switches go off.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.agent_ini(v)[0].get("enable") == "0,0,0", 60),
+                self.agent_ini(v))
+            self.assertEqual(v.close(), 0)
+            self.assertEqual(self.agent_ini(v)[0].get("enable"), "0,0,0")
 
     def test_sends_are_spoken(self):
         register(True)

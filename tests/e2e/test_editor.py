@@ -1,10 +1,13 @@
 """The script editor opened from the frame's menu: editing a remote script file, Cancel
 leaving the file on disk and the loaded lines as they were, OK saving and loading the edited
-lines, and an unbalanced "{" keeping the editor open with the line of the mismatch."""
+lines, and an unbalanced "{" keeping the editor open with the line of the mismatch; files
+changed on disk while it is open, and the program's own saves, as the file watcher sees them."""
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
 import varn_e2e  # noqa: E402
 
 EDITOR = "Varn Script Editor"
@@ -27,6 +30,8 @@ CMD_POPUPS = 108
 ORDER_TITLE = "Varn Script order"
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
+CHANGED = "Varn File has changed"
+YES, NO = 6, 7
 
 
 def windows_path(path):
@@ -35,16 +40,20 @@ def windows_path(path):
 
 
 class EditorTest(varn_e2e.VarnTest):
-    def make(self):
+    def make(self, files=None):
+        """The program with an alias file and a script file, and further files (name: text)
+        in its folder."""
         ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
                "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
         self.addCleanup(v.kill)
-        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
-            f.write("[aliases]\nn0=fromalias return alias\n")
+        texts = {"aliases.ini": "[aliases]\nn0=fromalias return alias\n",
+                 "probe.vrn": "alias probe return old\n"}
+        texts.update(files or {})
+        for name, text in texts.items():
+            with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
+                f.write(text)
         self.script = os.path.join(v.folder, "probe.vrn")
-        with open(self.script, "w", newline="\r\n") as f:
-            f.write("alias probe return old\n")
         return v.start()
 
     def dialog(self, v, title, *args):
@@ -206,6 +215,167 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
+    def answer_changed(self, v, name, answer):
+        """Answers the next "Varn File has changed" dialog, which must be about the file."""
+        self.dialog(v, CHANGED, "wait")
+        self.assertIn("\\%s' has changed" % name, self.dialog(v, CHANGED, "gettext", 101))
+        self.dialog(v, CHANGED, "click", answer)
+        self.dialog(v, CHANGED, "gone")
+
+    def test_a_file_reloaded_from_disk_shows_in_the_open_editor(self):
+        v = self.make()
+        self.open_editor(v)
+        # Another program rewrites the script: the one question for it is answered Yes.
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write("alias probe return fromdisk\n")
+        self.answer_changed(v, "probe.vrn", YES)
+        self.assertEqual(v.eval("$probe"), (1, "fromdisk"))
+        varn_e2e.wait_until(lambda: "fromdisk" in self.text(v), 30)
+        self.assertEqual(self.text(v), "alias probe return fromdisk")
+        # OK without an edit keeps what came from disk.
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(self.disk(), b"alias probe return fromdisk\r\n")
+        self.assertEqual(v.eval("$probe"), (1, "fromdisk"))
+        self.assertEqual(v.close(), 0)
+
+    def touch_script(self, text):
+        with open(self.script, "w", newline="\r\n") as f:
+            f.write(text + "\n")
+
+    def test_a_popup_file_changed_on_disk_asks_once_and_its_own_save_not_at_all(self):
+        # Every popup kind reads the one popups.ini, which another program then changes.
+        v = self.make({"popups.ini": "[mpopup]\nn0=Status item:echo s\n[bpopup]\nn0=Bar:echo b\n"})
+        popups = os.path.join(v.folder, "popups.ini")
+        with open(popups, "w", newline="\r\n") as f:
+            f.write("[mpopup]\nn0=Status item:echo s\n[bpopup]\nn0=Bar item:echo b\n")
+        self.answer_changed(v, "popups.ini", YES)
+        # The next question is about the next change, to another file: popups.ini was asked
+        # about once.
+        self.touch_script("alias probe return second")
+        self.answer_changed(v, "probe.vrn", NO)
+
+        # The editor saves the menu bar's section of the file: nobody is asked about that.
+        v.ctl("post", CMD_POPUPS)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.wait_until(lambda: "Bar item" in self.text(v), 30)
+        self.dialog(v, EDITOR, "settext", TEXT, "Bar item:echo b\r\nSaved item:echo c")
+        self.dialog(v, EDITOR, "command", SAVE)
+        varn_e2e.wait_until(lambda: b"Saved item" in open(popups, "rb").read(), 30)
+        self.touch_script("alias probe return third")
+        self.answer_changed(v, "probe.vrn", NO)
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def x_window_box(self, title):
+        """The screen box of a top-level window's X window, found by its title."""
+        found = varn_e2e.wait_until(lambda: input_keys.xdotool(
+            "search", "--onlyvisible", "--name", "^%s$" % title).split("\n")[0], 20)
+        self.assertTrue(found, "no X window %r" % title)
+        out = subprocess.run(["xwininfo", "-id", found], capture_output=True, text=True,
+                             timeout=20).stdout
+        values = dict(line.strip().partition(":")[::2] for line in out.split("\n") if ":" in line)
+        left = int(values["Absolute upper-left X"])
+        top = int(values["Absolute upper-left Y"])
+        return left, top, left + int(values["Width"]), top + int(values["Height"])
+
+    def test_ok_rebuilds_the_menu_bar_and_the_placement_comes_back_after_a_restart(self):
+        v = self.make()
+        v.ctl("post", CMD_POPUPS)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.wait_until(
+            lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Menu Bar", 30)
+        self.dialog(v, EDITOR, "settext", TEXT, "Probe item:set %menubar ran")
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        # The frame's menu bar has the new menu at once: Alt opens the bar, C the menu, and
+        # Enter runs its item.
+        keys = input_keys.InputKeys(v)
+        frame = keys.frame_window()
+        input_keys.xdotool("windowraise", frame)
+        input_keys.xdotool("windowfocus", frame)
+        keys.key("alt", "c", "Return")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%menubar") == (1, "ran"), 30))
+        # OK kept the editor's rectangle.
+        kept = varn_e2e.read_ini(v.ini)["windows"]["scripts"].split(",")
+        self.assertEqual(len(kept), 7)
+        self.assertEqual(kept[4:], ["0", "0", "0"])
+        self.assertTrue(int(kept[1]) > 0 and int(kept[3]) > 0, kept)
+        self.assertEqual(v.close(), 0)
+
+        # Another rectangle, kept as OK keeps it: the editor opens there after a restart.
+        ini = varn_e2e.read_ini(v.ini)
+        ini["windows"]["scripts"] = "150,520,120,380,0,0,0"
+        varn_e2e.write_ini(v.ini, {name: dict(ini[name]) for name in ini.sections()})
+        v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+        v.start()
+        self.open_editor(v)
+        left, top, right, bottom = self.x_window_box(EDITOR)
+        # The X window is the editor or its client area: within the frame's edges of it.
+        self.assertTrue(150 <= left <= 160 and 120 <= top <= 160, (left, top))
+        self.assertTrue(500 <= right - left <= 520 and 330 <= bottom - top <= 380,
+                        (left, top, right, bottom))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_replace_all_of_many_matches_and_a_big_file_leave_the_program_answering(self):
+        # 2,000 matches in about 40 KB.
+        lines = ["alias probe return old"] + ["alias a%d return word%d" % (i, i) for i in range(2000)]
+        v = self.make({"probe.vrn": "\n".join(lines) + "\n"})
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "word")
+        self.dialog(v, FIND, "settext", 131, "other")
+        self.dialog(v, FIND, "click", 134)
+        self.dialog(v, FIND, "gone")
+        # The window thread answers, and the text holds every replacement, which OK saves.
+        self.assertEqual(v.eval("$calc(1+1)"), (1, "2"))
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        saved = self.disk()
+        self.assertEqual(saved.count(b" return other"), 2000)
+        self.assertNotIn(b"word", saved)
+        self.assertEqual(v.eval("$a1999"), (1, "other1999"))
+
+        # A script of about 25 MB opens in the editor; the program answers meanwhile.
+        big = os.path.join(v.folder, "big.vrn")
+        line = "alias big%07d return " + "x" * 80 + "\r\n"
+        with open(big, "w", newline="") as f:
+            f.write("".join(line % i for i in range(250000)))
+        self.assertEqual(v.cmd("/load -rs big.vrn"), 1)
+        self.assertEqual(v.eval("$big0249999"), (1, "x" * 80))
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
+        self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
+        # The program answers while the text is still going in, and Cancel closes the editor
+        # then.
+        self.assertEqual(v.eval("$calc(2+2)"), (1, "4"))
+        self.assertNotIn("/250000 lines", self.dialog(v, EDITOR, "gettext", STATUS))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.eval("$big0000001"), (1, "x" * 80))
+        # Opened again, the editor shows the whole file.
+        v.ctl("post", CMD_REMOTE)
+        self.dialog(v, EDITOR, "wait")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "/250000 lines" in self.dialog(v, EDITOR, "gettext", STATUS), 120))
+        self.assertEqual(self.label(v), "File: big.vrn")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def rfiles(self, v):
+        """The values of [rfiles], once the section is there: the program writes it anew
+        (removed, then its keys one by one) after each change of the loaded files."""
+        def read():
+            ini = varn_e2e.read_ini(v.ini)
+            return " ".join(ini["rfiles"].values()) if "rfiles" in ini else None
+        return varn_e2e.wait_until(read, 30) or ""
+
     def label(self, v):
         return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
 
@@ -246,14 +416,14 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("%unloaded"), (1, "other"))
         self.assertEqual(v.eval("$other"), (1, "$other"))
         self.assertIn("alias probe return old", self.text(v))
-        self.assertNotIn("other.vrn", varn_e2e.read_ini(v.ini)["rfiles"].values())
+        self.assertTrue(varn_e2e.wait_until(lambda: "other.vrn" not in self.rfiles(v), 30))
 
         # New makes an empty script in the program folder; Save writes it, and Cancel then
         # keeps what was saved.
         self.dialog(v, EDITOR, "command", NEW)
         varn_e2e.wait_until(lambda: self.label(v) == "File: script.ini", 30)
         self.assertEqual(self.text(v), "")
-        self.assertIn("script.ini", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+        self.assertTrue(varn_e2e.wait_until(lambda: "script.ini" in self.rfiles(v), 30))
         self.dialog(v, EDITOR, "settext", TEXT, "alias fromnew return yes")
         self.dialog(v, EDITOR, "command", SAVE)
         made = os.path.join(v.folder, "script.ini")
@@ -280,7 +450,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(self.text(v), "alias extra return here\non *:LOAD:set %loaded yes")
         self.assertEqual(v.eval("$extra"), (1, "here"))
         varn_e2e.wait_until(lambda: v.eval("%loaded") == (1, "yes"), 30)
-        self.assertIn("extra.vrn", " ".join(varn_e2e.read_ini(v.ini)["rfiles"].values()))
+        self.assertTrue(varn_e2e.wait_until(lambda: "extra.vrn" in self.rfiles(v), 30))
 
         # A file loaded as another file is refused, and nothing is written.
         before = self.disk()
@@ -312,6 +482,24 @@ class EditorTest(varn_e2e.VarnTest):
             with open(copy, "rb") as f:
                 self.assertEqual(b"alias extra return here" in f.read(), written)
         self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_a_save_of_the_programs_own_while_a_file_dialog_is_open_holds_nothing_up(self):
+        v = self.with_other()
+        self.assertEqual(v.cmd("/set %kept 1"), 1)
+        self.open_editor(v)
+        copy = os.path.join(v.folder, "copy.vrn")
+        self.dialog(v, EDITOR, "command", SAVE_AS)
+        self.dialog(v, "Varn Save Script", "wait")
+        # The users and the variables share remote.ini: the program writes the variables
+        # while the dialog is open, which is no change to ask the user about.
+        self.assertEqual(v.cmd("/save -rv remote.ini"), 1)
+        self.assertIn(b"%kept 1", open(os.path.join(v.folder, "remote.ini"), "rb").read())
+        self.file_dialog(v, "Varn Save Script", copy)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.label(v) == "File: copy.vrn", 30))
+        self.assertIn(b"alias probe return old", open(copy, "rb").read())
+        self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 

@@ -1,12 +1,15 @@
 """Custom script dialogs in the running program: a loaded script file holds dialog tables;
 /dialog -m opens one with the table's controls, clicks on its buttons raise the DIALOG event,
 /did changes a list that $did reads back, a modal $dialog returns its result, and the
-refusals are printed as the user sees them."""
+refusals are printed as the user sees them. Pictures, text controls and links as the screen
+shows them and the mouse finds them."""
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import input_keys  # noqa: E402
 import varn_e2e  # noqa: E402
 
 TITLE = "Dialog test"
@@ -26,7 +29,20 @@ SCRIPT = [
     "  button \"OK\", 1, 1 1 10 10, ok",
     "}",
     "on *:dialog:demo:sclick:*:set %log %log $devent $+ / $+ $did",
+    # Two pictures against opposite corners of their controls, a text and a link.
+    "dialog pics {",
+    "  title \"Pictures\"",
+    "  option pixels",
+    "  size -1 -1 300 200",
+    "  icon \"red.bmp\", 1, 10 10 80 80, noborder left top",
+    "  icon \"green.bmp\", 2, 110 10 80 80, noborder right bottom",
+    "  text \"Click this text\", 3, 10 120 120 20",
+    "  link \"A link to follow\", 4, 150 120 120 20",
+    "  button \"OK\", 5, 200 160 60 24, ok",
+    "}",
+    "on *:dialog:pics:sclick:*:set %clicks %clicks $did",
 ]
+RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 
 
 def write_lines(path, lines, section=None):
@@ -112,6 +128,57 @@ class ScriptDialogsTest(varn_e2e.VarnTest):
         self.assertEqual(0, asked.returncode, err)
         self.assertIn("< picked >", out)
         self.assertEqual("0", v.eval("$dialog(0)")[1])
+
+    def x_window_box(self, title):
+        """The screen box of a top-level window's X window, found by its title."""
+        found = varn_e2e.wait_until(lambda: input_keys.xdotool(
+            "search", "--onlyvisible", "--name", "^%s$" % title).split("\n")[0], 20)
+        self.assertTrue(found, "no X window %r" % title)
+        out = subprocess.run(["xwininfo", "-id", found], capture_output=True, text=True,
+                             timeout=20).stdout
+        values = dict(line.strip().partition(":")[::2] for line in out.split("\n") if ":" in line)
+        left = int(values["Absolute upper-left X"])
+        top = int(values["Absolute upper-left Y"])
+        return left, top, left + int(values["Width"]), top + int(values["Height"])
+
+    def test_pictures_text_clicks_and_links_as_the_mouse_finds_them(self):
+        v = self.start()
+        for name, colour in (("red.bmp", RED), ("green.bmp", GREEN)):
+            chrome_screen.write_bmp(os.path.join(v.folder, name), 20, 20, lambda x, y: colour)
+        self.assertEqual(1, v.cmd("/dialog -m pics pics"))
+        self.assertEqual(0, v.ctl("dialog", "Pictures", "wait").returncode)
+        whole = self.x_window_box("Pictures")
+        screen = chrome_screen.grab("pictures")
+        red = chrome_screen.bounds(screen.points(RED, whole))
+        green = chrome_screen.bounds(screen.points(GREEN, whole))
+        self.assertIsNotNone(red)
+        self.assertIsNotNone(green)
+        # Each picture at its size, the red one in the upper left corner of its control and
+        # the green one in the lower right corner of its own.
+        self.assertEqual((red[2] - red[0], red[3] - red[1]), (20, 20))
+        self.assertEqual((green[2] - green[0], green[3] - green[1]), (20, 20))
+        self.assertEqual((green[0] - red[0], green[1] - red[1]), (170 - 10, 70 - 10))
+        left, top = red[0] - 10, red[1] - 10   # the dialog's client area
+
+        # A click on the text is a click on the text control.
+        chrome_screen.click(left + 30, top + 128)
+        self.value(v, "%clicks", "3")
+
+        # The link is underlined while the mouse is over it.
+        link = (left + 150, top + 120, left + 270, top + 140)
+
+        def blue():
+            return len(chrome_screen.grab("link").points(BLUE, link))
+        input_keys.xdotool("mousemove", "--sync", left + 250, top + 60)
+        plain = blue()
+        self.assertGreater(plain, 0)
+        input_keys.xdotool("mousemove", "--sync", left + 160, top + 128)
+        self.assertTrue(varn_e2e.wait_until(lambda: blue() > plain + 20, 20))
+        input_keys.xdotool("mousemove", "--sync", left + 250, top + 60)
+        self.assertTrue(varn_e2e.wait_until(lambda: blue() == plain, 20))
+        self.assertEqual(v.eval("%clicks"), (1, "3"))
+        self.assertEqual(1, v.cmd("/dialog -x pics"))
+        self.assertEqual(v.close(), 0)
 
     def test_refusals_are_printed_as_worded(self):
         v = self.start()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog.h"
 #include "core/settings.h"
 #include "core/window_fixture.h"
 #include "remote/agent.h"
@@ -336,6 +337,43 @@ TEST(AgentOptionsRegister, ThePageIsMergedWhenTheServerIsAvailable) {
   EXPECT_EQ(options_agents_available, &agent_is_installed);
   options_hooks_clear();
   options_agents_available = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The width the text of a static control takes as it is drawn (in the control's font, or
+// the device context's own when that font is gone), without its "&".
+int text_width(HWND control) {
+  char text[256] = "", shown[256] = "";
+  GetWindowTextA(control, text, sizeof text);
+  size_t n = 0;
+  for (const char* p = text; *p && n + 1 < sizeof shown; p++)
+    if (*p != '&') shown[n++] = *p;
+  shown[n] = 0;
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT r = {0, 0, 0, 0};
+  DrawTextA(dc, shown, -1, &r, DT_CALCRECT | DT_SINGLELINE);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return r.right;
+}
+
+TEST(AgentPageLooks, ItsLabelsShowTheirWholeTextInTheOptionsDialog) {
+  // Another dialog takes the page's controls into itself, as the Options dialog does.
+  HWND host = make(IDD_AGENT_SPEECH, host_proc);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(1, dialog_copy_template(host, IDD_AGENT_PAGE));
+  for (int id : {IDC_OPT_AG_CHAR_LABEL, IDC_OPT_AG_SIZE_LABEL}) {
+    HWND label = GetDlgItem(host, id);
+    ASSERT_NE(label, nullptr) << id;
+    RECT client;
+    GetClientRect(label, &client);
+    EXPECT_LE(text_width(label), client.right) << id;
+  }
+  DestroyWindow(host);
 }
 
 }  // namespace

@@ -185,13 +185,21 @@ TEST_F(ScriptDialogFixture, OpensTheTableWithItsControlsAndRaisesInit) {
   GetWindowTextA(control("one", 3), text, sizeof text);
   EXPECT_STREQ("start", text);
   EXPECT_EQ(d->ok_id, 5);
-  // A link shows its text underlined.
-  GetWindowTextA(control("one", 10), text, sizeof text);
+  // A link shows its text underlined only while the mouse is over it.
+  HWND link = control("one", 10);
+  GetWindowTextA(link, text, sizeof text);
   EXPECT_STREQ("home page", text);
-  LOGFONTA lf = {};
-  GetObjectA((HFONT)SendMessageA(control("one", 10), WM_GETFONT, 0, 0), sizeof lf, &lf);
-  EXPECT_TRUE(lf.lfUnderline);
+  auto underlined = [&] {
+    LOGFONTA lf = {};
+    GetObjectA((HFONT)SendMessageA(link, WM_GETFONT, 0, 0), sizeof lf, &lf);
+    return lf.lfUnderline != 0;
+  };
+  EXPECT_FALSE(underlined());
   EXPECT_EQ("init/0", log());
+  SendMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  EXPECT_TRUE(underlined());
+  SendMessageA(link, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(underlined());
   EXPECT_EQ("1", eval("$dialog(0)"));
   EXPECT_EQ("one", eval("$dialog(1)"));
   EXPECT_EQ("demo", eval("$dialog(one).table"));

@@ -153,6 +153,12 @@ TEST_F(ListFileTest, AnOverlongLineIsCutAndItsRestDropped) {
   EXPECT_EQ(got[1], "next");
 }
 
+TEST_F(ListFileTest, ANulByteIsDroppedAndTheRestOfItsLineKept) {
+  write_file(path("zero.vrn"), std::string("alias n2 { echo -s t\0wo }\r\nalias n3 return \0\0three\n", 51));
+  EXPECT_EQ(texts(list_file_load(path("zero.vrn").c_str(), nullptr, 0)),
+            (std::vector<std::string>{"alias n2 { echo -s two }", "alias n3 return three"}));
+}
+
 TEST_F(ListFileTest, PathsOfNames) {
   CreateDirectoryA((folder + "sub").c_str(), nullptr);
   write_file(folder + "sub\\in.txt", "inside\n");
