@@ -181,7 +181,7 @@ constexpr int STR_DCC_GET_NO_SESSION = 1181;
 int dcc_get_command(HWND window, char** argv) {
   if (!argv[2] || !argv[3]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   std::string nick = argv_word(argv[2]);
-  char file[TEXT_MAX];
+  char file[TEXT_MAX] = "";
   argv_join(3, file, argv, sizeof file);
   if (!dcc_get_request_name(file)[0]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   if (strchr(nick.c_str(), '.')) return dcc_get_request(nullptr, nick.c_str(), file) ? 1 : 0;
