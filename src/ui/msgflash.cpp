@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "ui/event_sounds.h"
@@ -15,7 +16,6 @@
 
 msgflash_rec* msgflash_list;
 int msgflash_timer_running;
-int msgflash_sound_option;
 int button_flash_phase;
 int button_flash_running;
 void* (*msgflash_alloc)(size_t count, size_t size) = calloc;
@@ -25,7 +25,6 @@ int (*msgflash_play)(const char* path, int flags) = play_sound_file;
 namespace {
 
 constexpr int STRING_MESSAGE_WAITING = 4601;   // "%s [message waiting]"
-constexpr int EVENT_SOUND_FLASH = 6;
 constexpr int TRAY_MODE_FLASH = 4;
 constexpr int TRAY_MODE_NORMAL = 3;
 
@@ -90,6 +89,14 @@ void msgflash_remove_all() {
 
 // ---------------------------------------------------------------- the flash
 
+int msgflash_sound_mode() {
+  if (!option_get(OPT_EVENT_BEEPS)) return 0;   // "Enable sounds" is off
+  char sound[MAX_PATH];
+  event_sound_for(EVENT_SOUND_ID_FLASH, sound);
+  if (!sound[0]) return 0;
+  return _stricmp(sound, EVENT_SOUND_BEEP) == 0 ? 1 : 2;
+}
+
 void msgflash_start(HWND window, int restart) {
   if (!window) window = main_window;
   if (!window) return;
@@ -108,10 +115,10 @@ void msgflash_start(HWND window, int restart) {
   msgflash_rec* rec = static_cast<msgflash_rec*>(msgflash_alloc(1, sizeof(msgflash_rec)));
   if (!rec) return;
   rec->window = window;
-  rec->sound_mode = msgflash_sound_option >= 0 && msgflash_sound_option <= 2 ? msgflash_sound_option : 0;
   char sound[MAX_PATH];
-  event_sound_for(EVENT_SOUND_FLASH, sound);
-  str_copy(rec->sound_file, sound, sizeof rec->sound_file);
+  event_sound_for(EVENT_SOUND_ID_FLASH, sound);
+  rec->sound_mode = msgflash_sound_mode();
+  str_copy(rec->sound_file, rec->sound_mode == 2 ? sound : "", sizeof rec->sound_file);
   flash_title_make(rec->title, sizeof rec->title);
   // While the program is active the sound is given once; while it is not, the user is not
   // looking at it and the sound comes every cycle until the window is activated.

@@ -20,8 +20,9 @@ struct msgflash_rec {
 
 extern msgflash_rec* msgflash_list;
 extern int msgflash_timer_running;    // 1 while frame timer 127 runs
-// The sound option of the flash: 0 none, 1 beep, 2 the sound of the "flash" event.
-extern int msgflash_sound_option;
+// The sound of a flash, from the sound set for the "Flash" event on the Sounds page: 0 none
+// (no sound set, or event sounds switched off), 1 the beep ("Event Beep"), 2 its sound file.
+int msgflash_sound_mode();
 // Button flashing: the phase (0 or 1) the switchbar draws, and 1 while timer 140 runs.
 extern int button_flash_phase;
 extern int button_flash_running;

@@ -7,10 +7,12 @@
 
 #include "app/frame.h"
 #include "core/app.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_fixture.h"
 #include "ui/child_window.h"
+#include "ui/event_sounds.h"
 #include "ui/msgflash.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
@@ -43,14 +45,18 @@ class MsgflashTest : public MdiFixture {
  protected:
   HWND saved_app_active = nullptr;
   char saved_title[TEXT_MAX] = {};
-  int saved_sound = 0;
+  int saved_enabled = 0;
+  char saved_sound[MAX_PATH] = {};
   int saved_blink = 0;
 
   void SetUp() override {
     MdiFixture::SetUp();
     saved_app_active = app_active;
     memcpy(saved_title, title_text, sizeof saved_title);
-    saved_sound = msgflash_sound_option;
+    saved_enabled = option_get(OPT_EVENT_BEEPS);
+    event_sound_for(EVENT_SOUND_ID_FLASH, saved_sound);
+    option_set(OPT_EVENT_BEEPS, 1);
+    event_sound_set(EVENT_SOUND_ID_FLASH, "");
     saved_blink = switchbar_blink_icons;
     title_text[0] = 0;
     app_active = nullptr;
@@ -67,7 +73,8 @@ class MsgflashTest : public MdiFixture {
     msgflash_beep = sound_beep;
     msgflash_play = play_sound_file;
     msgflash_alloc = calloc;
-    msgflash_sound_option = saved_sound;
+    event_sound_set(EVENT_SOUND_ID_FLASH, saved_sound);
+    option_set(OPT_EVENT_BEEPS, saved_enabled);
     switchbar_blink_icons = saved_blink;
     memcpy(title_text, saved_title, sizeof saved_title);
     app_active = saved_app_active;
@@ -154,7 +161,7 @@ TEST_F(MsgflashTest, NoMemoryNoFlash) {
 TEST_F(MsgflashTest, BeepOnceWhileTheProgramIsActiveThenFlashSilently) {
   HWND child = make("#chan", WINDOW_CHANNEL);
   HWND other = make("#other", WINDOW_CHANNEL);
-  msgflash_sound_option = 1;
+  event_sound_set(EVENT_SOUND_ID_FLASH, EVENT_SOUND_BEEP);
   app_active = main_window;
   active_window = other;
   msgflash_start(child, 0);
@@ -173,6 +180,35 @@ TEST_F(MsgflashTest, BeepOnceWhileTheProgramIsActiveThenFlashSilently) {
   ticks(12);
   EXPECT_EQ(beeps, 3);
   EXPECT_EQ(plays, 0);
+}
+
+// The flash sounds as the Sounds page sets the "Flash" event: nothing, the beep or a file,
+// and nothing at all while event sounds are switched off.
+TEST_F(MsgflashTest, SoundComesFromTheFlashEventsSound) {
+  HWND child = make("#chan", WINDOW_CHANNEL);
+  struct Case {
+    const char* sound;
+    int enabled;
+    int mode;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"", 1, 0, ""},
+      {EVENT_SOUND_BEEP, 1, 1, ""},
+      {"c:\\sounds\\ding.wav", 1, 2, "c:\\sounds\\ding.wav"},
+      {EVENT_SOUND_BEEP, 0, 0, ""},
+      {"c:\\sounds\\ding.wav", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    event_sound_set(EVENT_SOUND_ID_FLASH, c.sound);
+    option_set(OPT_EVENT_BEEPS, c.enabled);
+    msgflash_start(child, 1);
+    msgflash_rec* rec = msgflash_find(child);
+    ASSERT_NE(rec, nullptr) << c.sound;
+    EXPECT_EQ(rec->sound_mode, c.mode) << c.sound << " enabled " << c.enabled;
+    EXPECT_STREQ(rec->sound_file, c.file) << c.sound;
+    msgflash_stop(child);
+  }
 }
 
 TEST_F(MsgflashTest, FrameTitleIsThePlainTitleText) {
