@@ -23,9 +23,11 @@ lowered with the change.
 Symbols defined in more than one object (inline functions, template instances) belong to
 none of them and are not counted.
 
-Usage: check_objects.py NM OBJECTS_DIR CEILINGS_FILE [--list]
+Usage: check_objects.py NM OBJECTS_DIR CEILINGS_FILE [SOURCE_DIR] [--list]
   OBJECTS_DIR is the folder that holds the objects of src/, one folder per floor
-  (build/CMakeFiles/varn_core.dir/src). --list prints every upward reference.
+  (build/CMakeFiles/varn_core.dir/src). SOURCE_DIR is src/: an object whose source file is
+  no longer there (a build folder kept across a move) is left out, since its symbols would
+  make the moved ones look defined twice. --list prints every upward reference.
 """
 import os
 import re
@@ -37,7 +39,7 @@ FLOORS = ["core", "ui", "irc", "script", "dcc", "remote", "commands", "app"]
 RANK = {name: index for index, name in enumerate(FLOORS)}
 
 
-def find_objects(base):
+def find_objects(base, sources=None):
     objects = []
     for floor in FLOORS:
         folder = os.path.join(base, floor)
@@ -47,6 +49,8 @@ def find_objects(base):
                     path = os.path.join(directory, name)
                     rel = os.path.relpath(path, base)
                     rel = re.sub(r"\.(cpp\.)?(obj|o)$", ".cpp", rel)
+                    if sources and not os.path.isfile(os.path.join(sources, rel)):
+                        continue
                     objects.append((rel, floor, path))
     return objects
 
@@ -158,10 +162,10 @@ def read_ceilings(path):
 def main():
     args = [a for a in sys.argv[1:] if a != "--list"]
     list_all = len(args) != len(sys.argv) - 1
-    if len(args) != 3:
+    if len(args) not in (3, 4):
         sys.exit(__doc__)
-    nm, base, ceilings_path = args
-    objects = find_objects(base)
+    nm, base, ceilings_path = args[:3]
+    objects = find_objects(base, args[3] if len(args) == 4 else None)
     if not objects:
         sys.exit("no objects under %s: build first" % base)
     paths = [path for _, _, path in objects]
