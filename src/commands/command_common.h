@@ -13,8 +13,3 @@
 #include <windows.h>
 #include <cstddef>
 #include "script/command_args.h"
-
-// The stub of a built-in command whose feature is not built yet: reports
-// "* /%s: command not yet available" through script_error (left for the executor to show
-// with its line) and returns 0.
-int cmd_not_available(HWND window, char* const* argv);

@@ -33,11 +33,6 @@ int value(char* out, const char* text) {
 
 int truth(char* out, int flag) { return value(out, flag ? "$true" : "$false"); }
 
-int not_available(const char* name) {
-  identifier_error(IDERR_NOT_AVAILABLE, name);
-  return ID_FAILED;
-}
-
 // The host of the sender: the user@host after its "@".
 const char* site_of(const event_frame_rec* frame) {
   if (!frame->user_host_pointer) return nullptr;

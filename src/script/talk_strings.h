@@ -46,7 +46,6 @@ enum {
   STR_NICK_NOW = 14016,                // "*** Your nickname is now %s"
   STR_ANICK_NOW = 14017,               // "*** Your alternate nickname is now %s"
   STR_MSG_INACTIVE_WINDOW = 14018,     // "* /%s: inactive window"
-  STR_NOT_YET_AVAILABLE = 14019,       // "* /%s: %s not yet available"
 
   // plain text lines
   STR_TEXT_NOT_ON_CHANNEL = 14020,     // "*** You're not on a channel"

@@ -259,10 +259,7 @@ TEST_F(EchoTest, FailsWithoutWindowOrText) {
   EXPECT_TRUE(echo_lines().empty());
 }
 
-TEST_F(EchoTest, StubsReportThemselvesAndFail) {
-  argv_holder stub("speak bob");
-  EXPECT_EQ(cmd_not_available(nullptr, stub.argv), 0);
-  EXPECT_STREQ(error_text, "* /speak: command not yet available");
+TEST_F(EchoTest, ReturnKeepsTheBlanksOfItsText) {
   argv_holder ret("return a  b");
   char l[COMMAND_BUFFER_SIZE];
   EXPECT_EQ(cmd_return(ret.argv, l), COMMAND_RETURNED);
