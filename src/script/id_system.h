@@ -2,7 +2,7 @@
 #pragma once
 #include "script/identifier.h"
 
-// Identifier handlers (convention: script/identifier.h). Not yet available.
+// Identifier handlers (convention: script/identifier.h).
 int id_abook(ID_HANDLER_ARGS);
 // $date, $adate, $fulldate
 int id_date(ID_HANDLER_ARGS);

@@ -32,7 +32,7 @@ int id_and(ID_HANDLER_ARGS);
 // ANSI escape sequences to control codes (irc/text_convert.h)
 int id_ansi2varn(ID_HANDLER_ARGS);
 int id_asc(ID_HANDLER_ARGS);
-// not yet available here (the base converter is built with $calc's module)
+// $bits, $bitoff, $biton: bits of a whole number (script/id_number.cpp)
 int id_bits(ID_HANDLER_ARGS);
 int id_bitoff(ID_HANDLER_ARGS);
 int id_biton(ID_HANDLER_ARGS);
@@ -63,7 +63,7 @@ int id_upper(ID_HANDLER_ARGS);
 int id_matchtok(ID_HANDLER_ARGS);
 int id_mid(ID_HANDLER_ARGS);
 int id_not(ID_HANDLER_ARGS);
-// not yet available (the agent's speech tags are not built)
+// the text without the agent's speech tags
 int id_notags(ID_HANDLER_ARGS);
 int id_numtok(ID_HANDLER_ARGS);
 int id_or(ID_HANDLER_ARGS);

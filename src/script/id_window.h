@@ -9,8 +9,7 @@ struct window_rec;
 // name, without regard to case. NULL when there is none.
 window_rec* id_window_named(const char* name);
 
-// Identifier handlers (convention: script/identifier.h). Those whose feature is not built yet
-// report it as not yet available.
+// Identifier handlers (convention: script/identifier.h).
 // $active, $lactive, $leftwin
 int id_active(ID_HANDLER_ARGS);
 // $address, $address()
