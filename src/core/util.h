@@ -38,7 +38,6 @@ char* string_table_get(int id, char* buffer = nullptr);
 void sound_beep(int flag);
 // A feature that is not built yet was asked for: "* %s: not yet available" in the active
 // window (the Status window when there is none).
-void not_yet_available(const char* what);
 void main_timer_start(int count);
 // Timer 121: one repeated beep; kills the timer when the count is used up.
 void main_timer_beep_tick();

@@ -710,9 +710,3 @@ void window_clear(HWND window, int all, int repaint) {
   }
 }
 
-void not_yet_available(const char* what) {
-  char line[TEXT_MAX];
-  snprintf(line, sizeof line, "* %s: not yet available", what ? what : "");
-  HWND window = active_window ? active_window : status_window;
-  if (window) window_print(window, line, colour_info);
-}

@@ -536,9 +536,6 @@ int condition_failure(const char* keyword) {
     case CONDITION_ERROR_OPERATOR: error_format(STR_COND_OPERATOR, keyword); break;
     case CONDITION_ERROR_PARAMETERS: error_format(STR_ERROR_PARAMETERS, keyword); break;
     case CONDITION_ERROR_AMBIGUOUS: error_format(STR_COND_AMBIGUOUS, keyword); break;
-    case CONDITION_ERROR_NOT_AVAILABLE:
-      error_format(STR_COND_NOT_AVAILABLE, keyword, condition_error_word);
-      break;
     default: error_format(STR_COND_FORMAT, keyword); break;
   }
   return COMMAND_FAILED;

@@ -85,7 +85,6 @@ enum {
   STR_COND_OPEN_BRACKET = 1026,      // "* /%s: open bracket not found"
   STR_COND_CLOSE_BRACKET = 1027,     // "* /%s: close bracket not found"
   STR_ERROR_CAPTION = 1028,          // "Varn" (caption of the allocation message box)
-  STR_COND_NOT_AVAILABLE = 1029,     // "* /%s: '%s' operator not yet available"
   STR_TEXT_NOT_AVAILABLE = 1031,     // "* Text lines cannot be sent yet"
 };
 

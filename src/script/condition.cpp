@@ -496,7 +496,7 @@ int condition_evaluate(line_list* words) {
       result = !empty1 && notify_find(value1) != nullptr;
       break;
     default:
-      set_error(CONDITION_ERROR_NOT_AVAILABLE, op_text[0] == '!' ? op_text + 1 : op_text);
+      set_error(CONDITION_ERROR_OPERATOR_WORD, op_text[0] == '!' ? op_text + 1 : op_text);
       return -1;
   }
   if (negate) result = !result;

@@ -14,7 +14,6 @@ enum {
   CONDITION_ERROR_OPERATOR = 3,       // "unknown operator"
   CONDITION_ERROR_PARAMETERS = 4,     // "insufficient parameters"
   CONDITION_ERROR_AMBIGUOUS = 5,      // "ambiguous format"
-  CONDITION_ERROR_NOT_AVAILABLE = 6,  // the operator's feature is not built yet (word given)
   CONDITION_ERROR_EVALUATION = 7,     // the evaluator failed: its message is in error_text
 };
 extern int condition_error;

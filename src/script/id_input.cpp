@@ -79,7 +79,7 @@ int id_input(ID_HANDLER_ARGS) {
     str_copy(error_text, string_table_get(STR_INPUT_IN_EVENT), TEXT_MAX);
     return 0;
   }
-  if (!identifier_input_dialog) return identifier_not_available(word);
+  if (!identifier_input_dialog) return identifier_error(IDERR_EVALUATION, word->text);
   int style = normalised(atoi(identifier_param_text(word, 2)));
   const char* title = word->w2 >= 3 ? identifier_param_text(word, 3) : "";
   char reply[IDENTIFIER_VALUE_MAX + 1];
@@ -104,7 +104,7 @@ int id_prompt(ID_HANDLER_ARGS) {
     str_copy(error_text, string_table_get(STR_PROMPT_IN_EVENT), TEXT_MAX);
     return 0;
   }
-  if (!identifier_input_dialog) return identifier_not_available(word);
+  if (!identifier_input_dialog) return identifier_error(IDERR_EVALUATION, word->text);
   char reply[IDENTIFIER_VALUE_MAX + 1];
   int answer = identifier_input_dialog(main_window, prompt, style, "", "", reply,
                                        sizeof reply);

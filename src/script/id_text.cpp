@@ -444,13 +444,12 @@ static int iif_condition_failed() {
     case CONDITION_ERROR_OPERATOR: id = STR_COND_OPERATOR; break;
     case CONDITION_ERROR_PARAMETERS: id = STR_ERROR_PARAMETERS; break;
     case CONDITION_ERROR_AMBIGUOUS: id = STR_COND_AMBIGUOUS; break;
-    case CONDITION_ERROR_NOT_AVAILABLE: id = STR_COND_NOT_AVAILABLE; break;
     default: break;
   }
   str_copy(format, string_table_get(id), sizeof format);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  if (id == STR_COND_OPERATOR_WORD || id == STR_COND_NOT_AVAILABLE)
+  if (id == STR_COND_OPERATOR_WORD)
     snprintf(error_text, TEXT_MAX, format, "if", condition_error_word);
   else
     snprintf(error_text, TEXT_MAX, format, "if");

@@ -40,7 +40,6 @@ enum {
   STR_ID_TOO_LONG = 1107,
   STR_ID_LOCKED = 1108,
   STR_ID_INVALID_FORMAT = 1109,
-  STR_ID_NOT_AVAILABLE = 1110,
   STR_BREAK_EVALUATION = 1111,
 };
 
@@ -81,7 +80,6 @@ int identifier_error(int kind, const char* identifier) {
     case IDERR_MEMORY: id = STR_ID_MEMORY; break;
     case IDERR_TOO_LONG: id = STR_ID_TOO_LONG; break;
     case IDERR_LOCKED: id = STR_ID_LOCKED; break;
-    case IDERR_NOT_AVAILABLE: id = STR_ID_NOT_AVAILABLE; break;
     default: id = STR_ID_INVALID_FORMAT; break;
   }
   char name[TEXT_MAX];
@@ -92,9 +90,6 @@ int identifier_error(int kind, const char* identifier) {
   return 0;
 }
 
-int identifier_not_available(const line_list* word) {
-  return identifier_error(IDERR_NOT_AVAILABLE, word && word->text ? word->text : "");
-}
 
 // ---------------------------------------------------------------- words
 
@@ -478,7 +473,6 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
   out[0] = 0;
   time_t now = time_now();
   switch (code) {
-    case I_NOT_AVAILABLE: return identifier_not_available(word);
     case I_ANICK: str_copy(out, identity_alt_nick, size); break;
     // The switches of the auto-op, auto-voice, protect and ignore lists.
     case I_AOP: str_copy(out, truth(option_get(OPT_AUTOOP)), size); break;
@@ -554,7 +548,7 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
     case I_USERMODE: user_mode_text(out, size); break;
     case I_VERSION: str_copy(out, VARN_VERSION, size); break;
     case I_YES: str_copy(out, "$yes", size); break;
-    default: return identifier_not_available(word);
+    default: return identifier_error(IDERR_EVALUATION, word->text);
   }
   return 1;
 }

@@ -85,7 +85,6 @@ enum {
   IDERR_TOO_LONG = 9,
   IDERR_LOCKED = 10,
   IDERR_INVALID_FORMAT = 11,
-  IDERR_NOT_AVAILABLE = 12,  // the identifier's feature is not built in this program yet
 };
 // Writes the kind's text followed by the identifier's own text up to its first blank into
 // error_text. Returns 0.
@@ -103,12 +102,6 @@ using id_handler = int (*)(HWND window, line_list* first, line_list* word, char*
 #define ID_HANDLER_ARGS                                                                    \
   HWND window, line_list *first, line_list *word, char *result, char *work_a, char *work_b, \
       identifier_run *run
-// The handler of an identifier whose feature is not built yet: reports it as not yet
-// available (identifier error IDERR_NOT_AVAILABLE) and fails the line.
-#define ID_HANDLER_STUB(name)                                                        \
-  int name(HWND, line_list*, line_list* word, char*, char*, char*, identifier_run*) { \
-    return identifier_not_available(word);                                          \
-  }
 
 // Splits the parameters of an identifier word into parameter words after it. max: the most
 // parameters (99 no limit; once max are found the rest belongs to the last). 1 done, 0 failed
@@ -126,8 +119,6 @@ void identifier_params_drop(line_list* first, line_list* word);
 // The property of an identifier word (the text after the last "." that follows its closing
 // parenthesis, or after the name), without the dot; NULL when it has none.
 const char* identifier_property(const line_list* word);
-// Reports the identifier as not yet available (IDERR_NOT_AVAILABLE). Returns 0.
-int identifier_not_available(const line_list* word);
 
 // The value of $ifmatch (the first operand of the last true comparison), kept by the
 // conditions.
