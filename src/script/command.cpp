@@ -43,6 +43,25 @@ const char* const ALLOC_TAG_BEAN = "Bean";
 
 const char* const COMMAND_LOCALS_SENTINEL = "(locals)";
 
+SHORT(WINAPI* script_break_key_state)(int key) = GetAsyncKeyState;
+DWORD(WINAPI* script_break_clock)() = GetTickCount;
+
+namespace {
+DWORD break_read_at = 0;
+int break_read_once = 0;
+int break_last_held = 0;
+}  // namespace
+
+int script_break_held() {
+  DWORD now = script_break_clock();
+  if (!break_read_once || now - break_read_at >= SCRIPT_BREAK_READ_MS) {
+    break_read_once = 1;
+    break_read_at = now;
+    break_last_held = (script_break_key_state(VK_CANCEL) & 0x8000) != 0;
+  }
+  return break_last_held;
+}
+
 // The marker the evaluator puts in place of "$*": backquote, tilde, dollar, asterisk.
 static const char STAR_MARKER[] = "`~$*";
 
@@ -987,7 +1006,7 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
     }
     if (result == STEP_NEXT || result == STEP_CONTINUE) {
       // Once more round the loop: test the condition again.
-      if (GetAsyncKeyState(VK_CANCEL) & 0x8000) {
+      if (script_break_held()) {
         error_format(STR_BREAK_HALTED, "");
         return COMMAND_FAILED;
       }
@@ -1059,7 +1078,7 @@ int run_pieces(run_state& run) {
     }
     if (current.kind == PIECE_CLOSE) {
       if (!run.loops.empty() && run.loops.back().close == run.pc) {
-        if (GetAsyncKeyState(VK_CANCEL) & 0x8000) {
+        if (script_break_held()) {
           error_format(STR_BREAK_HALTED, "");
           return COMMAND_FAILED;
         }

@@ -187,6 +187,18 @@ line_list* command_locals_new();
 // replace it to make an allocation fail.
 extern void* (*command_alloc)(size_t count, size_t size);
 
+// ---- the Break key
+// 1 while the Break key is held. The executor asks at each loop-back and the evaluator every
+// few steps, but the key's state is read from the system at most once in
+// SCRIPT_BREAK_READ_MS milliseconds (each read is a round trip to the display); in between
+// the last state read stands.
+int script_break_held();
+constexpr unsigned SCRIPT_BREAK_READ_MS = 20;
+// Where the state and the clock come from: GetAsyncKeyState and GetTickCount. Tests replace
+// them to hold the key or stop the clock.
+extern SHORT(WINAPI* script_break_key_state)(int key);
+extern DWORD(WINAPI* script_break_clock)();
+
 // ---- the built-in command table (installed at start-up: script/command_table.h)
 // The index of the built-in command of a name (compared without case, in table order within
 // its first letter; "timer" by its first five letters), or -1.

@@ -889,7 +889,7 @@ static int evaluate_range(identifier_run* run, line_list* open, line_list* close
       if (++*steps > EVAL_STEPS_MAX) return break_error(STR_BREAK_EVALUATION);
       if (++break_counter > BREAK_TEST_INTERVAL) {
         break_counter = 0;
-        if (GetAsyncKeyState(VK_CANCEL) & 0x8000) return break_error(STR_BREAK_HALTED);
+        if (script_break_held()) return break_error(STR_BREAK_HALTED);
       }
       if (word->tag == WORD_VALUE) {
         word = word->next;

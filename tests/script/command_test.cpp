@@ -419,6 +419,83 @@ TEST_F(CommandRun, BreakOutsideALoopFails) {
   EXPECT_EQ(run("/continue"), COMMAND_FAILED);
 }
 
+namespace {
+
+// The Break key through its seam: a clock that moves one millisecond each time it is asked
+// (or stands still), and a key that is held from a given time on.
+DWORD break_now = 0;
+DWORD break_held_from = 0;
+int break_clock_moves = 1;
+int break_key_reads = 0;
+DWORD WINAPI break_test_clock() { return break_clock_moves ? ++break_now : break_now; }
+SHORT WINAPI break_test_key(int key) {
+  break_key_reads++;
+  return key == VK_CANCEL && break_now >= break_held_from ? static_cast<SHORT>(0x8000) : 0;
+}
+
+class CommandBreak : public CommandRun {
+ protected:
+  void SetUp() override {
+    CommandRun::SetUp();
+    // Far from any time asked before: the first ask reads the key.
+    break_now += 100000;
+    break_held_from = 0xFFFFFFFFu;
+    break_clock_moves = 1;
+    break_key_reads = 0;
+    script_break_clock = break_test_clock;
+    script_break_key_state = break_test_key;
+  }
+  void TearDown() override {
+    script_break_clock = GetTickCount;
+    script_break_key_state = GetAsyncKeyState;
+    CommandRun::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(CommandBreak, HeldKeyStopsALoopWithinTheReadInterval) {
+  const char* const loops[] = {
+      "//var %i = 0 | while (1) { inc %i }",
+      "//var %i = 0 | while (1) inc %i",
+      "//var %i = 0 | while ($true) { if (%i >= 0) { inc %i } }",
+  };
+  for (const char* line : loops) {
+    printed_errors().clear();
+    break_now += SCRIPT_BREAK_READ_MS;  // the key read up again
+    break_held_from = break_now + 500;
+    EXPECT_EQ(run(line), COMMAND_FAILED) << line;
+    EXPECT_EQ(errors(), "[* Break: command halted!]") << line;
+    // Stopped no later than one read interval after the key went down.
+    EXPECT_GE(break_now, break_held_from) << line;
+    EXPECT_LE(break_now - break_held_from, SCRIPT_BREAK_READ_MS) << line;
+  }
+}
+
+TEST_F(CommandBreak, KeyIsReadAtMostOnceAnInterval) {
+  break_clock_moves = 0;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_DONE) << errors();
+  EXPECT_EQ(break_key_reads, 1);
+  break_now += SCRIPT_BREAK_READ_MS - 1;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_DONE) << errors();
+  EXPECT_EQ(break_key_reads, 1);
+  break_now += 1;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_DONE) << errors();
+  EXPECT_EQ(break_key_reads, 2);
+  // A key held between two reads stops the run at the next read.
+  break_held_from = break_now + 1;
+  break_now += 1;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_DONE) << errors();
+  break_now += SCRIPT_BREAK_READ_MS - 1;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_FAILED);
+  EXPECT_EQ(errors(), "[* Break: command halted!]");
+  EXPECT_EQ(break_key_reads, 3);
+  // Let go: the loops run again once the next read finds the key up.
+  break_held_from = 0xFFFFFFFFu;
+  break_now += SCRIPT_BREAK_READ_MS;
+  EXPECT_EQ(run("//var %i = 0 | while (%i < 1000) { inc %i }"), COMMAND_DONE) << errors();
+}
+
 TEST_F(CommandRun, GotoLabels) {
   EXPECT_EQ(run("//var %i = 0 | :top | inc %i | if (%i < 3) goto top | echo -s done %i"),
             COMMAND_DONE)
