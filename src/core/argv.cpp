@@ -77,6 +77,38 @@ int is_number(const char* text) {
   return digits > 0;
 }
 
+int whole_number_read(const char* text, long long* value) {
+  if (!text) return 0;
+  int negative = *text == '-';
+  if (*text == '-' || *text == '+') text++;
+  if (!*text) return 0;
+  while (*text == '0' && text[1]) text++;
+  long long number = 0;
+  int digits = 0;
+  for (; *text; text++) {
+    if (*text < '0' || *text > '9' || ++digits > 18) return 0;
+    number = number * 10 + (*text - '0');
+  }
+  *value = negative ? -number : number;
+  return 1;
+}
+
+int whole_number_text(long long value, char* out) {
+  char digits[24];
+  int count = 0;
+  unsigned long long magnitude =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int length = 0;
+  if (value < 0) out[length++] = '-';
+  while (count) out[length++] = digits[--count];
+  out[length] = 0;
+  return length;
+}
+
 const char* argv_word(const char* word) {
   if (!word) return "";
   while (*word == ' ') word++;

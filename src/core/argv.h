@@ -20,6 +20,15 @@ int is_integer(const char* text);
 // The same with at most one decimal point among the digits.
 int is_number(const char* text);
 
+// A whole number short enough to be held exactly as a long long and as a long double: an
+// optional sign and decimal digits, at most 18 of them after leading zeros. 1 with its value
+// in *value, else 0. Sums and differences of two such numbers stay exact in both, so a
+// whole-number path gives the digits that strtold and "%0.6Lf" give.
+int whole_number_read(const char* text, long long* value);
+// Writes a long long in decimal ("-" for a negative one) into out (at least 21 bytes);
+// returns the length.
+int whole_number_text(long long value, char* out);
+
 // A switch group: a word beginning with "-" (leading blanks kept by cmd_argv skipped).
 int argv_is_switch(const char* word);
 // 1 when the switch group holds the letter (case counted: "-E" and "-e" differ).

@@ -341,6 +341,10 @@ int decide_words(std::vector<std::string> words, condition_evaluate_fn evaluate,
 int condition_compare(const char* value1, const char* value2, int mode, int empty1, int empty2) {
   if (empty1 || !value1) value1 = "";
   if (empty2 || !value2) value2 = "";
+  long long whole1, whole2;
+  if (mode != COMPARE_MULTIPLE && whole_number_read(value1, &whole1) &&
+      whole_number_read(value2, &whole2))
+    return whole1 < whole2 ? 0 : (whole1 == whole2 ? 1 : 2);
   if (is_number(value1) && is_number(value2)) {
     long double a = number_of(value1), b = number_of(value2);
     if (mode == COMPARE_MULTIPLE) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/argv.h"
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_text.h"
@@ -706,11 +707,18 @@ int cmd_inc(HWND window, char** argv, char* a, char* b, int code, int show, line
   var_get(name, current, locals);
   if ((current[0] && !text_is_number(current)) || !text_is_number(step_text))
     return script_error(0, command, nullptr, SCRIPT_ERROR_INVALID);
-  long double value = strtold(current, nullptr);
-  long double step = strtold(step_text, nullptr);
-  value = code ? value + step : value - step;
   char text[64];
-  number_text(text, sizeof text, value);
+  long long whole = 0, whole_step = 0;
+  if ((!current[0] || whole_number_read(current, &whole)) &&
+      whole_number_read(step_text, &whole_step)) {
+    // Whole numbers: the digits the long double path below gives, without its formatter.
+    whole_number_text(code ? whole + whole_step : whole - whole_step, text);
+  } else {
+    long double value = strtold(current, nullptr);
+    long double step = strtold(step_text, nullptr);
+    value = code ? value + step : value - step;
+    number_text(text, sizeof text, value);
+  }
   int flags = (code ? VAR_INC : VAR_DEC) | (s.count_up ? VAR_COUNT_UP : 0) |
               (s.count_down ? VAR_COUNT_DOWN : 0);
   (void)a;

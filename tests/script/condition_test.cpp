@@ -2,10 +2,12 @@
 // and "||", and the split of a condition line into condition and body.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/argv.h"
 #include "irc/ignore.h"
 #include "irc/notify.h"
 #include "script/autoop.h"
@@ -52,6 +54,29 @@ TEST(ConditionCompare, NumbersTextsAndMultiples) {
   for (const row& r : rows)
     EXPECT_EQ(condition_compare(r.a, r.b, r.mode, !r.a[0], !r.b[0]), r.expected)
         << r.a << " vs " << r.b << " mode " << r.mode;
+}
+
+// Whole numbers are compared without long doubles: the order must be the one they give.
+TEST(ConditionCompare, WholeNumbersAgreeWithTheLongDoubleOrder) {
+  const char* const values[] = {
+      "0", "-0", "+0", "7", "007", "+7", "-7", "10", "9", "1.0", "0.5", "-0.5",
+      "999999999999999999", "1000000000000000000", "-999999999999999999",
+      "999999999999999998", "12345678901234567890", "12345678901234567891",
+      "000000000000000000000001", "5.", ".5", "abc", "",
+  };
+  for (const char* a : values) {
+    for (const char* b : values) {
+      int expected;
+      if (is_number(a) && is_number(b)) {
+        long double x = strtold(a, nullptr), y = strtold(b, nullptr);
+        expected = x < y ? 0 : (x == y ? 1 : 2);
+      } else {
+        int difference = _stricmp(a, b);
+        expected = difference < 0 ? 0 : (difference == 0 ? 1 : 2);
+      }
+      EXPECT_EQ(condition_compare(a, b, COMPARE_TEXT, !a[0], !b[0]), expected) << a << " vs " << b;
+    }
+  }
 }
 
 TEST(ConditionOperator, RecognisesEveryOperatorAndNegation) {

@@ -223,6 +223,66 @@ TEST_F(VariablesTest, CommandErrors) {
   EXPECT_EQ(get("%n"), "4");
 }
 
+// What /inc and /dec made through strtold and "%0.6Lf": the whole-number path must agree.
+std::string long_double_sum(const char* start, const char* step, int up) {
+  long double value = strtold(start, nullptr), by = strtold(step, nullptr);
+  char text[64];
+  number_print(text, sizeof text, "%0.6Lf", up ? value + by : value - by);
+  number_trim_zeros(text);
+  return std::strcmp(text, "-0") == 0 ? "0" : text;
+}
+
+TEST_F(VariablesTest, IncAndDecGiveTheDigitsOfTheLongDoublePath) {
+  struct row {
+    const char* start;  // "" for no variable
+    const char* step;
+    int up;
+    const char* value;  // "" when the command fails and the variable stays
+  };
+  const row rows[] = {
+      {"5", "1", 1, "6"},
+      {"5", "1", 0, "4"},
+      {"", "1", 1, "1"},
+      {"", "1", 0, "-1"},
+      {"-3", "5", 1, "2"},
+      {"+5", "-7", 1, "-2"},
+      {"007", "1", 1, "8"},
+      {"-0", "0", 0, "0"},
+      {"1", "1", 0, "0"},
+      {"1.5", "1", 1, "2.5"},
+      {"2", "0.25", 0, "1.75"},
+      {"0.1", "0.2", 1, "0.3"},
+      {"3.", "1", 1, "4"},
+      {"999999999999999999", "1", 1, "1000000000000000000"},
+      {"-999999999999999999", "999999999999999999", 0, "-1999999999999999998"},
+      {"000000000000000000000042", "1", 1, "43"},
+      {"9999999999999999999", "1", 1, "10000000000000000000"},
+      {"123456789012345678901234", "1", 1, nullptr},
+      {"abc", "1", 1, ""},
+      {"1e5", "1", 1, ""},
+      {"5", "x", 1, ""},
+      {"5", "-", 0, ""},
+      {"--5", "1", 1, ""},
+  };
+  for (const row& r : rows) {
+    std::string line = std::string(r.up ? "inc" : "dec") + " %n " + r.step;
+    if (r.start[0]) set("%n", r.start);
+    else run("unset %n");
+    error_text[0] = 0;
+    int done = run(line.c_str());
+    if (r.value && !r.value[0]) {
+      EXPECT_EQ(done, 0) << r.start << " " << line;
+      EXPECT_EQ(get("%n"), r.start[0] ? r.start : "<none>") << r.start << " " << line;
+      continue;
+    }
+    ASSERT_EQ(done, 1) << r.start << " " << line;
+    std::string expected = long_double_sum(r.start, r.step, r.up);
+    if (r.value) EXPECT_EQ(expected, r.value) << r.start << " " << line;
+    EXPECT_EQ(get("%n"), expected) << r.start << " " << line;
+  }
+  error_text[0] = 0;
+}
+
 TEST_F(VariablesTest, LocalsShadowGlobals) {
   set("%v", "global");
   ASSERT_EQ(run("set -l %v local"), 1);
