@@ -125,6 +125,27 @@ char* str_find_nocase(const char* text, const char* needle);
 unsigned int text_hash(const char* text, int bits);
 // Bounded copy: always terminates, never writes past size.
 void str_copy(char* out, const char* text, size_t size);
+// Comparisons without case that fold A-Z only, as the C locale does, with no look-up of the
+// runtime's locale: for the interpreter's hot paths. 0 when equal, else the difference of the
+// first two bytes that differ once folded to lower case (as unsigned chars).
+inline int str_nocase_compare(const char* a, const char* b) {
+  for (;; a++, b++) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y || !x) return x - y;
+  }
+}
+// The same over at most n bytes.
+inline int str_nocase_compare_n(const char* a, const char* b, size_t n) {
+  for (; n; n--, a++, b++) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y || !x) return x - y;
+  }
+  return 0;
+}
 // The texts one after another, cut as snprintf would cut "%s%s..." at size (NULL is empty):
 // for the lines made on every message, where the formatter costs more than the copying.
 void str_join(char* out, size_t size, std::initializer_list<const char*> texts);

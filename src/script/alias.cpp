@@ -57,7 +57,7 @@ static size_t name_copy(char* out, const char* text) {
 // 1 for a comment line: ";" or "rem" followed by a blank or the end.
 static int line_is_comment(const char* text) {
   if (text[0] == ';') return 1;
-  return !_strnicmp(text, "rem", 3) && (text[3] == ' ' || !text[3]);
+  return !str_nocase_compare_n(text, "rem", 3) && (text[3] == ' ' || !text[3]);
 }
 
 void alias_file_parse(script_file_rec* file) {
@@ -78,7 +78,7 @@ void alias_file_parse(script_file_rec* file) {
       if (!*text) continue;
     }
     if (line_is_comment(text)) continue;
-    if (depth > 0 || !_strnicmp(text, "alias ", 6)) {
+    if (depth > 0 || !str_nocase_compare_n(text, "alias ", 6)) {
       depth = script_brace_depth(text, depth);
       if (depth < 0) depth = 0;
       continue;
@@ -142,7 +142,7 @@ void alias_index_build() {
       text += 6;
       while (*text == ' ') text++;
       intptr_t tag = ALIAS_FROM_SCRIPT;
-      if (!_strnicmp(text, "-l ", 3)) {
+      if (!str_nocase_compare_n(text, "-l ", 3)) {
         tag = ALIAS_LOCAL;
         text += 3;
       }
@@ -166,10 +166,10 @@ line_list* alias_find(const char* command, char* name_out, script_file_rec* file
   line_list* bucket = alias_index[alias_bucket(name)];
   if (file)
     for (line_list* n = bucket; n; n = n->next)
-      if (definition_file((line_list*)n->w11) == file && !_stricmp(n->text, name))
+      if (definition_file((line_list*)n->w11) == file && !str_nocase_compare(n->text, name))
         return (line_list*)n->w11;
   for (line_list* n = bucket; n; n = n->next)
-    if (n->tag != ALIAS_LOCAL && !_stricmp(n->text, name)) return (line_list*)n->w11;
+    if (n->tag != ALIAS_LOCAL && !str_nocase_compare(n->text, name)) return (line_list*)n->w11;
   return nullptr;
 }
 
@@ -177,10 +177,10 @@ const char* alias_definition_body(const line_list* definition) {
   if (!definition || !definition->text) return "";
   const char* text = definition->text;
   while (*text == ' ') text++;
-  if (!_strnicmp(text, "alias ", 6)) {
+  if (!str_nocase_compare_n(text, "alias ", 6)) {
     text += 6;
     while (*text == ' ') text++;
-    if (!_strnicmp(text, "-l ", 3)) text += 3;
+    if (!str_nocase_compare_n(text, "-l ", 3)) text += 3;
   }
   while (*text == ' ') text++;
   if (*text == '/') text++;
@@ -200,10 +200,10 @@ int alias_file_is_loaded(const script_file_rec* file) {
 script_file_rec* alias_file_find(const char* path) {
   if (!path || !path[0]) return nullptr;
   for (script_file_rec* f = alias_files; f; f = f->next)
-    if (!_stricmp(f->path, path)) return f;
+    if (!str_nocase_compare(f->path, path)) return f;
   for (script_file_rec* f = alias_files; f; f = f->next) {
     const char* slash = strrchr(f->path, '\\');
-    if (!_stricmp(slash ? slash + 1 : f->path, path)) return f;
+    if (!str_nocase_compare(slash ? slash + 1 : f->path, path)) return f;
   }
   return nullptr;
 }
@@ -253,7 +253,7 @@ script_file_rec* alias_file_load(const char* path) {
   script_file_rec kept = {};
   script_file_rec* old = nullptr;
   for (script_file_rec* f = alias_files; f; f = f->next)
-    if (!_stricmp(f->path, full)) old = f;
+    if (!str_nocase_compare(f->path, full)) old = f;
   if (old) {
     kept = *old;
     position = alias_file_unlink(old);
@@ -355,14 +355,14 @@ static line_list* file_definition_find(script_file_rec* file, const char* name) 
   for (line_list* d = first_definition(file); d; d = (line_list*)d->w11) {
     char defined[LINE_TEXT_MAX + 1];
     name_copy(defined, skip_prefixes(d->text));
-    if (!_stricmp(defined, name)) return d;
+    if (!str_nocase_compare(defined, name)) return d;
   }
   // Definitions without a body are not chained.
   for (line_list* l = file->lines; l; l = l->next) {
     if (l->tag != 1) continue;
     char defined[LINE_TEXT_MAX + 1];
     name_copy(defined, skip_prefixes(l->text));
-    if (!_stricmp(defined, name)) return l;
+    if (!str_nocase_compare(defined, name)) return l;
   }
   return nullptr;
 }

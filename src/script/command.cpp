@@ -226,7 +226,7 @@ line_list* command_locals_new() {
 char** cmd_argv_build(const char* line) {
   if (!line) line = "";
   while (*line == ' ') line++;
-  int skip_blanks = _strnicmp(line, "set ", 4) == 0;
+  int skip_blanks = str_nocase_compare_n(line, "set ", 4) == 0;
   size_t length = std::strlen(line);
   // Words: one per single blank that separates them (further blanks stay with the next
   // word, except for /set).
@@ -338,7 +338,7 @@ enum {
 
 int is_word(const char* text, const char* word) {
   size_t n = std::strlen(word);
-  return _strnicmp(text, word, n) == 0 && (text[n] == ' ' || text[n] == 0);
+  return str_nocase_compare_n(text, word, n) == 0 && (text[n] == ' ' || text[n] == 0);
 }
 
 const char* skip_blanks(const char* text) {
@@ -377,7 +377,7 @@ int is_comment(const char* text) {
 int opens_block_after(const std::string& text) {
   const char* p = strip_prefixes(text.c_str(), nullptr, nullptr);
   if (*p == ':') return 1;
-  if (_stricmp(p, "else") == 0) return 1;
+  if (str_nocase_compare(p, "else") == 0) return 1;
   const char* rest = nullptr;
   if (is_word(p, "if")) rest = p + 2;
   else if (is_word(p, "elseif")) rest = p + 6;
@@ -623,8 +623,8 @@ int command_builtin_find(const char* name) {
   if (letter < 'a' || letter > 'z') return -1;
   for (int i : builtin_by_letter[letter - 'a']) {
     const builtin_command& command = builtin_table[i];
-    if (command.prefix ? _strnicmp(name, command.name, static_cast<size_t>(command.prefix)) == 0
-                       : _stricmp(name, command.name) == 0)
+    if (command.prefix ? str_nocase_compare_n(name, command.name, static_cast<size_t>(command.prefix)) == 0
+                       : str_nocase_compare(name, command.name) == 0)
       return i;
   }
   return -1;
@@ -650,7 +650,7 @@ int label_name_of(const char* text, std::string& name, line_list* locals) {
 // Records a label met by the run; a second label of one name fails the run.
 int script_label_add(run_state& run, const std::string& name, int index) {
   for (const label_rec& label : run.labels) {
-    if (_stricmp(label.name.c_str(), name.c_str()) == 0) {
+    if (str_nocase_compare(label.name.c_str(), name.c_str()) == 0) {
       if (label.index == index) return 1;
       char text[TEXT_MAX];
       std::snprintf(text, sizeof text, string_table_get(STR_GOTO_DUPLICATE), name.c_str());
@@ -672,7 +672,7 @@ int goto_label_take(run_state& run, char** argv) {
   }
   if (name.empty()) return script_error(nullptr, "goto", nullptr, SCRIPT_ERROR_PARAMETERS);
   for (const label_rec& known : run.labels) {
-    if (_stricmp(known.name.c_str(), name.c_str()) == 0) {
+    if (str_nocase_compare(known.name.c_str(), name.c_str()) == 0) {
       jump_to(run, known.index + 1);
       return STEP_JUMPED;
     }
@@ -697,11 +697,11 @@ int alias_mode(int mode) {
 int alias_call(run_state& run, line_list* definition, int show) {
   const char* def_text = definition->text ? definition->text : "";
   const char* p = skip_blanks(def_text);
-  if (_strnicmp(p, "alias ", 6) == 0) p = skip_blanks(p + 6);
-  if (_strnicmp(p, "-l ", 3) == 0) p = skip_blanks(p + 3);
+  if (str_nocase_compare_n(p, "alias ", 6) == 0) p = skip_blanks(p + 6);
+  if (str_nocase_compare_n(p, "-l ", 3) == 0) p = skip_blanks(p + 3);
   if (*p == '/') p++;
   // The old default /hop alias gives way to the built-in /hop.
-  if (_stricmp(p, "hop /part # | /join #$$1") == 0) return STEP_NOT_ALIAS;
+  if (str_nocase_compare(p, "hop /part # | /join #$$1") == 0) return STEP_NOT_ALIAS;
   const char* body = alias_definition_body(definition);
   if (!body || !*skip_blanks(body)) return STEP_NEXT;
   body = skip_blanks(body);
@@ -918,9 +918,9 @@ int run_var(run_state& run, const char* rest, int show) {
 // an empty body is the piece after it).
 int run_conditional(run_state& run, const char* keyword, const char* rest, int chain) {
   int index = run.pc;
-  int is_if = _stricmp(keyword, "if") == 0;
-  int is_while = _stricmp(keyword, "while") == 0;
-  int is_else = _stricmp(keyword, "else") == 0;
+  int is_if = str_nocase_compare(keyword, "if") == 0;
+  int is_while = str_nocase_compare(keyword, "while") == 0;
+  int is_else = str_nocase_compare(keyword, "else") == 0;
   const int count = static_cast<int>(run.pieces.size());
   auto block_after = [&](int* open, int* close) -> int {
     int next = index + 1;
@@ -1059,7 +1059,7 @@ int run_pieces(run_state& run) {
       std::string label;
       if (label_name_of(current.text.c_str(), label, run.locals)) {
         if (!script_label_add(run, label, run.pc)) return COMMAND_FAILED;
-        if (run.goto_pending && _stricmp(label.c_str(), run.pending_label.c_str()) == 0) {
+        if (run.goto_pending && str_nocase_compare(label.c_str(), run.pending_label.c_str()) == 0) {
           run.goto_pending = 0;
           jump_to(run, run.pc + 1);
           continue;

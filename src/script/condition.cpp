@@ -115,7 +115,7 @@ op_code operator_code(const char* word, int* negate) {
     word++;
   }
   for (const op_name& op : operators)
-    if (_stricmp(op.name, word) == 0) return op.code;
+    if (str_nocase_compare(op.name, word) == 0) return op.code;
   return OP_NONE;
 }
 
@@ -142,7 +142,7 @@ int channel_member(const char* nick, const char* channel, char* prefix_out) {
       if (!prefix) prefix = *text;
       text++;
     }
-    if (_stricmp(text, nick) == 0) {
+    if (str_nocase_compare(text, nick) == 0) {
       *prefix_out = prefix;
       return 1;
     }
@@ -166,7 +166,7 @@ int channel_ban_matches(const char* value, const char* channel) {
     else if (ban_wild && !value_wild)
       hit = wildcard_match(ban, value, 0);
     else
-      hit = _stricmp(ban, value) == 0;
+      hit = str_nocase_compare(ban, value) == 0;
     if (hit) return 1;
   }
   return 0;
@@ -373,7 +373,7 @@ int condition_evaluate(line_list* words) {
   line_list* op_word = words->next;
   if (!op_word) {
     int result =
-        !(value1[0] == 0 || _stricmp(value1, "$false") == 0 || std::strcmp(value1, "0") == 0);
+        !(value1[0] == 0 || str_nocase_compare(value1, "$false") == 0 || std::strcmp(value1, "0") == 0);
     if (result) str_copy(identifier_ifmatch, value1, sizeof identifier_ifmatch);
     return result;
   }

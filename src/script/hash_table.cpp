@@ -69,7 +69,7 @@ hash_table_rec* hash_table_create(const char* name, int size) {
 hash_table_rec* hash_table_find(const char* name) {
   if (!name) return nullptr;
   for (hash_table_rec* table = hash_tables; table; table = table->next)
-    if (_stricmp(table->name, name) == 0) return table;
+    if (str_nocase_compare(table->name, name) == 0) return table;
   return nullptr;
 }
 
@@ -131,9 +131,9 @@ void hash_timers_tick(const char* table, int mode, const char* item) {
         }
         hash_item_timers = line_list_remove(hash_item_timers, node);
       }
-    } else if (split && table && _stricmp(name, table) == 0 &&
+    } else if (split && table && str_nocase_compare(name, table) == 0 &&
                (mode == HASH_TIMERS_DROP_TABLE ||
-                (mode == HASH_TIMERS_DROP_ITEM && item && _stricmp(entry_item, item) == 0))) {
+                (mode == HASH_TIMERS_DROP_ITEM && item && str_nocase_compare(entry_item, item) == 0))) {
       hash_item_timers = line_list_remove(hash_item_timers, node);
     }
     node = next;
@@ -146,7 +146,7 @@ int hash_item_timer_left(const char* table, const char* item) {
   for (line_list* node = hash_item_timers; node; node = node->next) {
     const char* entry_item = nullptr;
     if (timer_split(node->text ? node->text : "", name, sizeof name, &entry_item) &&
-        _stricmp(name, table) == 0 && _stricmp(entry_item, item) == 0)
+        str_nocase_compare(name, table) == 0 && str_nocase_compare(entry_item, item) == 0)
       return static_cast<int>(node->tag);
   }
   return 0;
@@ -664,7 +664,7 @@ int hash_finish(line_list* first, line_list* word, int r) {
 
 bool property_is(const line_list* word, const char* name) {
   const char* property = identifier_property(word);
-  return property && !_stricmp(property, name);
+  return property && !str_nocase_compare(property, name);
 }
 
 // The N-th item of a table in bucket order (from 1), or NULL. A script that walks the table
@@ -762,8 +762,8 @@ int id_hget(ID_HANDLER_ARGS) {
 // wildcard mask over the items, W each item is a mask over the text, r the text is a
 // regular expression over the items, R each item is one over the text.
 int id_hfind(ID_HANDLER_ARGS) {
-  bool is_match = !_strnicmp(word->text + 1, "hmatch", 6);
-  bool is_regex = !_strnicmp(word->text + 1, "hregex", 6);
+  bool is_match = !str_nocase_compare_n(word->text + 1, "hmatch", 6);
+  bool is_regex = !str_nocase_compare_n(word->text + 1, "hregex", 6);
   int most = is_match || is_regex ? 3 : 4;
   int r = id_params_step(window, first, word, work_a, work_b, most, 3, most);
   if (r != ID_STEP_COMPUTE) return r;
@@ -784,7 +784,7 @@ int id_hfind(ID_HANDLER_ARGS) {
        it = hash_table_next(&table->header, &bucket, it)) {
     bool hit = false;
     switch (how) {
-      case 'n': hit = _stricmp(it->key, text) == 0; break;
+      case 'n': hit = str_nocase_compare(it->key, text) == 0; break;
       case 'w': hit = wildcard_match(text, it->key, 0) != 0; break;
       case 'W': hit = wildcard_match(it->key, text, 0) != 0; break;
       case 'r':

@@ -420,12 +420,12 @@ void identifier_table_install(const identifier_entry* table, int count) {
 static int entry_matches(const identifier_entry* e, const char* name) {
   size_t n = strlen(e->name);
   char last = e->name[n - 1];
-  if (last == '(' || last == '=' || last == '.') return !_strnicmp(name, e->name, n);
+  if (last == '(' || last == '=' || last == '.') return !str_nocase_compare_n(name, e->name, n);
   // "$script" is matched as a prefix ($scriptline, $scriptdir); the handler reads the rest.
-  if (!_stricmp(e->name, "script")) return !_strnicmp(name, "script", 6) && !strchr(name, '(');
+  if (!str_nocase_compare(e->name, "script")) return !str_nocase_compare_n(name, "script", 6) && !strchr(name, '(');
   if (strchr(name, '(')) return 0;
   size_t len = strcspn(name, ".");
-  return len == n && !_strnicmp(name, e->name, n);
+  return len == n && !str_nocase_compare_n(name, e->name, n);
 }
 
 static const identifier_entry* chain_find(const char* name) {

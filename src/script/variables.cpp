@@ -53,7 +53,7 @@ static size_t line_name_length(const char* text) {
 // 1 when the name of a variable line equals `name` (case-insensitive).
 static int line_name_is(const char* text, const char* name) {
   size_t n = line_name_length(text);
-  return strlen(name) == n && _strnicmp(text, name, n) == 0;
+  return strlen(name) == n && str_nocase_compare_n(text, name, n) == 0;
 }
 
 // The value of a variable line: after the name and its blanks; "" for a value of two
@@ -167,7 +167,7 @@ void var_index_build() {
 // The index node of a global variable, or NULL.
 static line_list* var_index_find(const char* name) {
   for (line_list* n = var_index[var_bucket(name)]; n; n = n->next)
-    if (!_stricmp(n->text, name)) return n;
+    if (!str_nocase_compare(n->text, name)) return n;
   return nullptr;
 }
 
@@ -219,7 +219,7 @@ line_list* var_get(const char* name, char* value_out, line_list* locals) {
 
 void var_timer_remove(const char* name) {
   for (line_list* t = var_timers; t; t = t->next)
-    if (!_stricmp(t->text, name)) {
+    if (!str_nocase_compare(t->text, name)) {
       var_timers = line_list_remove(var_timers, t);
       return;
     }
@@ -471,15 +471,15 @@ static int word_is_assigned_name(const line_list* word, const line_list* first) 
   if (word == first) return 0;
   const char* command = command_word(first);
   const line_list* second = first->next;
-  if (!_stricmp(command, "set") || !_stricmp(command, "inc") || !_stricmp(command, "dec")) {
+  if (!str_nocase_compare(command, "set") || !str_nocase_compare(command, "inc") || !str_nocase_compare(command, "dec")) {
     if (word == second) return !is_switch_word(second);
     return is_switch_word(second) && word == second->next;
   }
   // /unset names any number of variables; each name is left as it is (a switch word may
   // come first, as for /set).
-  if (lower_of(command[0]) == 'u' && !_stricmp(command, "unset")) return 1;
-  if (!_stricmp(command, "sockread")) return word->next == nullptr;
-  if (!_strnicmp(command, "timer", 5)) return word == second;
+  if (lower_of(command[0]) == 'u' && !str_nocase_compare(command, "unset")) return 1;
+  if (!str_nocase_compare(command, "sockread")) return word->next == nullptr;
+  if (!str_nocase_compare_n(command, "timer", 5)) return word == second;
   return 0;
 }
 
@@ -507,7 +507,7 @@ line_list* var_line_split(const char* text, int* error) {
   if (error) *error = 0;
   while (*text == ' ') text++;
   const char* format = "set -l %s";
-  if (!_strnicmp(text, "-s", 2) && (text[2] == ' ' || !text[2])) {
+  if (!str_nocase_compare_n(text, "-s", 2) && (text[2] == ' ' || !text[2])) {
     format = "set -ls %s";
     text += 2;
     while (*text == ' ') text++;
@@ -671,7 +671,7 @@ int cmd_set(HWND window, char** argv, char* a, char* b, int show, line_list* loc
 }
 
 int cmd_unset(HWND window, char** argv, char* b, int show, line_list* locals) {
-  if (argv[0] && !_stricmp(word_of(argv[0]), "unsetall")) {
+  if (argv[0] && !str_nocase_compare(word_of(argv[0]), "unsetall")) {
     var_timers_tick(1);
     script_file_rec* file = var_file();
     if (file) {
@@ -784,9 +784,9 @@ int id_var(ID_HANDLER_ARGS) {
       return 1;
     });
     if (found) {
-      if (property && !_stricmp(property, "value")) {
+      if (property && !str_nocase_compare(property, "value")) {
         str_copy(result, line_value(found->text), IDENTIFIER_VALUE_MAX + 1);
-      } else if (property && !_stricmp(property, "local")) {
+      } else if (property && !str_nocase_compare(property, "local")) {
         str_copy(result, found_local ? "$true" : "$false", IDENTIFIER_VALUE_MAX + 1);
       } else {
         size_t n = line_name_length(found->text);

@@ -222,6 +222,35 @@ TEST(UtilTextStrings, FindNoCase) {
   EXPECT_EQ(str_find_nocase(nullptr, "a"), nullptr);
 }
 
+// The ASCII folds give what the runtime's comparisons give in the C locale the program runs
+// in: whether two texts are equal, and which comes first when both are ASCII (the runtime
+// orders bytes above 127 as negative numbers; the callers only ask for equality).
+TEST(UtilTextStrings, NoCaseComparisonsFoldOnlyAToZ) {
+  const char* const texts[] = {"", "a", "A", "ab", "AB", "aB", "abc", "b", "_", "[", "@", "`",
+                               "{", "z", "Z", "\xe9", "\xc9", "a\xe9", "A\xc9", "0", "%i",
+                               "%I", "timer", "TIMER5", "set ", "SET "};
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  auto ascii = [](const char* text) {
+    for (; *text; text++)
+      if (static_cast<unsigned char>(*text) > 127) return false;
+    return true;
+  };
+  for (const char* a : texts) {
+    for (const char* b : texts) {
+      int ours = str_nocase_compare(a, b), theirs = _stricmp(a, b);
+      EXPECT_EQ(ours == 0, theirs == 0) << a << " vs " << b;
+      if (ascii(a) && ascii(b)) EXPECT_EQ(sign(ours), sign(theirs)) << a << " vs " << b;
+      for (size_t n : {0u, 1u, 2u, 5u}) {
+        ours = str_nocase_compare_n(a, b, n);
+        theirs = _strnicmp(a, b, n);
+        EXPECT_EQ(ours == 0, theirs == 0) << a << " vs " << b << " over " << n;
+        if (ascii(a) && ascii(b))
+          EXPECT_EQ(sign(ours), sign(theirs)) << a << " vs " << b << " over " << n;
+      }
+    }
+  }
+}
+
 TEST(UtilTextHash, KnownValues) {
   struct hash_case {
     const char* text;
