@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -273,12 +274,21 @@ namespace {
 
 enum piece_kind { PIECE_COMMAND, PIECE_OPEN, PIECE_CLOSE, PIECE_ERROR };
 
+// The condition of an if, elseif or while piece, cut the first time the piece runs and kept
+// for the rest of the run.
+struct piece_condition {
+  condition_program* program = nullptr;
+  size_t body_at = 0;  // where the body begins in the piece's text
+  ~piece_condition() { condition_program_free(program); }
+};
+
 // One command of the run, cut from a script line.
 struct piece {
   std::string text;
   line_list* line;     // the script line it comes from
   int kind;
   int match;           // OPEN: index of its CLOSE; CLOSE: index of its OPEN; -1 none
+  std::shared_ptr<piece_condition> condition = nullptr;
 };
 
 // An active while loop: its while piece and its block (close -1 for a one-command body).
@@ -570,7 +580,7 @@ void jump_to(run_state& run, int target) {
   run.pc = target;
 }
 
-int run_text(run_state& run, const std::string& text, int chain);
+int run_text(run_state& run, const char* text, int chain, piece* owner);
 
 // ---- built-in commands
 
@@ -914,9 +924,45 @@ int run_var(run_state& run, const char* rest, int show) {
   return result;
 }
 
+// The condition of a conditional and where its body begins: cut from `rest` (the text after
+// the keyword), or taken from the piece when it was cut before. 1 when the piece keeps the
+// condition, 2 when the caller is to free it, 0 (condition_error set) when the text is no
+// condition. The body points into the piece's text or into `rest`, which outlive the step.
+int conditional_parts(const char* rest, piece* owner, const condition_program** program,
+                      const char** body) {
+  if (owner && owner->condition) {
+    *program = owner->condition->program;
+    *body = owner->text.c_str() + owner->condition->body_at;
+    return 1;
+  }
+  char condition[TEXT_MAX];
+  const char* after = script_condition_parse(rest, condition, sizeof condition);
+  if (!after) return 0;
+  condition_program* compiled = condition_compile(condition);
+  if (!compiled) {
+    condition_error = CONDITION_ERROR_EVALUATION;
+    return 0;
+  }
+  *program = compiled;
+  *body = after;
+  if (owner && after >= owner->text.c_str() &&
+      after <= owner->text.c_str() + owner->text.size()) {
+    std::shared_ptr<piece_condition> kept(new (std::nothrow) piece_condition);
+    if (kept) {
+      kept->program = compiled;
+      kept->body_at = static_cast<size_t>(after - owner->text.c_str());
+      owner->condition = kept;
+      return 1;
+    }
+  }
+  // Not kept (a one-command body's text, or no memory for the keeping): the caller frees it.
+  return 2;
+}
+
 // A conditional: if, elseif, else and while. `index` is the piece it stands in (the block of
-// an empty body is the piece after it).
-int run_conditional(run_state& run, const char* keyword, const char* rest, int chain) {
+// an empty body is the piece after it); `owner` is that piece when the text is its own.
+int run_conditional(run_state& run, const char* keyword, const char* rest, int chain,
+                    piece* owner) {
   int index = run.pc;
   int is_if = str_nocase_compare(keyword, "if") == 0;
   int is_while = str_nocase_compare(keyword, "while") == 0;
@@ -941,15 +987,16 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
   // over with its body.
   if (!is_if && !is_while && !chain) {
     int next = index + 1;
-    std::string body_text;
+    const char* body_text = "";
     if (is_else) {
       body_text = skip_blanks(rest);
     } else {
-      char condition[TEXT_MAX];
-      const char* body = script_condition_parse(rest, condition, sizeof condition);
-      body_text = body ? body : "";
+      const condition_program* program = nullptr;
+      int parts = conditional_parts(rest, owner, &program, &body_text);
+      if (parts == 2) condition_program_free(const_cast<condition_program*>(program));
+      if (!parts) body_text = "";
     }
-    if (body_text.empty() && next < count &&
+    if (!*body_text && next < count &&
         run.pieces[static_cast<size_t>(next)].kind == PIECE_OPEN) {
       int close = run.pieces[static_cast<size_t>(next)].match;
       run.pc = close < 0 ? count : close + 1;
@@ -959,24 +1006,27 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
   }
 
   int truth = 1;
-  std::string body_text;
+  const char* body_text = "";
   if (is_else) {
     body_text = skip_blanks(rest);
   } else {
-    char condition[TEXT_MAX];
-    const char* body = script_condition_parse(rest, condition, sizeof condition);
-    if (!body) return condition_failure(keyword);
+    const condition_program* program = nullptr;
+    const char* body = nullptr;
+    int parts = conditional_parts(rest, owner, &program, &body);
+    if (!parts) return condition_failure(keyword);
     if (body[0] == '{') {
+      if (parts == 2) condition_program_free(const_cast<condition_program*>(program));
       error_format(STR_COND_AMBIGUOUS, keyword);
       return COMMAND_FAILED;
     }
     body_text = body;
-    truth = condition_decide(condition, evaluate_condition_words, &run);
+    truth = condition_program_decide(program, evaluate_condition_words, &run);
+    if (parts == 2) condition_program_free(const_cast<condition_program*>(program));
     if (truth < 0) return condition_failure(keyword);
   }
 
   int open = -1, close = -1;
-  int has_block = body_text.empty();
+  int has_block = !*body_text;
   if (has_block) {
     if (is_else && (index + 1 >= count ||
                     run.pieces[static_cast<size_t>(index + 1)].kind != PIECE_OPEN)) {
@@ -998,7 +1048,7 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
       run.pc = open + 1;
       return STEP_JUMPED;
     }
-    int result = run_text(run, body_text, 0);
+    int result = run_text(run, body_text, 0, nullptr);
     if (result == STEP_BREAK) {
       run.loops.pop_back();
       run.pc = index + 1;
@@ -1025,18 +1075,19 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
     run.pc = open + 1;
     return STEP_JUMPED;
   }
-  return run_text(run, body_text, 0);
+  return run_text(run, body_text, 0, nullptr);
 }
 
-// Runs the text of one piece (or of a one-command body).
-int run_text(run_state& run, const std::string& text, int chain) {
+// Runs the text of one piece (`owner`), or of a one-command body (owner NULL).
+int run_text(run_state& run, const char* text, int chain, piece* owner) {
   int no_alias = 0, quiet = 0;
-  const char* p = strip_prefixes(text.c_str(), &no_alias, &quiet);
+  const char* p = strip_prefixes(text, &no_alias, &quiet);
   if (!*p || is_comment(p)) return STEP_NEXT;
   int show = quiet ? 0 : run.show;
   static const char* const keywords[] = {"if", "elseif", "else", "while"};
   for (const char* keyword : keywords) {
-    if (is_word(p, keyword)) return run_conditional(run, keyword, p + std::strlen(keyword), chain);
+    if (is_word(p, keyword))
+      return run_conditional(run, keyword, p + std::strlen(keyword), chain, owner);
   }
   if (is_word(p, "var")) return run_var(run, p + 3, show);
   return run_command(run, p, no_alias, show);
@@ -1088,7 +1139,7 @@ int run_pieces(run_state& run) {
       run.pc++;
       continue;
     }
-    int step = run_text(run, current.text, chain);
+    int step = run_text(run, current.text.c_str(), chain, &current);
     if (step == STEP_BREAK || step == STEP_CONTINUE) {
       loop_rec loop = run.loops.back();
       if (step == STEP_CONTINUE) {

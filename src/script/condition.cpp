@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -267,15 +268,46 @@ int unwrap(std::vector<std::string>& words) {
   return 1;
 }
 
-int decide_words(std::vector<std::string> words, condition_evaluate_fn evaluate, void* context);
+}  // namespace
 
-int decide_comparison(const std::vector<std::string>& words, condition_evaluate_fn evaluate,
-                      void* context) {
-  std::string text = join_words(words, 0, words.size());
-  if (text.empty()) {
-    set_error(CONDITION_ERROR_PARAMETERS);
-    return -1;
+// A condition cut once into what deciding it needs: a comparison's text, or groups joined by
+// "&&" and "||" (each part cut the same way), or nothing where a comparison was wanted.
+struct condition_program {
+  enum { EMPTY, COMPARISON, GROUP } kind = EMPTY;
+  std::string text;                       // COMPARISON: its words joined by single blanks
+  std::vector<condition_program> parts;   // GROUP: the parts between the joiners
+  std::vector<char> joiners;              // GROUP: '&' or '|' after each part but the last
+};
+
+namespace {
+
+void compile_words(std::vector<std::string> words, condition_program& out) {
+  while (unwrap(words)) {
   }
+  if (words.empty()) return;
+  // The comparisons and joining words at depth 0.
+  std::vector<std::vector<std::string>> parts(1);
+  int depth = 0;
+  for (const std::string& word : words) {
+    if (depth == 0 && is_joiner(word)) {
+      out.joiners.push_back(word[0]);
+      parts.emplace_back();
+      continue;
+    }
+    depth += paren_change(word);
+    parts.back().push_back(word);
+  }
+  if (out.joiners.empty()) {
+    out.text = join_words(parts[0], 0, parts[0].size());
+    if (!out.text.empty()) out.kind = condition_program::COMPARISON;
+    return;
+  }
+  out.kind = condition_program::GROUP;
+  out.parts.resize(parts.size());
+  for (size_t i = 0; i < parts.size(); i++) compile_words(std::move(parts[i]), out.parts[i]);
+}
+
+int decide_comparison(const std::string& text, condition_evaluate_fn evaluate, void* context) {
   int failed = 0;
   line_list* list = identifier_words_make(text.c_str(), &failed);
   if (!list) {
@@ -294,35 +326,25 @@ int decide_comparison(const std::vector<std::string>& words, condition_evaluate_
   return result;
 }
 
-int decide_words(std::vector<std::string> words, condition_evaluate_fn evaluate, void* context) {
-  while (unwrap(words)) {
-  }
-  if (words.empty()) {
+// Decides from left to right: a false part before "&&" skips to the next "||", a true one
+// before "||" to the next "&&"; skipped parts are never evaluated.
+int decide_program(const condition_program& program, condition_evaluate_fn evaluate,
+                   void* context) {
+  if (program.kind == condition_program::EMPTY) {
     set_error(CONDITION_ERROR_PARAMETERS);
     return -1;
   }
-  // The comparisons and joining words at depth 0.
-  std::vector<std::vector<std::string>> parts(1);
-  std::vector<std::string> joiners;
-  int depth = 0;
-  for (const std::string& word : words) {
-    if (depth == 0 && is_joiner(word)) {
-      joiners.push_back(word);
-      parts.emplace_back();
-      continue;
-    }
-    depth += paren_change(word);
-    parts.back().push_back(word);
-  }
-  if (joiners.empty()) return decide_comparison(parts[0], evaluate, context);
-  int result = decide_words(parts[0], evaluate, context);
+  if (program.kind == condition_program::COMPARISON)
+    return decide_comparison(program.text, evaluate, context);
+  const std::vector<char>& joiners = program.joiners;
+  int result = decide_program(program.parts[0], evaluate, context);
   size_t k = 0;
   while (result >= 0 && k < joiners.size()) {
-    const char* skip_to = nullptr;
-    if (joiners[k] == "&&" && result == 0)
-      skip_to = "||";
-    else if (joiners[k] == "||" && result == 1)
-      skip_to = "&&";
+    char skip_to = 0;
+    if (joiners[k] == '&' && result == 0)
+      skip_to = '|';
+    else if (joiners[k] == '|' && result == 1)
+      skip_to = '&';
     if (skip_to) {
       size_t next = k + 1;
       while (next < joiners.size() && joiners[next] != skip_to) next++;
@@ -330,7 +352,7 @@ int decide_words(std::vector<std::string> words, condition_evaluate_fn evaluate,
       k = next;
       continue;
     }
-    result = decide_words(parts[k + 1], evaluate, context);
+    result = decide_program(program.parts[k + 1], evaluate, context);
     k++;
   }
   return result;
@@ -508,9 +530,36 @@ int condition_evaluate(line_list* words) {
   return result ? 1 : 0;
 }
 
-int condition_decide(const char* condition, condition_evaluate_fn evaluate, void* context) {
+condition_program* condition_compile(const char* condition) {
+  condition_program* program = new (std::nothrow) condition_program;
+  if (!program) return nullptr;
+  try {
+    compile_words(split_words(condition ? condition : ""), *program);
+  } catch (const std::bad_alloc&) {
+    delete program;
+    return nullptr;
+  }
+  return program;
+}
+
+void condition_program_free(condition_program* program) { delete program; }
+
+int condition_program_decide(const condition_program* program, condition_evaluate_fn evaluate,
+                             void* context) {
   condition_error = CONDITION_OK;
-  return decide_words(split_words(condition ? condition : ""), evaluate, context);
+  return decide_program(*program, evaluate, context);
+}
+
+int condition_decide(const char* condition, condition_evaluate_fn evaluate, void* context) {
+  condition_program* program = condition_compile(condition);
+  if (!program) {
+    condition_error = CONDITION_OK;
+    set_error(CONDITION_ERROR_EVALUATION);
+    return -1;
+  }
+  int result = condition_program_decide(program, evaluate, context);
+  condition_program_free(program);
+  return result;
 }
 
 const char* script_condition_parse(const char* text, char* condition_out, size_t size) {

@@ -48,6 +48,15 @@ typedef int (*condition_evaluate_fn)(line_list** words, void* context);
 // 1 true, 0 false, -1 error (condition_error tells why).
 int condition_decide(const char* condition, condition_evaluate_fn evaluate, void* context);
 
+// The same in two steps, for a condition decided again and again (a loop's): the text cut
+// once into its comparisons and joiners, then decided as condition_decide decides it
+// (comparisons are made into words and evaluated afresh each time). NULL when memory ran out.
+struct condition_program;
+condition_program* condition_compile(const char* condition);
+int condition_program_decide(const condition_program* program, condition_evaluate_fn evaluate,
+                             void* context);
+void condition_program_free(condition_program* program);
+
 // Reads the text of a condition line after its keyword: `text` (leading blanks allowed)
 // must begin with the "(" of the condition. The condition ends with the word that brings
 // the parentheses back to 0, unless "&&" or "||" follows and continues it. The condition

@@ -406,6 +406,33 @@ TEST_F(CommandRun, WhileWithLocalsBreakAndContinue) {
   EXPECT_EQ(echoes(), "[r 11 12 21 22]");
 }
 
+// A loop's condition is cut once for the run; what it compares is evaluated every time round.
+TEST_F(CommandRun, KeptConditionsSeeEveryChange) {
+  struct row {
+    const char* line;
+    const char* echoes;
+  };
+  const row rows[] = {
+      {"//var %i = 0, %n = 3 | while ((%i < %n) && ($len(%i) == 1)) { inc %i | "
+       "if (%i == 2) { dec %n } | elseif (%i == 1) { echo -s one } | else echo -s other %i } | "
+       "echo -s end %i %n",
+       "[one][end 2 2]"},
+      {"//var %i = 0, %s | while (%i < 4) { inc %i | if (2 // %i) { var %s = %s e $+ %i } "
+       "| elseif ($calc(%i % 3) == 0) var %s = %s t $+ %i | else var %s = %s o $+ %i } | "
+       "echo -s %s",
+       "[o1 e2 t3 e4]"},
+      {"//var %i = 0, %j = 0 | while (%i < 3) { if (%i < 2) inc %i | inc %i | inc %j } | "
+       "echo -s r %i %j",
+       "[r 3 2]"},
+      {"//var %i = 0 | while (%i < 3) if (%i < 5) inc %i | echo -s r %i", "[r 3]"},
+  };
+  for (const row& r : rows) {
+    echoed().clear();
+    EXPECT_EQ(run(r.line), COMMAND_DONE) << r.line << errors();
+    EXPECT_EQ(echoes(), r.echoes) << r.line;
+  }
+}
+
 TEST_F(CommandRun, UnsetTakesSwitchesLikeSet) {
   EXPECT_EQ(run("//var %xa = 1, %xb = 2, %y = 3 | unset -s %x* | echo -s r $+ %xa $+ %xb $+ %y"),
             COMMAND_DONE)

@@ -228,6 +228,42 @@ TEST(ConditionDecide, AndOrWithSkipping) {
   }
 }
 
+// A condition cut once and decided again with other values: every time as a fresh decision,
+// the same words evaluated, the same parts skipped.
+TEST(ConditionDecide, CompiledOnceDecidesLikeAFreshCondition) {
+  const char* const conditions[] = {
+      "(%x == %y) && (%z < 10) || (%x)",
+      "((%x == 2) || (%y == 0)) && (%z == 7)",
+      "(%x < %z) || (%y > 3) && (%z)",
+      "(%x)",
+      "(a b c) || (%x == 1)",
+      "(%x == 1) && ()",
+      "(%x == 2) || () && (%y)",
+  };
+  const std::map<std::string, std::string> values[] = {
+      {{"%x", "2"}, {"%y", "2"}, {"%z", "7"}},
+      {{"%x", "0"}, {"%y", "5"}, {"%z", "12"}},
+      {{"%x", "1"}, {"%y", "0"}, {"%z", "7"}},
+      {{"%x", ""}, {"%y", ""}, {"%z", ""}},
+  };
+  for (const char* condition : conditions) {
+    condition_program* program = condition_compile(condition);
+    ASSERT_NE(program, nullptr) << condition;
+    for (int round = 0; round < 2; round++) {
+      for (const auto& value : values) {
+        fake_evaluator fresh, kept;
+        fresh.values = kept.values = value;
+        int expected = condition_decide(condition, fake_evaluate, &fresh);
+        int expected_error = condition_error;
+        EXPECT_EQ(condition_program_decide(program, fake_evaluate, &kept), expected) << condition;
+        EXPECT_EQ(condition_error, expected_error) << condition;
+        EXPECT_EQ(kept.seen, fresh.seen) << condition;
+      }
+    }
+    condition_program_free(program);
+  }
+}
+
 TEST(ConditionDecide, ErrorsAndFailedEvaluation) {
   fake_evaluator fake;
   EXPECT_EQ(condition_decide("()", fake_evaluate, &fake), -1);
