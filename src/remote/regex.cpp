@@ -67,6 +67,40 @@ pattern_parts pattern_split(const char* pattern) {
   return parts;
 }
 
+// The patterns compiled last, kept for the next match with the same expression and options:
+// a script matching in a loop compiles its pattern once. The least recently used one gives way.
+struct cached_pattern {
+  std::string expression;
+  int options = 0;
+  pcre* code = nullptr;
+  unsigned long used = 0;
+};
+cached_pattern pattern_cache[REGEX_CACHE_SIZE];
+unsigned long pattern_cache_clock = 0;
+
+// The compiled pattern of the parts (owned by the cache), or NULL when it does not compile.
+pcre* pattern_compiled(const pattern_parts& parts) {
+  const int options = parts.options & 0xFFF;
+  cached_pattern* oldest = &pattern_cache[0];
+  for (cached_pattern& entry : pattern_cache) {
+    if (entry.code && entry.options == options && entry.expression == parts.expression) {
+      entry.used = ++pattern_cache_clock;
+      return entry.code;
+    }
+    if (!entry.code || (oldest->code && entry.used < oldest->used)) oldest = &entry;
+  }
+  const char* error = nullptr;
+  int error_offset = 0;
+  pcre* code = pcre_compile(parts.expression.c_str(), options, &error, &error_offset, nullptr);
+  if (!code) return nullptr;
+  if (oldest->code) pcre_free(oldest->code);
+  oldest->code = code;
+  oldest->options = options;
+  oldest->expression = parts.expression;
+  oldest->used = ++pattern_cache_clock;
+  return code;
+}
+
 void slot_free(int i) {
   line_list_free(regex_slots[i]);
   regex_slots[i] = nullptr;
@@ -191,10 +225,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
   line_list* set = line_list_insert(nullptr, name, LINE_APPEND, 0);
 
   pattern_parts parts = pattern_split(pattern);
-  const char* error = nullptr;
-  int error_offset = 0;
-  pcre* code =
-      pcre_compile(parts.expression.c_str(), parts.options & 0xFFF, &error, &error_offset, nullptr);
+  pcre* code = pattern_compiled(parts);
   if (!code) {
     line_list_free(set);
     return PCRE_ERROR_NULL;  // what the match call reports for a pattern that did not compile
@@ -241,7 +272,6 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
     }
     result = replaced;
   }
-  pcre_free(code);
   slots_store(set);
   return result;
 }

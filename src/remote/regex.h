@@ -9,6 +9,8 @@
 // set's name and whose further nodes are the captured texts in order, each tagged with its
 // start offset in the subject (0 for the first character).
 constexpr int REGEX_SLOTS = 10;
+// Compiled patterns kept for matches with the same expression and flags.
+constexpr int REGEX_CACHE_SIZE = 8;
 extern line_list* regex_slots[REGEX_SLOTS];
 
 // Option bits of the flag letters (i m s x A E X U are handed to the library, g is ours).

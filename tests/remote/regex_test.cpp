@@ -49,6 +49,56 @@ TEST_F(Regex, FlagsAndDelimiters) {
   EXPECT_EQ(eval("$regex(aaa,/(a+)/) $regml(1)").text, "1 aaa");
 }
 
+// Compiled patterns are kept, but a match always uses its own: the same expression under
+// other flags, expressions that begin alike, a pattern that does not compile, and more
+// patterns than are kept, met in several orders.
+TEST_F(Regex, KeptPatternsNeverStandForAnother) {
+  struct row {
+    const char* pattern;
+    const char* text;
+    int matches;
+    const char* first;  // the first captured text
+  };
+  const row rows[] = {
+      {"/(b)/", "aBcb", 1, "b"},
+      {"/(b)/i", "aBcb", 1, "B"},
+      {"/(b)/gi", "aBcb", 2, "B"},
+      {"/(b)/g", "aBcb", 1, "b"},
+      {"m#(b)#i", "aBcb", 1, "B"},
+      {"(b)", "aBcb", 1, "b"},
+      {"/(b)c/i", "aBcb", 1, "B"},
+      {"/(b)cb/i", "aBcb", 1, "B"},
+      {"/(b)cbx/i", "aBcb", 0, ""},
+      {"/^(a)/", "aBcb", 1, "a"},
+      {"/^(a)/A", "aBcb", 1, "a"},
+      {"/(\\w+) (\\d+)$/", "fox 42", 1, "fox"},
+      {"/(\\w+) (\\d+)$/x", "fox 42", 1, "4"},  // the blank is no part of it
+      {"/([a-z]+)/", "Fox", 1, "ox"},
+      {"/([a-z]+)/i", "Fox", 1, "Fox"},
+      {"/(/", "Fox", -1, ""},
+      {"/(x)/", "Fox", 1, "x"},
+  };
+  const int count = static_cast<int>(sizeof rows / sizeof rows[0]);
+  ASSERT_GT(count, REGEX_CACHE_SIZE);
+  for (int order = 0; order < 3; order++) {
+    for (int k = 0; k < count; k++) {
+      int i = order == 0 ? k : order == 1 ? count - 1 - k : (k * 5) % count;
+      const row& r = rows[i];
+      char text[100];
+      std::strcpy(text, r.text);
+      int matches = regex_match(nullptr, r.pattern, text, sizeof text, nullptr, "kept");
+      if (r.matches < 0) {
+        EXPECT_LT(matches, 0) << r.pattern;
+        continue;
+      }
+      EXPECT_EQ(matches, r.matches) << r.pattern << " order " << order;
+      line_list* set = regex_result_set("kept");
+      std::string first = set && set->next ? set->next->text : "";
+      EXPECT_EQ(first, r.first) << r.pattern << " order " << order;
+    }
+  }
+}
+
 TEST_F(Regex, CapturedTextsAndPositions) {
   EXPECT_EQ(eval("$regex(a1b2c3,/(\\d)/g)").text, "3");
   check_values({
