@@ -55,6 +55,7 @@ struct draw_call {
   HGDIOBJ old_bitmap;
   RECT changed;
   bool any_change;
+  bool light_end;         // only the bitmap, colours, modes and alignment to put back
 };
 
 bool has(const draw_call& call, char letter) { return argv_switch_has(call.switches, letter) != 0; }
@@ -80,10 +81,42 @@ int call_begin(char** argv, draw_call* call) {
   return 1;
 }
 
-// Selects the window's bitmap into a memory DC; 0 after the script error.
+// The memory DC the commands draw through, made once: under Wine making a DC costs far more
+// than drawing a line of text, and so does realising a font in it (the X11 driver reads the X
+// resource files at each font selection). Each command finds it as a new DC is: its state is
+// saved when it is made and restored after each command; /drawtext puts back only what it
+// changes and may leave its font selected for the next one (a stock font, or its own made
+// font, which is taken out before it is deleted).
+HDC kept_dc = nullptr;
+int kept_dc_state = 0;
+struct kept_dc_defaults {
+  HGDIOBJ font;
+  int background_mode, rop;
+  UINT align;
+  COLORREF text, background;
+} kept_defaults;
+
+void kept_dc_font_release(HFONT font) {
+  if (kept_dc && font && GetCurrentObject(kept_dc, OBJ_FONT) == font)
+    SelectObject(kept_dc, kept_defaults.font);
+}
+
+// Selects the window's bitmap into the memory DC; 0 after the script error.
 int call_dc(draw_call* call) {
-  call->dc = CreateCompatibleDC(nullptr);
-  if (!call->dc) return script_error(nullptr, call->argv[0], nullptr, SCRIPT_ERROR_MEMORY);
+  if (!kept_dc) {
+    kept_dc = CreateCompatibleDC(nullptr);
+    if (kept_dc) {
+      kept_defaults = {GetCurrentObject(kept_dc, OBJ_FONT), GetBkMode(kept_dc), GetROP2(kept_dc),
+                       GetTextAlign(kept_dc), GetTextColor(kept_dc), GetBkColor(kept_dc)};
+    }
+    kept_dc_state = kept_dc ? SaveDC(kept_dc) : 0;
+    if (kept_dc && !kept_dc_state) {
+      DeleteDC(kept_dc);
+      kept_dc = nullptr;
+    }
+  }
+  if (!kept_dc) return script_error(nullptr, call->argv[0], nullptr, SCRIPT_ERROR_MEMORY);
+  call->dc = kept_dc;
   call->old_bitmap = SelectObject(call->dc, call->rec->picture);
   SetROP2(call->dc, has(*call, 'i') ? R2_NOTXORPEN : R2_COPYPEN);
   return 1;
@@ -192,7 +225,17 @@ int call_end(draw_call* call, int result) {
   if (call->dc) {
     if (result && call->any_change && !has(*call, 'n')) window_show_changed(call->rec, call->dc, call->changed);
     SelectObject(call->dc, call->old_bitmap);
-    DeleteDC(call->dc);
+    if (call->light_end) {
+      SetBkMode(call->dc, kept_defaults.background_mode);
+      SetROP2(call->dc, kept_defaults.rop);
+      SetTextAlign(call->dc, kept_defaults.align);
+      SetTextColor(call->dc, kept_defaults.text);
+      SetBkColor(call->dc, kept_defaults.background);
+    } else {
+      // Back to the state of a new DC, saved again for the next command.
+      RestoreDC(call->dc, kept_dc_state);
+      kept_dc_state = SaveDC(call->dc);
+    }
     call->dc = nullptr;
   }
   if (result && has(*call, 'h') && call->rec->hwnd) switchbar_mark_activity(call->rec->hwnd);
@@ -513,7 +556,10 @@ HFONT text_font_get(const char* face, int size, int bold) {
     return text_font;
   HFONT font = draw_font_create(face, size, bold);
   if (!font) return nullptr;
-  if (text_font) DeleteObject(text_font);
+  if (text_font) {
+    kept_dc_font_release(text_font);
+    DeleteObject(text_font);
+  }
   text_font = font;
   str_copy(text_font_face, face, sizeof text_font_face);
   text_font_size = size;
@@ -567,7 +613,8 @@ int cmd_drawtext(char** argv, char*, char*) {
   std::string text = rest_of_line(argv, i);
   if (!call_dc(&call)) return 0;
   HDC dc = call.dc;
-  HGDIOBJ old_font = SelectObject(dc, font);
+  // The font may be selected already, left by the /drawtext before.
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   int height = text_font_line_height(font);
@@ -597,7 +644,12 @@ int cmd_drawtext(char** argv, char*, char*) {
     right = x + extent.cx;
     if (extent.cy > height) height = extent.cy;
   }
-  SelectObject(dc, old_font);
+  if (!has(call, 'p')) {
+    call.light_end = true;
+    // A window's font is deleted by others: it is never left selected.
+    if (font != text_font && font != GetStockObject(SYSTEM_FIXED_FONT))
+      SelectObject(dc, kept_defaults.font);
+  }
   if (clipped) call_changed(&call, x, y, x + w, y + h);
   else call_changed(&call, x, y, right + height, y + height);   // italic overhangs included
   return call_end(&call, 1);
@@ -674,7 +726,10 @@ int draw_cache_count() { return static_cast<int>(draw_cache.size()); }
 void picture_cache_free_all() {
   for (draw_cache_entry& entry : draw_cache) DeleteObject(entry.bitmap);
   draw_cache.clear();
-  if (text_font) DeleteObject(text_font);
+  if (text_font) {
+    kept_dc_font_release(text_font);
+    DeleteObject(text_font);
+  }
   text_font = nullptr;
 }
 
