@@ -96,6 +96,12 @@ int identifier_error(int kind, const char* identifier) {
 // Replaces a word's text (cut at IDENTIFIER_VALUE_MAX). 0 when memory ran out.
 static int word_text_set(line_list* word, const char* text) {
   size_t len = strnlen(text, IDENTIFIER_VALUE_MAX);
+  // A text no longer than the one there fits its block (the text may lie inside it).
+  if (word->text && len <= strlen(word->text)) {
+    memmove(word->text, text, len);
+    word->text[len] = 0;
+    return 1;
+  }
   char* copy = (char*)line_list_alloc(len + 10, 1);
   if (!copy) return 0;
   memcpy(copy, text, len);

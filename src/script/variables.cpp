@@ -72,6 +72,12 @@ static void value_copy(char* out, const char* text) {
 // Replaces a node's text; 0 when memory ran out (the old text stays).
 static int node_text_set(line_list* node, const char* text) {
   size_t len = strnlen(text, LINE_TEXT_MAX);
+  // A text no longer than the one there fits its block: a counter going up keeps its line.
+  if (node->text && len <= strlen(node->text)) {
+    memmove(node->text, text, len);
+    node->text[len] = 0;
+    return 1;
+  }
   char* copy = (char*)line_list_alloc(len + 10, 1);
   if (!copy) return 0;
   memcpy(copy, text, len);
