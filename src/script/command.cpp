@@ -904,8 +904,8 @@ int run_command(run_state& run, const char* text, int no_alias, int show) {
     }
     return result;
   }
-  std::string current = line;
-  return dispatch(run, current.c_str(), show);
+  // The words are copied out of buffer L before any handler writes it.
+  return dispatch(run, line, show);
 }
 
 // /var: each variable of the line becomes a "set -l" line.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -561,6 +562,31 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
 
 // ---------------------------------------------------------------- aliases as identifiers
 
+// Work buffers of aliases called as identifiers, kept for the next call (nested calls take
+// their own): zeroed as new ones are.
+static std::vector<char*> spare_alias_buffers;
+constexpr size_t SPARE_ALIAS_BUFFERS_MAX = 48;
+
+static char* alias_buffer_take() {
+  if (spare_alias_buffers.empty()) return (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* buffer = spare_alias_buffers.back();
+  spare_alias_buffers.pop_back();
+  memset(buffer, 0, IDENTIFIER_BUFFER_SIZE);
+  return buffer;
+}
+
+static void alias_buffer_give(char* buffer) {
+  if (!buffer) return;
+  if (spare_alias_buffers.size() < SPARE_ALIAS_BUFFERS_MAX) {
+    try {
+      spare_alias_buffers.push_back(buffer);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  free(buffer);
+}
+
 int identifier_call_alias(identifier_run* run, line_list* word) {
   char name[IDENTIFIER_VALUE_MAX + 1];
   str_copy(name, word->text + 1, sizeof name);
@@ -583,13 +609,13 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
     }
     params = head;
   }
-  char* buffer_a = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
-  char* buffer_b = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
-  char* buffer_l = (char*)calloc(1, IDENTIFIER_BUFFER_SIZE);
+  char* buffer_a = alias_buffer_take();
+  char* buffer_b = alias_buffer_take();
+  char* buffer_l = alias_buffer_take();
   if (!buffer_a || !buffer_b || !buffer_l) {
-    free(buffer_a);
-    free(buffer_b);
-    free(buffer_l);
+    alias_buffer_give(buffer_a);
+    alias_buffer_give(buffer_b);
+    alias_buffer_give(buffer_l);
     line_list_free(params);
     return script_error(0, nullptr, !buffer_a ? "Zork" : !buffer_b ? "Frotz" : "Magic",
                         SCRIPT_ERROR_ALLOCATION);
@@ -643,9 +669,9 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
     str_copy(run->result, buffer_l, IDENTIFIER_VALUE_MAX + 1);
   else
     run->result[0] = 0;
-  free(buffer_a);
-  free(buffer_b);
-  free(buffer_l);
+  alias_buffer_give(buffer_a);
+  alias_buffer_give(buffer_b);
+  alias_buffer_give(buffer_l);
   if (result == COMMAND_FAILED || result == COMMAND_HALTED) return 0;
   identifier_params_drop(first, word);
   return 2;
