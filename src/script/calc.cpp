@@ -287,6 +287,7 @@ static int calc_split(HWND window, line_list* first, line_list* word, char* work
     node->prev = prev;
     node->w6 = 0;
     node->w8 = 1;
+    node->w12 = 0;  // the size of its text block is not the parameter's
     count++;
   }
   calc_position = "";

@@ -850,12 +850,12 @@ int run_command(run_state& run, const char* text, int no_alias, int show) {
   }
   words = ir.words;
   if (evaluated == 0) {
-    line_list_free(words);
+    identifier_words_free(words);
     return COMMAND_FAILED;
   }
   char* line = run.l;
   identifier_words_join(words, line, COMMAND_BUFFER_SIZE);
-  line_list_free(words);
+  identifier_words_free(words);
   if (std::strlen(line) > static_cast<size_t>(COMMAND_LINE_MAX)) {
     char name[16];
     const char* command = strip_prefixes(text, nullptr, nullptr);

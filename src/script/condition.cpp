@@ -315,14 +315,14 @@ int decide_comparison(const std::string& text, condition_evaluate_fn evaluate, v
     return -1;
   }
   if (evaluate && !evaluate(&list, context)) {
-    line_list_free(list);
+    identifier_words_free(list);
     set_error(CONDITION_ERROR_EVALUATION);
     return -1;
   }
   // Every word evaluated to nothing: value 1 alone and empty, which is false.
   if (!list) return 0;
   int result = condition_evaluate(list);
-  line_list_free(list);
+  identifier_words_free(list);
   return result;
 }
 

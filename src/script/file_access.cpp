@@ -280,7 +280,7 @@ int evaluate_line_read(identifier_run* run, HWND window, char* out) {
   } while (result == -1);
   run->star_found |= nested.star_found;
   if (result == 1) identifier_words_join(nested.words, out, IDENTIFIER_VALUE_MAX + 1);
-  line_list_free(nested.words);
+  identifier_words_free(nested.words);
   return result == 1;
 }
 

@@ -61,6 +61,7 @@ static const char* const STAR_MARKER = "`~$*";
 #define W_REQUIRED w9
 #define W_PARAMETER w10
 #define W_PREFIX w11
+#define W_CAPACITY w12
 
 static int break_counter = 0;
 // The definition line of the alias being run as an identifier ($isid), or NULL.
@@ -97,8 +98,8 @@ int identifier_error(int kind, const char* identifier) {
 // Replaces a word's text (cut at IDENTIFIER_VALUE_MAX). 0 when memory ran out.
 static int word_text_set(line_list* word, const char* text) {
   size_t len = strnlen(text, IDENTIFIER_VALUE_MAX);
-  // A text no longer than the one there fits its block (the text may lie inside it).
-  if (word->text && len <= strlen(word->text)) {
+  // A text that fits the block there stays in it (the text may lie inside it).
+  if (word->text && ((size_t)word->W_CAPACITY > len || len <= strlen(word->text))) {
     memmove(word->text, text, len);
     word->text[len] = 0;
     return 1;
@@ -108,7 +109,64 @@ static int word_text_set(line_list* word, const char* text) {
   memcpy(copy, text, len);
   free(word->text);
   word->text = copy;
+  word->W_CAPACITY = (intptr_t)(len + 10);
   return 1;
+}
+
+// Nodes of freed word lists with their text blocks, for the next lists cut.
+struct spare_word {
+  line_list* node;
+  size_t capacity;  // of node->text
+};
+static spare_word spare_words[512];
+static int spare_word_count = 0;
+
+void identifier_words_free(line_list* words) {
+  while (words) {
+    line_list* next = words->next;
+    if (spare_word_count < (int)(sizeof spare_words / sizeof spare_words[0]) && words->text) {
+      free(words->text2);
+      size_t capacity = words->W_CAPACITY ? (size_t)words->W_CAPACITY : strlen(words->text) + 1;
+      spare_words[spare_word_count++] = {words, capacity};
+    } else {
+      free(words->text);
+      free(words->text2);
+      free(words);
+    }
+    words = next;
+  }
+}
+
+// A word node holding `text` (length n), from the spare ones when there are; NULL when memory
+// ran out.
+static line_list* word_node_make(const char* text, size_t n) {
+  if (!spare_word_count) {
+    line_list* node = line_list_insert(nullptr, text, LINE_APPEND, 0);
+    if (node) node->next = node->prev = nullptr;
+    return node;
+  }
+  spare_word spare = spare_words[--spare_word_count];
+  line_list* node = spare.node;
+  char* block = node->text;
+  size_t capacity = spare.capacity;
+  memset(node, 0, sizeof *node);
+  if (capacity <= n) {
+    size_t size = n + 10;
+    char* larger = (char*)line_list_alloc(size, 1);
+    if (!larger) {
+      free(block);
+      free(node);
+      return nullptr;
+    }
+    free(block);
+    block = larger;
+    capacity = size;
+  }
+  memcpy(block, text, n);
+  block[n] = 0;
+  node->text = block;
+  node->W_CAPACITY = (intptr_t)capacity;
+  return node;
 }
 
 // A detached one-node list holding text.
@@ -166,13 +224,21 @@ line_list* identifier_words_make(const char* text, int* failed) {
     size_t kept = n < LINE_TEXT_MAX ? n : LINE_TEXT_MAX;
     memcpy(word, p, kept);
     word[kept] = 0;
-    line_list* head = line_list_insert(words, word, LINE_APPEND, WORD_PENDING);
-    if (!head) {
-      line_list_free(words);
+    line_list* node = word_node_make(word, kept);
+    if (!node) {
+      identifier_words_free(words);
       if (failed) *failed = 1;
       return nullptr;
     }
-    words = head;
+    node->tag = WORD_PENDING;
+    if (!words) {
+      node->prev = node;
+      words = node;
+    } else {
+      node->prev = words->prev;
+      words->prev->next = node;
+      words->prev = node;
+    }
     words->prev->w8 = first ? 0 : 1;
     first = 0;
     p += n;
@@ -699,7 +765,7 @@ static int evaluate_nested(identifier_run* run, const char* text, char* out, siz
   int result = identifier_evaluator(&nested);
   run->star_found |= nested.star_found;
   if (result == 1) identifier_words_join(nested.words, out, size);
-  line_list_free(nested.words);
+  identifier_words_free(nested.words);
   return result == 1;
 }
 
@@ -1035,7 +1101,7 @@ int identifier_evaluate_text(HWND window, char* text, size_t size, const char* p
     identifier_words_join(run.words, joined, sizeof joined);
     str_copy(text, joined, size);
   }
-  line_list_free(run.words);
+  identifier_words_free(run.words);
   free(a);
   free(b);
   free(l);

@@ -23,6 +23,8 @@ constexpr int IDENTIFIER_BUFFER_SIZE = 1019;
 //   w6    last-parameter mark on the last parameter word of an identifier
 //   tag   state: 0 not evaluated yet, 1 a value
 //   w8    blank mark: 1 when the word is joined to the previous one with a blank
+//   w12   the size of the block holding text when the evaluator knows it, else 0; code that
+//         gives a word a text block of its own sets it to 0
 enum { WORD_PENDING = 0, WORD_VALUE = 1 };
 
 // The run context the evaluator works in (filled by the executor for each line).
@@ -64,6 +66,9 @@ int identifier_evaluator(identifier_run* run);
 // set on every word after the first). NULL for an empty line or on allocation failure (then
 // *failed is set to 1 when failed is given).
 line_list* identifier_words_make(const char* text, int* failed);
+// Frees a word list. Its nodes and text blocks are kept (up to a bound) for the next lists
+// identifier_words_make cuts, so a loop's commands are cut without asking the heap each time.
+void identifier_words_free(line_list* words);
 // Joins the words into out, a blank before every word whose blank mark is set, at most
 // size - 1 characters. Returns 1, or 0 when the text was cut.
 int identifier_words_join(const line_list* words, char* out, size_t size);

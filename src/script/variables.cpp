@@ -498,6 +498,8 @@ int var_substitute_words(line_list* word, line_list* first, char* value_out, lin
     if (word == first && next && next->text && !strcmp(next->text, "=")) {
       char name[LINE_TEXT_MAX + 1];
       str_copy(name, word->text, sizeof name);
+      // The words' blocks may change: the evaluator no longer knows their sizes.
+      next->w12 = word->w12 = 0;
       if (node_text_set(next, name) && node_text_set(word, "set")) return 0;
       return 0;
     }

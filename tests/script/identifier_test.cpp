@@ -103,6 +103,62 @@ TEST_F(IdentifierTest, WordPasses) {
   }
 }
 
+// Word lists freed through identifier_words_free leave their nodes and text blocks to the
+// next lists cut: each word still holds its own text, whether the one before in that block
+// was longer or shorter, and values longer than the block grow out of it.
+TEST_F(IdentifierTest, KeptWordsHoldTheirOwnTexts) {
+  const std::string L(400, 'L'), Z(300, 'z');
+  set("%kept_s", "s");
+  set("%kept_l", L);
+  struct row {
+    std::string line, joined;
+  };
+  const std::vector<row> rows = {
+      {"a %kept_l b", "a " + L + " b"},
+      {"%kept_s %kept_s %kept_s", "s s s"},
+      {"%kept_l $+ %kept_s", L + "s"},
+      {"x", "x"},
+      {"%kept_s $+ %kept_l", "s" + L},
+      {Z + " %kept_s " + Z, Z + " s " + Z},
+      {"one   two    three", "one two three"},
+      {"%kept_s $+ %kept_s $+ %kept_s $+ %kept_l $+ %kept_s", "sss" + L + "s"},
+  };
+  param_pointers.assign(1, nullptr);
+  param_pointers.push_back(nullptr);
+  for (int round = 0; round < 3; round++) {
+    for (size_t k = 0; k < rows.size(); k++) {
+      const row& r = rows[round == 1 ? rows.size() - 1 - k : k];
+      int failed = 0;
+      line_list* words = identifier_words_make(r.line.c_str(), &failed);
+      ASSERT_NE(words, nullptr) << r.line;
+      // As cut: the words of the line, the blank mark on all but the first.
+      std::string cut;
+      for (line_list* w = words; w; w = w->next) cut += (w->w8 ? " " : "") + std::string(w->text);
+      std::string collapsed;
+      for (size_t i = 0; i < r.line.size(); i++)
+        if (r.line[i] != ' ' || (i + 1 < r.line.size() && r.line[i + 1] != ' ')) collapsed += r.line[i];
+      EXPECT_EQ(cut, collapsed) << r.line;
+      EXPECT_EQ(words->prev->next, nullptr) << r.line;
+      identifier_run run = {};
+      run.words = words;
+      run.result = l;
+      run.work_a = a;
+      run.work_b = b;
+      run.params = param_pointers.data();
+      run.locals = locals;
+      run.show = 1;
+      int result;
+      while ((result = identifier_evaluator(&run)) == -1) {
+      }
+      EXPECT_EQ(result, 1) << r.line;
+      char out[IDENTIFIER_BUFFER_SIZE];
+      identifier_words_join(run.words, out, sizeof out);
+      EXPECT_EQ(out, r.joined) << r.line;
+      identifier_words_free(run.words);
+    }
+  }
+}
+
 TEST_F(IdentifierTest, StarIsMarkedForTheExecutor) {
   evaluated e = eval("echo $* x");
   EXPECT_EQ(e.result, 1);
