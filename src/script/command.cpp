@@ -224,20 +224,23 @@ line_list* command_locals_new() {
 
 // ---- cmd_argv
 
-char** cmd_argv_build(const char* line) {
-  if (!line) line = "";
-  while (*line == ' ') line++;
-  int skip_blanks = str_nocase_compare_n(line, "set ", 4) == 0;
-  size_t length = std::strlen(line);
+namespace {
+
+// The bytes cmd_argv needs for a line (its blanks skipped), the length of the line in *length.
+size_t argv_block_size(const char* line, size_t* length) {
+  *length = std::strlen(line);
   // Words: one per single blank that separates them (further blanks stay with the next
   // word, except for /set).
-  size_t words = length ? 1 : 0;
-  for (size_t i = 0; i < length; i++)
+  size_t words = *length ? 1 : 0;
+  for (size_t i = 0; i < *length; i++)
     if (line[i] == ' ') words++;
-  size_t capacity = words + COMMAND_ARGV_EXTRA;
-  size_t pointers = capacity * sizeof(char*);
-  char* block = static_cast<char*>(command_alloc(1, pointers + length + 1));
-  if (!block) return nullptr;
+  return (words + COMMAND_ARGV_EXTRA) * sizeof(char*) + *length + 1;
+}
+
+// Cuts the line into a zero-filled block of argv_block_size bytes.
+char** argv_fill(const char* line, size_t length, char* block, size_t size) {
+  int skip_blanks = str_nocase_compare_n(line, "set ", 4) == 0;
+  size_t pointers = size - length - 1;
   char** argv = reinterpret_cast<char**>(block);
   char* text = block + pointers;
   std::memcpy(text, line, length + 1);
@@ -258,6 +261,18 @@ char** cmd_argv_build(const char* line) {
   // A last word made only of blanks is no word.
   while (count > 0 && argv_word(argv[count - 1])[0] == 0 && count > 1) argv[--count] = nullptr;
   return argv;
+}
+
+}  // namespace
+
+char** cmd_argv_build(const char* line) {
+  if (!line) line = "";
+  while (*line == ' ') line++;
+  size_t length;
+  size_t size = argv_block_size(line, &length);
+  char* block = static_cast<char*>(command_alloc(1, size));
+  if (!block) return nullptr;
+  return argv_fill(line, length, block, size);
 }
 
 void cmd_argv_free(char** argv) { free(argv); }
@@ -777,18 +792,38 @@ int break_or_continue(run_state& run, int is_break) {
 }
 
 // Dispatches one evaluated command line held in buffer L.
+// The words of a short command line are cut on the stack; a long one's go to the heap.
+struct dispatch_argv {
+  alignas(char*) char small[768];
+  char** argv = nullptr;
+  bool heap = false;
+  explicit dispatch_argv(const char* line) {
+    if (!line) line = "";
+    while (*line == ' ') line++;
+    size_t length;
+    size_t size = argv_block_size(line, &length);
+    char* block = small;
+    if (size > sizeof small) {
+      block = static_cast<char*>(command_alloc(1, size));
+      if (!block) return;
+      heap = true;
+    } else {
+      std::memset(small, 0, size);
+    }
+    argv = argv_fill(line, length, block, size);
+  }
+  ~dispatch_argv() {
+    if (heap) cmd_argv_free(argv);
+  }
+};
+
 int dispatch(run_state& run, const char* line, int show) {
-  char** argv = cmd_argv_build(line);
+  dispatch_argv words(line);
+  char** argv = words.argv;
   if (!argv) return script_error(nullptr, nullptr, ALLOC_TAG_BEAN, SCRIPT_ERROR_ALLOCATION);
-  if (!argv[0]) {
-    cmd_argv_free(argv);
-    return STEP_NEXT;
-  }
+  if (!argv[0]) return STEP_NEXT;
   argv[0] = const_cast<char*>(strip_prefixes(argv[0], nullptr, nullptr));
-  if (!argv[0][0]) {
-    cmd_argv_free(argv);
-    return STEP_NEXT;
-  }
+  if (!argv[0][0]) return STEP_NEXT;
   for (char* c = argv[0]; *c; c++)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 
@@ -830,7 +865,6 @@ int dispatch(run_state& run, const char* line, int show) {
       }
     }
   }
-  cmd_argv_free(argv);
   if (result == COMMAND_DONE) return STEP_NEXT;
   return result;
 }

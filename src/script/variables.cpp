@@ -89,9 +89,9 @@ static int node_text_set(line_list* node, const char* text) {
 // "%name value", or the name alone for an empty value.
 static void line_text_make(char* out, size_t size, const char* name, const char* value) {
   if (value && value[0])
-    snprintf(out, size, "%s %s", name, value);
+    str_join(out, size, {name, " ", value});
   else
-    snprintf(out, size, "%s", name);
+    str_join(out, size, {name});
 }
 
 static int has_wildcards(const char* name) { return strchr(name, '*') || strchr(name, '?'); }
@@ -576,12 +576,19 @@ static void words_join(char* const* argv, int first, char* out, size_t size) {
   size_t len = 0;
   for (int i = first; argv[i]; i++) {
     const char* w = word_of(argv[i]);
-    int written = snprintf(out + len, size - len, len ? " %s" : "%s", w);
-    if (written < 0 || (size_t)written >= size - len) {
-      out[size - 1] = 0;
-      return;
+    // As the formatter would cut " word" at the end of out.
+    const char* parts[2] = {len ? " " : "", w};
+    for (const char* part : parts) {
+      size_t n = strlen(part);
+      if (n >= size - len) {
+        memcpy(out + len, part, size - 1 - len);
+        out[size - 1] = 0;
+        return;
+      }
+      memcpy(out + len, part, n);
+      len += n;
     }
-    len += (size_t)written;
+    out[len] = 0;
   }
 }
 
