@@ -26,7 +26,9 @@ the medians.
 """
 import argparse
 import os
+import pty
 import pwd
+import select
 import shutil
 import statistics
 import subprocess
@@ -116,7 +118,6 @@ def run_varn(iterations):
                 raise RuntimeError("the loop failed: " + key)
             n, ms = v.eval("%bench_ms")
             r[key] = float(ms) * 1000.0 / iterations
-            print("  %s %.2f us" % (key, r[key]), flush=True)
         # The empty loop again, after the others: memory taken by a loop shows as growth here.
         middle = resident_kb(pid)
         v.cmd("/bench_empty %d" % (iterations * 5))
@@ -258,22 +259,22 @@ def run_kvirc(iterations):
 def run_irssi(iterations):
     folder = tempfile.mkdtemp(prefix="bench_irssi_")
     out = os.path.join(folder, "out.txt")
-    os.makedirs(os.path.join(folder, "scripts"))
-    with open(os.path.join(folder, "scripts", "loops.pl"), "w") as f:
+    # A script in scripts/autorun is loaded at start-up; it runs the loops as it loads.
+    os.makedirs(os.path.join(folder, "scripts", "autorun"))
+    with open(os.path.join(folder, "scripts", "autorun", "loops.pl"), "w") as f:
         f.write(fill(PERL, iterations, out))
-    with open(os.path.join(folder, "startup"), "w") as f:
-        f.write("/script load loops\n")
-    import pty
     pid, fd = pty.fork()
     if pid == 0:
         os.execvp("irssi", ["irssi", "--home=" + folder, "-n", "bench", "--noconnect"])
     try:
-        end = time.time() + 600
+        end = time.time() + 120
         while time.time() < end and not (os.path.exists(out) and os.path.getsize(out)):
-            try:
-                os.read(fd, 65536)
-            except OSError:
-                break
+            # Its screen is read and dropped, so that it never waits on a full terminal.
+            if select.select([fd], [], [], 0.2)[0]:
+                try:
+                    os.read(fd, 65536)
+                except OSError:
+                    break
     finally:
         os.kill(pid, 9)
         os.waitpid(pid, 0)
@@ -281,26 +282,43 @@ def run_irssi(iterations):
 
 
 def run_hexchat(iterations):
+    """As bench/flood.py starts it: as the unprivileged user "benchuser", a config folder of
+    its own, the Python plug-in loading the loops at start-up."""
     try:
-        pwd.getpwnam("benchuser")
+        user = pwd.getpwnam("benchuser")
     except KeyError:
         return None
-    folder = tempfile.mkdtemp(prefix="bench_hexchat_")
-    os.chmod(folder, 0o777)
-    out = os.path.join(folder, "out.txt")
-    script = os.path.join(folder, "loops.py")
-    with open(script, "w") as f:
-        f.write(fill(PYTHON, iterations, out))
-    proc = subprocess.Popen(["sudo", "-u", "benchuser", "env", "DISPLAY=" + os.environ.get(
-        "DISPLAY", ":0"), "hexchat", "-n", "-d", folder, "-c", "py load " + script],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    home = tempfile.mkdtemp(prefix="bench_hexchat_")
+    config = os.path.join(home, "config")
+    addons = os.path.join(config, "addons")
+    os.makedirs(addons)
+    out = os.path.join(home, "out.txt")
+    with open(os.path.join(addons, "loops.py"), "w") as f:
+        f.write('__module_name__ = "loops"\n__module_version__ = "1"\n'
+                '__module_description__ = "loops"\n' + fill(PYTHON, iterations, out))
+    for folder, _, files in os.walk(home):
+        os.chown(folder, user.pw_uid, user.pw_gid)
+        for name in files:
+            os.chown(os.path.join(folder, name), user.pw_uid, user.pw_gid)
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": os.environ.get("DISPLAY", ":0"),
+           "LANG": "C.UTF-8", "XDG_CONFIG_HOME": home, "XDG_DATA_HOME": home,
+           "XDG_CACHE_HOME": home, "DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1"}
+    proc = subprocess.Popen(["runuser", "-u", "benchuser", "--", "env"] +
+                            ["%s=%s" % kv for kv in env.items()] +
+                            ["hexchat", "-a", "-d", config], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
     try:
         wait_for(out, proc, 600)
         time.sleep(0.5)
     finally:
         if proc.poll() is None:
+            proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
             proc.kill()
-        proc.wait()
+            proc.wait()
     return read_figures(out, iterations)
 
 
