@@ -137,6 +137,26 @@ void identifier_words_free(line_list* words) {
   }
 }
 
+// Takes a word out of its list (as line_list_remove does) into the spare ones; the new head.
+static line_list* word_remove(line_list* head, line_list* node) {
+  if (!head) return nullptr;
+  if (!node) return head;
+  if (node == head) {
+    line_list* rest = head->next;
+    if (rest) rest->prev = head->prev;  // the tail (rest itself when it is the last)
+    head = rest;
+  } else {
+    node->prev->next = node->next;
+    if (node->next)
+      node->next->prev = node->prev;
+    else
+      head->prev = node->prev;
+  }
+  node->next = node->prev = nullptr;
+  identifier_words_free(node);
+  return head;
+}
+
 // A word node holding `text` (length n), from the spare ones when there are; NULL when memory
 // ran out.
 static line_list* word_node_make(const char* text, size_t n) {
@@ -210,6 +230,22 @@ static int word_set_value(line_list* word, const char* value) {
   return 1;
 }
 
+// Appends a word holding text (cut at LINE_TEXT_MAX) as line_list_insert would, from the
+// spare nodes when there are; the new head, or NULL when memory ran out (the list stays).
+static line_list* word_append(line_list* words, const char* text, intptr_t tag) {
+  line_list* node = word_node_make(text, strnlen(text, LINE_TEXT_MAX));
+  if (!node) return nullptr;
+  node->tag = tag;
+  if (!words) {
+    node->prev = node;
+    return node;
+  }
+  node->prev = words->prev;
+  words->prev->next = node;
+  words->prev = node;
+  return words;
+}
+
 line_list* identifier_words_make(const char* text, int* failed) {
   if (failed) *failed = 0;
   line_list* words = nullptr;
@@ -224,21 +260,13 @@ line_list* identifier_words_make(const char* text, int* failed) {
     size_t kept = n < LINE_TEXT_MAX ? n : LINE_TEXT_MAX;
     memcpy(word, p, kept);
     word[kept] = 0;
-    line_list* node = word_node_make(word, kept);
-    if (!node) {
+    line_list* head = word_append(words, word, WORD_PENDING);
+    if (!head) {
       identifier_words_free(words);
       if (failed) *failed = 1;
       return nullptr;
     }
-    node->tag = WORD_PENDING;
-    if (!words) {
-      node->prev = node;
-      words = node;
-    } else {
-      node->prev = words->prev;
-      words->prev->next = node;
-      words->prev = node;
-    }
+    words = head;
     words->prev->w8 = first ? 0 : 1;
     first = 0;
     p += n;
@@ -293,7 +321,7 @@ const char* identifier_param_text(const line_list* word, int n) {
 
 void identifier_params_drop(line_list* first, line_list* word) {
   while (word->w2 > 0 && word->next && word->next->W_PARAMETER) {
-    first = line_list_remove(first, word->next);
+    first = word_remove(first, word->next);
     word->w2--;
   }
   word->w2 = 0;
@@ -433,7 +461,7 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 
   line_list* chain = nullptr;
   for (int i = 0; i <= count && !failed; i++) {
-    line_list* head = line_list_insert(chain, param_trimmed(&split, i), LINE_APPEND, WORD_PENDING);
+    line_list* head = word_append(chain, param_trimmed(&split, i), WORD_PENDING);
     if (!head) {
       failed = IDERR_MEMORY;
       break;
@@ -462,7 +490,7 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
     line_list* w = word->next;
     while (w != after) {
       line_list* next = w->next;
-      first = line_list_remove(first, w);
+      first = word_remove(first, w);
       w = next;
     }
   }
@@ -902,12 +930,12 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
     if (after == close) after = nullptr;
     while (after && !after->w3 && after->tag != WORD_VALUE && !strcmp(after->text, "$+")) {
       line_list* n = after->next;
-      run->words = line_list_remove(run->words, after);
+      run->words = word_remove(run->words, after);
       after = n == close ? nullptr : n;
     }
     if (!before || !after) {
       *next = word->next;
-      run->words = line_list_remove(run->words, word);
+      run->words = word_remove(run->words, word);
       return 1;
     }
     if (before->tag != WORD_VALUE || before->W_PARAMETER || after->tag != WORD_VALUE) {
@@ -924,8 +952,8 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
     if (!word_text_set(before, joined)) return identifier_error(IDERR_MEMORY, "$+");
     before->w3 = before->w3 && after->w3;
     *next = after->next;
-    run->words = line_list_remove(run->words, word);
-    run->words = line_list_remove(run->words, after);
+    run->words = word_remove(run->words, word);
+    run->words = word_remove(run->words, after);
     return 1;
   }
 
@@ -953,7 +981,7 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
   } else if (!strcmp(text, "{") || !strcmp(text, "}")) {
     // 4. Braces standing alone are taken out.
     *next = word->next;
-    run->words = line_list_remove(run->words, word);
+    run->words = word_remove(run->words, word);
     return 1;
   } else if (text[0] == '$') {
     // 5. Identifiers (a handler may have split parameters off behind the word).
@@ -1041,8 +1069,8 @@ int identifier_evaluator(identifier_run* run) {
       if (!w->w3) w->tag = WORD_PENDING;
     line_list* after_open = open->next;
     if (after_open != close && !open->w8) after_open->w8 = 0;
-    run->words = line_list_remove(run->words, open);
-    run->words = line_list_remove(run->words, close);
+    run->words = word_remove(run->words, open);
+    run->words = word_remove(run->words, close);
   }
   return evaluate_range(run, nullptr, nullptr, &steps);
 }
@@ -1077,7 +1105,7 @@ int identifier_evaluate_text(HWND window, char* text, size_t size, const char* p
   // "{" words are dropped.
   for (line_list* w = words; w;) {
     line_list* next = w->next;
-    if (!strcmp(w->text, "{")) words = line_list_remove(words, w);
+    if (!strcmp(w->text, "{")) words = word_remove(words, w);
     w = next;
   }
   // With a parameter text, $1 is that text and $2 the second value.
