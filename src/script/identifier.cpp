@@ -696,9 +696,9 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
   // Its parameters become $1 onward.
   line_list* params = nullptr;
   for (int i = 1; has_params && i <= word->w2; i++) {
-    line_list* head = line_list_insert(params, identifier_param_text(word, i), LINE_APPEND, 0);
+    line_list* head = word_append(params, identifier_param_text(word, i), 0);
     if (!head) {
-      line_list_free(params);
+      identifier_words_free(params);
       return script_error(0, nullptr, "Zork", SCRIPT_ERROR_ALLOCATION);
     }
     params = head;
@@ -710,7 +710,7 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
     alias_buffer_give(buffer_a);
     alias_buffer_give(buffer_b);
     alias_buffer_give(buffer_l);
-    line_list_free(params);
+    identifier_words_free(params);
     return script_error(0, nullptr, !buffer_a ? "Zork" : !buffer_b ? "Frotz" : "Magic",
                         SCRIPT_ERROR_ALLOCATION);
   }
@@ -734,11 +734,12 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
   if (*body && !(body[0] == '{' && !body[1 + strspn(body + 1, " ")])) {
     int block = body[0] == '{' && body[1] == ' ';
     const char* text = block ? body + 1 + strspn(body + 1, " ") : body;
-    temporary = line_list_insert(nullptr, text, LINE_APPEND, 0);
+    temporary = word_append(nullptr, text, 0);
     if (!temporary) {
       result = script_error(0, nullptr, "Magic", SCRIPT_ERROR_ALLOCATION);
     } else {
       temporary->w10 = definition->w10;
+      temporary->W_CAPACITY = 0;  // a script line's w12 is its own (script_files.h)
       temporary->next = block ? definition->next : nullptr;
       body_first = temporary;
     }
@@ -754,11 +755,11 @@ int identifier_call_alias(identifier_run* run, line_list* word) {
   }
   if (temporary) {
     temporary->next = nullptr;
-    line_list_free(temporary);
+    identifier_words_free(temporary);
   }
   isid_alias = saved_isid;
   str_copy(identifier_alias_property, saved_property, sizeof identifier_alias_property);
-  line_list_free(params);
+  identifier_words_free(params);
   if (result == COMMAND_RETURNED)
     str_copy(run->result, buffer_l, IDENTIFIER_VALUE_MAX + 1);
   else

@@ -514,9 +514,9 @@ int var_substitute_words(line_list* word, line_list* first, char* value_out, lin
 line_list* var_line_split(const char* text, int* error) {
   if (error) *error = 0;
   while (*text == ' ') text++;
-  const char* format = "set -l %s";
+  const char* command = "set -l ";
   if (!str_nocase_compare_n(text, "-s", 2) && (text[2] == ' ' || !text[2])) {
-    format = "set -ls %s";
+    command = "set -ls ";
     text += 2;
     while (*text == ' ') text++;
   }
@@ -549,7 +549,7 @@ line_list* var_line_split(const char* text, int* error) {
     if (blank && blank[1] == '=' && (blank[2] == ' ' || !blank[2]))
       memmove(blank, blank + 2, strlen(blank + 2) + 1);
     char line[TEXT_MAX + 16];
-    snprintf(line, sizeof line, format, start);
+    str_join(line, sizeof line, {command, start});
     line_list* head = line_list_insert(lines, line, LINE_APPEND, 0);
     if (!head) {
       line_list_free(lines);
