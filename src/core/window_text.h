@@ -224,6 +224,8 @@ struct draw_text_state {
 };
 // Starts a state plain, in the default colours.
 void draw_text_state_reset(draw_text_state* state);
+// Applies the codes of text[0..length) to the state, as drawing it would leave it.
+void draw_text_state_advance(draw_text_state* state, const char* text, int length);
 // How a line is drawn.
 struct draw_text_style {
   COLORREF foreground;  // the default text colour
@@ -263,8 +265,12 @@ int window_font_line_height(const window_rec* rec);
 void window_paint_new_pieces(window_rec* rec, int count);
 // Nonzero while the window's text area waits to be painted whole.
 int window_paint_waiting(HWND window);
+// The whole text area was painted: the window no longer waits.
+void window_paint_done(HWND window);
 // Invalidates the whole text area for the next WM_PAINT; new pieces are not painted into
 // it meanwhile.
 void window_text_repaint(window_rec* rec);
 // Frees the fonts and the off-screen bitmap kept for measuring and painting.
 void window_text_release();
+// Frees the kept fonts and their metrics (window_text_release does this too).
+void text_fonts_release();
