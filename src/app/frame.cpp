@@ -39,6 +39,7 @@
 #include "ui/sound.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 namespace {
 

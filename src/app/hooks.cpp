@@ -7,13 +7,17 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/browser.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/script_events.h"
 #include "core/line_list.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "commands/connection.h"
 #include "commands/text_mark.h"
+#include "irc/parser.h"
+#include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
 #include "remote/dde.h"
@@ -21,6 +25,7 @@
 #include "remote/picture.h"
 #include "ui/background.h"
 #include "ui/marker.h"
+#include "ui/window.h"
 
 void app_hooks_install() {
   // The frame and the main pump (core/app.h).
@@ -44,6 +49,15 @@ void app_hooks_install() {
   agent_speech_hooks.speak_window_event = agent_say_window_event;
   agent_speech_hooks.speak_group_event = agent_say_group_event;
   agent_speech_hooks.speak_mode = agent_say_mode;
+
+  // The start of a connection (core/connection.h).
+  connection_hooks.begin = connection_begin;
+  connection_hooks.to_target = connection_to_target;
+
+  // The server connection as the windows reach it (ui/window.h).
+  window_server_connected = server_is_connected;
+  window_server_send = server_send_line;
+  window_server_parse = irc_parse_server_line;
 
   // The web browser through DDE (core/browser.h).
   browser_hooks.open = dde_browser_open;

@@ -46,6 +46,7 @@
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
 #include "ui/popup_menu.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands/command_common.h"
-#include "core/connection.h"
 #include "commands/message_split.h"
 #include "script/talk_strings.h"
 #include "commands/text_line.h"
@@ -33,6 +32,7 @@
 #include "ui/nicklist.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -23,9 +23,11 @@
 #include "ui/colours.h"
 #include "ui/msgflash.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 #include "script/file_access.h"
 #include "script/filter.h"
+#include "ui/window.h"
 
 void (*echo_print)(HWND window, const char* text, int colour) = window_add_text;
 

@@ -131,8 +131,6 @@ void str_join(char* out, size_t size, std::initializer_list<const char*> texts);
 
 // ---- titles
 extern char title_text[TEXT_MAX];   // [text] "aptitle" or the /titlebar text
-void main_title_set(char* buffer, char* work);
-void status_title_set(int show_nick);
 
 // ---- masks
 // Completes a nick, host, user@host or nick!user@host text to a "nick!user@host" mask, an

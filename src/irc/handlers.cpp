@@ -27,6 +27,7 @@
 #include "ui/nicklist.h"
 #include "ui/options.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/window.h"
 
 namespace {

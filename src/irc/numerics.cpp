@@ -39,6 +39,7 @@
 #include "ui/colours.h"
 #include "ui/lock.h"
 #include "ui/nicklist.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
 #include "ui/window.h"

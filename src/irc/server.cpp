@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "core/agent_speech.h"
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -40,6 +39,7 @@
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/online_timer.h"
+#include "ui/titles.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 
@@ -62,6 +62,7 @@ struct server_connection_init {
 } server_connection_initialised;
 
 constexpr int STR_DISCONNECTED = 1507;
+constexpr int STR_CANCELLED = 1508;
 constexpr int STR_MENU_CONNECT = 6001;
 constexpr int STR_MENU_DISCONNECT = 6002;
 constexpr int STR_UNKNOWN_ERROR = 6003;
@@ -895,6 +896,35 @@ void server_socket_rearm() {
 }
 
 // ---------------------------------------------------------------- closing
+
+int server_is_connected(int mode) {
+  if (server_connection.connected && server_connection.socket != INVALID_SOCKET) return 1;
+  if (mode == 1) status_print("*** Not connected to server", colour_info);
+  return 0;
+}
+
+void server_retry_timers_kill() {
+  server_connection_rec& c = server_connection;
+  timer_kill(TIMER_RECONNECT, &c.reconnect_timer);
+  timer_kill(TIMER_CONNECT, &c.retry_timer);
+}
+
+void server_close_connection() {
+  server_connection_rec& c = server_connection;
+  server_retry_timers_kill();
+  if (c.connected) {
+    char buffer[TEXT_MAX];
+    server_send_quit(buffer, quit_message);
+    status_print_id(STR_DISCONNECTED);
+  } else if (c.connecting || c.retry_pending || c.local_lookup_pending) {
+    status_print_id(STR_CANCELLED);
+  }
+  c.retry_pending = 0;
+  c.attempts = 0;
+  c.server_said_wait = 0;
+  c.quitting = 0;
+  server_disconnect("");
+}
 
 int server_disconnect(const char* text) {
   server_connection_rec& c = server_connection;

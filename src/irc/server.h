@@ -99,6 +99,14 @@ int winsock_start();
 const char* winsock_error_text(int code);
 // Evaluates the quit message, sends "QUIT :%s\n" and sets quitting.
 void server_send_quit(char* buffer, const char* message);
+// 1 when connected to a server (connected flag set and a socket); with mode 1 a 0 result
+// also prints "*** Not connected to server" in the Status window.
+int server_is_connected(int mode);
+// Ends the connection or cancels the attempt: QUIT is sent to a server connected to, the
+// retry and reconnect timers are stopped.
+void server_close_connection();
+// Stops the retry (125) and reconnect (124) timers.
+void server_retry_timers_kill();
 // Closes the connection or attempt; prints text in the Status window when not empty.
 // 1 when a connection or attempt was closed.
 int server_disconnect(const char* text);

@@ -17,6 +17,7 @@
 #include "script/command.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
+#include "ui/window.h"
 
 int editbox_enter_noted;
 const char* editbox_input_line;

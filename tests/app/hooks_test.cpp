@@ -7,12 +7,16 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/browser.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/script_events.h"
 #include "core/window_text.h"
+#include "irc/parser.h"
+#include "irc/server.h"
 #include "irc/server_features.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -36,6 +40,11 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_NE(agent_speech_hooks.speak_window_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_group_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_mode, nullptr);
+  EXPECT_NE(connection_hooks.begin, nullptr);
+  EXPECT_NE(connection_hooks.to_target, nullptr);
+  EXPECT_EQ(window_server_connected, server_is_connected);
+  EXPECT_EQ(window_server_send, server_send_line);
+  EXPECT_EQ(window_server_parse, irc_parse_server_line);
   EXPECT_NE(browser_hooks.open, nullptr);
   EXPECT_NE(browser_hooks.current_page, nullptr);
   EXPECT_NE(dialog_palettes_realise, nullptr);
