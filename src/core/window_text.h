@@ -1,4 +1,7 @@
 // The text buffer of a window: printing, wrapping, trimming and painting of text lines.
+// Four objects, each calling only those before it: text_draw.cpp measures and draws text in
+// the window fonts, window_repaint.cpp gathers the repaints that printing asks for,
+// window_text.cpp keeps the buffer, and window_paint.cpp paints it.
 //
 // A window's buffer is its record's `lines`: one text_line node (a line_list node) per
 // wrapped piece, oldest first, counted in `line_count`. Node words:
