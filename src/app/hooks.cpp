@@ -15,7 +15,9 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "commands/connection.h"
+#include "commands/message_commands.h"
 #include "commands/text_mark.h"
+#include "commands/window_commands.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -23,6 +25,7 @@
 #include "remote/dde.h"
 #include "remote/events.h"
 #include "remote/picture.h"
+#include "remote/play.h"
 #include "ui/background.h"
 #include "ui/marker.h"
 #include "ui/window.h"
@@ -58,6 +61,11 @@ void app_hooks_install() {
   window_server_connected = server_is_connected;
   window_server_send = server_send_line;
   window_server_parse = irc_parse_server_line;
+
+  // The message commands that /play sends its lines with (remote/play.h).
+  play_senders.notice = cmd_notice;
+  play_senders.msg = cmd_msg;
+  play_senders.echo = cmd_echo;
 
   // The web browser through DDE (core/browser.h).
   browser_hooks.open = dde_browser_open;

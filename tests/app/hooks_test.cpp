@@ -13,9 +13,12 @@
 #include "core/line_list.h"
 #include "core/script_events.h"
 #include "core/window_text.h"
+#include "commands/message_commands.h"
+#include "commands/window_commands.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/play.h"
 #include "ui/window.h"
 
 namespace {
@@ -45,6 +48,9 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_EQ(window_server_connected, server_is_connected);
   EXPECT_EQ(window_server_send, server_send_line);
   EXPECT_EQ(window_server_parse, irc_parse_server_line);
+  EXPECT_EQ(play_senders.notice, cmd_notice);
+  EXPECT_EQ(play_senders.msg, cmd_msg);
+  EXPECT_EQ(play_senders.echo, cmd_echo);
   EXPECT_NE(browser_hooks.open, nullptr);
   EXPECT_NE(browser_hooks.current_page, nullptr);
   EXPECT_NE(dialog_palettes_realise, nullptr);
