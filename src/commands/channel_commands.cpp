@@ -11,10 +11,10 @@
 
 #include "commands/command_common.h"
 #include "core/connection.h"
-#include "commands/join.h"
 #include "commands/list_menus.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
+#include "core/join_pending.h"
 #include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/ids.h"

@@ -9,10 +9,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "commands/join.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/join_pending.h"
 #include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"

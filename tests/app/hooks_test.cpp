@@ -24,6 +24,15 @@
 namespace {
 
 const bool hooks_installed = (app_hooks_install(), true);
+// The window system's server seams as the installation left them, read before any test puts
+// fakes of its own in their place.
+struct server_seams {
+  int (*connected)(int mode);
+  int (*send)(const char* text, int tag);
+  void (*parse)(const char* line);
+};
+const server_seams seams_installed = {window_server_connected, window_server_send,
+                                      window_server_parse};
 
 TEST(AppHooks, EveryHookHasItsOwner) {
   ASSERT_TRUE(hooks_installed);
@@ -45,9 +54,9 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_NE(agent_speech_hooks.speak_mode, nullptr);
   EXPECT_NE(connection_hooks.begin, nullptr);
   EXPECT_NE(connection_hooks.to_target, nullptr);
-  EXPECT_EQ(window_server_connected, server_is_connected);
-  EXPECT_EQ(window_server_send, server_send_line);
-  EXPECT_EQ(window_server_parse, irc_parse_server_line);
+  EXPECT_EQ(seams_installed.connected, server_is_connected);
+  EXPECT_EQ(seams_installed.send, server_send_line);
+  EXPECT_EQ(seams_installed.parse, irc_parse_server_line);
   EXPECT_EQ(play_senders.notice, cmd_notice);
   EXPECT_EQ(play_senders.msg, cmd_msg);
   EXPECT_EQ(play_senders.echo, cmd_echo);
