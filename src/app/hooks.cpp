@@ -16,7 +16,6 @@
 #include "core/window_text.h"
 #include "commands/connection.h"
 #include "commands/message_commands.h"
-#include "commands/text_mark.h"
 #include "commands/window_commands.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -28,6 +27,7 @@
 #include "remote/play.h"
 #include "ui/background.h"
 #include "ui/marker.h"
+#include "ui/text_mark.h"
 #include "ui/window.h"
 
 void app_hooks_install() {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands/message_split.h"
-#include "commands/text_mark.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -17,6 +16,7 @@
 #include "script/command.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
+#include "ui/text_mark.h"
 #include "ui/window.h"
 
 int editbox_enter_noted;
