@@ -15,8 +15,10 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "commands/connection.h"
+#include "commands/ctcp.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
+#include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -56,6 +58,9 @@ void app_hooks_install() {
   // The start of a connection (core/connection.h).
   connection_hooks.begin = connection_begin;
   connection_hooks.to_target = connection_to_target;
+
+  // The answers to CTCP requests (irc/messages.h).
+  messages_ctcp_request = ctcp_incoming;
 
   // The server connection as the windows reach it (ui/window.h).
   window_server_connected = server_is_connected;

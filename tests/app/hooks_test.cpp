@@ -13,8 +13,10 @@
 #include "core/line_list.h"
 #include "core/script_events.h"
 #include "core/window_text.h"
+#include "commands/ctcp.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
+#include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -57,6 +59,7 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_EQ(seams_installed.connected, server_is_connected);
   EXPECT_EQ(seams_installed.send, server_send_line);
   EXPECT_EQ(seams_installed.parse, irc_parse_server_line);
+  EXPECT_EQ(messages_ctcp_request, ctcp_incoming);
   EXPECT_EQ(play_senders.notice, cmd_notice);
   EXPECT_EQ(play_senders.msg, cmd_msg);
   EXPECT_EQ(play_senders.echo, cmd_echo);
