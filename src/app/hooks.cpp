@@ -18,8 +18,12 @@
 #include "commands/ctcp.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
+#include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
 #include "irc/messages.h"
 #include "irc/parser.h"
+#include "irc/ports.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
@@ -27,6 +31,7 @@
 #include "remote/events.h"
 #include "remote/picture.h"
 #include "remote/play.h"
+#include "remote/sockets.h"
 #include "ui/background.h"
 #include "ui/marker.h"
 #include "ui/text_mark.h"
@@ -71,6 +76,12 @@ void app_hooks_install() {
   play_senders.notice = cmd_notice;
   play_senders.msg = cmd_msg;
   play_senders.echo = cmd_echo;
+
+  // The records that hold local ports (irc/ports.h).
+  ports_holder_add(dcc_chat_port_in_use);
+  ports_holder_add(dcc_send_port_in_use);
+  ports_holder_add(dcc_get_port_in_use);
+  ports_holder_add(sock_port_in_use);
 
   // The web browser through DDE (core/browser.h).
   browser_hooks.open = dde_browser_open;

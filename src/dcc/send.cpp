@@ -32,8 +32,6 @@
 
 dcc_send_rec* dcc_send_list;
 dcc_send_rec* dcc_send_current;
-int dcc_port_first;
-int dcc_port_last;
 
 namespace {
 
