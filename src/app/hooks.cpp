@@ -21,6 +21,7 @@
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
+#include "dcc/small_dialogs.h"
 #include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/ports.h"
@@ -32,6 +33,8 @@
 #include "remote/picture.h"
 #include "remote/play.h"
 #include "remote/sockets.h"
+#include "script/timer.h"
+#include "script/userhost.h"
 #include "ui/background.h"
 #include "ui/marker.h"
 #include "ui/text_mark.h"
@@ -76,6 +79,12 @@ void app_hooks_install() {
   play_senders.notice = cmd_notice;
   play_senders.msg = cmd_msg;
   play_senders.echo = cmd_echo;
+
+  // What the end of a connection stops above it (irc/server.h).
+  server_close_hooks.play_stop = play_stop_server;
+  server_close_hooks.userhost_cancel = userhost_cancel_all;
+  server_close_hooks.timers_stop = timer_stop;
+  server_close_hooks.failure_prompt = server_error_prompt;
 
   // The records that hold local ports (irc/ports.h).
   ports_holder_add(dcc_chat_port_in_use);

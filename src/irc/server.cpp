@@ -18,7 +18,6 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "dcc/small_dialogs.h"
 #include "irc/chanlist.h"
 #include "irc/channel.h"
 #include "irc/flood.h"
@@ -31,10 +30,7 @@
 #include "irc/server_features.h"
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
-#include "remote/play.h"
 #include "script/identifier.h"
-#include "script/timer.h"
-#include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
@@ -44,6 +40,7 @@
 #include "ui/tray.h"
 
 server_connection_rec server_connection;
+server_close_hooks_rec server_close_hooks;
 char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
@@ -947,7 +944,7 @@ int server_disconnect(const char* text) {
   }
   if (status_window) SetWindowTextA(status_window, "Status");
   firewall_close_owner(0);
-  play_stop_server();
+  if (server_close_hooks.play_stop) server_close_hooks.play_stop();
   chanlist_file_close();
   c.data_left = 0;
   c.read_paused = 0;
@@ -963,10 +960,10 @@ int server_disconnect(const char* text) {
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;
   notify_reset();
-  userhost_cancel_all();
-  timer_stop(3);
+  if (server_close_hooks.userhost_cancel) server_close_hooks.userhost_cancel();
+  if (server_close_hooks.timers_stop) server_close_hooks.timers_stop(3);
   if (c.failure_stage) {
-    server_error_prompt(c.failure_stage);
+    if (server_close_hooks.failure_prompt) server_close_hooks.failure_prompt(c.failure_stage);
     c.failure_stage = FAILURE_NONE;
   }
   if (ident_settings.only_while_connecting) identd_close(0);

@@ -16,11 +16,14 @@
 #include "commands/ctcp.h"
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
+#include "dcc/small_dialogs.h"
 #include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/play.h"
+#include "script/timer.h"
+#include "script/userhost.h"
 #include "ui/window.h"
 
 namespace {
@@ -60,6 +63,10 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_EQ(seams_installed.send, server_send_line);
   EXPECT_EQ(seams_installed.parse, irc_parse_server_line);
   EXPECT_EQ(messages_ctcp_request, ctcp_incoming);
+  EXPECT_EQ(server_close_hooks.play_stop, play_stop_server);
+  EXPECT_EQ(server_close_hooks.userhost_cancel, userhost_cancel_all);
+  EXPECT_EQ(server_close_hooks.timers_stop, timer_stop);
+  EXPECT_EQ(server_close_hooks.failure_prompt, server_error_prompt);
   EXPECT_EQ(play_senders.notice, cmd_notice);
   EXPECT_EQ(play_senders.msg, cmd_msg);
   EXPECT_EQ(play_senders.echo, cmd_echo);
