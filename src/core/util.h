@@ -36,8 +36,7 @@ char* string_table_get(int id, char* buffer = nullptr);
 
 // ---- beeps
 void sound_beep(int flag);
-// A feature that is not built yet was asked for: "* %s: not yet available" in the active
-// window (the Status window when there is none).
+// Starts timer 121 for count beeps, one each beep interval (nothing while one runs).
 void main_timer_start(int count);
 // Timer 121: one repeated beep; kills the timer when the count is used up.
 void main_timer_beep_tick();
@@ -114,6 +113,9 @@ extern int strip_flags;
 extern int strip_threshold;
 // Multi-byte text handling ([language] "multibyte").
 extern int multibyte_enabled;
+// The start of the character that holds byte `at` of text (`at` itself when a character
+// starts there): a DBCS lead byte when multi-byte text is on, else a UTF-8 sequence.
+size_t text_character_start(const char* text, size_t at);
 
 // ---- in-place string operations
 void str_remove_chars(char* text, const char* set);
@@ -152,8 +154,6 @@ void str_join(char* out, size_t size, std::initializer_list<const char*> texts);
 
 // ---- titles
 extern char title_text[TEXT_MAX];   // [text] "aptitle" or the /titlebar text
-void main_title_set(char* buffer, char* work);
-void status_title_set(int show_nick);
 
 // ---- masks
 // Completes a nick, host, user@host or nick!user@host text to a "nick!user@host" mask, an
