@@ -253,7 +253,9 @@ def run_kvirc(iterations):
             proc.kill()
         proc.wait()
     # $hptimestamp counts seconds.
-    return read_figures(out, iterations, 1000.0)
+    figures = read_figures(out, iterations, 1000.0)
+    shutil.rmtree(folder, ignore_errors=True)
+    return figures
 
 
 def run_irssi(iterations):
@@ -278,7 +280,9 @@ def run_irssi(iterations):
     finally:
         os.kill(pid, 9)
         os.waitpid(pid, 0)
-    return read_figures(out, iterations)
+    figures = read_figures(out, iterations)
+    shutil.rmtree(folder, ignore_errors=True)
+    return figures
 
 
 def run_hexchat(iterations):
@@ -319,7 +323,9 @@ def run_hexchat(iterations):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-    return read_figures(out, iterations)
+    figures = read_figures(out, iterations)
+    shutil.rmtree(home, ignore_errors=True)
+    return figures
 
 
 OTHERS = [("kvirc", "kvirc", run_kvirc), ("irssi", "irssi", run_irssi),
