@@ -462,6 +462,74 @@ def wait_until(check, timeout, interval=0.3):
     return check()
 
 
+# How a user reaches the frame's menu commands the tests choose: the menu bar's drop-down and
+# its item, in res/varn.rc's words; the letter after "&" is the key that chooses each.
+FRAME_MENU = {
+    102: ("&File", "&Options"),
+    106: ("&Tools", "Channels &List..."),
+    107: ("&Tools", "&Aliases..."),
+    108: ("&Tools", "&Popups..."),
+    109: ("&Tools", "&Remote..."),
+    112: ("&Tools", "&Finger..."),
+    113: ("&Tools", "Online &Timer..."),
+    116: ("&Tools", "Address &Book..."),
+    121: ("&Tools", "&Notify List"),
+    117: ("&DCC", "&Send..."),
+    118: ("&DCC", "&Chat..."),
+    114: ("&Window", "&Font..."),
+    115: ("&Window", "C&olors..."),
+    122: ("&Window", "&Tile"),
+    130: ("&Help", "&Contents"),
+    133: ("&Help", "&About Varn..."),
+}
+
+
+def frame_menu_items():
+    """The frame menu's items as the resource script writes them: command -> (drop-down, item)."""
+    import re
+    items, popup, inside = {}, None, False
+    with open(os.path.join(ROOT, "res", "varn.rc"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("IDR_FRAME_MENU "):
+                inside = True
+            elif inside and line.startswith("END"):
+                break
+            elif inside:
+                m = re.match(r'\s*POPUP "([^"]*)"', line)
+                if m:
+                    popup = m.group(1)
+                m = re.match(r'\s*MENUITEM "([^"]*)", (\d+)', line)
+                if m:
+                    items[int(m.group(2))] = (popup, m.group(1))
+    return items
+
+
+def menu_key(text):
+    """The key that chooses a menu text: the letter after its "&"."""
+    return text[text.index("&") + 1].lower()
+
+
+def open_from_menu(v, command, dialog=None):
+    """Chooses one of the frame's menu commands as a user does: a click into the Status
+    window's editbox makes the frame the active window, Alt with the drop-down's letter opens
+    the drop-down and the item's letter chooses the item. With a dialog's title, waits for
+    that dialog to show."""
+    import input_keys
+    path = FRAME_MENU[command]
+    actual = frame_menu_items().get(command)
+    if actual != path:
+        raise AssertionError("the frame menu holds command %d as %r, not %r"
+                             % (command, actual, path))
+    keys = input_keys.InputKeys(v)
+    keys.focus_editbox("Status")
+    keys.key("alt+" + menu_key(path[0]), menu_key(path[1]))
+    if dialog:
+        r = v.ctl("dialog", dialog, "wait")
+        if r.returncode != 0:
+            raise AssertionError("%s > %s did not open %r: %s"
+                                 % (path[0], path[1], dialog, r.stderr))
+
+
 class VarnTest(unittest.TestCase):
     """Base of the end-to-end tests: one program per test, always stopped at the end."""
 
