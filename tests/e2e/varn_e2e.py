@@ -509,11 +509,32 @@ def menu_key(text):
     return text[text.index("&") + 1].lower()
 
 
+def frame_menu_bar_point(v):
+    """A screen point on the frame's menu bar right of its drop-downs and left of the buttons
+    a maximised child puts there: the frame's X window, without a window manager, begins
+    with the menu bar."""
+    import input_keys
+
+    def find():
+        out = input_keys.xdotool("search", "--onlyvisible", "--name", "^Varn32( |$)")
+        ids = [line for line in out.split("\n") if line.strip()]
+        return ids[0] if ids else None
+    window = wait_until(find, 15)
+    if not window:
+        raise AssertionError("no X window of the frame")
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                         timeout=20).stdout
+    values = dict(line.strip().partition(":")[::2] for line in out.split("\n") if ":" in line)
+    left = int(values["Absolute upper-left X"])
+    top = int(values["Absolute upper-left Y"])
+    return window, left + int(values["Width"]) * 2 // 3, top + 8
+
+
 def open_from_menu(v, command, dialog=None):
-    """Chooses one of the frame's menu commands as a user does: a click into the Status
-    window's editbox makes the frame the active window, Alt with the drop-down's letter opens
-    the drop-down and the item's letter chooses the item. With a dialog's title, waits for
-    that dialog to show."""
+    """Chooses one of the frame's menu commands as a user does: a click on the frame's menu
+    bar makes the frame the active window, Alt with the drop-down's letter opens the
+    drop-down and the item's letter chooses the item. With a dialog's title, waits for that
+    dialog to show."""
     import input_keys
     path = FRAME_MENU[command]
     actual = frame_menu_items().get(command)
@@ -521,11 +542,15 @@ def open_from_menu(v, command, dialog=None):
         raise AssertionError("the frame menu holds command %d as %r, not %r"
                              % (command, actual, path))
     keys = input_keys.InputKeys(v)
-    keys.focus_editbox("Status")
+    window, x, y = frame_menu_bar_point(v)
+    input_keys.xdotool("windowraise", window)
+    input_keys.xdotool("windowfocus", window)
+    keys.click(x, y)
     keys.key("alt+" + menu_key(path[0]), menu_key(path[1]))
     if dialog:
         r = v.ctl("dialog", dialog, "wait")
         if r.returncode != 0:
+            v.screenshot("menu-failed-%d" % command)
             raise AssertionError("%s > %s did not open %r: %s"
                                  % (path[0], path[1], dialog, r.stderr))
 
