@@ -36,8 +36,7 @@ char* string_table_get(int id, char* buffer = nullptr);
 
 // ---- beeps
 void sound_beep(int flag);
-// A feature that is not built yet was asked for: "* %s: not yet available" in the active
-// window (the Status window when there is none).
+// Starts timer 121 for count beeps, one each beep interval (nothing while one runs).
 void main_timer_start(int count);
 // Timer 121: one repeated beep; kills the timer when the count is used up.
 void main_timer_beep_tick();

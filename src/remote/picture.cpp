@@ -228,10 +228,14 @@ bool arg_is_number(char** argv, int index) {
   return argv[index] && is_number(argv_word(argv[index]));
 }
 
-// The words from argv[index] to the end as one text, the blanks between them kept.
+// The words from argv[index] to the end as one text, the blanks between them kept: the blank
+// that cut two words apart, and the further blanks each word keeps in front of it.
 std::string rest_of_line(char** argv, int index) {
   std::string text;
-  for (int i = index; argv[i] && i < 512; i++) text += i == index ? argv_word(argv[i]) : argv[i];
+  for (int i = index; argv[i] && i < 512; i++) {
+    if (i != index) text += ' ';
+    text += i == index ? argv_word(argv[i]) : argv[i];
+  }
   return text;
 }
 

@@ -631,17 +631,21 @@ class DantedForDcc(service_peers.Danted):
             f.write(text)
         return arguments
 
-    def connected_to(self, port):
+    # danted writes a pass to its log after it has answered the client, so a test that
+    # has seen the answer's effect waits for the line a while.
+    def connected_to(self, port, timeout=20):
         """True when the log shows a CONNECT that reached 127.0.0.1 at port
         ("tcp/connect [: CLIENT PROXY -> PROXY TARGET")."""
-        return any("tcp/connect " in line and line.rstrip().endswith(" 127.0.0.1.%d" % port)
-                   for line in self.output().splitlines())
+        return bool(varn_e2e.wait_until(lambda: any(
+            "tcp/connect " in line and line.rstrip().endswith(" 127.0.0.1.%d" % port)
+            for line in self.output().splitlines()), timeout, 0.05))
 
-    def bound(self, port):
+    def bound(self, port, timeout=20):
         """True when the log shows a BIND that listened on 127.0.0.1 at port
         ("tcp/bind [: CLIENT PROXY -> BOUND 0.0.0.0.0")."""
-        return any("tcp/bind " in line and " -> 127.0.0.1.%d " % port in line
-                   for line in self.output().splitlines())
+        return bool(varn_e2e.wait_until(lambda: any(
+            "tcp/bind " in line and " -> 127.0.0.1.%d " % port in line
+            for line in self.output().splitlines()), timeout, 0.05))
 
 
 class ProxyDccTest(ScriptedDccTest):

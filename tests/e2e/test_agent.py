@@ -414,8 +414,15 @@ class AgentTest(varn_e2e.VarnTest):
         tag = "\\spd=150\\\\pit=60\\\\vol=65535\\"
         self.assertEqual(v.cmd("/sreq auto"), 1)
         data = bytes(range(256)) * 8
-        # A peer offers a file through the program's DCC Server.
-        conn = socket.create_connection(("127.0.0.1", port), 60 * varn_e2e.PATIENCE)
+        # A peer offers a file through the program's DCC Server, once it listens (the program
+        # opens it from a message it posts itself at start-up, which a request may pass).
+        def connected():
+            try:
+                return socket.create_connection(("127.0.0.1", port), 60 * varn_e2e.PATIENCE)
+            except ConnectionRefusedError:
+                return None
+        conn = varn_e2e.wait_until(connected, 60, 0.05)
+        self.assertIsNotNone(conn, "the DCC Server never listened")
         self.addCleanup(conn.close)
         conn.sendall(b"120 Peer %d taken.bin\n" % len(data))
         reply = b""

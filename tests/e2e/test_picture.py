@@ -166,6 +166,12 @@ class PictureTest(varn_e2e.VarnTest):
         text_width = self.number("$width(Hi,Arial,12)")
         text_height = self.number("$height(Hi,Arial,12)")
         expected.update((xy[:2], xy[2]) for xy in [(10 + text_width + 1, 60, bg)])
+        # Words keep the blanks between them: the background reaches as far as the whole text.
+        self.draw("/drawtext -b @pic 1 14 Arial 12 10 120 Hello picture window")
+        spaced = self.number("$width(Hello picture window,Arial,12)")
+        joined = self.number("$width(Hellopicturewindow,Arial,12)")
+        self.assertGreater(spaced, joined + 8)
+        expected.update((xy[:2], xy[2]) for xy in [(10 + spaced - 1, 120, p[14]), (10 + spaced + 1, 120, bg)])
         # Some pixels of the glyphs have the text colour itself.
         self.assertIn(p[1], self.row(10, 60 + text_height // 2, text_width))
         self.assertIn(p[4], self.row(10, 90 + text_height // 2, text_width))
