@@ -375,9 +375,14 @@ class EditorTest(varn_e2e.VarnTest):
         return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
 
     def file_dialog(self, v, title, path):
-        """Types a path (as Wine sees it) into a file dialog's name field and presses OK."""
+        """Types a path (as Wine sees it) into a file dialog's name field and presses OK once
+        the field holds it."""
         self.dialog(v, title, "wait")
         self.dialog(v, title, "settext", 1148, windows_path(path))
+        if not varn_e2e.wait_until(
+                lambda: self.dialog(v, title, "gettext", 1148) == windows_path(path), 30):
+            self.fail("the name field of %r holds %r"
+                      % (title, self.dialog(v, title, "gettext", 1148)))
         self.dialog(v, title, "click", 1)
         self.dialog(v, title, "gone")
 
