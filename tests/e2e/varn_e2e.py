@@ -10,6 +10,7 @@ import configparser
 import locale
 import os
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -486,7 +487,6 @@ FRAME_MENU = {
 
 def frame_menu_items():
     """The frame menu's items as the resource script writes them: command -> (drop-down, item)."""
-    import re
     items, popup, inside = {}, None, False
     with open(os.path.join(ROOT, "res", "varn.rc"), encoding="latin-1") as f:
         for line in f:
