@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/window.h"
 #include "ui/child_window.h"
+#include "ui/window.h"
 
 inline LRESULT CALLBACK bench_frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefFrameProcA(window, mdi_client, message, wparam, lparam);

@@ -15,7 +15,6 @@
 #include "app/routes.h"
 #include "app/settings_load.h"
 #include "app/shutdown.h"
-#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/layout.h"
@@ -37,8 +36,10 @@
 #include "ui/pictures.h"
 #include "ui/popup_menu.h"
 #include "ui/sound.h"
+#include "ui/text_mark.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -7,20 +7,38 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/browser.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/script_events.h"
 #include "core/line_list.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "commands/text_mark.h"
+#include "commands/connection.h"
+#include "commands/ctcp.h"
+#include "commands/message_commands.h"
+#include "commands/window_commands.h"
+#include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
+#include "dcc/small_dialogs.h"
+#include "irc/messages.h"
+#include "irc/parser.h"
+#include "irc/ports.h"
+#include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
 #include "remote/dde.h"
 #include "remote/events.h"
 #include "remote/picture.h"
+#include "remote/play.h"
+#include "remote/sockets.h"
+#include "script/timer.h"
+#include "script/userhost.h"
 #include "ui/background.h"
 #include "ui/marker.h"
+#include "ui/text_mark.h"
+#include "ui/window.h"
 
 void app_hooks_install() {
   // The frame and the main pump (core/app.h).
@@ -44,6 +62,35 @@ void app_hooks_install() {
   agent_speech_hooks.speak_window_event = agent_say_window_event;
   agent_speech_hooks.speak_group_event = agent_say_group_event;
   agent_speech_hooks.speak_mode = agent_say_mode;
+
+  // The start of a connection (core/connection.h).
+  connection_hooks.begin = connection_begin;
+  connection_hooks.to_target = connection_to_target;
+
+  // The answers to CTCP requests (irc/messages.h).
+  messages_ctcp_request = ctcp_incoming;
+
+  // The server connection as the windows reach it (ui/window.h).
+  window_server_connected = server_is_connected;
+  window_server_send = server_send_line;
+  window_server_parse = irc_parse_server_line;
+
+  // The message commands that /play sends its lines with (remote/play.h).
+  play_senders.notice = cmd_notice;
+  play_senders.msg = cmd_msg;
+  play_senders.echo = cmd_echo;
+
+  // What the end of a connection stops above it (irc/server.h).
+  server_close_hooks.play_stop = play_stop_server;
+  server_close_hooks.userhost_cancel = userhost_cancel_all;
+  server_close_hooks.timers_stop = timer_stop;
+  server_close_hooks.failure_prompt = server_error_prompt;
+
+  // The records that hold local ports (irc/ports.h).
+  ports_holder_add(dcc_chat_port_in_use);
+  ports_holder_add(dcc_send_port_in_use);
+  ports_holder_add(dcc_get_port_in_use);
+  ports_holder_add(sock_port_in_use);
 
   // The web browser through DDE (core/browser.h).
   browser_hooks.open = dde_browser_open;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/options_irc.h"

@@ -52,9 +52,11 @@
 #include "ui/popup_menu.h"
 #include "ui/print_observers.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 #include "resource.h"
+#include "ui/window.h"
 
 namespace {
 

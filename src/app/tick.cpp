@@ -26,6 +26,7 @@
 #include "ui/msgflash.h"
 #include "ui/online_timer.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 long tick_count;
 int tick_running;

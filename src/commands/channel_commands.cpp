@@ -11,10 +11,10 @@
 
 #include "commands/command_common.h"
 #include "core/connection.h"
-#include "commands/join.h"
 #include "commands/list_menus.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
+#include "core/join_pending.h"
 #include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/ids.h"
@@ -46,6 +46,7 @@
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
 #include "ui/popup_menu.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "script/command.h"
 #include "ui/background.h"
 #include "ui/tray.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "remote/com.h"
 #include "remote/dde.h"
 #include "remote/dll.h"
+#include "remote/editbox_input.h"
 #include "remote/picture.h"
 #include "remote/play.h"
 #include "remote/script_dialog.h"

@@ -1,12 +1,13 @@
 #include <winsock2.h>
 
-#include "core/connection.h"
+#include "commands/connection.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "commands/ctcp.h"
+#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
@@ -28,22 +29,11 @@
 
 namespace {
 
-constexpr int STR_DISCONNECTED = 1507;
-constexpr int STR_CANCELLED = 1508;
 constexpr int STR_MENU_CONNECT = 6001;
 constexpr int STR_MENU_CANCEL = 6005;
 
 void status_info(const char* text) {
   if (status_window) window_print(status_window, text, colour_info);
-}
-
-void timers_kill() {
-  server_connection_rec& c = server_connection;
-  HWND owner = server_notify_window ? server_notify_window : main_window;
-  if (c.reconnect_timer && owner) KillTimer(owner, TIMER_RECONNECT);
-  if (c.retry_timer && owner) KillTimer(owner, TIMER_CONNECT);
-  c.reconnect_timer = 0;
-  c.retry_timer = 0;
 }
 
 // Reads "host", "host:port"; the port only when it is a number above 0 (1-65535).
@@ -60,15 +50,9 @@ void server_text_split(const char* text, char* host, size_t size, unsigned short
 
 }  // namespace
 
-int server_is_connected(int mode) {
-  if (server_connection.connected && server_connection.socket != INVALID_SOCKET) return 1;
-  if (mode == 1) status_info("*** Not connected to server");
-  return 0;
-}
-
-void server_connect_begin(const char* server, int kind) {
+void connection_begin(const char* server, int kind) {
   server_connection_rec& c = server_connection;
-  timers_kill();
+  server_retry_timers_kill();
   c.retry_pending = 0;
   c.quitting = 0;
   c.data_left = 0;
@@ -158,25 +142,7 @@ void server_connect_begin(const char* server, int kind) {
   if (c.connecting && !c.local_lookup_pending && !c.retry_pending && !c.closed) server_lookup();
 }
 
-void server_close_connection() {
-  server_connection_rec& c = server_connection;
-  timers_kill();
-  char text[TEXT_MAX];
-  if (c.connected) {
-    char buffer[TEXT_MAX];
-    server_send_quit(buffer, quit_message);
-    status_info(string_table_get(STR_DISCONNECTED, text));
-  } else if (c.connecting || c.retry_pending || c.local_lookup_pending) {
-    status_info(string_table_get(STR_CANCELLED, text));
-  }
-  c.retry_pending = 0;
-  c.attempts = 0;
-  c.server_said_wait = 0;
-  c.quitting = 0;
-  server_disconnect("");
-}
-
-void server_connect_target(const link_target* target) {
+void connection_to_target(const link_target* target) {
   if (!target || !target->server[0]) return;
   if (server_connection.connected || server_connection.connecting) server_close_connection();
   str_copy(connect_join_channel, target->channel, sizeof connect_join_channel);
@@ -187,5 +153,5 @@ void server_connect_target(const link_target* target) {
   server_connection_rec& c = server_connection;
   str_copy(c.server_host, target->server, sizeof c.server_host);
   c.server_port = target->port ? target->port : server_default_port;
-  server_connect_begin(nullptr, CONNECT_NEW);
+  connection_begin(nullptr, CONNECT_NEW);
 }

@@ -30,7 +30,6 @@
 #include "ui/nick_colours.h"
 #include "ui/sound.h"
 
-line_list* ctcp_throttle_list;
 
 namespace {
 
@@ -328,29 +327,6 @@ void action_print(HWND window, const char* line, const char* nick, int colour) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- throttle
-
-int ctcp_throttle_check(const char* address, int kind) {
-  if (!address || !*address) return 1;
-  for (line_list* node = ctcp_throttle_list; node; node = node->next) {
-    if (node->w3 != kind) continue;
-    if (node->w2 > 0) return 0;
-    if (node->text && _stricmp(node->text, address) == 0) return 0;
-  }
-  line_list* head = line_list_prepend(ctcp_throttle_list, address, 0, CTCP_THROTTLE_LIFETIME);
-  if (head) {
-    ctcp_throttle_list = head;
-    head->w2 = CTCP_THROTTLE_COUNT;
-    head->w3 = kind;
-  }
-  return 1;
-}
-
-void ctcp_throttle_free() {
-  line_list_free(ctcp_throttle_list);
-  ctcp_throttle_list = nullptr;
-}
-
 // ---------------------------------------------------------------- requests
 
 int ctcp_event_raise(irc_message* m) {
@@ -598,15 +574,3 @@ void ctcp_incoming(irc_message* m, HWND window) {
   show_request(m, word, rest);
 }
 
-// CTCP throttle: the count (w2) falls while above 0; the entry goes when its lifetime (tag)
-// runs out.
-void ctcp_throttle_tick() {
-  line_list* node = ctcp_throttle_list;
-  while (node) {
-    line_list* next = node->next;
-    if (node->w2 > 0) node->w2--;
-    node->tag--;
-    if (node->tag <= 0) ctcp_throttle_list = line_list_remove(ctcp_throttle_list, node);
-    node = next;
-  }
-}

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "commands/command_common.h"
-#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "commands/script_commands.h"
 #include "commands/text_line.h"

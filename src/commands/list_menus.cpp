@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/connection.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -28,6 +27,7 @@
 #include "ui/list_windows.h"
 #include "ui/lock.h"
 #include "ui/popup_menu.h"
+#include "ui/window.h"
 
 namespace {
 

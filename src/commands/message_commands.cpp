@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands/command_common.h"
-#include "core/connection.h"
 #include "commands/message_split.h"
 #include "script/talk_strings.h"
 #include "commands/text_line.h"
@@ -33,6 +32,7 @@
 #include "ui/nicklist.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ void ops_echo(const std::string& piece, const std::vector<std::string>&, void* c
 std::string ctcp_body_fit(const char* head, const std::string& body) {
   size_t room = message_text_room(head, "\x01");
   if (body.size() <= room) return body;
-  return body.substr(0, message_character_start(body.c_str(), room));
+  return body.substr(0, text_character_start(body.c_str(), room));
 }
 
 }  // namespace

@@ -7,20 +7,6 @@
 #include "core/util.h"
 #include "irc/server.h"
 
-size_t message_character_start(const char* text, size_t cut) {
-  if (multibyte_enabled) {
-    size_t start = 0;
-    for (size_t i = 0; i < cut;) {
-      start = i;
-      i += (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1]) ? 2 : 1;
-      if (i == cut) return cut;
-    }
-    return start;
-  }
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut--;
-  return cut;
-}
-
 size_t message_text_room_for(size_t prefix_length, const char* head, const char* tail) {
   size_t used = prefix_length + std::strlen(head ? head : "") + std::strlen(tail ? tail : "") + 2;
   if (used + MESSAGE_ROOM_MIN >= IRC_LINE_MAX) return MESSAGE_ROOM_MIN;
@@ -56,7 +42,7 @@ std::vector<std::string> message_split(const char* text, size_t room) {
       at += blank + 1;
       continue;
     }
-    size_t cut = message_character_start(rest, room);
+    size_t cut = text_character_start(rest, room);
     if (cut == 0) cut = room;   // one character wider than the room: sent whole
     pieces.emplace_back(rest, cut);
     at += cut;

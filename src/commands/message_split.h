@@ -25,9 +25,6 @@ size_t message_text_room(const char* head, const char* tail);
 // The same for a given relay prefix length (":nick!user@host ").
 size_t message_text_room_for(size_t prefix_length, const char* head, const char* tail);
 
-// The start of the character that holds byte `at` of text (`at` itself when a character
-// starts there): a DBCS lead byte when multi-byte text is on, else a UTF-8 sequence.
-size_t message_character_start(const char* text, size_t at);
 
 // Cuts text into pieces of at most `room` bytes: each at the last blank that fits (that
 // blank is dropped), else hard at `room`, moved back to the start of a multi-byte character

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "commands/command_common.h"
-#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "core/app.h"
 #include "core/util.h"
@@ -15,6 +14,7 @@
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "script/userhost.h"
+#include "ui/titles.h"
 
 namespace {
 

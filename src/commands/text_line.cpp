@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
 #include "script/talk_strings.h"

@@ -8,7 +8,6 @@
 
 #include "commands/channel_commands.h"
 #include "commands/command_common.h"
-#include "core/connection.h"
 #include "commands/message_commands.h"
 #include "script/talk_strings.h"
 #include "core/app.h"

@@ -9,7 +9,6 @@
 #include <shellapi.h>
 
 #include "commands/command_common.h"
-#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/layout.h"
 #include "core/registry.h"
@@ -23,9 +22,12 @@
 #include "ui/colours.h"
 #include "ui/msgflash.h"
 #include "ui/switchbar.h"
+#include "ui/text_mark.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 #include "script/file_access.h"
 #include "script/filter.h"
+#include "ui/window.h"
 
 void (*echo_print)(HWND window, const char* text, int colour) = window_add_text;
 

@@ -44,7 +44,6 @@ int cmd_renwin(char** argv, char* a, char* b);
 int cmd_linesep(HWND window, char** argv);
 int cmd_loadbuf(char** argv, char* a, char* b, int send, script_file_rec* file);
 int cmd_savebuf(char** argv, char* a);
-int cmd_editbox(HWND window, char** argv, char* a);
 int cmd_background(HWND window, char** argv, char* a, char* b);
 int cmd_font(HWND window, char** argv, char* a, int send);
 // /colour, /color.

@@ -1,24 +1,26 @@
-// The connection state and its start and end, as every floor asks for them: the connected
-// test, the start of a (re)connection and the orderly end of a connection or attempt. The
-// functions belong to the commands (commands/connection.cpp).
+// Starting a connection, as every floor asks for it. The start belongs to the commands
+// (commands/connection.cpp): it resets the state of the interpreter, /play and incoming CTCP
+// as well as the connection's. The floors call the functions here, which go through the hooks
+// that app/ sets at start-up (app/hooks.cpp). The connected test and the end of a connection
+// are the server connection's (irc/server.h).
 #pragma once
 
 struct link_target;
-
-// 1 when connected to a server (connected flag set and a socket); with mode 1 a 0 result
-// also prints "*** Not connected to server" in the Status window.
-int server_is_connected(int mode);
 
 // How a connection starts: by the user (menu, /server, the start-up), by the reconnect
 // timer (124) or by the retry timer (125).
 enum { CONNECT_NEW = 0, CONNECT_RECONNECT = 1, CONNECT_RETRY = 2 };
 
+struct connection_hooks_rec {
+  void (*begin)(const char* server, int kind);
+  void (*to_target)(const link_target* target);
+};
+extern connection_hooks_rec connection_hooks;
+
 // Starts connecting to `server` ("host", "host:port" or a server group; NULL or empty: the
-// current server).
+// current server). Nothing happens while its hook is unset.
 void server_connect_begin(const char* server, int kind);
-// Ends the connection or cancels the attempt.
-void server_close_connection();
 // Connects to an irc: link, chat file or command-line target: its server, port and
 // password; its channel is joined after the message of the day. The values are data: they
-// are never run as a command.
+// are never run as a command. Nothing happens while its hook is unset.
 void server_connect_target(const link_target* target);

@@ -74,9 +74,7 @@ int window_editbox_height(const window_rec* rec);
 // Computes where the controls go for a client area; scrollbar_width is SM_CXVSCROLL.
 void window_layout_compute(const window_rec* rec, const RECT* client, int scrollbar_width,
                            window_layout_rects* out);
-// Places the controls of a child window and repaints it (ui/window_layout.cpp). reason: the
-// WM_SIZE code, or 99 after a change of the window's parts.
-void window_layout(HWND window, int reason);
+// The reason given to window_layout (ui/window.h) after a change of the window's parts.
 constexpr int LAYOUT_PARTS_CHANGED = 99;
 window_rec* window_text_rect(HWND window, RECT* out, int flag);
 void window_scrollbar_update(HWND window);
@@ -86,8 +84,6 @@ void window_scrollbar_update(HWND window);
 // chat windows" is on.
 int window_editbox_multiline_wanted(const window_rec* rec);
 
-// Places toolbar, switchbar and MDI client in the frame (ui/window_layout.cpp).
-void frame_layout();
 // The work area (or with whole set the whole area) of the monitor that holds the point,
 // or without a point the window (nearest monitor when none holds it). Always 1.
 // With "dual monitor support" off every window gets the primary desktop's area.

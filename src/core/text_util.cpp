@@ -306,3 +306,17 @@ int text_measure_codes(const char* code, int* foreground, int* background,
     length += 1 + read_colour(p + length + 1, background, default_background);
   return length;
 }
+
+size_t text_character_start(const char* text, size_t cut) {
+  if (multibyte_enabled) {
+    size_t start = 0;
+    for (size_t i = 0; i < cut;) {
+      start = i;
+      i += (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1]) ? 2 : 1;
+      if (i == cut) return cut;
+    }
+    return start;
+  }
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut--;
+  return cut;
+}

@@ -113,6 +113,9 @@ extern int strip_flags;
 extern int strip_threshold;
 // Multi-byte text handling ([language] "multibyte").
 extern int multibyte_enabled;
+// The start of the character that holds byte `at` of text (`at` itself when a character
+// starts there): a DBCS lead byte when multi-byte text is on, else a UTF-8 sequence.
+size_t text_character_start(const char* text, size_t at);
 
 // ---- in-place string operations
 void str_remove_chars(char* text, const char* set);
@@ -130,8 +133,6 @@ void str_join(char* out, size_t size, std::initializer_list<const char*> texts);
 
 // ---- titles
 extern char title_text[TEXT_MAX];   // [text] "aptitle" or the /titlebar text
-void main_title_set(char* buffer, char* work);
-void status_title_set(int show_nick);
 
 // ---- masks
 // Completes a nick, host, user@host or nick!user@host text to a "nick!user@host" mask, an

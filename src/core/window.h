@@ -161,19 +161,3 @@ window_rec* window_find_by_name(const char* name);
 // Copies a window name, cutting it to 250 characters followed by "..." when longer.
 void window_name_set(window_rec* rec, const char* name);
 
-// ---- defined by the window system (ui/window_create.cpp, ui/window.cpp), whose header is
-// ui/window.h: the few that the command handlers still reach through this header.
-// flag: the caller's creation flag kept in create_flag.
-HWND window_create(const char* name, int type, int subtype, int flag);
-void window_activate(HWND window, HWND previous);
-// Makes an existing window a desktop window (mode 1), an MDI child again (0) or the other
-// (-1).
-void window_desktop_toggle(HWND window, int mode);
-void window_ontop_set(HWND window, int on);
-void window_timestamp_toggle(HWND window, int setting);
-
-// ---- connection to the server code; tests replace these.
-extern int (*window_server_connected)(int mode);
-extern int (*window_server_send)(const char* text, int tag);
-extern void (*window_server_parse)(const char* line);
-extern int (*window_event_raise)(irc_message* context, const char* name, int code, int pass);

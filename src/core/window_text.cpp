@@ -27,10 +27,8 @@ int line_from_message;
 
 int line_id_counter = 1;
 int timestamp_global;
-int& line_spacing_global = option_values[OPT_LINE_SPACING / 100][OPT_LINE_SPACING % 100];
 int beep_when_inactive;
 int beep_when_minimised;
-int window_paint_deferred;
 HWND text_mark_window;
 
 namespace {

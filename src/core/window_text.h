@@ -1,4 +1,7 @@
 // The text buffer of a window: printing, wrapping, trimming and painting of text lines.
+// Four objects, each calling only those before it: text_draw.cpp measures and draws text in
+// the window fonts, window_repaint.cpp gathers the repaints that printing asks for,
+// window_text.cpp keeps the buffer, and window_paint.cpp paints it.
 //
 // A window's buffer is its record's `lines`: one text_line node (a line_list node) per
 // wrapped piece, oldest first, counted in `line_count`. Node words:
@@ -224,6 +227,8 @@ struct draw_text_state {
 };
 // Starts a state plain, in the default colours.
 void draw_text_state_reset(draw_text_state* state);
+// Applies the codes of text[0..length) to the state, as drawing it would leave it.
+void draw_text_state_advance(draw_text_state* state, const char* text, int length);
 // How a line is drawn.
 struct draw_text_style {
   COLORREF foreground;  // the default text colour
@@ -263,8 +268,12 @@ int window_font_line_height(const window_rec* rec);
 void window_paint_new_pieces(window_rec* rec, int count);
 // Nonzero while the window's text area waits to be painted whole.
 int window_paint_waiting(HWND window);
+// The whole text area was painted: the window no longer waits.
+void window_paint_done(HWND window);
 // Invalidates the whole text area for the next WM_PAINT; new pieces are not painted into
 // it meanwhile.
 void window_text_repaint(window_rec* rec);
 // Frees the fonts and the off-screen bitmap kept for measuring and painting.
 void window_text_release();
+// Frees the kept fonts and their metrics (window_text_release does this too).
+void text_fonts_release();

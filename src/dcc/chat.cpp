@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/agent_speech.h"
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -27,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
+#include "ui/window.h"
 
 dcc_chat_rec* dcc_chat_list;
 dcc_chat_rec* dcc_chat_current;

@@ -37,6 +37,7 @@
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 dcc_get_rec* dcc_get_list;
 dcc_get_rec* dcc_get_current;

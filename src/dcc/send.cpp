@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/agent_speech.h"
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -29,11 +28,10 @@
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 dcc_send_rec* dcc_send_list;
 dcc_send_rec* dcc_send_current;
-int dcc_port_first;
-int dcc_port_last;
 
 namespace {
 

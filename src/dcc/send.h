@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "dcc/dcc_common.h"
+#include "irc/ports.h"
 
 struct firewall_dcc_report;
 
@@ -100,9 +101,6 @@ void dcc_send_close_all();
 // One second of the sends: time-outs of waiting sends, refresh of running ones.
 void dcc_send_timeout_tick();
 
-// The DCC port range (DCC options, First and Last).
-extern int dcc_port_first;
-extern int dcc_port_last;
 // 1 when a send record in use holds this local port.
 int dcc_send_port_in_use(int port);
 

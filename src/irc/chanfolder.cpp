@@ -14,6 +14,7 @@
 #include "irc/server_list.h"
 #include "ui/list_windows.h"
 #include "resource.h"
+#include "ui/window.h"
 
 namespace {
 

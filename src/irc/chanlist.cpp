@@ -27,6 +27,7 @@
 #include "ui/list_windows.h"
 #include "ui/switchbar.h"
 #include "resource.h"
+#include "ui/window.h"
 
 chanlist_criteria chanlist_options;
 chanlist_state chanlist_status;

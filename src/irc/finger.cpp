@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
@@ -20,6 +19,7 @@
 #include "script/identifier.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 
 line_list* finger_history;
 int finger_state;

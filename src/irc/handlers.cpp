@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "commands/join.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
+#include "core/join_pending.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -27,6 +27,7 @@
 #include "ui/nicklist.h"
 #include "ui/options.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/window.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "ui/colours.h"
 #include "ui/list_windows.h"
 #include "ui/switchbar.h"
+#include "ui/window.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "commands/ctcp.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/options_irc.h"
@@ -15,6 +14,7 @@
 #include "core/window.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
+#include "irc/ctcp_throttle.h"
 #include "irc/duration.h"
 #include "irc/flood.h"
 #include "irc/ial.h"
@@ -34,6 +34,7 @@
 #include "ui/window.h"
 
 line_list* query_recent_list;
+void (*messages_ctcp_request)(irc_message* message, HWND window);
 time_t (*query_recent_clock)(time_t* out) = time;
 
 // A new query window opens with its title made by the message code: the nick and, when the
@@ -51,6 +52,10 @@ void query_print_opening(HWND window) {
 }
 
 namespace {
+
+void ctcp_request(irc_message* m, HWND window) {
+  if (messages_ctcp_request) messages_ctcp_request(m, window);
+}
 
 // Alarms of the sound options (event sound ids).
 constexpr int EVENT_SOUND_QUERY = 0;
@@ -362,7 +367,7 @@ void irc_on_privmsg(irc_message* m) {
       } else if (_strnicmp(text, "\x01" "ACTION ", 8) && irc_is_ignored(m, "ctcp")) {
         return;
       }
-      ctcp_incoming(m, window);
+      ctcp_request(m, window);
       return;
     }
     HWND shown = window ? window : status_window;
@@ -393,7 +398,7 @@ void irc_on_privmsg(irc_message* m) {
     // A message to a server mask.
     if (text[0] == 1) {
       if (irc_is_ignored(m, !_strnicmp(text, "\x01" "DCC ", 5) ? "dcc" : "ctcp")) return;
-      ctcp_incoming(m, nullptr);
+      ctcp_request(m, nullptr);
       return;
     }
     event_window = status_window;
@@ -419,7 +424,7 @@ void irc_on_privmsg(irc_message* m) {
     else
       ignored = irc_is_ignored(m, "ctcp");
     if (ignored) return;
-    ctcp_incoming(m, window);
+    ctcp_request(m, window);
     return;
   }
   if (!query && irc_is_ignored(m, "private")) return;

@@ -18,6 +18,11 @@ void irc_on_notice(irc_message* message);
 void irc_on_wallops(irc_message* message);
 // A NOTICE whose text begins with byte 1: raises CTCPREPLY and shows "[%s %s reply]".
 void irc_on_ctcp_reply(irc_message* message);
+// Answers, shows and raises the events of one CTCP request of a PRIVMSG (after the ignore
+// tests; window: its channel or query window, or NULL). The answers belong to the commands
+// (ctcp_incoming, commands/ctcp.cpp), which app/ sets here at start-up; while unset, the
+// request is dropped.
+extern void (*messages_ctcp_request)(irc_message* message, HWND window);
 
 // Forms of message_format_line.
 enum {

@@ -25,6 +25,7 @@
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
 #include "ui/options.h"
+#include "ui/titles.h"
 
 line_list* mode_change_list;
 int (*mode_event_trigger)(irc_message*, const char*, int, int) = event_trigger;

@@ -9,10 +9,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "commands/join.h"
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/join_pending.h"
 #include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -39,6 +39,7 @@
 #include "ui/colours.h"
 #include "ui/lock.h"
 #include "ui/nicklist.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 #include "ui/url_list.h"
 #include "ui/window.h"

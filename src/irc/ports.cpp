@@ -2,14 +2,26 @@
 #include <windows.h>
 
 #include "irc/ports.h"
-#include "dcc/chat.h"
-#include "dcc/get.h"
-#include "dcc/send.h"
-#include "remote/sockets.h"
 
 int random_ports;
 int bind_local_ip;
 char local_ip_text[TEXT_MAX];
+int dcc_port_first;
+int dcc_port_last;
+
+static constexpr int port_holders_max = 8;
+static int (*port_holders[port_holders_max])(int port);
+
+void ports_holder_add(int (*holds)(int port)) {
+  if (!holds) return;
+  for (auto& holder : port_holders) {
+    if (holder == holds) return;
+    if (!holder) {
+      holder = holds;
+      return;
+    }
+  }
+}
 
 static const int random_port_first = 1024;
 static const int random_port_last = 65000;
@@ -52,8 +64,9 @@ static unsigned short socket_bound_port(SOCKET s) {
 }
 
 static int ports_held_by_records(int port) {
-  return dcc_chat_port_in_use(port) || dcc_send_port_in_use(port) ||
-         dcc_get_port_in_use(port) || sock_port_in_use(port);
+  for (auto holder : port_holders)
+    if (holder && holder(port)) return 1;
+  return 0;
 }
 
 static int ports_random_in(int first, int last) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/encoding.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -19,7 +20,6 @@
 #include "irc/ports.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
-#include "script/encoding.h"
 #include "ui/colours.h"
 
 firewall_settings_rec firewall_settings = {"", 1080, "", "", 0};

@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "core/agent_speech.h"
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
@@ -19,7 +18,6 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
-#include "dcc/small_dialogs.h"
 #include "irc/chanlist.h"
 #include "irc/channel.h"
 #include "irc/flood.h"
@@ -32,18 +30,17 @@
 #include "irc/server_features.h"
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
-#include "remote/play.h"
 #include "script/identifier.h"
-#include "script/timer.h"
-#include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
 #include "ui/online_timer.h"
+#include "ui/titles.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 
 server_connection_rec server_connection;
+server_close_hooks_rec server_close_hooks;
 char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
@@ -62,6 +59,7 @@ struct server_connection_init {
 } server_connection_initialised;
 
 constexpr int STR_DISCONNECTED = 1507;
+constexpr int STR_CANCELLED = 1508;
 constexpr int STR_MENU_CONNECT = 6001;
 constexpr int STR_MENU_DISCONNECT = 6002;
 constexpr int STR_UNKNOWN_ERROR = 6003;
@@ -896,6 +894,35 @@ void server_socket_rearm() {
 
 // ---------------------------------------------------------------- closing
 
+int server_is_connected(int mode) {
+  if (server_connection.connected && server_connection.socket != INVALID_SOCKET) return 1;
+  if (mode == 1) status_print("*** Not connected to server", colour_info);
+  return 0;
+}
+
+void server_retry_timers_kill() {
+  server_connection_rec& c = server_connection;
+  timer_kill(TIMER_RECONNECT, &c.reconnect_timer);
+  timer_kill(TIMER_CONNECT, &c.retry_timer);
+}
+
+void server_close_connection() {
+  server_connection_rec& c = server_connection;
+  server_retry_timers_kill();
+  if (c.connected) {
+    char buffer[TEXT_MAX];
+    server_send_quit(buffer, quit_message);
+    status_print_id(STR_DISCONNECTED);
+  } else if (c.connecting || c.retry_pending || c.local_lookup_pending) {
+    status_print_id(STR_CANCELLED);
+  }
+  c.retry_pending = 0;
+  c.attempts = 0;
+  c.server_said_wait = 0;
+  c.quitting = 0;
+  server_disconnect("");
+}
+
 int server_disconnect(const char* text) {
   server_connection_rec& c = server_connection;
   if (c.in_disconnect_event) return 0;
@@ -917,7 +944,7 @@ int server_disconnect(const char* text) {
   }
   if (status_window) SetWindowTextA(status_window, "Status");
   firewall_close_owner(0);
-  play_stop_server();
+  if (server_close_hooks.play_stop) server_close_hooks.play_stop();
   chanlist_file_close();
   c.data_left = 0;
   c.read_paused = 0;
@@ -933,10 +960,10 @@ int server_disconnect(const char* text) {
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;
   notify_reset();
-  userhost_cancel_all();
-  timer_stop(3);
+  if (server_close_hooks.userhost_cancel) server_close_hooks.userhost_cancel();
+  if (server_close_hooks.timers_stop) server_close_hooks.timers_stop(3);
   if (c.failure_stage) {
-    server_error_prompt(c.failure_stage);
+    if (server_close_hooks.failure_prompt) server_close_hooks.failure_prompt(c.failure_stage);
     c.failure_stage = FAILURE_NONE;
   }
   if (ident_settings.only_while_connecting) identd_close(0);

@@ -99,6 +99,25 @@ int winsock_start();
 const char* winsock_error_text(int code);
 // Evaluates the quit message, sends "QUIT :%s\n" and sets quitting.
 void server_send_quit(char* buffer, const char* message);
+// 1 when connected to a server (connected flag set and a socket); with mode 1 a 0 result
+// also prints "*** Not connected to server" in the Status window.
+int server_is_connected(int mode);
+// Ends the connection or cancels the attempt: QUIT is sent to a server connected to, the
+// retry and reconnect timers are stopped.
+void server_close_connection();
+// Stops the retry (125) and reconnect (124) timers.
+void server_retry_timers_kill();
+// What the end of a connection stops above the connection, each at its step of
+// server_disconnect: /play's queue, the USERHOST requests waiting for replies, the script
+// timers that are not offline timers (timer_stop mode 3), and the prompt after a failed
+// connection. Their owners are set at start-up (app/hooks.cpp); a step left unset is skipped.
+struct server_close_hooks_rec {
+  void (*play_stop)();
+  void (*userhost_cancel)();
+  void (*timers_stop)(int mode);
+  void (*failure_prompt)(int stage);
+};
+extern server_close_hooks_rec server_close_hooks;
 // Closes the connection or attempt; prints text in the Status window when not empty.
 // 1 when a connection or attempt was closed.
 int server_disconnect(const char* text);

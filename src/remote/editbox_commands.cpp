@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/util.h"
 #include "core/window.h"

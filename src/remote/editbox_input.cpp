@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/message_split.h"
-#include "commands/text_mark.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -17,6 +15,8 @@
 #include "script/command.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
+#include "ui/text_mark.h"
+#include "ui/window.h"
 
 int editbox_enter_noted;
 const char* editbox_input_line;
@@ -172,7 +172,7 @@ int editbox_enter(HWND window, int mode) {
       size_t size = static_cast<size_t>(line_end - p);
       if (size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
         // Never inside a character of several bytes.
-        size = message_character_start(p, EDITBOX_LINE_MAX);
+        size = text_character_start(p, EDITBOX_LINE_MAX);
         if (size == 0) size = EDITBOX_LINE_MAX;
       }
       memcpy(line, p, size);

@@ -13,6 +13,10 @@ constexpr int EDITBOX_LINE_MAX = 949;
 // (Alt+Enter in a one-line editbox: the caller submits it as Enter).
 int editbox_enter(HWND window, int mode);
 
+// /editbox [-ap] [window] text: puts the text into a window's editbox (-a the active window,
+// -p appended after a blank) (remote/editbox_commands.cpp).
+int cmd_editbox(HWND window, char** argv, char* a);
+
 // A key typed into an editbox: with the option to cancel away on a keypress, an away state
 // ends ("AWAY" is sent once).
 void editbox_away_cancel();

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "script/command_args.h"
-#include "commands/message_commands.h"
-#include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/line_list.h"
@@ -29,6 +27,7 @@
 #include "resource.h"
 #include "dcc/file_dialog.h"
 
+play_senders_rec play_senders;
 play_request* play_queue;
 int play_paused;
 char play_finished_file[MAX_PATH];
@@ -134,6 +133,7 @@ window_rec* open_target(const char* target, int kind1, int kind2 = -1, int kind3
 // out as it stands.
 void send_literal(int (*handler)(HWND, char**, char*, char*, int, int), const char* command,
                   const char* target, const char* text, int show) {
+  if (!handler) return;
   std::string line = std::string(command) + " " + target + " " + text;
   char** argv = cmd_argv_build(line.c_str());
   if (!argv) {
@@ -148,7 +148,7 @@ void send_literal(int (*handler)(HWND, char**, char*, char*, int, int), const ch
 }
 
 int echo_handler(HWND window, char** argv, char* a, char*, int, int show) {
-  return cmd_echo(window, argv, a, show);
+  return play_senders.echo ? play_senders.echo(window, argv, a, show) : 0;
 }
 
 // Sends one line of the playing request the way its flags and target say.
@@ -168,7 +168,7 @@ void line_send(play_request* r, const char* text) {
   window_rec* open = open_target(target, -1);
   if ((r->flags & PLAY_NOTICE) &&
       !(open && open->type != WINDOW_CHANNEL && open->type != WINDOW_QUERY)) {
-    send_literal(cmd_notice, "notice", target, text, r->show);
+    send_literal(play_senders.notice, "notice", target, text, r->show);
     return;
   }
   window_rec* said = open_target(target, WINDOW_CHANNEL, WINDOW_QUERY, WINDOW_CUSTOM);
@@ -179,7 +179,7 @@ void line_send(play_request* r, const char* text) {
   // A name beginning with "@" that names no open window is a custom window that was
   // closed: its lines go nowhere. "@#channel" still reaches the channel's operators.
   if (!target[0] || (target[0] == '@' && !is_channel_name(target + 1))) return;
-  send_literal(cmd_msg, "msg", target, text, r->show);
+  send_literal(play_senders.msg, "msg", target, text, r->show);
 }
 
 // The parts of a request's description: name and extension of its file.

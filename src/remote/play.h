@@ -15,6 +15,15 @@ enum { PLAY_STOPPED = 0, PLAY_COMPLETE = 1, PLAY_SILENT = 2, PLAY_STOP_ALL = 5 }
 // play_file_load results.
 enum { PLAY_LOADED = 1, PLAY_CANNOT_OPEN = 2, PLAY_NO_TOPIC = 3, PLAY_NO_MEMORY = 4 };
 
+// The message commands that lines go out with: their handlers belong to the commands, which
+// app/ names here at start-up (app/hooks.cpp). While one is unset, its lines are dropped.
+struct play_senders_rec {
+  int (*notice)(HWND window, char** argv, char* a, char* b, int send, int show);
+  int (*msg)(HWND window, char** argv, char* a, char* b, int send, int show);
+  int (*echo)(HWND window, char** argv, char* a, int show);
+};
+extern play_senders_rec play_senders;
+
 constexpr int PLAY_TARGET_SIZE = 100;
 constexpr int PLAY_TOPIC_SIZE = 100;
 

@@ -14,6 +14,7 @@
 #include "irc/server_features.h"
 #include "script/autovoice.h"
 #include "script/talk_strings.h"
+#include "ui/window.h"
 
 line_list* autoop_list;
 line_list* mode_delay_list;

@@ -19,6 +19,7 @@
 #include "script/id_text.h"
 #include "script/id_window.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 
 script_timer* script_timer_list = nullptr;
 volatile LONG timer_mm_posted = 0;

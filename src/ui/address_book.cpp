@@ -24,6 +24,7 @@
 #include "ui/pictures.h"
 #include "ui/sound.h"
 #include "ui/url_list.h"
+#include "ui/window.h"
 
 namespace {
 

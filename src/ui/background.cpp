@@ -15,6 +15,7 @@
 #include "ui/pictures.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 namespace {
 

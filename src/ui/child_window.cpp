@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/dialog.h"
 #include "core/ids.h"
@@ -38,6 +37,7 @@
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
 #include "ui/switchbar.h"
+#include "ui/text_mark.h"
 #include "ui/toolbar.h"
 #include "ui/window.h"
 

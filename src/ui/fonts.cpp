@@ -13,6 +13,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "ui/window.h"
 
 // The font chooser's hook is exported by its plain name: a linker directive, so that the
 // 32-bit build's name goes without its stdcall decoration ("@16").

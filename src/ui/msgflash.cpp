@@ -12,6 +12,7 @@
 #include "ui/event_sounds.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 
 msgflash_rec* msgflash_list;

@@ -13,6 +13,7 @@
 #include "core/window.h"
 #include "irc/server_features.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 
 namespace {
 

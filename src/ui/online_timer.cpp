@@ -9,6 +9,7 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "ui/titles.h"
 
 HWND online_timer_dialog;
 int online_timer_place_request;

@@ -23,6 +23,7 @@
 #include "ui/logging.h"
 #include "ui/marker.h"
 #include "ui/switchbar.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 #include "ui/window.h"
 

@@ -8,6 +8,7 @@
 #include "core/line_list.h"
 #include "core/util.h"
 #include "irc/server.h"
+#include "ui/titles.h"
 #include "ui/tray.h"
 
 void main_title_set(char* buffer, char* work) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/ini_cache.h"
@@ -32,9 +31,17 @@
 #include "ui/switchbar.h"
 #include "ui/url_list.h"
 
-int (*window_server_connected)(int mode) = server_is_connected;
-int (*window_server_send)(const char* text, int tag) = server_send_line;
-void (*window_server_parse)(const char* line) = irc_parse_server_line;
+namespace {
+
+int not_connected(int) { return 0; }
+int not_sent(const char*, int) { return 0; }
+void not_parsed(const char*) {}
+
+}  // namespace
+
+int (*window_server_connected)(int mode) = not_connected;
+int (*window_server_send)(const char* text, int tag) = not_sent;
+void (*window_server_parse)(const char* line) = not_parsed;
 int (*window_event_raise)(irc_message* context, const char* name, int code,
                           int pass) = event_trigger;
 

@@ -1,8 +1,6 @@
 // The window system's part of the window records: creating the windows of each kind,
 // activating and closing them, their system menu and per-window switches, and freeing the
-// records. The records themselves and their list are core/window.h (which also declares
-// window_create, window_activate, window_desktop_toggle, window_ontop_set and
-// window_timestamp_toggle).
+// records. The records themselves and their list are core/window.h.
 #pragma once
 #include <windows.h>
 
@@ -11,6 +9,31 @@
 #include "core/window.h"
 
 struct dcc_chat_rec;
+struct irc_message;
+
+// flag: the caller's creation flag kept in create_flag.
+HWND window_create(const char* name, int type, int subtype, int flag);
+void window_activate(HWND window, HWND previous);
+// Makes an existing window a desktop window (mode 1), an MDI child again (0) or the other
+// (-1).
+void window_desktop_toggle(HWND window, int mode);
+void window_ontop_set(HWND window, int on);
+void window_timestamp_toggle(HWND window, int setting);
+
+// ---- the server code as the windows reach it: given their owners at start-up
+// (app/hooks.cpp); tests replace them. Until then nothing is connected, sent or parsed, and
+// window_event_raise is event_trigger.
+extern int (*window_server_connected)(int mode);
+extern int (*window_server_send)(const char* text, int tag);
+extern void (*window_server_parse)(const char* line);
+extern int (*window_event_raise)(irc_message* context, const char* name, int code, int pass);
+
+// ---- layout (window_layout.cpp)
+// Places the controls of a child window and repaints it. reason: the WM_SIZE code, or
+// LAYOUT_PARTS_CHANGED after a change of the window's parts.
+void window_layout(HWND window, int reason);
+// Places toolbar, switchbar and MDI client in the frame.
+void frame_layout();
 
 void window_rec_free(window_rec* rec);
 // Frees every record of window_list (shut-down, after the windows were asked to close).

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/join.h"
 #include "core/app.h"
 #include "core/ini_cache.h"
+#include "core/join_pending.h"
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"

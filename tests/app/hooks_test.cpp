@@ -7,16 +7,37 @@
 #include "core/agent_speech.h"
 #include "core/app.h"
 #include "core/browser.h"
+#include "core/connection.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/script_events.h"
 #include "core/window_text.h"
+#include "commands/ctcp.h"
+#include "commands/message_commands.h"
+#include "commands/window_commands.h"
+#include "dcc/small_dialogs.h"
+#include "irc/messages.h"
+#include "irc/parser.h"
+#include "irc/server.h"
 #include "irc/server_features.h"
+#include "remote/play.h"
+#include "script/timer.h"
+#include "script/userhost.h"
+#include "ui/window.h"
 
 namespace {
 
 const bool hooks_installed = (app_hooks_install(), true);
+// The window system's server seams as the installation left them, read before any test puts
+// fakes of its own in their place.
+struct server_seams {
+  int (*connected)(int mode);
+  int (*send)(const char* text, int tag);
+  void (*parse)(const char* line);
+};
+const server_seams seams_installed = {window_server_connected, window_server_send,
+                                      window_server_parse};
 
 TEST(AppHooks, EveryHookHasItsOwner) {
   ASSERT_TRUE(hooks_installed);
@@ -36,6 +57,19 @@ TEST(AppHooks, EveryHookHasItsOwner) {
   EXPECT_NE(agent_speech_hooks.speak_window_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_group_event, nullptr);
   EXPECT_NE(agent_speech_hooks.speak_mode, nullptr);
+  EXPECT_NE(connection_hooks.begin, nullptr);
+  EXPECT_NE(connection_hooks.to_target, nullptr);
+  EXPECT_EQ(seams_installed.connected, server_is_connected);
+  EXPECT_EQ(seams_installed.send, server_send_line);
+  EXPECT_EQ(seams_installed.parse, irc_parse_server_line);
+  EXPECT_EQ(messages_ctcp_request, ctcp_incoming);
+  EXPECT_EQ(server_close_hooks.play_stop, play_stop_server);
+  EXPECT_EQ(server_close_hooks.userhost_cancel, userhost_cancel_all);
+  EXPECT_EQ(server_close_hooks.timers_stop, timer_stop);
+  EXPECT_EQ(server_close_hooks.failure_prompt, server_error_prompt);
+  EXPECT_EQ(play_senders.notice, cmd_notice);
+  EXPECT_EQ(play_senders.msg, cmd_msg);
+  EXPECT_EQ(play_senders.echo, cmd_echo);
   EXPECT_NE(browser_hooks.open, nullptr);
   EXPECT_NE(browser_hooks.current_page, nullptr);
   EXPECT_NE(dialog_palettes_realise, nullptr);

@@ -1,6 +1,7 @@
 // Channel and server commands run as command lines: joins with their switches and pending
 // window flags, parts, bans with timed unbans and USERHOST, /pop, the ignore and address
 // list commands, and their errors.
+#include "core/join_pending.h"
 #include "talk_fixture.h"
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/join.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "irc/channel.h"

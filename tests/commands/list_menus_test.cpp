@@ -8,7 +8,6 @@
 
 #include "../core/window_fixture.h"
 #include "commands/list_menus.h"
-#include "core/connection.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "irc/server.h"
+#include "ui/titles.h"
 
 TEST(UtilStringTable, RotatingBuffers) {
   char* first = string_table_get(606);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/text_mark.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -17,6 +16,7 @@
 #include "remote/custom_window.h"
 #include "ui/buffer_save.h"
 #include "ui/colours.h"
+#include "ui/text_mark.h"
 #include "ui/window.h"
 #include "window_fixture.h"
 

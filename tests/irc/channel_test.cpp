@@ -11,7 +11,6 @@
 
 #include "cpu_time.h"
 #include "../core/window_fixture.h"
-#include "core/connection.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/window_text.h"

@@ -149,6 +149,25 @@ TEST_F(Ports, PortHeldByAnotherProgramIsSkipped) {
   }
 }
 
+TEST_F(Ports, PortHeldByATransferIsSkipped) {
+  // A send waiting for its peer holds its port, as the program's records are asked at start-up.
+  int base = free_range(2);
+  dcc_send_rec waiting = {};
+  waiting.port = base;
+  waiting.state = DCC_SEND_WAITING;
+  dcc_send_rec* saved_list = dcc_send_list;
+  dcc_send_list = &waiting;
+  // The search starts at a random port of the range: each start must end on the free one.
+  for (int i = 0; i < 8; i++) {
+    unsigned short port = 0;
+    SOCKET s = socket_open_port(base, base + 1, &port, PORT_KIND_LISTEN, PORT_MODE_STRICT);
+    EXPECT_NE(s, INVALID_SOCKET);
+    EXPECT_EQ(port, base + 1);
+    if (s != INVALID_SOCKET) closesocket(s);
+  }
+  dcc_send_list = saved_list;
+}
+
 TEST_F(Ports, FullRangeFallsBackToSystemPortInRangeMode) {
   int base = free_range(1);
   foreign_socket(SOCK_STREAM, base);

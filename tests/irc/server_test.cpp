@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/connection.h"
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"

@@ -1,6 +1,6 @@
 // Text marking and copying in the text area of windows: the user drags with the left mouse
 // button over the text, the marked span shows inverted, and on release it is copied to the
-// clipboard, without its control codes unless Ctrl is held. Also the file checksum of $crc.
+// clipboard, without its control codes unless Ctrl is held.
 #pragma once
 #include <windows.h>
 

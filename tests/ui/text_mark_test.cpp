@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/text_mark.h"
 #include "script/crc32.h"
 #include "core/line_list.h"
 #include "core/window.h"
+#include "ui/text_mark.h"
 
 namespace {
 

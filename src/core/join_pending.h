@@ -1,4 +1,6 @@
-// Pending joins: channels joined with window options, waiting for the server's JOIN.
+// Pending joins: channels joined with window options, waiting for the server's JOIN. /join and
+// the channels folder add them; the handlers and the window system take them when the
+// channel's window is made.
 #pragma once
 
 #include "core/line_list.h"

@@ -1,4 +1,4 @@
-#include "commands/join.h"
+#include "core/join_pending.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "commands/text_mark.h"
+#include "ui/text_mark.h"
 
 #include <cstdio>
 #include <cstring>
