@@ -27,6 +27,9 @@ HWND hook_target;
 namespace {
 
 constexpr LRESULT SWALLOW = 1;
+// A key taken while Alt was down never reached the window: the window would take the
+// release of Alt for Alt pressed alone and open the menu bar, so that release is taken too.
+int alt_chord_taken;
 constexpr int EDITOR_TEXT_ID = 300;
 
 // Bits of the key message's lParam.
@@ -412,6 +415,10 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
     hook_same_key = 0;
     hook_last_key = 0;
     hook_escape_pending = 0;
+    if (vk == VK_MENU && alt_chord_taken) {
+      alt_chord_taken = 0;
+      return SWALLOW;
+    }
     return CallNextHookEx(keyboard_hook, code, key, lparam);
   }
 
@@ -438,6 +445,10 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
     PostMessageA(hook_target, WM_CHILD_KEYDOWN, key, lparam);
   if (in_editbox(rec) && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) editbox_away_cancel();
 
-  if (key_down(vk, flags)) return SWALLOW;
+  if (vk == VK_MENU) alt_chord_taken = 0;
+  if (key_down(vk, flags)) {
+    if (flags & ALT_BIT) alt_chord_taken = 1;
+    return SWALLOW;
+  }
   return CallNextHookEx(keyboard_hook, code, key, lparam);
 }

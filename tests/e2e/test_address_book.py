@@ -6,10 +6,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
 TITLE = "Varn Address Book"
+PAGES = 104
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n7": "0"}}
 
 
@@ -24,6 +26,19 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.fail("%s: control %d holds %r" % (what, control,
                                                    self.dialog(v, "gettext", control)))
 
+    def open_from_notify_list(self, v):
+        """Opens the notify list from the Tools menu and chooses "Options" from the menu of a
+        right click into it."""
+        varn_e2e.open_from_menu(v, 121)
+        keys = input_keys.InputKeys(v)
+        if not varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("Notify List") for c in v.info()[1]), 20):
+            self.fail("the notify list did not open")
+        left, top, right, bottom = keys.child_rect("Notify List")
+        keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+        keys.key("o")
+        self.dialog(v, "wait")
+
     def status_lines(self, v):
         n, text = v.eval("$line(Status Window,0)")
         count = int(text) if n == 1 and text.isdigit() else 0
@@ -37,8 +52,7 @@ class AddressBookTest(varn_e2e.VarnTest):
                 lambda: v.eval("$server")[1] not in ("", "$server"), 30)
             self.assertTrue(peer_seen, "the program did not connect")
 
-            v.ctl("post", 116)
-            self.dialog(v, "wait")
+            varn_e2e.open_from_menu(v, 116, TITLE)
             # The Info page: a lookup of the peer fills its fields as the replies come.
             self.dialog(v, "settext", 143, "Peer")
             self.dialog(v, "click", 144)
@@ -63,8 +77,7 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.assertIn("[Peer]\nname=Peer [Client] $me %x\nipaddr=", text)
 
             # Opened again, the record is shown for its nick.
-            v.ctl("post", 116)
-            self.dialog(v, "wait")
+            varn_e2e.open_from_menu(v, 116, TITLE)
             self.dialog(v, "selectstring", 114, "Peer")
             self.wait_text(v, 118, lambda t: t == "Peer [Client] $me %x", "the stored name")
 
@@ -82,9 +95,8 @@ class AddressBookTest(varn_e2e.VarnTest):
             # The Notify page: an entry added there is watched at once after OK.
             with irc_peers.IrcClient(server.port) as friend:
                 friend.register("Friend")
-                # Opened as the notify list's "Options" opens it: on the Notify page.
-                v.ctl("post", 116, 3)
-                self.dialog(v, "wait")
+                # Opened from the notify list's menu, "Options": on the Notify page.
+                self.open_from_notify_list(v)
                 self.assertEqual(self.dialog(v, "visible", 175), "1")
                 self.dialog(v, "settext", 175, "Friend")
                 self.dialog(v, "settext", 177, "a note")
@@ -171,8 +183,11 @@ class AddressBookTest(varn_e2e.VarnTest):
         ini = dict(NO_EXIT_QUESTION)
         ini["ignore"] = {"n0": "old!*@*,private"}
         v = self.launch(ini=ini)
-        v.ctl("post", 116, 4)
-        self.dialog(v, "wait")
+        # The book opened from the menu, then its Control page chosen from the page list.
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        pages = self.dialog(v, "listtext", PAGES).splitlines()[1:]
+        self.dialog(v, "listclick", PAGES, pages.index("Control"))
+        varn_e2e.wait_until(lambda: self.dialog(v, "visible", 200) == "1", 20)
         self.assertEqual(self.dialog(v, "visible", 200), "1")
         # The Address page's controls are hidden with it, its last button too.
         self.assertEqual(self.dialog(v, "visible", 133), "0")

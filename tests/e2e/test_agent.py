@@ -480,8 +480,7 @@ class AgentTest(varn_e2e.VarnTest):
 
     def open_sounds(self, v):
         """Opens the Options dialog with the Sounds category expanded; its rows."""
-        v.ctl("post", CMD_OPTIONS)
-        self.options(v, "wait")
+        varn_e2e.open_from_menu(v, CMD_OPTIONS, OPTIONS)
         rows = self.options_rows(v)
         if "Requests" not in rows:
             self.options(v, "listclick", OPTIONS_LIST, rows.index("Sounds"))

@@ -135,7 +135,7 @@ class ColoursTest(varn_e2e.VarnTest):
     def test_the_colors_dialog(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         # "Normal text" takes palette square 4 (squares 14.75 dialog units wide from x 7).
-        v.ctl("post", 115)
+        varn_e2e.open_from_menu(v, 115, "Varn Colors")
         self.dialog(v, "Varn Colors", "select", 146, 11)
         self.dialog(v, "Varn Colors", "at", 250, 206, 73, 174)
         time.sleep(1)
@@ -144,7 +144,7 @@ class ColoursTest(varn_e2e.VarnTest):
         self.dialog(v, "Varn Colors", "gone")
         self.assertEqual(self.value(v, "$colour(Normal text)"), "4")
         # Cancel puts back what a click changed.
-        v.ctl("post", 115)
+        varn_e2e.open_from_menu(v, 115, "Varn Colors")
         self.dialog(v, "Varn Colors", "select", 146, 7)
         self.dialog(v, "Varn Colors", "at", 250, 206, 147, 174)
         self.dialog(v, "Varn Colors", "click", 2)
@@ -157,8 +157,7 @@ class ColoursTest(varn_e2e.VarnTest):
 
     def test_the_font_chooser_for_the_status_window(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
-        v.ctl("post", 114)
-        self.dialog(v, "Varn Font", "wait")
+        varn_e2e.open_from_menu(v, 114, "Varn Font")
         # The Status window has no "Set as default".
         self.assertEqual(self.dialog(v, "Varn Font", "visible", 102), "0")
         self.dialog(v, "Varn Font", "select", 1136, 0)

@@ -214,7 +214,7 @@ class MenuDialogsTest(varn_e2e.VarnTest):
         # leaves it so.
         timer = "Varn Online Timer"
         for _ in range(2):
-            self.ctl_ok(v, "post", 113)
+            varn_e2e.open_from_menu(v, 113, timer)
             self.assertEqual("[no date]", self.ctl_ok(v, "dialog", timer, "gettext", 224))
             self.ctl_ok(v, "dialog", timer, "click", 223)
             self.assertTrue(varn_e2e.wait_until(
@@ -225,8 +225,7 @@ class MenuDialogsTest(varn_e2e.VarnTest):
         # DCC Chat asks for the nick; the DCC Send file dialog; the about box.
         for command, title, button in ((118, "Varn DCC Chat", 2), (117, "Varn DCC Send", 2),
                                        (112, "Varn Finger", 2), (133, "About Varn", 1)):
-            self.ctl_ok(v, "post", command)
-            self.ctl_ok(v, "dialog", title, "wait")
+            varn_e2e.open_from_menu(v, command, title)
             self.ctl_ok(v, "dialog", title, "click", button)
             self.ctl_ok(v, "dialog", title, "gone")
         self.assertEqual(0, v.close())
@@ -398,12 +397,10 @@ class SmallDialogsTest(varn_e2e.VarnTest):
         def missing(line):
             return line.startswith("* Unable to open '") and line.endswith("\\varn.hlp'")
         # Help > Contents.
-        r = v.ctl("post", 130)
-        self.assertEqual(0, r.returncode, r.stderr)
+        varn_e2e.open_from_menu(v, 130)
         self.wait_status(missing, "of the missing help file")
         # The about box's Introduction and Author! buttons.
-        r = v.ctl("post", 133)
-        self.assertEqual(0, r.returncode, r.stderr)
+        varn_e2e.open_from_menu(v, 133, "About Varn")
         for button in (156, 159):
             before = len(self.status_lines())
             self.dialog("About Varn", "click", button)

@@ -73,8 +73,7 @@ class EditorTest(varn_e2e.VarnTest):
             return f.read()
 
     def open_editor(self, v):
-        v.ctl("post", CMD_REMOTE)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
         self.assertIn("alias probe return", self.dialog(v, EDITOR, "gettext", TEXT))
 
     def test_cancel_keeps_the_file_and_ok_saves_and_reloads(self):
@@ -177,7 +176,7 @@ class EditorTest(varn_e2e.VarnTest):
         v = self.make()
         self.open_editor(v)
         self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return open")
-        v.ctl("post", CMD_ALIASES)
+        varn_e2e.open_from_menu(v, CMD_ALIASES)
         self.dialog(v, BRACKETS, "wait")
         self.assertEqual(self.dialog(v, BRACKETS, "gettext", MESSAGE_TEXT),
                          "There seems to be a bracket mis-match\nin the general area of line 1.")
@@ -186,11 +185,11 @@ class EditorTest(varn_e2e.VarnTest):
         # Still the remote file.
         self.assertEqual(self.text(v), "alias probe {\n  return open")
         self.dialog(v, EDITOR, "settext", TEXT, "alias probe {\r\n  return closed\r\n}")
-        v.ctl("post", CMD_ALIASES)
+        varn_e2e.open_from_menu(v, CMD_ALIASES)
         varn_e2e.wait_until(lambda: self.text(v) == "fromalias return alias", 30)
         self.assertEqual(self.text(v), "fromalias return alias")
         # Back on the remote view: the text read back when it was left.
-        v.ctl("post", CMD_REMOTE)
+        varn_e2e.open_from_menu(v, CMD_REMOTE)
         varn_e2e.wait_until(lambda: "closed" in self.text(v), 30)
         self.assertEqual(self.text(v), "alias probe {\n  return closed\n}")
         self.dialog(v, EDITOR, "click", 2)
@@ -256,8 +255,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.answer_changed(v, "probe.vrn", NO)
 
         # The editor saves the menu bar's section of the file: nobody is asked about that.
-        v.ctl("post", CMD_POPUPS)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
         self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
         varn_e2e.wait_until(lambda: "Bar item" in self.text(v), 30)
         self.dialog(v, EDITOR, "settext", TEXT, "Bar item:echo b\r\nSaved item:echo c")
@@ -283,8 +281,7 @@ class EditorTest(varn_e2e.VarnTest):
 
     def test_ok_rebuilds_the_menu_bar_and_the_placement_comes_back_after_a_restart(self):
         v = self.make()
-        v.ctl("post", CMD_POPUPS)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
         self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
         varn_e2e.wait_until(
             lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Menu Bar", 30)
@@ -348,8 +345,7 @@ class EditorTest(varn_e2e.VarnTest):
             f.write("".join(line % i for i in range(250000)))
         self.assertEqual(v.cmd("/load -rs big.vrn"), 1)
         self.assertEqual(v.eval("$big0249999"), (1, "x" * 80))
-        v.ctl("post", CMD_REMOTE)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
         self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
         # The program answers while the text is still going in, and Cancel closes the editor
         # then.
@@ -359,8 +355,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.eval("$big0000001"), (1, "x" * 80))
         # Opened again, the editor shows the whole file.
-        v.ctl("post", CMD_REMOTE)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
         self.assertTrue(varn_e2e.wait_until(
             lambda: "/250000 lines" in self.dialog(v, EDITOR, "gettext", STATUS), 120))
         self.assertEqual(self.label(v), "File: big.vrn")
@@ -380,9 +375,14 @@ class EditorTest(varn_e2e.VarnTest):
         return self.dialog(v, EDITOR, "gettext", FILE_LABEL)
 
     def file_dialog(self, v, title, path):
-        """Types a path (as Wine sees it) into a file dialog's name field and presses OK."""
+        """Types a path (as Wine sees it) into a file dialog's name field and presses OK once
+        the field holds it."""
         self.dialog(v, title, "wait")
         self.dialog(v, title, "settext", 1148, windows_path(path))
+        if not varn_e2e.wait_until(
+                lambda: self.dialog(v, title, "gettext", 1148) == windows_path(path), 30):
+            self.fail("the name field of %r holds %r"
+                      % (title, self.dialog(v, title, "gettext", 1148)))
         self.dialog(v, title, "click", 1)
         self.dialog(v, title, "gone")
 
@@ -536,8 +536,7 @@ class EditorTest(varn_e2e.VarnTest):
                     "n1=Second:echo 2\n")
         v.ctl("cmd", "/load -pc popups.ini")
         v.ctl("cmd", "/load -ps popups.ini")
-        v.ctl("post", CMD_POPUPS)
-        self.dialog(v, EDITOR, "wait")
+        varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
         self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST)
         varn_e2e.wait_until(lambda: "Status item" in self.text(v), 30)
         self.assertEqual(self.dialog(v, EDITOR, "gettext", 211), "Editing: Status")

@@ -82,7 +82,7 @@ class ListsTest(varn_e2e.VarnTest):
             self.assertIn("#open1 2", saved[1:])
 
             # The dialog's filters show the saved list again: the topic match ...
-            v.ctl("post", 106)
+            varn_e2e.open_from_menu(v, 106, "List Channels")
             self.dialog(v, "List Channels", "settext", LIST_MATCH, "*find*")
             self.dialog(v, "List Channels", "click", LIST_TOPICS)
             self.dialog(v, "List Channels", "click", LIST_APPLY)
@@ -243,7 +243,7 @@ class ListsTest(varn_e2e.VarnTest):
                                          "#../../../escaped 3 path", "#fine 7"])
             # Showing the saved list again does not ask the server.
             count = len(server.lines())
-            v.ctl("post", 106)
+            varn_e2e.open_from_menu(v, 106, "List Channels")
             self.dialog(v, "List Channels", "settext", LIST_MATCH, "#f*")
             self.dialog(v, "List Channels", "click", LIST_APPLY)
             self.wait_listed(v, ["#fine"])

@@ -56,8 +56,7 @@ class OptionsDialog(varn_e2e.VarnTest):
         return lines[0], lines[1:-1]
 
     def open_by_menu(self, v):
-        v.ctl("post", CMD_OPTIONS)
-        self.dialog(v, "wait")
+        varn_e2e.open_from_menu(v, CMD_OPTIONS, TITLE)
 
     def visible(self, v, name):
         return self.dialog(v, "visible", ID[name])[0] == "1"

@@ -190,9 +190,8 @@ class LockPage(Pages):
         self.dialog(v, "settext", 131, "opensesame", title=password)
         self.dialog(v, "click", 1, title=password)
         self.dialog(v, "gone", title=password)
-        # A command posted after the click comes after any prompt the click left behind.
-        self.assertEqual(v.ctl("post", 133).returncode, 0)   # Help > About
-        self.dialog(v, "wait", title="About Varn")
+        # A menu command chosen after the click comes after any prompt the click left behind.
+        varn_e2e.open_from_menu(v, 133, "About Varn")
         self.dialog(v, "gone", title=password)
         self.dialog(v, "click", 1, title="About Varn")
         self.dialog(v, "gone", title="About Varn")

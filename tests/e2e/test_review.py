@@ -5,7 +5,6 @@ import contextlib
 import os
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -121,7 +120,9 @@ class ReviewTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
     def test_a_long_echo_is_one_printed_line(self):
-        v = self.launch()
+        # Nothing tiles or cascades the windows by itself: the Status window starts narrower
+        # than the frame.
+        v = self.launch(ini={"options": {"n5": ",,1,1"}})
         before = self.lines(v, "Status Window")
         text = " ".join("piece%02d" % i for i in range(60))   # far wider than the window
         self.assertEqual(v.cmd("/echo -s " + text), 1)
@@ -130,8 +131,13 @@ class ReviewTest(varn_e2e.VarnTest):
         self.assertEqual(self.count(v, "Status Window", "piece00*piece59"), 1)
         self.assertEqual(len(after), len(before) + 1)
         # The window tiled to the whole frame, wider: the same lines.
-        v.ctl("post", 122)
-        time.sleep(1.5)
+        def status_width():
+            return [c["rect"][2] - c["rect"][0] for c in v.info()[1]
+                    if c["title"].startswith("Status")][0]
+        before_tile = status_width()
+        varn_e2e.open_from_menu(v, 122)
+        self.assertTrue(varn_e2e.wait_until(lambda: status_width() > before_tile, 15),
+                        "the window was not tiled wider than %d" % before_tile)
         self.assertEqual(self.lines(v, "Status Window"), after)
         self.assertEqual(v.close(), 0)
 

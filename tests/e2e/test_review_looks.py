@@ -120,7 +120,7 @@ class ReviewLooksTest(varn_e2e.VarnTest):
         v = self.launch(ini=NO_EXIT_QUESTION)
         # The Status window keeps the stored "FixedSys": whatever face stands in for it, the
         # chooser opens with that face chosen and the window's size; OK then keeps both.
-        v.ctl("post", 114)
+        varn_e2e.open_from_menu(v, 114, "Varn Font")
         r = v.ctl("dialog", "Varn Font", "gettext", 1136)
         self.assertEqual(r.returncode, 0, r.stderr)
         face = r.stdout.strip()

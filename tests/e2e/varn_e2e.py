@@ -10,6 +10,7 @@ import configparser
 import locale
 import os
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -460,6 +461,98 @@ def wait_until(check, timeout, interval=0.3):
             return value
         time.sleep(interval)
     return check()
+
+
+# How a user reaches the frame's menu commands the tests choose: the menu bar's drop-down and
+# its item, in res/varn.rc's words; the letter after "&" is the key that chooses each.
+FRAME_MENU = {
+    102: ("&File", "&Options"),
+    106: ("&Tools", "Channels &List..."),
+    107: ("&Tools", "&Aliases..."),
+    108: ("&Tools", "&Popups..."),
+    109: ("&Tools", "&Remote..."),
+    112: ("&Tools", "&Finger..."),
+    113: ("&Tools", "Online &Timer..."),
+    116: ("&Tools", "Address &Book..."),
+    121: ("&Tools", "&Notify List"),
+    117: ("&DCC", "&Send..."),
+    118: ("&DCC", "&Chat..."),
+    114: ("&Window", "&Font..."),
+    115: ("&Window", "C&olors..."),
+    122: ("&Window", "&Tile"),
+    130: ("&Help", "&Contents"),
+    133: ("&Help", "&About Varn..."),
+}
+
+
+def frame_menu_items():
+    """The frame menu's items as the resource script writes them: command -> (drop-down, item)."""
+    items, popup, inside = {}, None, False
+    with open(os.path.join(ROOT, "res", "varn.rc"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("IDR_FRAME_MENU "):
+                inside = True
+            elif inside and line.startswith("END"):
+                break
+            elif inside:
+                m = re.match(r'\s*POPUP "([^"]*)"', line)
+                if m:
+                    popup = m.group(1)
+                m = re.match(r'\s*MENUITEM "([^"]*)", (\d+)', line)
+                if m:
+                    items[int(m.group(2))] = (popup, m.group(1))
+    return items
+
+
+def menu_key(text):
+    """The key that chooses a menu text: the letter after its "&"."""
+    return text[text.index("&") + 1].lower()
+
+
+def frame_menu_bar_point(v):
+    """A screen point on the frame's menu bar right of its drop-downs and left of the buttons
+    a maximised child puts there: the frame's X window, without a window manager, begins
+    with the menu bar."""
+    import input_keys
+
+    def find():
+        out = input_keys.xdotool("search", "--onlyvisible", "--name", "^Varn32( |$)")
+        ids = [line for line in out.split("\n") if line.strip()]
+        return ids[0] if ids else None
+    window = wait_until(find, 15)
+    if not window:
+        raise AssertionError("no X window of the frame")
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                         timeout=20).stdout
+    values = dict(line.strip().partition(":")[::2] for line in out.split("\n") if ":" in line)
+    left = int(values["Absolute upper-left X"])
+    top = int(values["Absolute upper-left Y"])
+    return window, left + int(values["Width"]) * 2 // 3, top + 8
+
+
+def open_from_menu(v, command, dialog=None):
+    """Chooses one of the frame's menu commands as a user does: a click on the frame's menu
+    bar makes the frame the active window, Alt with the drop-down's letter opens the
+    drop-down and the item's letter chooses the item. With a dialog's title, waits for that
+    dialog to show."""
+    import input_keys
+    path = FRAME_MENU[command]
+    actual = frame_menu_items().get(command)
+    if actual != path:
+        raise AssertionError("the frame menu holds command %d as %r, not %r"
+                             % (command, actual, path))
+    keys = input_keys.InputKeys(v)
+    window, x, y = frame_menu_bar_point(v)
+    input_keys.xdotool("windowraise", window)
+    input_keys.xdotool("windowfocus", window)
+    keys.click(x, y)
+    keys.key("alt+" + menu_key(path[0]), menu_key(path[1]))
+    if dialog:
+        r = v.ctl("dialog", dialog, "wait")
+        if r.returncode != 0:
+            v.screenshot("menu-failed-%d" % command)
+            raise AssertionError("%s > %s did not open %r: %s"
+                                 % (path[0], path[1], dialog, r.stderr))
 
 
 class VarnTest(unittest.TestCase):

@@ -118,6 +118,30 @@ TEST_F(KeyboardHookTest, AltGrCharactersAreNotTakenAsShortcuts) {
   EXPECT_EQ(down('X', ALT | 1), 0);   // a letter without a command goes on
 }
 
+TEST_F(KeyboardHookTest, AltLetGoAfterATakenKeyDoesNotReachTheWindow) {
+  // Alt+E is taken: the window never sees a key between Alt's press and release, and
+  // would open its menu bar on the release.
+  keys_down({VK_MENU});
+  EXPECT_EQ(down(VK_MENU, ALT | 1), 0);
+  EXPECT_EQ(down('E', ALT | 1), 1);
+  EXPECT_EQ(up('E', ALT), 0);
+  keys_down({});
+  EXPECT_EQ(up(VK_MENU), 1);
+  // Alt pressed and let go alone reaches the window, which opens its menu bar.
+  keys_down({VK_MENU});
+  EXPECT_EQ(down(VK_MENU, ALT | 1), 0);
+  keys_down({});
+  EXPECT_EQ(up(VK_MENU), 0);
+  // So does Alt with a key the hook leaves alone.
+  keys_down({VK_MENU});
+  EXPECT_EQ(down(VK_MENU, ALT | 1), 0);
+  EXPECT_EQ(down('X', ALT | 1), 0);
+  EXPECT_EQ(up('X', ALT), 0);
+  keys_down({});
+  EXPECT_EQ(up(VK_MENU), 0);
+  taken();
+}
+
 TEST_F(KeyboardHookTest, EditboxKeysBecomeKeyCommandsOfTheWindow) {
   window_rec* rec = rec_of(status);
   struct key_case {
