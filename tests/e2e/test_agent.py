@@ -44,15 +44,23 @@ def plain(text):
 def reg(*args):
     varn_e2e.ensure_display()
     varn_e2e.warm_desktop()
-    varn_e2e.wine_reg(*args)
+    return varn_e2e.wine_reg(*args)
+
+
+# Whether the stand-in's classes are registered for the next program started.
+registered = False
 
 
 def register(on):
+    global registered
+    registered = on
     for clsid in CLASSES:
         key = "HKLM\\Software\\Classes\\CLSID\\" + clsid
         if on:
-            reg("add", key + "\\InprocServer32", "/ve", "/d", windows_path(STANDIN), "/f")
-            reg("add", key + "\\InprocServer32", "/v", "ThreadingModel", "/d", "Apartment", "/f")
+            for args in (("/ve", "/d", windows_path(STANDIN)),
+                         ("/v", "ThreadingModel", "/d", "Apartment")):
+                run = reg("add", key + "\\InprocServer32", *args, "/f")
+                assert run.returncode == 0, "reg add %s: %s%s" % (key, run.stdout, run.stderr)
         else:
             reg("delete", key, "/f")
 
@@ -79,7 +87,13 @@ class AgentTest(varn_e2e.VarnTest):
             os.environ["VARN_STANDIN_HOLD"] = "1"
         else:
             os.environ.pop("VARN_STANDIN_HOLD", None)
-        return v.start(list(args))
+        started = v.start(list(args))
+        if registered:
+            # The program looks for the agent server from a message it posts to itself at
+            # start-up, which a request of ours may pass: wait until it has looked.
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$agentver")[1] != "0", 30),
+                            "the program never found the agent server")
+        return started
 
     def log(self):
         try:
