@@ -25,32 +25,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
-
-
-def peak_memory_kb(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def find_pid(fragment):
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                cmdline = f.read().replace(b"\0", b" ").decode("latin-1")
-        except OSError:
-            continue
-        if fragment in cmdline and "varn.exe" in cmdline and "varnctl" not in cmdline \
-                and "python" not in cmdline:
-            return int(entry)
-    return 0
+from proc_status import find_pid, status_kb  # noqa: E402
 
 
 class Pinger:
@@ -115,7 +90,7 @@ def one_run(count, number):
             refill_pings = pinger.stop()
             v.ctl("dialog", "List Channels", "click", 1)
             v.ctl("dialog", "List Channels", "gone")
-            peak = peak_memory_kb(find_pid("bench-channels-list-%d" % number))
+            peak = status_kb(find_pid("bench-channels-list-%d" % number, also="varn.exe"), "VmHWM")
             return listed, refill, listing_pings + "; again: " + refill_pings, shown, peak
         finally:
             v.kill()

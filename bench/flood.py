@@ -273,32 +273,6 @@ def wineserver_pid():
     return 0
 
 
-def peak_memory_kb(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def find_pid(fragment, start=""):
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                cmdline = f.read().replace(b"\0", b" ").decode("latin-1")
-        except OSError:
-            continue
-        if (fragment in cmdline and cmdline.startswith(start) and "varnctl" not in cmdline
-                and "python" not in cmdline):
-            return int(entry)
-    return 0
-
-
 def run_varn(nicks, lines, channels=1):
     import varn_e2e
     server = FloodServer()
@@ -318,7 +292,7 @@ def run_varn(nicks, lines, channels=1):
         pids = [p for p in (pid, wineserver_pid()) if p]
         join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, pids)
         rate, cpu = server.flood(lines, min(nicks, 10000), pid)
-        peak = peak_memory_kb(pid) if pid else 0
+        peak = status_kb(pid, "VmHWM") if pid else 0
         open(stop, "w").close()
         report = pinger.communicate(timeout=120)[0].decode("latin-1")
         pinger = None
@@ -426,7 +400,7 @@ def run_hexchat(nicks, lines, channels=1):
         join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels,
                                                                 [pid] if pid else [])
         rate, cpu = server.flood(lines, min(nicks, 10000), pid)
-        peak = peak_memory_kb(pid) if pid else 0
+        peak = status_kb(pid, "VmHWM") if pid else 0
         return join_time, fill_time, rate, peak, None, None, cpu, fills, fill_cpu
     finally:
         server.close()
@@ -479,7 +453,7 @@ def run_irssi(nicks, lines, channels=1):
         server.accept()
         join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, [proc.pid])
         rate, cpu = server.flood(lines, min(nicks, 10000), proc.pid)
-        peak = peak_memory_kb(proc.pid)
+        peak = status_kb(proc.pid, "VmHWM")
         return join_time, fill_time, rate, peak, None, None, cpu, fills, fill_cpu
     finally:
         stop.set()

@@ -40,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import varn_e2e  # noqa: E402
+from proc_status import find_pid, status_kb  # noqa: E402
 
 WORKLOADS = ["empty", "len", "hadd", "hget", "tokens", "regex", "alias", "drawtext"]
 TEXT20 = "abcdefghijklmnopqrst"
@@ -70,34 +71,6 @@ ALIASES = [
 ]
 
 
-def resident_kb(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def program_pid(folder):
-    """The pid of the Wine process running the program copied into `folder`."""
-    exe = os.path.join(folder, "varn.exe")
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                cmdline = f.read().replace(b"\0", b" ").decode("latin-1")
-        except OSError:
-            continue
-        if "varn.exe" in cmdline and "varnctl" not in cmdline and "python" not in cmdline and (
-                exe in cmdline or exe.replace("/", "\\") in cmdline or folder in cmdline):
-            return int(entry)
-    return 0
-
-
 def run_varn(iterations):
     v = varn_e2e.Varn("bench_script_loops")
     with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
@@ -106,12 +79,12 @@ def run_varn(iterations):
             f.write("n%d=%s\n" % (i, line))
     try:
         v.start()
-        pid = program_pid(v.folder)
+        pid = find_pid(os.path.join(v.folder, "varn.exe"))
         for line in ("/set %bench_words " + WORDS100, "/hmake bench 1000",
                      "/window -p @p 0 0 200 100"):
             if v.cmd(line) != 1:
                 raise RuntimeError("the command failed: " + line)
-        before = resident_kb(pid)
+        before = status_kb(pid, "VmRSS")
         r = {}
         for key in WORKLOADS:
             if v.cmd("/bench_%s %d" % (key, iterations)) != 1:
@@ -119,9 +92,9 @@ def run_varn(iterations):
             n, ms = v.eval("%bench_ms")
             r[key] = float(ms) * 1000.0 / iterations
         # The empty loop again, after the others: memory taken by a loop shows as growth here.
-        middle = resident_kb(pid)
+        middle = status_kb(pid, "VmRSS")
         v.cmd("/bench_empty %d" % (iterations * 5))
-        after = resident_kb(pid)
+        after = status_kb(pid, "VmRSS")
         r["rss_before"], r["rss_middle"], r["rss_after"] = before, middle, after
         if v.eval("$hget(bench,0)") != (1, str(iterations)):
             raise RuntimeError("the table did not fill: %r" % (v.eval("$hget(bench,0)"),))
