@@ -228,12 +228,14 @@ namespace {
 
 // The bytes cmd_argv needs for a line (its blanks skipped), the length of the line in *length.
 size_t argv_block_size(const char* line, size_t* length) {
-  *length = std::strlen(line);
   // Words: one per single blank that separates them (further blanks stay with the next
   // word, except for /set).
-  size_t words = *length ? 1 : 0;
-  for (size_t i = 0; i < *length; i++)
-    if (line[i] == ' ') words++;
+  size_t blanks = 0;
+  const char* end = line;
+  for (; *end; end++)
+    if (*end == ' ') blanks++;
+  *length = static_cast<size_t>(end - line);
+  size_t words = *length ? blanks + 1 : 0;
   return (words + COMMAND_ARGV_EXTRA) * sizeof(char*) + *length + 1;
 }
 
@@ -249,10 +251,10 @@ char** argv_fill(const char* line, size_t length, char* block, size_t size) {
   while (*p) {
     argv[count++] = p;
     // The word runs from its blanks to the blank after its first other character.
-    char* end = p;
-    while (*end == ' ') end++;
-    char* blank = std::strchr(end, ' ');
-    if (!blank) break;
+    char* blank = p;
+    while (*blank == ' ') blank++;
+    while (*blank && *blank != ' ') blank++;
+    if (!*blank) break;
     *blank = 0;
     p = blank + 1;
     if (skip_blanks)
@@ -336,7 +338,9 @@ struct run_state {
   line_list* calling_line;
   script_file_rec* file;
 
-  std::vector<std::string> params;
+  // $1 onward: every parameter's text followed by a 0 in one block, and pointers to them
+  // ([0] unused, then the parameters, then NULL).
+  std::vector<char> params_text;
   std::vector<char*> param_pointers;
   std::vector<piece> pieces;
   int pc;
@@ -512,21 +516,44 @@ void collect_pieces(run_state& run, int first_unsplit) {
   }
 }
 
-void params_set_from_text(run_state& run, const char* text, char separator) {
-  run.params.clear();
-  const char* p = text ? text : "";
+size_t params_count(const run_state& run) {
+  return run.param_pointers.size() < 2 ? 0 : run.param_pointers.size() - 2;
+}
+
+// The parameters are the text's words between the separators (a run of them is one).
+void params_set_from_text(run_state& run, const char* text, size_t length, char separator) {
+  run.params_text.assign(text, text + length);
+  run.params_text.push_back(0);
+  run.param_pointers.assign(1, nullptr);
+  char* p = run.params_text.data();
   while (*p) {
     while (*p == separator) p++;
     if (!*p) break;
-    const char* start = p;
+    run.param_pointers.push_back(p);
     while (*p && *p != separator) p++;
-    run.params.emplace_back(start, static_cast<size_t>(p - start));
+    if (*p) *p++ = 0;
   }
+  run.param_pointers.push_back(nullptr);
 }
 
-void params_refresh(run_state& run) {
+void params_set_from_text(run_state& run, const char* text, char separator) {
+  if (!text) text = "";
+  params_set_from_text(run, text, std::strlen(text), separator);
+}
+
+// The parameters are the texts of a list's nodes.
+void params_set_from_list(run_state& run, const line_list* list) {
+  run.params_text.clear();
+  for (const line_list* node = list; node; node = node->next) {
+    const char* text = node->text ? node->text : "";
+    run.params_text.insert(run.params_text.end(), text, text + std::strlen(text) + 1);
+  }
   run.param_pointers.assign(1, nullptr);
-  for (std::string& param : run.params) run.param_pointers.push_back(&param[0]);
+  char* p = run.params_text.data();
+  for (const line_list* node = list; node; node = node->next) {
+    run.param_pointers.push_back(p);
+    p += std::strlen(p) + 1;
+  }
   run.param_pointers.push_back(nullptr);
 }
 
@@ -539,7 +566,7 @@ void identifier_run_fill(run_state& run, identifier_run& ir, line_list* words, i
   ir.work_a = run.a;
   ir.work_b = run.b;
   ir.params = run.param_pointers.data();
-  ir.param_count = static_cast<int>(run.params.size());
+  ir.param_count = static_cast<int>(params_count(run));
   ir.last_input = run.last_input;
   ir.source_mode = run.source;
   ir.condition = condition;
@@ -774,16 +801,61 @@ int alias_call(run_state& run, line_list* definition, int show) {
   return STEP_NEXT;
 }
 
-int tokenize(run_state& run, char** argv) {
-  long code = argv[1] ? std::strtol(argv_word(argv[1]), nullptr, 10) : 0;
-  run.params.clear();
-  if (code >= 1 && code <= 255) {
-    char text[TEXT_MAX] = "";
-    argv_join(2, text, argv, sizeof text);
-    params_set_from_text(run, text, static_cast<char>(code));
+// /tokenize C TEXT, from the line after the blank that ends the command's name: C is the
+// separator's character code, TEXT the rest of the line without its blanks at the end (at
+// most TEXT_MAX - 1 characters), cut into $1 onward.
+int tokenize(run_state& run, const char* args) {
+  const char* p = args;
+  while (*p == ' ') p++;
+  char code_word[32];
+  size_t code_length = 0;
+  for (; *p && *p != ' '; p++)
+    if (code_length < sizeof code_word - 1) code_word[code_length++] = *p;
+  code_word[code_length] = 0;
+  long code = std::strtol(code_word, nullptr, 10);
+  const char* text = *p ? p + 1 : p;
+  if (code < 1 || code > 255) text = "";
+  const char separator = static_cast<char>(code);
+  // Copied and cut in one pass; a text with blanks at its end (unless they separate) or
+  // longer than the limit is measured first.
+  const size_t limit = TEXT_MAX - 1;
+  if (run.params_text.size() < limit + 1) run.params_text.resize(limit + 1);
+  char* out = run.params_text.data();
+  run.param_pointers.assign(1, nullptr);
+  size_t n = 0;
+  bool in_word = false;
+  for (; n < limit && text[n]; n++) {
+    char c = text[n];
+    if (c == separator) {
+      out[n] = 0;
+      in_word = false;
+    } else {
+      out[n] = c;
+      if (!in_word) run.param_pointers.push_back(out + n);
+      in_word = true;
+    }
   }
-  params_refresh(run);
+  out[n] = 0;
+  run.param_pointers.push_back(nullptr);
+  if (text[n] || (separator != ' ' && n > 0 && text[n - 1] == ' ')) {
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') length--;
+    if (length > limit) length = limit;
+    params_set_from_text(run, text, length, separator);
+  }
   return STEP_NEXT;
+}
+
+// A /tokenize line runs from its text, without cutting it into words first (a long text
+// would be cut only to be joined again). 1 when the line was one.
+int tokenize_line(run_state& run, const char* line, int* result) {
+  const char* name = strip_prefixes(line, nullptr, nullptr);
+  if (str_nocase_compare_n(name, "tokenize", 8) != 0 || (name[8] != ' ' && name[8] != 0))
+    return 0;
+  int index = command_builtin_find("tokenize");
+  if (index < 0 || builtin_table[index].kind != BUILTIN_TOKENIZE) return 0;
+  *result = tokenize(run, name[8] ? name + 9 : name + 8);
+  return 1;
 }
 
 int break_or_continue(run_state& run, int is_break) {
@@ -797,10 +869,11 @@ struct dispatch_argv {
   alignas(char*) char small[768];
   char** argv = nullptr;
   bool heap = false;
-  explicit dispatch_argv(const char* line) {
-    if (!line) line = "";
+  const char* line;
+  size_t length;
+  const char* text = nullptr;  // the block's copy of the line
+  explicit dispatch_argv(const char* from) : line(from ? from : "") {
     while (*line == ' ') line++;
-    size_t length;
     size_t size = argv_block_size(line, &length);
     char* block = small;
     if (size > sizeof small) {
@@ -811,13 +884,18 @@ struct dispatch_argv {
       std::memset(small, 0, size);
     }
     argv = argv_fill(line, length, block, size);
+    text = block + (size - length - 1);
   }
+  // The line from word `index` (one of argv's) to its end.
+  const char* rest(int index) const { return line + (argv[index] - text); }
   ~dispatch_argv() {
     if (heap) cmd_argv_free(argv);
   }
 };
 
 int dispatch(run_state& run, const char* line, int show) {
+  int tokenized;
+  if (tokenize_line(run, line, &tokenized)) return tokenized;
   dispatch_argv words(line);
   char** argv = words.argv;
   if (!argv) return script_error(nullptr, nullptr, ALLOC_TAG_BEAN, SCRIPT_ERROR_ALLOCATION);
@@ -853,7 +931,7 @@ int dispatch(run_state& run, const char* line, int show) {
         if (run.frame) event_frame_halt(run.frame);
         result = COMMAND_DONE;
         break;
-      case BUILTIN_TOKENIZE: result = tokenize(run, argv); break;
+      case BUILTIN_TOKENIZE: result = tokenize(run, argv[1] ? words.rest(1) : ""); break;
       case BUILTIN_GOTO: result = goto_label_take(run, argv); break;
       default: {
         command_call call = {run.window, argv, run.a, run.b, run.l, run.source, show, run.mode,
@@ -888,9 +966,10 @@ int run_command(run_state& run, const char* text, int no_alias, int show) {
     return COMMAND_FAILED;
   }
   char* line = run.l;
-  identifier_words_join(words, line, COMMAND_BUFFER_SIZE);
+  size_t line_length = 0;
+  identifier_words_join(words, line, COMMAND_BUFFER_SIZE, &line_length);
   identifier_words_free(words);
-  if (std::strlen(line) > static_cast<size_t>(COMMAND_LINE_MAX)) {
+  if (line_length > static_cast<size_t>(COMMAND_LINE_MAX)) {
     char name[16];
     const char* command = strip_prefixes(text, nullptr, nullptr);
     size_t length = 0;
@@ -924,7 +1003,8 @@ int run_command(run_state& run, const char* text, int no_alias, int show) {
     } catch (const std::bad_alloc&) {
       return script_error(nullptr, nullptr, ALLOC_TAG_TINKERTOY, SCRIPT_ERROR_ALLOCATION);
     }
-    std::vector<std::string> words_of(run.params);
+    std::vector<std::string> words_of(run.param_pointers.begin() + 1,
+                                      run.param_pointers.begin() + 1 + params_count(run));
     int result = STEP_NEXT;
     for (const std::string& word : words_of) {
       std::string repeated = copy;
@@ -1292,13 +1372,8 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
     run->chain = 0;
     run->goto_pending = 0;
     run->first_override = 0;
-    if (parameter_list) {
-      for (line_list* node = parameter_list; node; node = node->next)
-        run->params.emplace_back(node->text ? node->text : "");
-    } else {
-      params_set_from_text(*run, parameters, ' ');
-    }
-    params_refresh(*run);
+    if (parameter_list) params_set_from_list(*run, parameter_list);
+    else params_set_from_text(*run, parameters, ' ');
     window_check(*run);
 
     // The first character of the first line.

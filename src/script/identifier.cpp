@@ -274,27 +274,31 @@ line_list* identifier_words_make(const char* text, int* failed) {
   return words;
 }
 
-int identifier_words_join(const line_list* words, char* out, size_t size) {
+int identifier_words_join(const line_list* words, char* out, size_t size, size_t* length) {
+  if (length) *length = 0;
   if (!size) return 0;
   size_t len = 0;
-  out[0] = 0;
   for (const line_list* w = words; w; w = w->next) {
     const char* text = w->text ? w->text : "";
-    size_t need = strlen(text) + (w->w8 && w != words ? 1 : 0);
-    if (len + need > size - 1) {
+    size_t n = strlen(text);
+    bool blank = w->w8 && w != words;
+    if (len + n + (blank ? 1 : 0) > size - 1) {
       // Cut: as much as fits.
-      if (w->w8 && w != words && len < size - 1) out[len++] = ' ';
+      if (blank && len < size - 1) out[len++] = ' ';
       size_t room = size - 1 - len;
-      memcpy(out + len, text, strnlen(text, room));
-      len += strnlen(text, room);
+      if (n > room) n = room;
+      memcpy(out + len, text, n);
+      len += n;
       out[len] = 0;
+      if (length) *length = len;
       return 0;
     }
-    if (w->w8 && w != words) out[len++] = ' ';
-    memcpy(out + len, text, strlen(text));
-    len += strlen(text);
-    out[len] = 0;
+    if (blank) out[len++] = ' ';
+    memcpy(out + len, text, n);
+    len += n;
   }
+  out[len] = 0;
+  if (length) *length = len;
   return 1;
 }
 
@@ -974,8 +978,8 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
   int result;
   if (text[0] == '%') {
     // 3. Variables.
-    char value[LINE_TEXT_MAX + 1];
-    if (var_substitute_words(word, run->words, value, run->locals, run->nested ? 1 : 0))
+    const char* value;
+    if (var_substitute_words(word, run->words, &value, run->locals, run->nested ? 1 : 0))
       result = word_set_value(word, value);
     else
       result = word_set_value(word, word->text);

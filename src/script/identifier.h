@@ -70,8 +70,8 @@ line_list* identifier_words_make(const char* text, int* failed);
 // identifier_words_make cuts, so a loop's commands are cut without asking the heap each time.
 void identifier_words_free(line_list* words);
 // Joins the words into out, a blank before every word whose blank mark is set, at most
-// size - 1 characters. Returns 1, or 0 when the text was cut.
-int identifier_words_join(const line_list* words, char* out, size_t size);
+// size - 1 characters, its length in *length when given. Returns 1, or 0 when the text was cut.
+int identifier_words_join(const line_list* words, char* out, size_t size, size_t* length = nullptr);
 
 // Evaluates a whole text in place (size: the size of the caller's buffer). window 1 or a
 // closed window means the Status window. With a parameter text, $1- are its words ($2 and on

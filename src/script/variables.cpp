@@ -489,9 +489,9 @@ static int word_is_assigned_name(const line_list* word, const line_list* first) 
   return 0;
 }
 
-int var_substitute_words(line_list* word, line_list* first, char* value_out, line_list* locals,
+int var_substitute_words(line_list* word, line_list* first, const char** value, line_list* locals,
                          int mode) {
-  if (value_out) value_out[0] = 0;
+  *value = "";
   if (!word || !word->text || !strcmp(word->text, "%")) return 0;
   if (mode == 0 && first) {
     line_list* next = word->next;
@@ -505,7 +505,8 @@ int var_substitute_words(line_list* word, line_list* first, char* value_out, lin
     }
     if (word_is_assigned_name(word, first)) return 0;
   }
-  var_get(word->text, value_out, locals);
+  line_list* line = var_get(word->text, nullptr, locals);
+  if (line && line->text) *value = line_value(line->text);
   return 1;
 }
 

@@ -66,11 +66,11 @@ void var_timers_end_of_command();
 void var_timer_remove(const char* name);
 
 // Substitution of one "%" word of a command line's word list (first is the line's first
-// word). 1 when value_out holds the value to put in place of the word, 0 when the word is
-// left as it is (a variable name that a command assigns, "%" alone). An assignment line
-// "%x = value" is rewritten into "set %x value" (the first word's text changes) and 0 is
-// returned. value_out: at least LINE_TEXT_MAX + 1 bytes.
-int var_substitute_words(line_list* word, line_list* first, char* value_out, line_list* locals,
+// word). 1 when *value points to the value to put in place of the word (the variable's own
+// text, "" for none: valid until the variables change), 0 when the word is left as it is (a
+// variable name that a command assigns, "%" alone). An assignment line "%x = value" is
+// rewritten into "set %x value" (the first word's text changes) and 0 is returned.
+int var_substitute_words(line_list* word, line_list* first, const char** value, line_list* locals,
                          int mode);
 
 // Commands. argv as built by the executor (argv[0] the command name, then the words, then

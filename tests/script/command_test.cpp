@@ -564,6 +564,46 @@ TEST_F(CommandRun, TokenizeAndStar) {
   EXPECT_EQ(echoes(), "[item x][item y][item z]");
 }
 
+// /tokenize reads its text from the evaluated line as the line's words would join again:
+// the blanks at its end go, those inside stay with the words, and an unknown code leaves no
+// words. (Blanks inside a value come from $chr(32): the line's own blanks are single ones.)
+TEST_F(CommandRun, TokenizeCutsTheRestOfTheLine) {
+  const struct {
+    const char* line;
+    const char* echoed;
+  } cases[] = {
+      {"tokenize 32 a b  c", "[3:a:b:c]"},
+      {"tokenize 44 ,,a,,", "[1:a::]"},
+      {"tokenize 44 $+(a,$chr(44),$chr(32),$chr(32),b,$chr(32),$chr(32))", "[2:a:  b:]"},
+      {"tokenize 44 $+($chr(32),x,$chr(44),y,$chr(44),$chr(32))", "[2: x:y:]"},
+      {"tokenize 32 $+($chr(32),x,$chr(32),$chr(32),y,$chr(32))", "[2:x:y:]"},
+      {"TOKENIZE 44 p,q", "[2:p:q:]"},
+      {".tokenize 44 p,q", "[2:p:q:]"},
+      {"tokenize 44", "[0:::]"},
+      {"tokenize 44 ", "[0:::]"},
+      {"tokenize 44      ", "[0:::]"},
+      {"tokenize", "[0:::]"},
+      {"tokenize 0 a b", "[0:::]"},
+      {"tokenize 256 a b", "[0:::]"},
+      {"tokenize x a b", "[0:::]"},
+      {"tokenize 32x a b", "[2:a:b:]"},
+  };
+  for (const auto& c : cases) {
+    echoed().clear();
+    std::string line = std::string("//tokenize 32 old words here | ") + c.line +
+                       " | echo -s $0 $+ : $+ $1 $+ : $+ $2 $+ : $+ $3";
+    EXPECT_EQ(run(line.c_str()), COMMAND_DONE) << c.line << errors();
+    EXPECT_EQ(echoes(), c.echoed) << c.line;
+  }
+  // As many words as a line holds.
+  echoed().clear();
+  std::string many = "//tokenize 32";
+  for (int i = 0; i < 150; i++) many += " w" + std::to_string(1000 + i);
+  many += " | echo -s n $0 $1 $150 $151";
+  EXPECT_EQ(run(many.c_str()), COMMAND_DONE) << errors();
+  EXPECT_EQ(echoes(), "[n 150 w1000 w1149]");
+}
+
 TEST_F(CommandRun, JoinedLinesAndTheirLimit) {
   line_list* lines = line_list_insert(nullptr, "echo -s one $&", LINE_APPEND, 0);
   lines = line_list_insert(lines, "  two", LINE_APPEND, 0);

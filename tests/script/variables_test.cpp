@@ -344,8 +344,8 @@ TEST_F(VariablesTest, SubstitutionLeavesAssignedNamesAlone) {
     }
     std::vector<std::string> got;
     for (line_list* w = words; w; w = w->next) {
-      char value[LINE_TEXT_MAX + 1];
-      if (w->text[0] == '%' && var_substitute_words(w, words, value, nullptr, 0))
+      const char* value;
+      if (w->text[0] == '%' && var_substitute_words(w, words, &value, nullptr, 0))
         got.push_back(value);
       else
         got.push_back(w->text);
