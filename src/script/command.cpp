@@ -356,6 +356,56 @@ struct run_state {
   int first_override;
 };
 
+// Runs that ended, kept with their lists' room for the next runs: an alias called in a loop
+// starts a run at every call. Nested runs take their own.
+std::vector<run_state*> spare_runs;
+constexpr size_t SPARE_RUNS_MAX = 16;
+
+// A run as a new one is: zeros and empty lists.
+run_state* run_state_take() {
+  if (spare_runs.empty()) return new run_state();
+  run_state* run = spare_runs.back();
+  spare_runs.pop_back();
+  return run;
+}
+
+void run_state_give(run_state* run) {
+  if (!run) return;
+  if (spare_runs.size() < SPARE_RUNS_MAX) {
+    try {
+      run->params_text.clear();
+      run->param_pointers.clear();
+      run->pieces.clear();
+      run->loops.clear();
+      run->labels.clear();
+      run->pending_label.clear();
+      run->first_text.clear();
+      // Everything else back to zero, as value-initialisation leaves a new run.
+      run->window = nullptr;
+      run->first = nullptr;
+      run->mode = run->source = run->depth = 0;
+      run->a = run->b = run->l = nullptr;
+      run->alias_line = nullptr;
+      run->show = 0;
+      run->eval_value = 0;
+      run->frame = nullptr;
+      run->locals = nullptr;
+      run->eval_value2 = 0;
+      run->calling_line = nullptr;
+      run->file = nullptr;
+      run->pc = run->chain = run->goto_pending = 0;
+      run->last_return = nullptr;
+      std::memset(run->last_input, 0, sizeof run->last_input);
+      run->failing_line = nullptr;
+      run->first_override = 0;
+      spare_runs.push_back(run);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  delete run;
+}
+
 // Internal outcomes of one piece beside the results 0 to 3.
 enum {
   STEP_NEXT = -1,
@@ -366,8 +416,13 @@ enum {
 };
 
 int is_word(const char* text, const char* word) {
-  size_t n = std::strlen(word);
-  return str_nocase_compare_n(text, word, n) == 0 && (text[n] == ' ' || text[n] == 0);
+  for (; *word; text++, word++) {
+    unsigned char x = static_cast<unsigned char>(*text), y = static_cast<unsigned char>(*word);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return 0;
+  }
+  return *text == ' ' || *text == 0;
 }
 
 const char* skip_blanks(const char* text) {
@@ -1349,7 +1404,7 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
   int result = COMMAND_DONE;
   run_state* run = nullptr;
   try {
-    run = new run_state();
+    run = run_state_take();
     run->window = window;
     run->first = first;
     run->mode = mode;
@@ -1421,7 +1476,7 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
   }
   if (run) {
     free(run->last_return);
-    delete run;
+    run_state_give(run);
   }
   if (own_locals) line_list_free(locals);
   if (depth == 0) {

@@ -508,36 +508,59 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
 
 // ---------------------------------------------------------------- the compare chain
 
-// The installed table, and the entries of each first letter "a" to "z" in table order.
+// The installed table, and the entries of each first letter "a" to "z" in table order with
+// what their matching needs of their names.
+enum { ENTRY_PREFIX, ENTRY_SCRIPT, ENTRY_EXACT };
+struct entry_key {
+  int index;
+  size_t length;  // of the entry's name
+  int kind;       // ENTRY_PREFIX: a name ending in "(", "=" or "."; ENTRY_SCRIPT; ENTRY_EXACT
+};
 static const identifier_entry* id_table = nullptr;
-static std::vector<int> id_by_letter[26];
+static std::vector<entry_key> id_by_letter[26];
 
 void identifier_table_install(const identifier_entry* table, int count) {
   id_table = table;
-  for (std::vector<int>& letter : id_by_letter) letter.clear();
+  for (std::vector<entry_key>& letter : id_by_letter) letter.clear();
   for (int i = 0; table && i < count; i++) {
-    char first = table[i].name[0];
-    if (first >= 'a' && first <= 'z') id_by_letter[first - 'a'].push_back(i);
+    const char* name = table[i].name;
+    char first = name[0];
+    if (first < 'a' || first > 'z') continue;
+    size_t n = strlen(name);
+    char last = name[n - 1];
+    int kind = last == '(' || last == '=' || last == '.' ? ENTRY_PREFIX
+               : !str_nocase_compare(name, "script")       ? ENTRY_SCRIPT
+                                                            : ENTRY_EXACT;
+    id_by_letter[first - 'a'].push_back({i, n, kind});
   }
 }
 
-// Whether the text after "$" names this entry.
-static int entry_matches(const identifier_entry* e, const char* name) {
-  size_t n = strlen(e->name);
-  char last = e->name[n - 1];
-  if (last == '(' || last == '=' || last == '.') return !str_nocase_compare_n(name, e->name, n);
-  // "$script" is matched as a prefix ($scriptline, $scriptdir); the handler reads the rest.
-  if (!str_nocase_compare(e->name, "script")) return !str_nocase_compare_n(name, "script", 6) && !strchr(name, '(');
-  if (strchr(name, '(')) return 0;
-  size_t len = strcspn(name, ".");
-  return len == n && !str_nocase_compare_n(name, e->name, n);
-}
-
+// The entry the text after "$" names: a name ending in "(", "=" or "." matches what begins
+// with it; "$script" is matched as a prefix ($scriptline, $scriptdir: the handler reads the
+// rest) when no "(" follows; any other matches the text up to its first "." when the text
+// holds no "(".
 static const identifier_entry* chain_find(const char* name) {
   char c = lower_of(name[0]);
   if (c < 'a' || c > 'z') return nullptr;
-  for (int i : id_by_letter[c - 'a'])
-    if (entry_matches(&id_table[i], name)) return &id_table[i];
+  int has_paren = -1;       // measured when an entry needs it
+  size_t before_dot = 0;
+  for (const entry_key& key : id_by_letter[c - 'a']) {
+    const identifier_entry* e = &id_table[key.index];
+    if (key.kind == ENTRY_PREFIX) {
+      if (!str_nocase_compare_n(name, e->name, key.length)) return e;
+      continue;
+    }
+    if (has_paren < 0) {
+      has_paren = strchr(name, '(') != nullptr;
+      before_dot = strcspn(name, ".");
+    }
+    if (key.kind == ENTRY_SCRIPT) {
+      if (!str_nocase_compare_n(name, "script", 6) && !has_paren) return e;
+    } else if (!has_paren && before_dot == key.length &&
+               !str_nocase_compare_n(name, e->name, key.length)) {
+      return e;
+    }
+  }
   return nullptr;
 }
 
