@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/argv.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
@@ -461,7 +462,16 @@ int identifier_params_split(HWND, line_list* first, line_list* word, char*, char
   const char* rest = after_close;
   const char* property = (*rest == '.') ? rest : "";
   const char* trailing = (*rest == '.') ? "" : rest;
-  snprintf(name_text, sizeof name_text, "%.*s()%s", (int)name_len, word->text, property);
+  size_t at = 0;
+  auto put = [&](const char* text, size_t n) {
+    if (n > sizeof name_text - 1 - at) n = sizeof name_text - 1 - at;
+    memcpy(name_text + at, text, n);
+    at += n;
+  };
+  put(word->text, name_len);
+  put("()", 2);
+  put(property, strlen(property));
+  name_text[at] = 0;
 
   line_list* chain = nullptr;
   for (int i = 0; i <= count && !failed; i++) {
@@ -846,20 +856,31 @@ static int parameter_value(identifier_run* run, const char* t, char* out, size_t
   out[0] = 0;
   int count = run->params ? run->param_count : 0;
   if (n == 0 && m == 0 && !open_end) {
-    snprintf(out, size, "%d", count);  // $0: the number of parameters
+    // $0: the number of parameters.
+    char number[24];
+    whole_number_text(count, number);
+    str_copy(out, number, size);
     return 1;
   }
   if (n < 1) n = 1;
   if (open_end || m > count) m = count;
+  // The parameters with a blank between each two, as much as fits.
   size_t len = 0;
   for (long i = n; i <= m; i++) {
     const char* v = run->params[i] ? run->params[i] : "";
-    int written = snprintf(out + len, size - len, len ? " %s" : "%s", v);
-    if (written < 0 || (size_t)written >= size - len) {
+    size_t v_len = strlen(v);
+    size_t blank = len ? 1 : 0;
+    if (blank + v_len >= size - len) {
+      if (blank && len < size - 1) out[len++] = ' ';
+      size_t room = size - 1 - len;
+      memcpy(out + len, v, room);
       out[size - 1] = 0;
       break;
     }
-    len += (size_t)written;
+    if (blank) out[len++] = ' ';
+    memcpy(out + len, v, v_len);
+    len += v_len;
+    out[len] = 0;
   }
   return 1;
 }

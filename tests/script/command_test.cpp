@@ -595,6 +595,21 @@ TEST_F(CommandRun, TokenizeCutsTheRestOfTheLine) {
     EXPECT_EQ(run(line.c_str()), COMMAND_DONE) << c.line << errors();
     EXPECT_EQ(echoes(), c.echoed) << c.line;
   }
+  // $0, $N, $N- and $N-M read the words.
+  echoed().clear();
+  EXPECT_EQ(run("//tokenize 32 a b c d | echo -s n $0 : $2- : $2-3 : $3-2 : $5 : $3-9 : $0-"),
+            COMMAND_DONE)
+      << errors();
+  EXPECT_EQ(echoes(), "[n 4 : b c d : b c :  :  : c d : a b c d]");
+  // Parameters longer than a value holds together are cut where the value ends.
+  echoed().clear();
+  std::string words;
+  for (int i = 0; i < 120; i++) words += (i ? " " : "") + std::string(9, static_cast<char>('a' + i % 26));
+  EXPECT_EQ(command_run_line(nullptr, "//echo -s n $len($1-) $right($1-,3)", words.c_str(),
+                             COMMAND_MODE_TYPED, nullptr, nullptr),
+            COMMAND_DONE)
+      << errors();
+  EXPECT_EQ(echoes(), "[n 949 qqq]");
   // As many words as a line holds.
   echoed().clear();
   std::string many = "//tokenize 32";
