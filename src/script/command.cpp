@@ -222,6 +222,36 @@ line_list* command_locals_new() {
   return line_list_insert(nullptr, COMMAND_LOCALS_SENTINEL, LINE_APPEND, 0);
 }
 
+namespace {
+
+// The heads of local-variable lists of runs that ended, for the next runs' lists.
+line_list* spare_locals[16];
+int spare_locals_count = 0;
+
+line_list* locals_take() {
+  if (spare_locals_count == 0) return command_locals_new();
+  return spare_locals[--spare_locals_count];
+}
+
+// Frees the variables of a list; its head is kept as a new list's head is.
+void locals_give(line_list* locals) {
+  if (!locals) return;
+  if (spare_locals_count == static_cast<int>(sizeof spare_locals / sizeof spare_locals[0]) ||
+      !locals->text || std::strcmp(locals->text, COMMAND_LOCALS_SENTINEL) != 0) {
+    line_list_free(locals);
+    return;
+  }
+  line_list_free(locals->next);
+  free(locals->text2);
+  char* text = locals->text;
+  std::memset(locals, 0, sizeof *locals);
+  locals->text = text;
+  locals->prev = locals;
+  spare_locals[spare_locals_count++] = locals;
+}
+
+}  // namespace
+
 // ---- cmd_argv
 
 namespace {
@@ -306,6 +336,8 @@ struct piece {
   int kind;
   int match;           // OPEN: index of its CLOSE; CLOSE: index of its OPEN; -1 none
   std::shared_ptr<piece_condition> condition = nullptr;
+  // A /var piece: its "set -l" lines, cut the first time it runs.
+  std::shared_ptr<std::vector<std::string>> var_lines = nullptr;
 };
 
 // An active while loop: its while piece and its block (close -1 for a one-command body).
@@ -1078,18 +1110,31 @@ int run_command(run_state& run, const char* text, int no_alias, int show) {
 }
 
 // /var: each variable of the line becomes a "set -l" line.
-int run_var(run_state& run, const char* rest, int show) {
-  int error = 0;
-  line_list* lines = var_line_split(skip_blanks(rest), &error);
-  if (error == 1) {
-    error_format(STR_VAR_FORMAT, "");
-    return COMMAND_FAILED;
+// The lines are cut from the text before it is evaluated, so a piece (`owner`) keeps them
+// for its next runs.
+int run_var(run_state& run, const char* rest, int show, piece* owner) {
+  std::shared_ptr<std::vector<std::string>> kept = owner ? owner->var_lines : nullptr;
+  if (!kept) {
+    int error = 0;
+    line_list* lines = var_line_split(skip_blanks(rest), &error);
+    if (error == 1) {
+      error_format(STR_VAR_FORMAT, "");
+      return COMMAND_FAILED;
+    }
+    if (error) return script_error(nullptr, nullptr, ALLOC_TAG_METAMAGICAL, SCRIPT_ERROR_ALLOCATION);
+    try {
+      kept = std::make_shared<std::vector<std::string>>();
+      for (line_list* node = lines; node; node = node->next) kept->emplace_back(node->text);
+    } catch (const std::bad_alloc&) {
+      line_list_free(lines);
+      return script_error(nullptr, nullptr, ALLOC_TAG_METAMAGICAL, SCRIPT_ERROR_ALLOCATION);
+    }
+    line_list_free(lines);
+    if (owner) owner->var_lines = kept;
   }
-  if (error) return script_error(nullptr, nullptr, ALLOC_TAG_METAMAGICAL, SCRIPT_ERROR_ALLOCATION);
   int result = STEP_NEXT;
-  for (line_list* node = lines; node && result == STEP_NEXT; node = node->next)
-    result = run_command(run, node->text, 1, show);
-  line_list_free(lines);
+  for (size_t i = 0; i < kept->size() && result == STEP_NEXT; i++)
+    result = run_command(run, (*kept)[i].c_str(), 1, show);
   return result;
 }
 
@@ -1258,7 +1303,7 @@ int run_text(run_state& run, const char* text, int chain, piece* owner) {
     if (is_word(p, keyword))
       return run_conditional(run, keyword, p + std::strlen(keyword), chain, owner);
   }
-  if (is_word(p, "var")) return run_var(run, p + 3, show);
+  if (is_word(p, "var")) return run_var(run, p + 3, show, owner);
   return run_command(run, p, no_alias, show);
 }
 
@@ -1381,7 +1426,7 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
 
   int own_locals = owns_locals;
   if (!locals) {
-    locals = command_locals_new();
+    locals = locals_take();
     if (!locals) return script_error(nullptr, nullptr, ALLOC_TAG_MOOSE, SCRIPT_ERROR_ALLOCATION);
     own_locals = 1;
   }
@@ -1394,7 +1439,7 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
       free(buffer_a);
       free(buffer_b);
       free(buffer_l);
-      if (own_locals) line_list_free(locals);
+      if (own_locals) locals_give(locals);
       script_error(nullptr, nullptr, ALLOC_TAG_MOOSE, SCRIPT_ERROR_ALLOCATION);
       script_error_show_line(window_find_by_hwnd(window) ? window : status_window, nullptr);
       return COMMAND_FAILED;
@@ -1478,7 +1523,7 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
     free(run->last_return);
     run_state_give(run);
   }
-  if (own_locals) line_list_free(locals);
+  if (own_locals) locals_give(locals);
   if (depth == 0) {
     line_list_free(binvar_list);
     binvar_list = nullptr;

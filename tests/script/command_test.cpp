@@ -425,6 +425,10 @@ TEST_F(CommandRun, KeptConditionsSeeEveryChange) {
        "echo -s r %i %j",
        "[r 3 2]"},
       {"//var %i = 0 | while (%i < 3) if (%i < 5) inc %i | echo -s r %i", "[r 3]"},
+      // A /var piece is cut once too; its values are new every time round.
+      {"//var %i = 0 | while (%i < 3) { inc %i | var %x = %i * 2, %y = $calc(%x + 1) | "
+       "echo -s r %x %y }",
+       "[r 2 3][r 4 5][r 6 7]"},
   };
   for (const row& r : rows) {
     echoed().clear();
@@ -680,6 +684,24 @@ TEST_F(CommandRun, AliasesWithParameters) {
   // Aliases nested past 100 levels stop without a message.
   EXPECT_EQ(run("/deepa"), COMMAND_FAILED);
   EXPECT_EQ(errors(), "");
+}
+
+// Every alias run starts with no locals and its own parameters, also when the runs before
+// it ended in the same loop, and a run that called others keeps its own.
+TEST_F(CommandRun, AliasRunsStartAfresh) {
+  ASSERT_NE(load_aliases("varn_exec_a3.txt",
+                         {"setlocal { echo -s before $+ %loc | var %loc = $1 | return %loc }",
+                          "tally return $0 $+ : $+ $1-",
+                          "outer { var %o = out | echo -s $setlocal(a) $setlocal(b) %o "
+                          "$tally(x,y,z) $tally(p) %o }",
+                          "loop { var %i = 0 | while (%i < 3) { inc %i | var %r = $tally(%i,q) "
+                          "| tokenize 32 a b | echo -s n %r $0 } }"}),
+            nullptr);
+  EXPECT_EQ(run("/outer"), COMMAND_DONE) << errors();
+  EXPECT_EQ(echoes(), "[before][before][a b out 3:x y z 1:p out]");
+  echoed().clear();
+  EXPECT_EQ(run("/loop"), COMMAND_DONE) << errors();
+  EXPECT_EQ(echoes(), "[n 2:1 q 2][n 2:2 q 2][n 2:3 q 2]");
 }
 
 TEST_F(CommandRun, ErrorsInAliasFilesCarryTheLine) {
