@@ -11,6 +11,7 @@
 #include "script/variables.h"
 
 line_list* regex_slots[REGEX_SLOTS];
+bool regex_machine_code = true;
 
 namespace {
 
@@ -69,23 +70,49 @@ pattern_parts pattern_split(const char* pattern) {
 
 // The patterns compiled last, kept for the next match with the same expression and options:
 // a script matching in a loop compiles its pattern once. The least recently used one gives way.
+// Each keeps the machine code the library made of it (`extra`), or NULL when it has none: the
+// pattern is then matched by the library's interpreter.
 struct cached_pattern {
   std::string expression;
   int options = 0;
   pcre* code = nullptr;
+  pcre_extra* extra = nullptr;
   unsigned long used = 0;
 };
 cached_pattern pattern_cache[REGEX_CACHE_SIZE];
 unsigned long pattern_cache_clock = 0;
 
-// The compiled pattern of the parts (owned by the cache), or NULL when it does not compile.
-pcre* pattern_compiled(const pattern_parts& parts) {
+// With backtracking verbs such as (*COMMIT) and (*SKIP) a result can depend on where the
+// match attempts begin, which the facts learnt by studying a pattern may move: such a pattern
+// (and any other with "(*") is matched as before, by the interpreter without them.
+pcre_extra* pattern_machine_code(pcre* code, const std::string& expression) {
+  if (expression.find("(*") != std::string::npos) return nullptr;
+  const char* error = nullptr;
+  pcre_extra* extra = pcre_study(code, PCRE_STUDY_JIT_COMPILE, &error);
+  if (extra && !(extra->flags & PCRE_EXTRA_EXECUTABLE_JIT)) {
+    // Studied, but not turned into machine code: matched as before, by the interpreter alone.
+    pcre_free_study(extra);
+    extra = nullptr;
+  }
+  return extra;
+}
+
+void cached_pattern_free(cached_pattern* entry) {
+  if (entry->extra) pcre_free_study(entry->extra);
+  if (entry->code) pcre_free(entry->code);
+  entry->extra = nullptr;
+  entry->code = nullptr;
+}
+
+// The cached entry of the parts (its code owned by the cache), or NULL when the pattern does
+// not compile.
+const cached_pattern* pattern_compiled(const pattern_parts& parts) {
   const int options = parts.options & 0xFFF;
   cached_pattern* oldest = &pattern_cache[0];
   for (cached_pattern& entry : pattern_cache) {
     if (entry.code && entry.options == options && entry.expression == parts.expression) {
       entry.used = ++pattern_cache_clock;
-      return entry.code;
+      return &entry;
     }
     if (!entry.code || (oldest->code && entry.used < oldest->used)) oldest = &entry;
   }
@@ -93,12 +120,25 @@ pcre* pattern_compiled(const pattern_parts& parts) {
   int error_offset = 0;
   pcre* code = pcre_compile(parts.expression.c_str(), options, &error, &error_offset, nullptr);
   if (!code) return nullptr;
-  if (oldest->code) pcre_free(oldest->code);
+  cached_pattern_free(oldest);
   oldest->code = code;
+  oldest->extra = pattern_machine_code(code, parts.expression);
   oldest->options = options;
   oldest->expression = parts.expression;
   oldest->used = ++pattern_cache_clock;
-  return code;
+  return oldest;
+}
+
+// One match attempt from `start`. The machine code runs on a small stack of its own; when a
+// match needs more (deep backtracking on a long text), or when it gives up where the
+// interpreter counts its steps otherwise, the interpreter matches again and its answer counts.
+int pattern_exec(const cached_pattern* pattern, const char* text, int length, int start,
+                 int* vector) {
+  if (pattern->extra && regex_machine_code) {
+    int rc = pcre_exec(pattern->code, pattern->extra, text, length, start, 0, vector, VECTOR_SIZE);
+    if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
+  }
+  return pcre_exec(pattern->code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
 }
 
 void slot_free(int i) {
@@ -225,7 +265,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
   line_list* set = line_list_insert(nullptr, name, LINE_APPEND, 0);
 
   pattern_parts parts = pattern_split(pattern);
-  pcre* code = pattern_compiled(parts);
+  const cached_pattern* code = pattern_compiled(parts);
   if (!code) {
     line_list_free(set);
     return PCRE_ERROR_NULL;  // what the match call reports for a pattern that did not compile
@@ -236,7 +276,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
   int count = 0;
   int result = 0;
   for (int start = 0; start <= length;) {
-    int rc = pcre_exec(code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
+    int rc = pattern_exec(code, text, length, start, vector);
     if (rc == PCRE_ERROR_NOMATCH) break;
     if (rc < 0) {
       result = rc;
@@ -256,7 +296,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
     int replaced = 0;
     int copied = 0;  // the subject up to here is in the result
     for (int start = 0; start <= length;) {
-      int rc = pcre_exec(code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
+      int rc = pattern_exec(code, text, length, start, vector);
       if (rc < 0) break;
       if (rc == 0) rc = VECTOR_PAIRS;
       out.add(text + copied, static_cast<size_t>(vector[0] - copied));

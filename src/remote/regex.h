@@ -12,6 +12,10 @@ constexpr int REGEX_SLOTS = 10;
 // Compiled patterns kept for matches with the same expression and flags.
 constexpr int REGEX_CACHE_SIZE = 8;
 extern line_list* regex_slots[REGEX_SLOTS];
+// Compiled patterns are also turned into machine code where the library can, and matched by
+// it. False matches every pattern with the library's interpreter alone (the tests compare the
+// two).
+extern bool regex_machine_code;
 
 // Option bits of the flag letters (i m s x A E X U are handed to the library, g is ours).
 enum {
