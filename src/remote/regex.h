@@ -7,7 +7,7 @@
 
 // Result slots. A slot holds one result set: a line_list whose first node's text is the
 // set's name and whose further nodes are the captured texts in order, each tagged with its
-// start offset in the subject (0 for the first character).
+// start offset in the subject (0 for the first character). The nodes' w2 is this module's.
 constexpr int REGEX_SLOTS = 10;
 // Compiled patterns kept for matches with the same expression and flags.
 constexpr int REGEX_CACHE_SIZE = 8;

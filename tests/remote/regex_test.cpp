@@ -186,7 +186,8 @@ TEST_F(Regex, DeepBacktrackingGivesTheInterpretersAnswer) {
   pcre_extra* extra = pcre_study(code, PCRE_STUDY_JIT_COMPILE, &error);
   ASSERT_NE(extra, nullptr);
   int vector[30];
-  EXPECT_EQ(pcre_exec(code, extra, subject.data(), static_cast<int>(subject.size()), 0, 0, vector, 30),
+  const int length = static_cast<int>(subject.size());
+  EXPECT_EQ(pcre_exec(code, extra, subject.data(), length, 0, 0, vector, 30),
             PCRE_ERROR_JIT_STACKLIMIT);
   pcre_free_study(extra);
   pcre_free(code);
@@ -195,6 +196,49 @@ TEST_F(Regex, DeepBacktrackingGivesTheInterpretersAnswer) {
   EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
   regex_machine_code = false;
   EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
+}
+
+// A name's set is rebuilt by every match, with more or fewer, longer or shorter captured
+// texts than it had; a set without captured texts is not kept.
+TEST_F(Regex, ResultSetsFollowEachMatch) {
+  const std::string as(300, 'a'), bs(500, 'b');
+  struct row {
+    const char* name;
+    const char* pattern;
+    std::string text;
+    std::string set;
+  };
+  const std::vector<row> rows = {
+      {"r", "/(a+)(b+)?/", "ab", "r|a@0|b@1"},
+      {"r", "/(a+)(b+)?/", as + bs, "r|" + as + "@0|" + bs + "@300"},
+      {"r", "/(a+)(b+)?(c)/g", "acabc", "r|a@0|c@1|a@2|b@3|c@4"},
+      {"R", "/(b)/", "ab", "R|b@1"},
+      {"r", "/(a)(a)(a)(a)(a)(a)/", "aaaaaa", "r|a@0|a@1|a@2|a@3|a@4|a@5"},
+      {"r", "/(x)/", "ab", ""},
+      {"r", "/(a*)/", "aaaa", "r|aaaa@0"},
+      {"r", "/a/", "a", ""},
+      {"r", "/(a)(b)/", "ab", "r|a@0|b@1"},
+  };
+  for (const row& r : rows) {
+    std::string text = r.text;
+    regex_match(nullptr, r.pattern, text.data(), text.size() + 1, nullptr, r.name);
+    EXPECT_EQ(set_text(r.name), r.set) << r.pattern;
+  }
+  EXPECT_EQ(eval("$regml(r,0) $regml(r,2) $regml(r,2).pos").text, "2 b 2");
+
+  // Without memory for new nodes, the old ones still hold what they can; the count is right.
+  void* (*saved)(size_t, size_t) = line_list_alloc;
+  line_list_alloc = [](size_t, size_t) -> void* { return nullptr; };
+  std::string text = "abcdefg";
+  int count = regex_match(nullptr, "/(a)(b)(c)(d)(e)/", text.data(), text.size() + 1, nullptr, "r");
+  std::string kept = set_text("r");
+  text = "xyz";
+  int none = regex_match(nullptr, "/(x)/", text.data(), text.size() + 1, nullptr, "other");
+  line_list_alloc = saved;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(kept, "r|a@0|b@1");
+  EXPECT_EQ(none, 1);
+  EXPECT_EQ(set_text("other"), "");
 }
 
 TEST_F(Regex, CapturedTextsAndPositions) {
