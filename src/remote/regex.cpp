@@ -6,20 +6,23 @@
 #include <cstring>
 #include <string>
 
+#include "core/argv.h"
 #include "core/util.h"
 #include "script/id_text.h"
 #include "script/variables.h"
 
 line_list* regex_slots[REGEX_SLOTS];
+bool regex_machine_code = true;
 
 namespace {
 
 constexpr int VECTOR_SIZE = 99;  // 33 pairs of offsets (and the library's work third)
 constexpr int VECTOR_PAIRS = VECTOR_SIZE / 3;
-constexpr size_t CAPTURE_MAX = TEXT_MAX - 1;  // a captured text is copied through 999 bytes
 
+// The expression is `length` bytes of the pattern text (not ended there).
 struct pattern_parts {
-  std::string expression;
+  const char* expression = "";
+  size_t length = 0;
   int options = 0;
 };
 
@@ -52,53 +55,94 @@ pattern_parts pattern_split(const char* pattern) {
     delimiter = p[1];
     p++;
   }
-  if (*p != delimiter) {
-    parts.expression = p;
-    return parts;
-  }
-  p++;
-  const char* last = strrchr(p, delimiter);
-  if (!last) {
-    parts.expression = p;
-    return parts;
-  }
-  parts.expression.assign(p, static_cast<size_t>(last - p));
+  const bool delimited = *p == delimiter;
+  if (delimited) p++;
+  const char* last = nullptr;
+  const char* end = p;
+  for (; *end; end++)
+    if (*end == delimiter) last = end;
+  parts.expression = p;
+  parts.length = static_cast<size_t>(end - p);
+  // Without a delimiter at the start, or without a closing one, the text is the expression.
+  if (!delimited || !last) return parts;
+  parts.length = static_cast<size_t>(last - p);
   for (const char* f = last + 1; *f; f++) parts.options |= flag_bit(*f);
   return parts;
 }
 
 // The patterns compiled last, kept for the next match with the same expression and options:
 // a script matching in a loop compiles its pattern once. The least recently used one gives way.
+// Each keeps the machine code the library made of it (`extra`), or NULL when it has none: the
+// pattern is then matched by the library's interpreter.
 struct cached_pattern {
   std::string expression;
   int options = 0;
   pcre* code = nullptr;
+  pcre_extra* extra = nullptr;
   unsigned long used = 0;
 };
 cached_pattern pattern_cache[REGEX_CACHE_SIZE];
 unsigned long pattern_cache_clock = 0;
 
-// The compiled pattern of the parts (owned by the cache), or NULL when it does not compile.
-pcre* pattern_compiled(const pattern_parts& parts) {
+// With backtracking verbs such as (*COMMIT) and (*SKIP) a result can depend on where the
+// match attempts begin, which the facts learnt by studying a pattern may move: such a pattern
+// (and any other with "(*") is matched as before, by the interpreter without them.
+pcre_extra* pattern_machine_code(pcre* code, const std::string& expression) {
+  if (expression.find("(*") != std::string::npos) return nullptr;
+  const char* error = nullptr;
+  pcre_extra* extra = pcre_study(code, PCRE_STUDY_JIT_COMPILE, &error);
+  if (extra && !(extra->flags & PCRE_EXTRA_EXECUTABLE_JIT)) {
+    // Studied, but not turned into machine code: matched as before, by the interpreter alone.
+    pcre_free_study(extra);
+    extra = nullptr;
+  }
+  return extra;
+}
+
+void cached_pattern_free(cached_pattern* entry) {
+  if (entry->extra) pcre_free_study(entry->extra);
+  if (entry->code) pcre_free(entry->code);
+  entry->extra = nullptr;
+  entry->code = nullptr;
+}
+
+// The cached entry of the parts (its code owned by the cache), or NULL when the pattern does
+// not compile.
+const cached_pattern* pattern_compiled(const pattern_parts& parts) {
   const int options = parts.options & 0xFFF;
   cached_pattern* oldest = &pattern_cache[0];
   for (cached_pattern& entry : pattern_cache) {
-    if (entry.code && entry.options == options && entry.expression == parts.expression) {
+    if (entry.code && entry.options == options && entry.expression.size() == parts.length &&
+        memcmp(entry.expression.data(), parts.expression, parts.length) == 0) {
       entry.used = ++pattern_cache_clock;
-      return entry.code;
+      return &entry;
     }
     if (!entry.code || (oldest->code && entry.used < oldest->used)) oldest = &entry;
   }
+  std::string expression(parts.expression, parts.length);
   const char* error = nullptr;
   int error_offset = 0;
-  pcre* code = pcre_compile(parts.expression.c_str(), options, &error, &error_offset, nullptr);
+  pcre* code = pcre_compile(expression.c_str(), options, &error, &error_offset, nullptr);
   if (!code) return nullptr;
-  if (oldest->code) pcre_free(oldest->code);
+  cached_pattern_free(oldest);
   oldest->code = code;
+  oldest->extra = pattern_machine_code(code, expression);
   oldest->options = options;
-  oldest->expression = parts.expression;
+  oldest->expression = std::move(expression);
   oldest->used = ++pattern_cache_clock;
-  return code;
+  return oldest;
+}
+
+// One match attempt from `start`. The machine code runs on a small stack of its own; when a
+// match needs more (deep backtracking on a long text), or when it gives up where the
+// interpreter counts its steps otherwise, the interpreter matches again and its answer counts.
+int pattern_exec(const cached_pattern* pattern, const char* text, int length, int start,
+                 int* vector) {
+  if (pattern->extra && regex_machine_code) {
+    int rc = pcre_exec(pattern->code, pattern->extra, text, length, start, 0, vector, VECTOR_SIZE);
+    if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
+  }
+  return pcre_exec(pattern->code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
 }
 
 void slot_free(int i) {
@@ -106,18 +150,23 @@ void slot_free(int i) {
   regex_slots[i] = nullptr;
 }
 
-// Frees the sets of a name and closes the gaps, so the used slots are 0, 1, 2 ... in the
-// order they were stored.
-void slots_drop_name(const char* name) {
-  for (int i = 0; i < REGEX_SLOTS; i++)
-    if (regex_slots[i] && regex_slots[i]->text && !_stricmp(regex_slots[i]->text, name)) slot_free(i);
+// Takes the sets of a name out of the slots and closes the gaps, so the used slots are 0, 1,
+// 2 ... in the order they were stored. Returns the name's set (for its nodes to be used again).
+line_list* slots_take_name(const char* name) {
+  line_list* taken = nullptr;
   int to = 0;
   for (int i = 0; i < REGEX_SLOTS; i++) {
-    if (!regex_slots[i]) continue;
     line_list* set = regex_slots[i];
+    if (!set) continue;
     regex_slots[i] = nullptr;
+    if (set->text && !str_nocase_compare(set->text, name)) {
+      line_list_free(taken);  // a name has one set; a second would only be freed
+      taken = set;
+      continue;
+    }
     regex_slots[to++] = set;
   }
+  return taken;
 }
 
 // Keeps a set that holds captured texts; the oldest set gives way when all slots are used.
@@ -137,22 +186,71 @@ void slots_store(line_list* set) {
   regex_slots[REGEX_SLOTS - 1] = set;
 }
 
+// A result set being built. The nodes of the set the name had before are used again, in
+// order, where their text blocks hold the new text, so that matching in a loop does not
+// allocate and free them each time; the others are freed. A node's w2 keeps the size of its
+// text block once it has been used again (until then the block holds at least its text).
+struct set_builder {
+  line_list* set = nullptr;    // the nodes so far (NULL when the first could not be made)
+  line_list* spare = nullptr;  // nodes of the old set not used yet
+  bool failed = false;         // a node could not be made: the rest of this match is left out
+
+  // Appends `n` bytes of `text` (cut to what a node keeps), tagged.
+  void add(const char* text, size_t n, intptr_t tag) {
+    if (n > static_cast<size_t>(LINE_TEXT_MAX)) n = LINE_TEXT_MAX;
+    line_list* node = spare;
+    if (node) {
+      spare = node->next;
+      if (spare) spare->prev = node->prev;
+      size_t block = node->w2     ? static_cast<size_t>(node->w2)
+                     : node->text ? strlen(node->text) + 1
+                                  : 0;
+      if (n < block) {
+        node->w2 = static_cast<intptr_t>(block);
+        memcpy(node->text, text, n);
+        node->text[n] = 0;
+        node->tag = tag;
+        node->next = nullptr;
+        if (set) {
+          node->prev = set->prev;
+          set->prev->next = node;
+          set->prev = node;
+        } else {
+          node->prev = node;
+          set = node;
+        }
+        return;
+      }
+      node->next = nullptr;
+      line_list_free(node);
+    }
+    char copy[LINE_TEXT_MAX + 1];
+    memcpy(copy, text, n);
+    copy[n] = 0;
+    line_list* head = line_list_insert(set, copy, LINE_APPEND, tag);
+    if (head)
+      set = head;
+    else
+      failed = true;
+  }
+
+  // The set, with the old nodes that were not needed freed.
+  line_list* finish() {
+    line_list_free(spare);
+    spare = nullptr;
+    return set;
+  }
+};
+
 // Adds the captured groups 1, 2 ... of a match whose range lies in the subject.
-line_list* set_add_groups(line_list* set, const char* subject, int length, const int* vector,
-                          int pairs) {
-  char text[TEXT_MAX];
-  for (int g = 1; g < pairs; g++) {
+void set_add_groups(set_builder* builder, const char* subject, int length, const int* vector,
+                    int pairs) {
+  builder->failed = false;
+  for (int g = 1; g < pairs && !builder->failed; g++) {
     int start = vector[2 * g], end = vector[2 * g + 1];
     if (start < 0 || end < start || end > length) continue;
-    size_t n = static_cast<size_t>(end - start);
-    if (n > CAPTURE_MAX) n = CAPTURE_MAX;
-    memcpy(text, subject + start, n);
-    text[n] = 0;
-    line_list* head = line_list_insert(set, text, LINE_APPEND, start);
-    if (!head) break;
-    set = head;
+    builder->add(subject + start, static_cast<size_t>(end - start), start);
   }
-  return set;
 }
 
 // The result being built: cut at `limit` characters.
@@ -217,26 +315,31 @@ void regex_free_all(int) {
   for (int i = 0; i < REGEX_SLOTS; i++) slot_free(i);
 }
 
-int regex_match(HWND, const char* pattern, char* text, size_t size, const char* substitution,
-                const char* name, size_t limit) {
-  if (!text) return 0;
+namespace {
+
+// Matches the `length` bytes of `text` and keeps the captured texts under `name`. With a
+// substitution, the result text is written to `out_text` (`size` bytes; it may be `text`)
+// once the subject has been read. Returns what regex_match returns.
+int match_text(const char* pattern, const char* text, int length, const char* name,
+               const char* substitution, char* out_text, size_t size, size_t limit) {
   if (!name || !*name) name = "default";
-  slots_drop_name(name);
-  line_list* set = line_list_insert(nullptr, name, LINE_APPEND, 0);
+  set_builder builder;
+  builder.spare = slots_take_name(name);
+  builder.add(name, strlen(name), 0);
+  const bool keep = builder.set != nullptr;
 
   pattern_parts parts = pattern_split(pattern);
-  pcre* code = pattern_compiled(parts);
+  const cached_pattern* code = pattern_compiled(parts);
   if (!code) {
-    line_list_free(set);
+    line_list_free(builder.finish());
     return PCRE_ERROR_NULL;  // what the match call reports for a pattern that did not compile
   }
   const bool global = (parts.options & REGEX_GLOBAL) != 0;
-  const int length = static_cast<int>(strlen(text));
   int vector[VECTOR_SIZE];
   int count = 0;
   int result = 0;
   for (int start = 0; start <= length;) {
-    int rc = pcre_exec(code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
+    int rc = pattern_exec(code, text, length, start, vector);
     if (rc == PCRE_ERROR_NOMATCH) break;
     if (rc < 0) {
       result = rc;
@@ -244,7 +347,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
     }
     if (rc == 0) rc = VECTOR_PAIRS;
     count++;
-    if (set) set = set_add_groups(set, text, length, vector, rc);
+    if (keep) set_add_groups(&builder, text, length, vector, rc);
     if (!global) break;
     start = vector[1] > vector[0] ? vector[1] : vector[1] + 1;
   }
@@ -256,7 +359,7 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
     int replaced = 0;
     int copied = 0;  // the subject up to here is in the result
     for (int start = 0; start <= length;) {
-      int rc = pcre_exec(code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
+      int rc = pattern_exec(code, text, length, start, vector);
       if (rc < 0) break;
       if (rc == 0) rc = VECTOR_PAIRS;
       out.add(text + copied, static_cast<size_t>(vector[0] - copied));
@@ -267,13 +370,22 @@ int regex_match(HWND, const char* pattern, char* text, size_t size, const char* 
     }
     out.add(text + copied, static_cast<size_t>(length - copied));
     if (size) {
-      memcpy(text, out.text.data(), out.text.size());
-      text[out.text.size()] = 0;
+      memcpy(out_text, out.text.data(), out.text.size());
+      out_text[out.text.size()] = 0;
     }
     result = replaced;
   }
-  slots_store(set);
+  slots_store(builder.finish());
   return result;
+}
+
+}  // namespace
+
+int regex_match(HWND, const char* pattern, char* text, size_t size, const char* substitution,
+                const char* name, size_t limit) {
+  if (!text) return 0;
+  return match_text(pattern, text, static_cast<int>(strlen(text)), name, substitution, text, size,
+                    limit);
 }
 
 // ---------------------------------------------------------------- identifiers
@@ -288,15 +400,18 @@ int finish(line_list* first, line_list* word, int r) {
 }  // namespace
 
 int id_regex(ID_HANDLER_ARGS) {
+  (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 3, 2, 3);
   if (r != ID_STEP_COMPUTE) return r;
   int named = word->w2 == 3;
   const char* name = named ? identifier_param_text(word, 1) : nullptr;
-  char subject[IDENTIFIER_BUFFER_SIZE];
-  str_copy(subject, identifier_param_text(word, 1 + named), IDENTIFIER_VALUE_MAX + 1);
-  int matches = regex_match(run ? run->window : window, identifier_param_text(word, 2 + named),
-                            subject, sizeof subject, nullptr, name);
-  snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", matches);
+  // The subject is read where it is, as far as a value goes.
+  const char* subject = identifier_param_text(word, 1 + named);
+  if (!subject) subject = "";
+  int matches = match_text(identifier_param_text(word, 2 + named), subject,
+                           static_cast<int>(strnlen(subject, IDENTIFIER_VALUE_MAX)), name,
+                           nullptr, nullptr, 0, 0);
+  whole_number_text(matches, result);
   return finish(first, word, 2);
 }
 
@@ -348,6 +463,6 @@ int id_regsub(ID_HANDLER_ARGS) {
   if (count >= 0 && variable[0] == '%' && variable[1]) {
     var_set(window, variable, subject, nullptr, 0, VAR_SET, 0, 0, run ? run->locals : nullptr);
   }
-  snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", count);
+  whole_number_text(count, result);
   return finish(first, word, 2);
 }

@@ -7,11 +7,15 @@
 
 // Result slots. A slot holds one result set: a line_list whose first node's text is the
 // set's name and whose further nodes are the captured texts in order, each tagged with its
-// start offset in the subject (0 for the first character).
+// start offset in the subject (0 for the first character). The nodes' w2 is this module's.
 constexpr int REGEX_SLOTS = 10;
 // Compiled patterns kept for matches with the same expression and flags.
 constexpr int REGEX_CACHE_SIZE = 8;
 extern line_list* regex_slots[REGEX_SLOTS];
+// Compiled patterns are also turned into machine code where the library can, and matched by
+// it. False matches every pattern with the library's interpreter alone (the tests compare the
+// two).
+extern bool regex_machine_code;
 
 // Option bits of the flag letters (i m s x A E X U are handed to the library, g is ours).
 enum {

@@ -2,6 +2,7 @@
 // $regml, and substitution with $regsub.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <pcre.h>
 
 #include <cstring>
 #include <string>
@@ -19,10 +20,34 @@ class Regex : public EvalFixture {
     regex_free_all(0);
   }
   void TearDown() override {
+    regex_machine_code = true;
     regex_free_all(1);
     EvalFixture::TearDown();
   }
 };
+
+// A result set written out: "name|text@start|text@start...".
+std::string set_text(const char* name) {
+  const line_list* set = regex_result_set(name);
+  if (!set) return "";
+  std::string out = set->text;
+  for (const line_list* node = set->next; node; node = node->next)
+    out += "|" + std::string(node->text) + "@" + std::to_string(node->tag);
+  return out;
+}
+
+// What one match of `text` leaves: the count, the result set, and the text with every match
+// (with "g") replaced.
+std::string match_outcome(const char* pattern, const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.resize(1019);
+  int count = regex_match(nullptr, pattern, buffer.data(), buffer.size(), nullptr, "agree");
+  std::string out = std::to_string(count) + " " + set_text("agree");
+  std::copy(text.begin(), text.end(), buffer.begin());
+  buffer[text.size()] = 0;
+  int replaced = regex_match(nullptr, pattern, buffer.data(), buffer.size(), "<$1>", "agree");
+  return out + " " + std::to_string(replaced) + " " + buffer.data();
+}
 
 TEST_F(Regex, FlagsAndDelimiters) {
   check_values({
@@ -97,6 +122,123 @@ TEST_F(Regex, KeptPatternsNeverStandForAnother) {
       EXPECT_EQ(first, r.first) << r.pattern << " order " << order;
     }
   }
+}
+
+// Patterns are matched by the machine code the library makes of them; its interpreter must
+// give the same counts, captured texts, positions and substitutions.
+TEST_F(Regex, MachineCodeAndInterpreterAgree) {
+  int jit = 0;
+  pcre_config(PCRE_CONFIG_JIT, &jit);
+  EXPECT_EQ(jit, 1) << "the library is built without machine code for patterns";
+  std::string long_text;
+  for (int i = 0; i < 45; i++) long_text += "word" + std::to_string(i) + " 12 ";
+  struct row {
+    const char* pattern;
+    std::string text;
+  };
+  const std::vector<row> rows = {
+      {"/(\\w+) (\\d+)$/", "the quick brown fox jumps over the lazy dog 0123456"},
+      {"/(\\w+) (\\d+)/g", long_text},
+      {"/(\\d)/g", "a1b2c3"},
+      {"/x*/g", "abc"},                   // empty matches
+      {"/(x*)/g", ""},
+      {"/(a)?(b)?(c)/g", "acbcc"},        // groups that take no part
+      {"/^(\\w*)$/mg", "ab\ncd\n\nef"},
+      {"/(.)(.)/s", "\n\n"},
+      {"/(.)(.)/", "\n\n"},
+      {"/(A+)/gi", "aAbAA"},
+      {"/(a+)(a*)/U", "aaaa"},
+      {"/(?<=b)(c)/g", "bcacbc"},
+      {"/(\\w)\\1/g", "aabbcdd"},
+      {"/(?:(\\w)(\\w))+$/", "abcdefg"},
+      {"/(a|ab)(c|bcd)(d*)/", "abcd"},
+      {"/^(?:a|ab)*c/", std::string(900, 'a')},
+      {"/(x+x+)+y/", std::string(30, 'x')},
+      {"/([\\xe0-\\xff]+)/g", "caf\xc3\xa9 na\xc3\xafve"},  // bytes above 127, no UTF-8 mode
+      {"/(*UTF8)(\\X)/g", "e\xcc\x81t\xc3\xa9"},           // UTF-8 asked by the pattern
+      {"/(*UTF8)(.)/g", "\xff\xfe"},                       // and a text that is not UTF-8
+      {"/(*COMMIT)(a|b)c/", "xac"},
+      {"/a(*SKIP)b|(ac)/g", "aac"},
+      {"/(b)/A", "ab"},
+      {"/(b)$/E", "ab\n"},
+      {"/(a) (b)/x", "ab"},
+  };
+  for (const row& r : rows) {
+    regex_machine_code = false;
+    std::string interpreted = match_outcome(r.pattern, r.text);
+    regex_machine_code = true;
+    EXPECT_EQ(match_outcome(r.pattern, r.text), interpreted) << r.pattern;
+  }
+  // And the first row, as a script sees it.
+  EXPECT_EQ(match_outcome(rows[0].pattern, rows[0].text),
+            "1 agree|dog@40|0123456@44 1 the quick brown fox jumps over the lazy <dog>");
+}
+
+// A match that needs more stack than the machine code has (deep backtracking on a long text)
+// still gives the interpreter's answer.
+TEST_F(Regex, DeepBacktrackingGivesTheInterpretersAnswer) {
+  const char* expression = "^((a)|(b))*$";
+  const std::string subject(900, 'a');
+  const char* error = nullptr;
+  int offset = 0;
+  pcre* code = pcre_compile(expression, 0, &error, &offset, nullptr);
+  ASSERT_NE(code, nullptr);
+  pcre_extra* extra = pcre_study(code, PCRE_STUDY_JIT_COMPILE, &error);
+  ASSERT_NE(extra, nullptr);
+  int vector[30];
+  const int length = static_cast<int>(subject.size());
+  EXPECT_EQ(pcre_exec(code, extra, subject.data(), length, 0, 0, vector, 30),
+            PCRE_ERROR_JIT_STACKLIMIT);
+  pcre_free_study(extra);
+  pcre_free(code);
+
+  const std::string pattern = std::string("/") + expression + "/";
+  EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
+  regex_machine_code = false;
+  EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
+}
+
+// A name's set is rebuilt by every match, with more or fewer, longer or shorter captured
+// texts than it had; a set without captured texts is not kept.
+TEST_F(Regex, ResultSetsFollowEachMatch) {
+  const std::string as(300, 'a'), bs(500, 'b');
+  struct row {
+    const char* name;
+    const char* pattern;
+    std::string text;
+    std::string set;
+  };
+  const std::vector<row> rows = {
+      {"r", "/(a+)(b+)?/", "ab", "r|a@0|b@1"},
+      {"r", "/(a+)(b+)?/", as + bs, "r|" + as + "@0|" + bs + "@300"},
+      {"r", "/(a+)(b+)?(c)/g", "acabc", "r|a@0|c@1|a@2|b@3|c@4"},
+      {"R", "/(b)/", "ab", "R|b@1"},
+      {"r", "/(a)(a)(a)(a)(a)(a)/", "aaaaaa", "r|a@0|a@1|a@2|a@3|a@4|a@5"},
+      {"r", "/(x)/", "ab", ""},
+      {"r", "/(a*)/", "aaaa", "r|aaaa@0"},
+      {"r", "/a/", "a", ""},
+      {"r", "/(a)(b)/", "ab", "r|a@0|b@1"},
+  };
+  for (const row& r : rows) {
+    std::string text = r.text;
+    regex_match(nullptr, r.pattern, text.data(), text.size() + 1, nullptr, r.name);
+    EXPECT_EQ(set_text(r.name), r.set) << r.pattern;
+  }
+  EXPECT_EQ(eval("$regml(r,0) $regml(r,2) $regml(r,2).pos").text, "2 b 2");
+
+  // Without memory for new nodes, the old ones still hold what they can; the count is right.
+  void* (*saved)(size_t, size_t) = line_list_alloc;
+  line_list_alloc = [](size_t, size_t) -> void* { return nullptr; };
+  std::string text = "abcdefg";
+  int count = regex_match(nullptr, "/(a)(b)(c)(d)(e)/", text.data(), text.size() + 1, nullptr, "r");
+  std::string kept = set_text("r");
+  text = "xyz";
+  int none = regex_match(nullptr, "/(x)/", text.data(), text.size() + 1, nullptr, "other");
+  line_list_alloc = saved;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(kept, "r|a@0|b@1");
+  EXPECT_EQ(none, 1);
+  EXPECT_EQ(set_text("other"), "");
 }
 
 TEST_F(Regex, CapturedTextsAndPositions) {
