@@ -23,11 +23,13 @@ import subprocess
 import sys
 import time
 
-RUN = re.compile(r"^\[ RUN      \] (\S+)")
+# The marks are looked for anywhere in a line: Wine's messages (a sound library's among them)
+# share the output and may end without a line break, in front of a mark.
+RUN = re.compile(r"\[ RUN      \] (\S+)")
 # A parameterised test's name is followed by ", where GetParam() = ..." before its time.
-OK = re.compile(r"^\[       OK \] ([^\s,]+).* \((\d+) ms\)$")
-FAILED = re.compile(r"^\[  FAILED  \] ([^\s,]+).* \((\d+) ms\)$")
-SKIPPED = re.compile(r"^\[  SKIPPED \] ([^\s,]+).* \((\d+) ms\)$")
+OK = re.compile(r"\[       OK \] ([^\s,]+).* \((\d+) ms\)")
+FAILED = re.compile(r"\[  FAILED  \] ([^\s,]+).* \((\d+) ms\)")
+SKIPPED = re.compile(r"\[  SKIPPED \] ([^\s,]+).* \((\d+) ms\)")
 # Each process's start (the program's own set-up under Wine), counted against a shard's time.
 START_MS = 1500
 # Starts of a test process tried again before the shard reports that it cannot start.
@@ -162,7 +164,7 @@ def run_process(exe, filter_text, log, results, timeout, cwd):
         for raw in data.split(b"\n"):
             line = raw.decode("utf-8", "replace").rstrip("\r")
             log.write(line + "\n")
-            m = RUN.match(line)
+            m = RUN.search(line)
             if m:
                 ran_any = True
                 current, block = m.group(1), [line]
@@ -171,7 +173,7 @@ def run_process(exe, filter_text, log, results, timeout, cwd):
             if current:
                 block.append(line)
             for pattern, kind in ((OK, "passed"), (FAILED, "failed"), (SKIPPED, "skipped")):
-                m = pattern.match(line)
+                m = pattern.search(line)
                 if m and m.group(1) == current:
                     getattr(results, kind).append(current)
                     if kind == "failed":
