@@ -111,8 +111,7 @@ static line_list* link_before(line_list* head, line_list* before, line_list* nod
   return head;
 }
 
-// Takes `node` out of the list without freeing it; returns the new head.
-static line_list* unlink_node(line_list* head, line_list* node) {
+line_list* line_list_unlink(line_list* head, line_list* node) {
   if (node == head) {
     line_list* rest = head->next;
     if (rest) rest->prev = head->prev;  // the tail (rest itself when it is the last)
@@ -161,7 +160,7 @@ line_list* line_list_prepend(line_list* head, const char* text, int drop_same, i
     while (n) {
       line_list* next = n->next;
       if (compare_nocase(node_text(n), node->text) == 0) {
-        head = unlink_node(head, n);
+        head = line_list_unlink(head, n);
         node_free(n);
       }
       n = next;
@@ -183,7 +182,7 @@ line_list* line_list_drop_last(line_list* head) {
 line_list* line_list_remove(line_list* head, line_list* node) {
   if (!head) return nullptr;
   if (!node) return head;
-  head = unlink_node(head, node);
+  head = line_list_unlink(head, node);
   node_free(node);
   return head;
 }
@@ -221,7 +220,7 @@ line_list* line_list_move_to_front(line_list* head, line_list* node) {
     node->prev = node;
     return node;
   }
-  head = unlink_node(head, node);
+  head = line_list_unlink(head, node);
   return link_before(head, head, node);
 }
 
@@ -233,7 +232,7 @@ line_list* line_list_move_to_back(line_list* head, line_list* node) {
     return node;
   }
   if (node == head->prev) return head;
-  head = unlink_node(head, node);
+  head = line_list_unlink(head, node);
   return link_append(head, node);
 }
 

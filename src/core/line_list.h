@@ -51,6 +51,9 @@ line_list* line_list_prepend(line_list* head, const char* text, int drop_same, i
 line_list* line_list_drop_first(line_list* head);
 line_list* line_list_drop_last(line_list* head);
 line_list* line_list_remove(line_list* head, line_list* node);
+// Takes `node` (a node of the list) out of it without freeing it, its links cleared; returns
+// the new head.
+line_list* line_list_unlink(line_list* head, line_list* node);
 line_list* line_list_splice(line_list* head, line_list* before, line_list* chain);
 line_list* line_list_move_to_front(line_list* head, line_list* node);
 line_list* line_list_move_to_back(line_list* head, line_list* node);

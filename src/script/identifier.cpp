@@ -142,18 +142,7 @@ void identifier_words_free(line_list* words) {
 static line_list* word_remove(line_list* head, line_list* node) {
   if (!head) return nullptr;
   if (!node) return head;
-  if (node == head) {
-    line_list* rest = head->next;
-    if (rest) rest->prev = head->prev;  // the tail (rest itself when it is the last)
-    head = rest;
-  } else {
-    node->prev->next = node->next;
-    if (node->next)
-      node->next->prev = node->prev;
-    else
-      head->prev = node->prev;
-  }
-  node->next = node->prev = nullptr;
+  head = line_list_unlink(head, node);
   identifier_words_free(node);
   return head;
 }
