@@ -894,12 +894,19 @@ int alias_call(run_state& run, line_list* definition, int show) {
 int tokenize(run_state& run, const char* args) {
   const char* p = args;
   while (*p == ' ') p++;
+  const char* word = p;
+  while (*p && *p != ' ') p++;
+  // The code is read from its word alone.
+  long code;
   char code_word[32];
-  size_t code_length = 0;
-  for (; *p && *p != ' '; p++)
-    if (code_length < sizeof code_word - 1) code_word[code_length++] = *p;
-  code_word[code_length] = 0;
-  long code = std::strtol(code_word, nullptr, 10);
+  size_t code_length = static_cast<size_t>(p - word);
+  if (code_length < sizeof code_word) {
+    std::memcpy(code_word, word, code_length);
+    code_word[code_length] = 0;
+    code = std::strtol(code_word, nullptr, 10);
+  } else {
+    code = std::strtol(std::string(word, code_length).c_str(), nullptr, 10);
+  }
   const char* text = *p ? p + 1 : p;
   if (code < 1 || code > 255) text = "";
   const char separator = static_cast<char>(code);

@@ -591,6 +591,9 @@ TEST_F(CommandRun, TokenizeCutsTheRestOfTheLine) {
       {"tokenize 256 a b", "[0:::]"},
       {"tokenize x a b", "[0:::]"},
       {"tokenize 32x a b", "[2:a:b:]"},
+      {"tokenize 00000000000000000000000000000000000000044 p,q", "[2:p:q:]"},
+      {"tokenize $+($chr(9),44) p,q", "[2:p:q:]"},
+      {"tokenize $chr(9) 44 p,q", "[0:::]"},
   };
   for (const auto& c : cases) {
     echoed().clear();
