@@ -179,7 +179,7 @@ def read_ini(path):
     return cp
 
 
-# The requests a serving varnctl takes. "info", "post", "close" and "wait" start a process of
+# The requests a serving varnctl takes. "info", "close" and "wait" start a process of
 # their own: a program's first start, its windows' activation and the desktop then see the
 # same processes come and go as before.
 SERVED = ("cmd", "eval", "dialog")

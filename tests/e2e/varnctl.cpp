@@ -8,7 +8,6 @@
 //   varnctl fill SIZE MSG             send MSG (200 or 201) through a mapping of SIZE bytes that
 //                                     holds no terminating zero at all
 //   varnctl nomap MSG                 send MSG (200 or 201) while no mapping exists
-//   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
 //   varnctl rect TITLE ID             the screen rectangle of the window with control id ID
@@ -429,7 +428,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|ping|dialog ...\n");
   return 2;
 }
 
@@ -518,11 +517,6 @@ int run(int argc, char** argv) {
                              30000, &result))
       return 3;
     std::printf("result %lu\n", static_cast<unsigned long>(result));
-    return 0;
-  }
-  if (verb == "post" && argc >= 3) {
-    PostMessageA(need_frame(), WM_COMMAND, std::strtoul(argv[2], nullptr, 0),
-                 argc > 3 ? std::strtol(argv[3], nullptr, 0) : 0);
     return 0;
   }
   if (verb == "close") {
