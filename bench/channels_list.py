@@ -75,8 +75,7 @@ def one_run(count, number):
             # users (a minimum of 1): from the Apply click until a look at the window (each
             # look is a varnctl start under Wine) finds exactly the rows left.
             expected = count - (count + 499) // 500
-            v.ctl("post", 106)
-            v.ctl("dialog", "List Channels", "wait")
+            varn_e2e.open_from_menu(v, 106, "List Channels")
             v.ctl("dialog", "List Channels", "settext", 103, "1")
             pinger = Pinger()
             start = time.time()

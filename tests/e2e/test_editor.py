@@ -131,7 +131,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.open_editor(v)
         self.dialog(v, EDITOR, "settext", TEXT,
                     "alias one return a\r\nalias two RETURN b\r\nalias three Return c")
-        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
         self.dialog(v, FIND, "settext", 130, "return")
         self.dialog(v, FIND, "settext", 131, "return 1 $+")
         self.dialog(v, FIND, "click", 133)
@@ -163,7 +163,7 @@ class EditorTest(varn_e2e.VarnTest):
         v = self.make()
         self.open_editor(v)
         self.dialog(v, EDITOR, "settext", TEXT, "alias probe return saved")
-        self.dialog(v, EDITOR, "command", EDITOR_SAVE_ALL)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_SAVE_ALL)
         varn_e2e.wait_until(lambda: b"return saved" in self.disk(), 30)
         self.assertIn(b"alias probe return saved", self.disk())
         self.dialog(v, EDITOR, "click", 2)
@@ -203,7 +203,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "settext", TEXT, "\r\n".join("alias a%d return %d" % (i, i)
                                                             for i in range(1, 6)))
         for asked, line in (("3", "3/5"), ("99", "5/5")):
-            self.dialog(v, EDITOR, "command", EDITOR_GOTO)
+            varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_GOTO)
             self.dialog(v, "Varn Goto Line", "settext", 101, asked)
             self.dialog(v, "Varn Goto Line", "click", 1)
             self.dialog(v, "Varn Goto Line", "gone")
@@ -256,10 +256,10 @@ class EditorTest(varn_e2e.VarnTest):
 
         # The editor saves the menu bar's section of the file: nobody is asked about that.
         varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
-        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, POPUP_KIND_FIRST + 4)
         varn_e2e.wait_until(lambda: "Bar item" in self.text(v), 30)
         self.dialog(v, EDITOR, "settext", TEXT, "Bar item:echo b\r\nSaved item:echo c")
-        self.dialog(v, EDITOR, "command", SAVE)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, SAVE)
         varn_e2e.wait_until(lambda: b"Saved item" in open(popups, "rb").read(), 30)
         self.touch_script("alias probe return third")
         self.answer_changed(v, "probe.vrn", NO)
@@ -282,7 +282,7 @@ class EditorTest(varn_e2e.VarnTest):
     def test_ok_rebuilds_the_menu_bar_and_the_placement_comes_back_after_a_restart(self):
         v = self.make()
         varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
-        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 4)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, POPUP_KIND_FIRST + 4)
         varn_e2e.wait_until(
             lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Menu Bar", 30)
         self.dialog(v, EDITOR, "settext", TEXT, "Probe item:set %menubar ran")
@@ -324,7 +324,7 @@ class EditorTest(varn_e2e.VarnTest):
         lines = ["alias probe return old"] + ["alias a%d return word%d" % (i, i) for i in range(2000)]
         v = self.make({"probe.vrn": "\n".join(lines) + "\n"})
         self.open_editor(v)
-        self.dialog(v, EDITOR, "command", EDITOR_FIND)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
         self.dialog(v, FIND, "settext", 130, "word")
         self.dialog(v, FIND, "settext", 131, "other")
         self.dialog(v, FIND, "click", 134)
@@ -346,7 +346,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/load -rs big.vrn"), 1)
         self.assertEqual(v.eval("$big0249999"), (1, "x" * 80))
         varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
-        self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, FILE_FIRST + 1)
         # The program answers while the text is still going in, and Cancel closes the editor
         # then.
         self.assertEqual(v.eval("$calc(2+2)"), (1, "4"))
@@ -406,12 +406,12 @@ class EditorTest(varn_e2e.VarnTest):
         v = self.with_other()
         self.open_editor(v)
         # Choosing the second file of the File menu shows it.
-        self.dialog(v, EDITOR, "command", FILE_FIRST + 1)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, FILE_FIRST + 1)
         varn_e2e.wait_until(lambda: self.label(v) == "File: other.vrn", 30)
         self.assertIn("alias other return old", self.text(v))
 
         # Unload runs that file's UNLOAD lines only, and the next file is shown.
-        self.dialog(v, EDITOR, "command", UNLOAD)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, UNLOAD)
         varn_e2e.wait_until(lambda: self.label(v) == "File: probe.vrn", 30)
         self.assertEqual(v.eval("%unloaded"), (1, "other"))
         self.assertEqual(v.eval("$other"), (1, "$other"))
@@ -420,18 +420,18 @@ class EditorTest(varn_e2e.VarnTest):
 
         # New makes an empty script in the program folder; Save writes it, and Cancel then
         # keeps what was saved.
-        self.dialog(v, EDITOR, "command", NEW)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, NEW)
         varn_e2e.wait_until(lambda: self.label(v) == "File: script.ini", 30)
         self.assertEqual(self.text(v), "")
         self.assertTrue(varn_e2e.wait_until(lambda: "script.ini" in self.rfiles(v), 30))
         self.dialog(v, EDITOR, "settext", TEXT, "alias fromnew return yes")
-        self.dialog(v, EDITOR, "command", SAVE)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, SAVE)
         made = os.path.join(v.folder, "script.ini")
         varn_e2e.wait_until(lambda: os.path.exists(made) and b"fromnew" in open(made, "rb").read(),
                             30)
         self.assertEqual(v.eval("$fromnew"), (1, "yes"))
         # A second New takes the next free name.
-        self.dialog(v, EDITOR, "command", NEW)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, NEW)
         varn_e2e.wait_until(lambda: self.label(v) == "File: script1.ini", 30)
         self.dialog(v, EDITOR, "click", 2)
         self.dialog(v, EDITOR, "gone")
@@ -444,7 +444,7 @@ class EditorTest(varn_e2e.VarnTest):
         with open(extra, "w", newline="\r\n") as f:
             f.write("alias extra return here\non *:LOAD:set %loaded yes\n")
         self.open_editor(v)
-        self.dialog(v, EDITOR, "command", LOAD)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, LOAD)
         self.file_dialog(v, "Varn Load Script", extra)
         varn_e2e.wait_until(lambda: self.label(v) == "File: extra.vrn", 30)
         self.assertEqual(self.text(v), "alias extra return here\non *:LOAD:set %loaded yes")
@@ -454,7 +454,7 @@ class EditorTest(varn_e2e.VarnTest):
 
         # A file loaded as another file is refused, and nothing is written.
         before = self.disk()
-        self.dialog(v, EDITOR, "command", SAVE_AS)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, SAVE_AS)
         self.file_dialog(v, "Varn Save Script", self.script)
         self.dialog(v, "Varn Save File", "wait")
         self.assertEqual(self.dialog(v, "Varn Save File", "gettext", MESSAGE_TEXT),
@@ -469,7 +469,7 @@ class EditorTest(varn_e2e.VarnTest):
         with open(copy, "wb") as f:
             f.write(b"old copy")
         for answer, written in ((7, False), (6, True)):
-            self.dialog(v, EDITOR, "command", SAVE_AS)
+            varn_e2e.choose_from_dialog_menu(v, EDITOR, SAVE_AS)
             self.file_dialog(v, "Varn Save Script", copy)
             self.dialog(v, "Varn Save File", "wait")
             self.assertEqual(self.dialog(v, "Varn Save File", "gettext", MESSAGE_TEXT),
@@ -490,7 +490,7 @@ class EditorTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/set %kept 1"), 1)
         self.open_editor(v)
         copy = os.path.join(v.folder, "copy.vrn")
-        self.dialog(v, EDITOR, "command", SAVE_AS)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, SAVE_AS)
         self.dialog(v, "Varn Save Script", "wait")
         # The users and the variables share remote.ini: the program writes the variables
         # while the dialog is open, which is no change to ask the user about.
@@ -507,7 +507,7 @@ class EditorTest(varn_e2e.VarnTest):
         v = self.with_other()
         self.assertEqual(v.eval("$dup"), (1, "probe"))
         self.open_editor(v)
-        self.dialog(v, EDITOR, "command", ORDER)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, ORDER)
         self.dialog(v, ORDER_TITLE, "wait")
         self.assertEqual(self.dialog(v, ORDER_TITLE, "listtext", 100).split("\n")[-2:],
                          ["probe.vrn", "other.vrn"])
@@ -537,15 +537,15 @@ class EditorTest(varn_e2e.VarnTest):
         v.ctl("cmd", "/load -pc popups.ini")
         v.ctl("cmd", "/load -ps popups.ini")
         varn_e2e.open_from_menu(v, CMD_POPUPS, EDITOR)
-        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, POPUP_KIND_FIRST)
         varn_e2e.wait_until(lambda: "Status item" in self.text(v), 30)
         self.assertEqual(self.dialog(v, EDITOR, "gettext", 211), "Editing: Status")
-        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 1)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, POPUP_KIND_FIRST + 1)
         varn_e2e.wait_until(lambda: "First" in self.text(v), 30)
         self.assertEqual(self.text(v), "First:echo 1\nSecond:echo 2")
         self.assertEqual(self.dialog(v, EDITOR, "gettext", 211), "Editing: Channel")
         # The nick list's section of the file is empty.
-        self.dialog(v, EDITOR, "command", POPUP_KIND_FIRST + 3)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, POPUP_KIND_FIRST + 3)
         varn_e2e.wait_until(
             lambda: self.dialog(v, EDITOR, "gettext", 211) == "Editing: Nick List", 30)
         self.assertEqual(self.text(v), "")

@@ -179,7 +179,7 @@ def read_ini(path):
     return cp
 
 
-# The requests a serving varnctl takes. "info", "post", "close" and "wait" start a process of
+# The requests a serving varnctl takes. "info", "close" and "wait" start a process of
 # their own: a program's first start, its windows' activation and the desktop then see the
 # same processes come and go as before.
 SERVED = ("cmd", "eval", "dialog")
@@ -553,6 +553,78 @@ def open_from_menu(v, command, dialog=None):
             v.screenshot("menu-failed-%d" % command)
             raise AssertionError("%s > %s did not open %r: %s"
                                  % (path[0], path[1], dialog, r.stderr))
+
+
+def dialog_menu_item(v, dialog, command):
+    """Where a command sits in a dialog's own menu bar, as varnctl's "menuitem" tells it:
+    {"bar": the screen box of the bar title holding it, "levels": for each drop-down down to
+    the item, the screen box of its entry there (None while that drop-down is not shown),
+    "enabled": whether it can be chosen}; None when the bar holds no such command."""
+    r = v.ctl("dialog", dialog, "menuitem", command)
+    if r.returncode == 1 and "no item" in r.stderr:
+        return None
+    if r.returncode != 0:
+        raise AssertionError("varnctl could not read the menu of %r: %s" % (dialog, r.stderr))
+    item = {"bar": None, "levels": [], "enabled": False}
+    for line in r.stdout.replace("\r", "").split("\n"):
+        words = line.split()
+        if words[:1] == ["bar"]:
+            item["bar"] = [int(w) for w in words[2:6]]
+        elif words[:1] == ["menu"]:
+            item["levels"].append(None if words[3] == "hidden" else [int(w) for w in words[3:7]])
+        elif words[:1] == ["state"]:
+            item["enabled"] = words[1] == "enabled"
+    return item
+
+
+def choose_from_dialog_menu(v, dialog, command):
+    """Chooses a command of a dialog's own menu bar as a user does: a click on the bar title
+    holding it opens its drop-down, a click on the item chooses it (through each drop-down
+    between, for an item deeper down). The item must be there and enabled; each click waits
+    for its drop-down to show, and the choice for the drop-downs to close. A screenshot is
+    taken when any of that fails."""
+    import input_keys
+
+    def fail(why):
+        path = v.screenshot("dialog-menu-failed-%d" % command)
+        raise AssertionError("%s > command %d: %s (screen: %s)" % (dialog, command, why, path))
+
+    def middle(box):
+        return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    item = dialog_menu_item(v, dialog, command)
+    if item is None:
+        fail("not in the dialog's menu bar")
+    if not item["enabled"]:
+        fail("grayed")
+    if any(item["levels"]):
+        fail("a drop-down of the menu bar is open already: %r" % item)
+    # Without a window manager a window stays under one raised later (the frame, after a
+    # choice from its menu): the dialog comes to the top first, as a user's click would
+    # bring it.
+    def x_window():
+        out = input_keys.xdotool("search", "--onlyvisible", "--name", "^%s$" % dialog)
+        return out.split("\n")[0]
+    window = wait_until(x_window, 15)
+    if not window:
+        fail("no X window of the dialog")
+    input_keys.xdotool("windowraise", window)
+    keys = input_keys.InputKeys(v)
+    keys.click(*middle(item["bar"]))
+    for level in range(len(item["levels"])):
+        def shown():
+            now = dialog_menu_item(v, dialog, command)
+            return now and now["levels"][level]
+        box = wait_until(shown, 15)
+        if not box:
+            fail("the drop-down at level %d did not open" % (level + 1))
+        keys.click(*middle(box))
+
+    def closed():
+        now = dialog_menu_item(v, dialog, command)
+        # A command that changes its own menu can take the item away.
+        return now is None or now["levels"][0] is None
+    if not wait_until(closed, 15):
+        fail("the drop-down did not close")
 
 
 class VarnTest(unittest.TestCase):

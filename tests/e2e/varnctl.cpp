@@ -8,7 +8,6 @@
 //   varnctl fill SIZE MSG             send MSG (200 or 201) through a mapping of SIZE bytes that
 //                                     holds no terminating zero at all
 //   varnctl nomap MSG                 send MSG (200 or 201) while no mapping exists
-//   varnctl post ID [LPARAM]          post WM_COMMAND ID to the frame
 //   varnctl close                     post WM_CLOSE to the frame
 //   varnctl info                      frame and MDI children: class, title, rectangle; work area
 //   varnctl rect TITLE ID             the screen rectangle of the window with control id ID
@@ -36,6 +35,13 @@
 //       rect ID                       print the control's screen rectangle: left top right bottom
 //       dropped                       print the screen rectangle of the list a combo box has
 //                                     dropped down (fails when none is shown)
+//       menuitem ID                   where command ID sits in the dialog's menu bar (fails
+//                                     when it is not there), one line each:
+//                                       "bar POS L T R B": the bar title holding it;
+//                                       "menu LEVEL POS L T R B" or "menu LEVEL POS hidden": it
+//                                       (or the drop-down leading to it) in the drop-down at
+//                                       LEVEL, its rectangle while that drop-down is shown;
+//                                       "state enabled" or "state grayed"
 //
 // The result of a request is printed as "result N" on the first line.
 #include <io.h>
@@ -177,6 +183,58 @@ HWND wait_dialog(const char* title, bool gone, double seconds) {
   }
 }
 
+// Where command `id` sits in the menu bar of `window`, as menu_reader.cpp describes it. The
+// menu is read inside the program: varnctl_menu.dll (beside varnctl.exe) hooks the window's
+// thread for the one question and writes the answer into a mapping of varnctl's.
+int menu_item(HWND window, const char* title, UINT id) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  char* slash = std::strrchr(path, '\\');
+  if (!length || length >= MAX_PATH || !slash || slash - path + 18 >= MAX_PATH) return 2;
+  std::strcpy(slash + 1, "varnctl_menu.dll");
+  static HMODULE reader = LoadLibraryA(path);
+  HOOKPROC hook_proc =
+      reader ? reinterpret_cast<HOOKPROC>(
+                   reinterpret_cast<void*>(GetProcAddress(reader, "varnctl_menu_hook")))
+             : nullptr;
+  if (!hook_proc) {
+    std::fprintf(stderr, "varnctl: cannot load %s\n", path);
+    return 2;
+  }
+  constexpr DWORD size = 4096;
+  char name[64];
+  std::snprintf(name, sizeof name, "varnctl menu answer %lu", GetCurrentProcessId());
+  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  char* view = map ? static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, size))
+                   : nullptr;
+  if (!view) {
+    std::fprintf(stderr, "varnctl: cannot make the mapping for the menu's answer\n");
+    if (map) CloseHandle(map);
+    return 2;
+  }
+  std::memset(view, 0, size);
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, hook_proc, reader,
+                                 GetWindowThreadProcessId(window, nullptr));
+  DWORD_PTR result = 0;
+  bool answered = hook && SendMessageTimeoutA(window, RegisterWindowMessageA("varnctl menu item"),
+                                              id, GetCurrentProcessId(), SMTO_NORMAL, 10000,
+                                              &result);
+  if (hook) UnhookWindowsHookEx(hook);
+  std::string text(view, strnlen(view, size));
+  UnmapViewOfFile(view);
+  CloseHandle(map);
+  if (!answered) {
+    std::fprintf(stderr, "varnctl: no answer about the menu of '%s'\n", title);
+    return 3;
+  }
+  if (text.empty()) {
+    std::fprintf(stderr, "varnctl: no item %u in the menu bar of '%s'\n", id, title);
+    return 1;
+  }
+  std::printf("%s", text.c_str());
+  return 0;
+}
+
 // How long a dialog may take to appear or to close: a wait ends as soon as it does, and a
 // loaded machine opens and closes dialogs several times slower than a quiet one.
 constexpr double DIALOG_WAIT_SECONDS = 45;
@@ -218,12 +276,7 @@ int drive_dialog(int argc, char** argv) {
     PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     return 0;
   }
-  // ---- script editor: a command of the dialog's menus or accelerators, which has no control.
-  if (action == "command") {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    return 0;
-  }
-  // ---- end of the script editor's block
+  if (action == "menuitem") return menu_item(dialog, title, static_cast<UINT>(id));
   if (action == "dropped") {
     // The dropped list of a combo box is a top-level window of its own class.
     struct found_rec {
@@ -375,7 +428,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|post|close|info|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|ping|dialog ...\n");
   return 2;
 }
 
@@ -464,11 +517,6 @@ int run(int argc, char** argv) {
                              30000, &result))
       return 3;
     std::printf("result %lu\n", static_cast<unsigned long>(result));
-    return 0;
-  }
-  if (verb == "post" && argc >= 3) {
-    PostMessageA(need_frame(), WM_COMMAND, std::strtoul(argv[2], nullptr, 0),
-                 argc > 3 ? std::strtol(argv[3], nullptr, 0) : 0);
     return 0;
   }
   if (verb == "close") {
