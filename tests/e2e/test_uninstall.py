@@ -50,8 +50,7 @@ def key_exists(key):
 
 
 def ctl(*args):
-    return subprocess.run(["wine", varn_e2e.VARNCTL_EXE] + list(args), env=wine_env(),
-                          capture_output=True, text=True, errors="replace", timeout=120)
+    return varn_e2e.varnctl_run(args, wine_env(), 120)
 
 
 class UninstallTest(varn_e2e.VarnTest):
@@ -74,7 +73,8 @@ class UninstallTest(varn_e2e.VarnTest):
         for key, value, data in OWN_KEYS + OTHER_KEYS:
             args = ["add", key, "/f", "/d", data]
             args += ["/v", value] if value else ["/ve"]
-            self.assertEqual(reg(*args).returncode, 0, key)
+            r = reg(*args)
+            self.assertEqual(r.returncode, 0, "%s: %s %s" % (key, r.stdout, r.stderr))
         for key in OWN_ROOTS:
             self.assertTrue(key_exists(key), key)
 
@@ -113,7 +113,7 @@ class UninstallTest(varn_e2e.VarnTest):
         return text
 
     def finish(self):
-        self.assertEqual(self.proc.wait(timeout=60 * varn_e2e.PATIENCE), 0)
+        self.assertEqual(self.proc.wait(timeout=60 * varn_e2e.PATIENCE), 0, "the exit code")
 
     def test_removes_exactly_what_the_program_made(self):
         self.start()

@@ -66,14 +66,32 @@ def wine_env():
 
 def wine_reg(*args):
     """Runs Wine's reg with the arguments; the finished process. Under load Wine now and then
-    fails to start a process at all: it ends with an error having printed nothing, where reg
-    itself always says something when it fails. Such a start is tried again."""
+    fails to start a process at all: it ends with an error having printed nothing or only
+    Wine's own messages, where reg itself always says "reg: ..." when it fails. Such a start
+    is tried again."""
     for _ in range(3):
         run = subprocess.run(["wine", "reg"] + list(args), env=wine_env(), capture_output=True,
                              stdin=subprocess.DEVNULL, text=True, errors="replace", timeout=120)
-        if run.returncode == 0 or run.stdout.strip() or run.stderr.strip():
+        if run.returncode == 0 or "reg: " in run.stdout + run.stderr:
             break
+        sys.stderr.write("wine reg %s: no answer of reg's (exit code %d): %r %r; again\n"
+                         % (" ".join(args), run.returncode, run.stdout, run.stderr))
     return run
+
+
+def varnctl_run(args, env, timeout=60):
+    """Runs a varnctl of its own with the arguments; the finished process. varnctl explains
+    each of its own failures on stderr; a failure without its word is Wine failing to start
+    the process (seen on a heavily loaded machine, with nothing printed or with Wine's
+    "Application could not be started"): it never reached the program, so it is tried
+    again."""
+    for attempt in range(3):
+        r = subprocess.run(["wine", VARNCTL_EXE] + [str(a) for a in args], env=env,
+                           capture_output=True, text=True, timeout=timeout, errors="replace")
+        if r.returncode == 0 or "varnctl" in r.stderr:
+            return r
+        time.sleep(1)
+    return r
 
 
 def ensure_display():
@@ -265,17 +283,7 @@ class Varn:
         served = self._served(args, timeout)
         if served is not None:
             return served
-        # varnctl explains each of its own failures on stderr; a failure without its word is
-        # Wine failing to start the process (seen on a heavily loaded machine): it never
-        # reached the program, so it is tried again.
-        for attempt in range(3):
-            r = subprocess.run(["wine", VARNCTL_EXE] + args, env=self.environment(),
-                               capture_output=True, text=True, timeout=timeout,
-                               errors="replace")
-            if r.returncode == 0 or "varnctl" in r.stderr:
-                return r
-            time.sleep(1)
-        return r
+        return varnctl_run(args, self.environment(), timeout)
 
     def _served(self, args, timeout):
         """Runs a request through one varnctl process that stays (a Wine process start costs
