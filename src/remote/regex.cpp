@@ -200,8 +200,7 @@ struct set_builder {
     if (n > static_cast<size_t>(LINE_TEXT_MAX)) n = LINE_TEXT_MAX;
     line_list* node = spare;
     if (node) {
-      spare = node->next;
-      if (spare) spare->prev = node->prev;
+      spare = line_list_unlink(spare, node);
       size_t block = node->w2     ? static_cast<size_t>(node->w2)
                      : node->text ? strlen(node->text) + 1
                                   : 0;
@@ -210,18 +209,10 @@ struct set_builder {
         memcpy(node->text, text, n);
         node->text[n] = 0;
         node->tag = tag;
-        node->next = nullptr;
-        if (set) {
-          node->prev = set->prev;
-          set->prev->next = node;
-          set->prev = node;
-        } else {
-          node->prev = node;
-          set = node;
-        }
+        node->prev = node;  // a chain of one
+        set = line_list_splice(set, nullptr, node);
         return;
       }
-      node->next = nullptr;
       line_list_free(node);
     }
     char copy[LINE_TEXT_MAX + 1];

@@ -405,31 +405,20 @@ void run_state_give(run_state* run) {
   if (!run) return;
   if (spare_runs.size() < SPARE_RUNS_MAX) {
     try {
-      run->params_text.clear();
-      run->param_pointers.clear();
-      run->pieces.clear();
-      run->loops.clear();
-      run->labels.clear();
-      run->pending_label.clear();
-      run->first_text.clear();
-      // Everything else back to zero, as value-initialisation leaves a new run.
-      run->window = nullptr;
-      run->first = nullptr;
-      run->mode = run->source = run->depth = 0;
-      run->a = run->b = run->l = nullptr;
-      run->alias_line = nullptr;
-      run->show = 0;
-      run->eval_value = 0;
-      run->frame = nullptr;
-      run->locals = nullptr;
-      run->eval_value2 = 0;
-      run->calling_line = nullptr;
-      run->file = nullptr;
-      run->pc = run->chain = run->goto_pending = 0;
-      run->last_return = nullptr;
-      std::memset(run->last_input, 0, sizeof run->last_input);
-      run->failing_line = nullptr;
-      run->first_override = 0;
+      // Back to what value-initialisation makes of a new run; the lists keep their room.
+      std::vector<char> params_text = std::move(run->params_text);
+      std::vector<char*> param_pointers = std::move(run->param_pointers);
+      std::vector<piece> pieces = std::move(run->pieces);
+      std::vector<loop_rec> loops = std::move(run->loops);
+      *run = run_state();
+      params_text.clear();
+      param_pointers.clear();
+      pieces.clear();
+      loops.clear();
+      run->params_text = std::move(params_text);
+      run->param_pointers = std::move(param_pointers);
+      run->pieces = std::move(pieces);
+      run->loops = std::move(loops);
       spare_runs.push_back(run);
       return;
     } catch (const std::bad_alloc&) {
@@ -607,25 +596,34 @@ size_t params_count(const run_state& run) {
   return run.param_pointers.size() < 2 ? 0 : run.param_pointers.size() - 2;
 }
 
-// The parameters are the text's words between the separators (a run of them is one).
-void params_set_from_text(run_state& run, const char* text, size_t length, char separator) {
-  run.params_text.assign(text, text + length);
-  run.params_text.push_back(0);
+// The parameters are the words between the separators (a run of them is one) of the text up
+// to its end or `limit` characters, copied and cut in one pass. Returns how many characters
+// it read.
+size_t params_cut(run_state& run, const char* text, size_t limit, char separator) {
+  if (run.params_text.size() < limit + 1) run.params_text.resize(limit + 1);
+  char* out = run.params_text.data();
   run.param_pointers.assign(1, nullptr);
-  char* p = run.params_text.data();
-  while (*p) {
-    while (*p == separator) p++;
-    if (!*p) break;
-    run.param_pointers.push_back(p);
-    while (*p && *p != separator) p++;
-    if (*p) *p++ = 0;
+  size_t n = 0;
+  bool in_word = false;
+  for (; n < limit && text[n]; n++) {
+    char c = text[n];
+    if (c == separator) {
+      out[n] = 0;
+      in_word = false;
+    } else {
+      out[n] = c;
+      if (!in_word) run.param_pointers.push_back(out + n);
+      in_word = true;
+    }
   }
+  out[n] = 0;
   run.param_pointers.push_back(nullptr);
+  return n;
 }
 
 void params_set_from_text(run_state& run, const char* text, char separator) {
   if (!text) text = "";
-  params_set_from_text(run, text, std::strlen(text), separator);
+  params_cut(run, text, std::strlen(text), separator);
 }
 
 // The parameters are the texts of a list's nodes.
@@ -897,45 +895,18 @@ int tokenize(run_state& run, const char* args) {
   const char* word = p;
   while (*p && *p != ' ') p++;
   // The code is read from its word alone.
-  long code;
-  char code_word[32];
-  size_t code_length = static_cast<size_t>(p - word);
-  if (code_length < sizeof code_word) {
-    std::memcpy(code_word, word, code_length);
-    code_word[code_length] = 0;
-    code = std::strtol(code_word, nullptr, 10);
-  } else {
-    code = std::strtol(std::string(word, code_length).c_str(), nullptr, 10);
-  }
+  long code = std::strtol(std::string(word, p).c_str(), nullptr, 10);
   const char* text = *p ? p + 1 : p;
   if (code < 1 || code > 255) text = "";
   const char separator = static_cast<char>(code);
-  // Copied and cut in one pass; a text with blanks at its end (unless they separate) or
-  // longer than the limit is measured first.
+  // Cut in one pass; a text with blanks at its end (unless they separate) or longer than
+  // the limit is cut again, measured.
   const size_t limit = TEXT_MAX - 1;
-  if (run.params_text.size() < limit + 1) run.params_text.resize(limit + 1);
-  char* out = run.params_text.data();
-  run.param_pointers.assign(1, nullptr);
-  size_t n = 0;
-  bool in_word = false;
-  for (; n < limit && text[n]; n++) {
-    char c = text[n];
-    if (c == separator) {
-      out[n] = 0;
-      in_word = false;
-    } else {
-      out[n] = c;
-      if (!in_word) run.param_pointers.push_back(out + n);
-      in_word = true;
-    }
-  }
-  out[n] = 0;
-  run.param_pointers.push_back(nullptr);
+  size_t n = params_cut(run, text, limit, separator);
   if (text[n] || (separator != ' ' && n > 0 && text[n - 1] == ' ')) {
     size_t length = std::strlen(text);
     while (length > 0 && text[length - 1] == ' ') length--;
-    if (length > limit) length = limit;
-    params_set_from_text(run, text, length, separator);
+    params_cut(run, text, length < limit ? length : limit, separator);
   }
   return STEP_NEXT;
 }
