@@ -11,6 +11,7 @@
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/line_list.h"
 #include "core/window.h"
 #include "core/window_text.h"
@@ -25,17 +26,23 @@
 #include "irc/messages.h"
 #include "irc/parser.h"
 #include "irc/ports.h"
+#include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
 #include "remote/dde.h"
+#include "remote/editbox_input.h"
 #include "remote/events.h"
 #include "remote/picture.h"
 #include "remote/play.h"
 #include "remote/sockets.h"
+#include "script/alias.h"
+#include "script/command.h"
+#include "script/identifier.h"
 #include "script/timer.h"
 #include "script/userhost.h"
 #include "ui/background.h"
+#include "ui/child_window.h"
 #include "ui/marker.h"
 #include "ui/text_mark.h"
 #include "ui/window.h"
@@ -46,6 +53,27 @@ void app_hooks_install() {
   app_hooks.connect_request = app_connect_request;
   app_hooks.activation_update = frame_activation_update;
   app_hooks.shared_memory_command = frame_shared_memory_command;
+
+  // The interpreter for the floors below it (core/script_service.h).
+  script_service.run_line = command_run_plain;
+  script_service.run_block = command_run_block;
+  script_service.evaluate_text = identifier_evaluate_text;
+  script_service.evaluate_with_words = identifier_evaluate_words;
+  script_service.error = script_error;
+  script_service.alias_exists = alias_is_loaded;
+  // What a proxy attempt for a DCC record tells it (irc/proxy.h).
+  firewall_dcc_owners[FIREWALL_OWNER_SEND] = [](void* record, const firewall_dcc_report& report) {
+    dcc_send_on_firewall(static_cast<dcc_send_rec*>(record), report);
+  };
+  firewall_dcc_owners[FIREWALL_OWNER_GET] = [](void* record, const firewall_dcc_report& report) {
+    dcc_get_on_firewall(static_cast<dcc_get_rec*>(record), report);
+  };
+  firewall_dcc_owners[FIREWALL_OWNER_CHAT] = [](void* record, const firewall_dcc_report& report) {
+    dcc_chat_on_firewall(static_cast<dcc_chat_rec*>(record), report);
+  };
+
+  // What Enter in a child window's editbox calls (ui/child_window.h).
+  child_editbox_enter = editbox_enter;
 
   // The script event engine and the user list (core/script_events.h).
   script_event_hooks.trigger = event_engine_trigger;

@@ -22,6 +22,7 @@
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
+#include "script/id_lists.h"
 #include "script/id_window.h"
 #include "script/timer.h"
 #include "script/variables.h"

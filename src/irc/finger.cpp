@@ -8,6 +8,7 @@
 
 #include "core/app.h"
 #include "core/ids.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -16,7 +17,6 @@
 #include "irc/ports.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
-#include "script/identifier.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/window.h"
@@ -169,7 +169,7 @@ int next_section_line(finger_server_client& s) {
   s.pending_line[n] = 0;
   if (s.pending_line[0] == '$') {
     s.pending_line[0] = ' ';
-    identifier_evaluate_text(status_window, s.pending_line, sizeof s.pending_line - 1, nullptr,
+    script_evaluate_text(status_window, s.pending_line, sizeof s.pending_line - 1, nullptr,
                              nullptr);
   }
   n = strlen(s.pending_line);

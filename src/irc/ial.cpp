@@ -18,7 +18,6 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/hash_table.h"
-#include "script/id_text.h"
 #include "ui/nick_colours.h"
 
 line_list* ial_buckets[IAL_BUCKETS];
@@ -548,105 +547,4 @@ void unban_timer_remove(const char* channel, const char* mask) {
 int unban_timer_get(const char* channel, const char* mask) {
   line_list* node = unban_find(channel, mask);
   return node ? static_cast<int>(node->tag) : 0;
-}
-
-// ---------------------------------------------------------------- identifiers
-
-namespace {
-
-bool name_is(const line_list* word, const char* name) {
-  return _strnicmp(word->text + 1, name, strlen(name)) == 0;
-}
-
-int finish(line_list* first, line_list* word, int r) {
-  if (r == 2) identifier_params_drop(first, word);
-  return r;
-}
-
-// The text between begin and end (end NULL: to the end of the text) as the result.
-int result_part(char* result, const char* begin, const char* end, const line_list* word) {
-  size_t length = end ? static_cast<size_t>(end - begin) : strlen(begin);
-  return id_result_set(result, begin, length, word);
-}
-
-// One property of an address list entry.
-int ial_property(char* result, const line_list* entry, const char* property,
-                 const line_list* word) {
-  const char* text = entry->text;
-  const char* bang = strchr(text, '!');
-  const char* address = bang ? bang + 1 : text + strlen(text);
-  const char* at = strchr(address, '@');
-  if (property) {
-    if (!_stricmp(property, "nick")) return result_part(result, text, bang, word);
-    if (!_stricmp(property, "addr")) return result_part(result, address, nullptr, word);
-    if (!_stricmp(property, "user")) return result_part(result, address, at, word);
-    if (!_stricmp(property, "host"))
-      return result_part(result, at ? at + 1 : address + strlen(address), nullptr, word);
-    if (!_stricmp(property, "mark"))
-      return result_part(result, entry->text2 ? entry->text2 : "", nullptr, word);
-  }
-  return result_part(result, text, nullptr, word);
-}
-
-}  // namespace
-
-int id_ial(ID_HANDLER_ARGS) {
-  (void)run;
-  // The bare $ial: whether the list is kept.
-  if (!strchr(word->text, '(')) {
-    str_copy(result, option_get(OPT_IAL_OFF) ? "$false" : "$true", IDENTIFIER_VALUE_MAX + 1);
-    return 2;
-  }
-  bool chan = name_is(word, "ialchan");
-  int count = chan ? 3 : 2;
-  int r = id_params_step(window, first, word, work_a, work_b, 99, count, count);
-  if (r != ID_STEP_COMPUTE) return r;
-  result[0] = 0;
-  const window_rec* channel = nullptr;
-  if (chan) {
-    channel = channel_named(identifier_param_text(word, 2));
-    if (!channel) return finish(first, word, 2);
-  }
-  long n = id_read_long(identifier_param_text(word, count));
-  const char* mask = identifier_param_text(word, 1);
-  if (n == 0) {
-    int matches = 0;
-    ial_search(mask, channel, 0, &matches);
-    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", matches);
-    return finish(first, word, 2);
-  }
-  if (n < 0) return finish(first, word, 2);
-  line_list* entry = ial_search(mask, channel, static_cast<int>(n), nullptr);
-  if (!entry) return finish(first, word, 2);
-  return finish(first, word, ial_property(result, entry, identifier_property(word), word));
-}
-
-int id_ibl(ID_HANDLER_ARGS) {
-  (void)run;
-  int r = id_params_step(window, first, word, work_a, work_b, 99, 2, 2);
-  if (r != ID_STEP_COMPUTE) return r;
-  result[0] = 0;
-  const window_rec* channel = channel_named(identifier_param_text(word, 1));
-  if (!channel) return finish(first, word, 2);
-  long n = id_read_long(identifier_param_text(word, 2));
-  if (n == 0) {
-    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%d", line_list_count(channel->ban_list));
-    return finish(first, word, 2);
-  }
-  if (n < 0) return finish(first, word, 2);
-  const line_list* entry = channel->ban_list;
-  for (long i = 1; entry && i < n; i++) entry = entry->next;
-  if (!entry) return finish(first, word, 2);
-  char setter[IBL_SETTER_MAX + 1];
-  time_t when = 0;
-  ibl_entry_parts(entry, result, IDENTIFIER_VALUE_MAX + 1, setter, sizeof setter, &when);
-  const char* property = identifier_property(word);
-  if (property && !_stricmp(property, "by")) {
-    str_copy(result, setter, IDENTIFIER_VALUE_MAX + 1);
-  } else if (property && !_stricmp(property, "date")) {
-    str_copy(result, when ? format_time(when, "mmm doo h:nntt") : "", IDENTIFIER_VALUE_MAX + 1);
-  } else if (property && !_stricmp(property, "ctime")) {
-    snprintf(result, IDENTIFIER_VALUE_MAX + 1, "%lld", static_cast<long long>(when));
-  }
-  return finish(first, word, 2);
 }

@@ -119,11 +119,3 @@ int unban_timer_add(const char* channel, const char* mask, int seconds);
 void unban_timer_remove(const char* channel, const char* mask);
 // The seconds left before the ban is removed, 0 when there is no timed unban.
 int unban_timer_get(const char* channel, const char* mask);
-
-#include "script/identifier.h"
-// Identifier handlers (convention: script/identifier.h).
-// $ibl(channel,N) and $banlist(channel,N); properties .by .date .ctime
-int id_ibl(ID_HANDLER_ARGS);
-// $ial(mask,N), $ialchan(mask,channel,N); properties .nick .addr .user .host .mark.
-// $ial without parameters: "$true" while the list is kept (/ial on), else "$false".
-int id_ial(ID_HANDLER_ARGS);

@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "core/options_irc.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -19,7 +20,6 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "script/command.h"
 #include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
@@ -235,7 +235,7 @@ notify_entry* notify_add(const char* text) {
   if (!nick[0] || notify_find(nick)) return nullptr;
   notify_entry* e = new (std::nothrow) notify_entry();
   if (!e) {
-    script_error(nullptr, nullptr, "Notify", SCRIPT_ERROR_ALLOCATION);
+    script_report_error(nullptr, nullptr, "Notify", SCRIPT_ERROR_ALLOCATION);
     return nullptr;
   }
   str_copy(e->nick, nick, sizeof e->nick);

@@ -13,9 +13,6 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "dcc/chat.h"
-#include "dcc/get.h"
-#include "dcc/send.h"
 #include "irc/dns.h"
 #include "irc/ports.h"
 #include "irc/server.h"
@@ -26,6 +23,8 @@ firewall_settings_rec firewall_settings = {"", 1080, "", "", 0};
 int firewall_enabled;
 int firewall_method;
 firewall_rec* firewall_list;
+
+firewall_dcc_owner_fn firewall_dcc_owners[FIREWALL_OWNER_CHAT + 1];
 
 namespace {
 
@@ -140,22 +139,14 @@ int send_request(firewall_rec* rec, int step) {
   return 1;
 }
 
-// Tells a DCC record what became of its attempt.
+// Tells a DCC record what became of its attempt (a ready socket without an owner is closed).
 void dcc_report(int owner, void* record, const firewall_dcc_report& report) {
-  switch (owner) {
-    case FIREWALL_OWNER_SEND:
-      dcc_send_on_firewall(static_cast<dcc_send_rec*>(record), report);
-      break;
-    case FIREWALL_OWNER_GET:
-      dcc_get_on_firewall(static_cast<dcc_get_rec*>(record), report);
-      break;
-    case FIREWALL_OWNER_CHAT:
-      dcc_chat_on_firewall(static_cast<dcc_chat_rec*>(record), report);
-      break;
-    default:
-      if (report.what == FIREWALL_DCC_READY) closesocket(report.socket);
-      break;
-  }
+  firewall_dcc_owner_fn tell =
+      owner >= 0 && owner <= FIREWALL_OWNER_CHAT ? firewall_dcc_owners[owner] : nullptr;
+  if (tell)
+    tell(record, report);
+  else if (report.what == FIREWALL_DCC_READY)
+    closesocket(report.socket);
 }
 
 // The address and port a granting reply names (host order; 0 when it names none or a name):

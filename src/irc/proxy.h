@@ -102,11 +102,15 @@ const char* firewall_host();
 // Starts an attempt for a DCC record (owner FIREWALL_OWNER_SEND, _GET or _CHAT):
 // FIREWALL_CONNECT reaches host:port through the proxy; FIREWALL_BIND asks a SOCKS 5 proxy to
 // listen for the peer (host and port are ignored). Any earlier attempt of the record ends.
-// What follows reaches the record through its module's firewall entry
-// (dcc_send_on_firewall, dcc_get_on_firewall, dcc_chat_on_firewall), failures too, even one
-// found at once.
+// What follows reaches the record through its owner's entry in firewall_dcc_owners, failures
+// too, even one found at once.
 void firewall_dcc_start(int request, const char* host, unsigned short port, int owner,
                         void* record);
+// What an attempt tells its record, per owner (FIREWALL_OWNER_SEND, _GET, _CHAT): set at
+// start-up to the DCC modules' firewall entries. A ready socket whose owner has no entry is
+// closed.
+using firewall_dcc_owner_fn = void (*)(void* record, const firewall_dcc_report& report);
+extern firewall_dcc_owner_fn firewall_dcc_owners[];
 // Ends the attempts of a DCC record quietly (the record closes or goes).
 void firewall_close_record(const void* record);
 

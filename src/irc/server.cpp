@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/stage_clock.h"
 #include "core/util.h"
@@ -30,7 +31,6 @@
 #include "irc/server_features.h"
 #include "irc/server_list.h"
 #include "irc/text_convert.h"
-#include "script/identifier.h"
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
@@ -661,7 +661,7 @@ void server_on_connect(LPARAM lParam) {
 
   char full_name[TEXT_MAX];
   str_copy(full_name, identity_full_name, sizeof full_name);
-  identifier_evaluate_text(status_window, full_name, sizeof full_name, nullptr, nullptr);
+  script_evaluate_text(status_window, full_name, sizeof full_name, nullptr, nullptr);
   if (!full_name[0]) str_copy(full_name, identity_full_name, sizeof full_name);
 
   char user[TEXT_MAX];
@@ -804,7 +804,7 @@ void server_send_quit(char* buffer, const char* message) {
   char text[TEXT_MAX];
   str_copy(text, message ? message : "", sizeof text);
   HWND window = active_window ? active_window : status_window;
-  identifier_evaluate_text(window, text, sizeof text, nullptr, nullptr);
+  script_evaluate_text(window, text, sizeof text, nullptr, nullptr);
   char line[TEXT_MAX + 8];
   snprintf(line, sizeof line, "QUIT :%s\n", text);
   if (buffer) str_copy(buffer, line, TEXT_MAX);

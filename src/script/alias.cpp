@@ -458,3 +458,5 @@ int cmd_alias(HWND window, char** argv, char* b, int mode, int show) {
   if (show) alias_print(window, replaced ? STR_ALIAS_REPLACED : STR_ALIAS_ADDED, name);
   return 1;
 }
+
+int alias_is_loaded(const char* name) { return alias_find(name, nullptr, nullptr) ? 1 : 0; }

@@ -26,6 +26,8 @@ extern script_file_rec* alias_files;
 // the name. With a script file its own aliases (local or not) come first; without one local
 // aliases are never found.
 line_list* alias_find(const char* command, char* name_out, script_file_rec* file);
+// 1 when an alias of that name is loaded (the script service's alias_exists).
+int alias_is_loaded(const char* name);
 
 // The bucket of a name: upper-cased first character "A" to "Z", 26 for anything else.
 int alias_bucket(const char* name);

@@ -26,7 +26,6 @@
 #include "ui/colours.h"
 
 char error_text[TEXT_MAX];
-int event_halt_flag;
 void (*script_error_print)(HWND window, const char* text, int colour) = window_print;
 void* (*command_alloc)(size_t count, size_t size) = calloc;
 
@@ -193,19 +192,6 @@ void script_error_show_line(HWND window, line_list* line) {
     target = status_window;
   script_error_print(target, error_text, colour_info);
   error_text[0] = 0;
-}
-
-int script_brace_depth(const char* text, int depth) {
-  const char* p = text ? text : "";
-  while (*p) {
-    while (*p == ' ') p++;
-    if (!*p) break;
-    const char* word = p;
-    while (*p && *p != ' ') p++;
-    if (p - word == 1 && *word == '{') depth++;
-    else if (p - word == 1 && *word == '}') depth--;
-  }
-  return depth;
 }
 
 int command_source_mode(int mode) {
@@ -1523,4 +1509,13 @@ int command_run_line(HWND window, const char* text, const char* parameters, int 
                                nullptr, 1, 0, frame, nullptr, 1, nullptr, 0, nullptr, file);
   line_list_free(node);
   return result;
+}
+
+int command_run_plain(HWND window, const char* text, const char* parameters, int mode) {
+  return command_run_line(window, text, parameters, mode, nullptr, nullptr);
+}
+
+int command_run_block(HWND window, line_list* first, const char* parameters, int mode) {
+  return command_execute(window, first, parameters, mode, 0, nullptr, nullptr, nullptr, nullptr,
+                         1, 0, nullptr, nullptr, 1, nullptr, 0, nullptr, nullptr);
 }

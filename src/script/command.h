@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "core/line_list.h"
+#include "core/script_service.h"
 #include "core/util.h"
 
 struct event_frame_rec;
@@ -14,7 +15,6 @@ struct script_file_rec;
 
 // ---- sizes and limits
 constexpr int COMMAND_BUFFER_SIZE = 1019;   // each work buffer A, B and L
-constexpr int COMMAND_BUFFER_CLEARED = 999; // bytes cleared when a buffer is allocated
 constexpr int COMMAND_LINE_MAX = 949;       // longest evaluated or joined command line
 constexpr int COMMAND_DEPTH_MAX = 100;      // deeper alias nesting stops without a message
 constexpr int COMMAND_ARGV_EXTRA = 5;       // null entries after the words of cmd_argv
@@ -32,17 +32,7 @@ inline script_file_rec* script_line_file(const line_list* line) {
   return reinterpret_cast<script_file_rec*>(line->w10);
 }
 
-// ---- modes (how the first character of a line is taken) and source modes
-enum {
-  COMMAND_MODE_TYPED = 0,         // command character test; other lines are plain text
-  COMMAND_MODE_COMMAND = 1,       // every line is a command
-  COMMAND_MODE_EVENT = 2,         // every line is a command, source mode 1
-  COMMAND_MODE_TEXT = 3,          // every line is plain text
-  COMMAND_MODE_TYPED_ONCE = 4,    // as typed, then the run goes on as mode 1
-  COMMAND_MODE_TYPED_REMOTE = 5,  // as typed, source mode 2
-  COMMAND_MODE_COMMAND_REMOTE = 6,// every line is a command (then mode 1), source mode 2
-  COMMAND_MODE_TEXT_REMOTE = 7,   // every line is plain text, source mode 2
-};
+// ---- modes: COMMAND_MODE_* (core/script_service.h)
 // The source mode of a mode: 0 typed, 1 event line, 2 another program (shared memory, DDE).
 int command_source_mode(int mode);
 
@@ -91,27 +81,9 @@ enum {
 // ---- the error machinery
 // The pending error of the program (one for all nesting levels).
 extern char error_text[TEXT_MAX];
-// Set by /halt and /haltdef; the event engine reads and clears it.
-extern int event_halt_flag;
+// event_halt_flag (set by /halt and /haltdef): core/script_service.h.
 
-// script_error codes.
-enum {
-  SCRIPT_ERROR_PARAMETERS = 0,     // "* /%s: insufficient parameters"
-  SCRIPT_ERROR_NO_FILE = 1,        // "* /%s: no such file '%s'"
-  SCRIPT_ERROR_ALLOCATION = 2,     // command: "* /%s: error allocating memory";
-                                   // tag in detail: "* Error allocating '%s' memory";
-                                   // neither: "* Error allocating memory"
-  SCRIPT_ERROR_INVALID = 3,        // "* /%s: invalid parameters"
-  SCRIPT_ERROR_OPEN = 4,           // "* /%s: unable to open '%s'" ("... open file" without detail)
-  SCRIPT_ERROR_LOAD_BOX = 5,       // message box "Error allocating '%s' memory!" (tag in detail)
-  SCRIPT_ERROR_TEXT = 6,           // the command argument is the whole text
-  SCRIPT_ERROR_WINDOW = 7,         // "* /%s: invalid window"
-  SCRIPT_ERROR_CLEAR = 8,          // clears error_text
-  SCRIPT_ERROR_MEMORY = 9,         // "* /%s: error allocating memory"
-  SCRIPT_ERROR_TOO_LONG = 10,      // "* /%s: string too long"
-  SCRIPT_ERROR_LOCKED = 11,        // "* /%s: command locked in options dialog"
-  SCRIPT_ERROR_NOT_CONNECTED = 12, // "* /%s: not connected to server"
-};
+// script_error codes: SCRIPT_ERROR_* (core/script_service.h).
 // Writes the error into error_text and returns 0. With a window the text is printed there at
 // once (information colour) and error_text cleared; with window 0 it waits for the executor.
 // Codes outside 0 to 12 do nothing.
@@ -144,10 +116,7 @@ script_file_rec* script_line_locate(const line_list* line, script_file_rec** fil
 // 1 when the file is one of the loaded alias, popup or remote files.
 int script_file_is_loaded(const script_file_rec* file);
 
-// ---- braces and blocks
-// The brace depth after a line that starts at `depth`: every "{" standing as a word adds 1,
-// every "}" standing as a word takes 1 away.
-int script_brace_depth(const char* text, int depth);
+// ---- braces and blocks: script_brace_depth (core/script_service.h).
 
 // ---- the executor
 // Runs the lines from `first` (see the run context below); 0 failed (error shown), 1 done,
@@ -177,6 +146,12 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
 // Runs one text line in a window (a one-node list at depth 0). The text is not changed.
 int command_run_line(HWND window, const char* text, const char* parameters, int mode,
                      event_frame_rec* frame, script_file_rec* file);
+
+// command_run_line without an event frame or file (the script service's run_line).
+int command_run_plain(HWND window, const char* text, const char* parameters, int mode);
+// Runs the lines from `first` at top level, shown, with $1- the parameters (the script
+// service's run_block).
+int command_run_block(HWND window, line_list* first, const char* parameters, int mode);
 
 // The sentinel text of a fresh local-variable list (never a variable name).
 extern const char* const COMMAND_LOCALS_SENTINEL;

@@ -24,7 +24,6 @@ int id_chan(ID_HANDLER_ARGS);
 int id_comchan(ID_HANDLER_ARGS);
 // $fline(window,mask,N[,1])
 int id_fline(ID_HANDLER_ARGS);
-int id_highlight(ID_HANDLER_ARGS);
 // $nick() and $opnick $nopnick $vnick $nvnick $hnick $nhnick $rnick
 int id_nick(ID_HANDLER_ARGS);
 int id_ignore(ID_HANDLER_ARGS);

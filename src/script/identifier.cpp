@@ -1173,3 +1173,39 @@ int identifier_evaluate_text(HWND window, char* text, size_t size, const char* p
   free(l);
   return result;
 }
+
+int identifier_evaluate_words(HWND window, const char* text, const char* parameters, char* out,
+                              size_t size) {
+  if (!out || !size) return 0;
+  out[0] = 0;
+  if (!window || !IsWindow(window)) window = status_window;
+  std::vector<std::string> words;
+  for (const char* p = parameters ? parameters : ""; *p;) {
+    while (*p == ' ') p++;
+    const char* start = p;
+    while (*p && *p != ' ') p++;
+    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
+  }
+  std::vector<char*> params(words.size() + 1, nullptr);
+  for (size_t i = 0; i < words.size(); i++) params[i + 1] = &words[i][0];
+  std::vector<char> a(IDENTIFIER_BUFFER_SIZE), b(IDENTIFIER_BUFFER_SIZE), l(IDENTIFIER_BUFFER_SIZE);
+  int failed = 0;
+  identifier_run run = {};
+  run.window = window;
+  run.words = identifier_words_make(text ? text : "", &failed);
+  run.result = l.data();
+  run.work_a = a.data();
+  run.work_b = b.data();
+  run.params = params.data();
+  run.param_count = static_cast<int>(words.size());
+  run.show = 1;
+  run.nested = 1;
+  int result = failed ? 0 : -1;
+  while (result == -1) result = identifier_evaluator(&run);
+  if (result == 1)
+    identifier_words_join(run.words, out, size);
+  else
+    script_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
+  line_list_free(run.words);
+  return result;
+}

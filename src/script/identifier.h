@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include "core/line_list.h"
+#include "core/script_service.h"
 
 struct event_frame_rec;
 struct script_file_rec;
 
-// Longest value of one word, and of a joined line.
-constexpr int IDENTIFIER_VALUE_MAX = 949;
-// Size of the result and work buffers the executor hands down (999 of them cleared).
-constexpr int IDENTIFIER_BUFFER_SIZE = 1019;
+// Longest value of one word, and of a joined line: IDENTIFIER_VALUE_MAX (core/script_service.h).
+// Size of the result and work buffers the executor hands down (999 of them cleared):
+// IDENTIFIER_BUFFER_SIZE (core/script_service.h).
 
 // Word list: a line_list cut from the line at blanks (identifier_words_make). While the line is
 // evaluated its node words mean:
@@ -78,6 +78,11 @@ int identifier_words_join(const line_list* words, char* out, size_t size, size_t
 // from `second` when given). Returns the evaluator's result; 1 for a blank text.
 int identifier_evaluate_text(HWND window, char* text, size_t size, const char* parameters,
                              const char* second);
+// Evaluates a text in the window (a closed one means the Status window) with $1, $2 ... the
+// words of `parameters`; the result goes to `out` ("" when the evaluation fails, whose error
+// is then cleared). Returns the evaluator's result (1 done).
+int identifier_evaluate_words(HWND window, const char* text, const char* parameters, char* out,
+                              size_t size);
 
 // Identifier error kinds.
 enum {

@@ -12,6 +12,7 @@
 #include "core/ids.h"
 #include "core/layout.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -22,8 +23,6 @@
 #include "irc/server_features.h"
 #include "remote/editbox_input.h"
 #include "remote/voice.h"
-#include "script/alias.h"
-#include "script/command.h"
 #include "ui/background.h"
 #include "ui/clicks.h"
 #include "ui/colour_popup.h"
@@ -53,7 +52,7 @@ int find_dialog_open;
 int key_event_code;
 int key_event_char;
 int key_event_repeat;
-int (*child_editbox_enter)(HWND window, int mode) = editbox_enter;
+int (*child_editbox_enter)(HWND window, int mode);
 
 // Arrangement commands posted to the frame and not yet handled (bits of arrangement_bit):
 // a burst of windows opening or closing arranges the frame once, not once per window.
@@ -364,7 +363,7 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       // block at once.
       if ((rec->rich_editbox || multi_line) && !editbox_is_multiline(window) &&
           editbox_has_line_break(rec->editbox))
-        child_editbox_enter(window, 0);
+        if (child_editbox_enter) child_editbox_enter(window, 0);
     }
   } else {
     PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
@@ -704,7 +703,7 @@ int editbox_alias_lookup(HWND window, int key, int ctrl, int shift) {
   if (!rec) return 0;
   char name[16];
   snprintf(name, sizeof name, shift ? "sF%d " : ctrl ? "cF%d " : "F%d ", key - VK_F1 + 1);
-  if (!alias_find(name, nullptr, nullptr)) return 0;
+  if (!script_alias_exists(name)) return 0;
   std::string parameters;
   if (rec->type == WINDOW_CHANNEL)
     parameters = selected_nicks(rec);
@@ -714,7 +713,7 @@ int editbox_alias_lookup(HWND window, int key, int ctrl, int shift) {
   char line[32];
   snprintf(line, sizeof line, "%s$1-", name);
   HWND focus = GetFocus();
-  command_run_line(window, line, parameters.c_str(), COMMAND_MODE_COMMAND, nullptr, nullptr);
+  script_run_line(window, line, parameters.c_str(), COMMAND_MODE_COMMAND);
   if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
   return 1;
 }
@@ -727,7 +726,7 @@ void window_key_command(HWND window, int key, int ctrl, int shift) {
       editbox_complete(window);
       break;
     case VK_RETURN:
-      child_editbox_enter(window, 1);
+      if (child_editbox_enter) child_editbox_enter(window, 1);
       break;
     case VK_ESCAPE:
       // The keyboard hook sends Esc only when the option "Esc minimises" is on.
@@ -755,7 +754,7 @@ void window_key_command(HWND window, int key, int ctrl, int shift) {
       break;
     case VK_INSERT:
       if (rec->editbox && !rec->rich_editbox && editbox_has_line_break(rec->editbox))
-        child_editbox_enter(window, 1);
+        if (child_editbox_enter) child_editbox_enter(window, 1);
       break;
     case 'F':
       if ((rec->type == WINDOW_CUSTOM && !rec->editbox) || find_dialog_open) break;

@@ -52,7 +52,8 @@ int listbox_type_ahead(HWND listbox, int letter, int current);
 void window_scroll_apply(HWND window, int code, int position);
 // A minimised window's icon gets the activity highlight: its activity level is not 0.
 int window_icon_marked(const window_rec* rec);
-// The editbox submission the procedure calls (editbox_enter); tests replace it.
+// The editbox submission the procedure calls (editbox_enter, set at start-up); tests replace
+// it.
 extern int (*child_editbox_enter)(HWND window, int mode);
 
 // ---- state

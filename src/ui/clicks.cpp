@@ -6,11 +6,11 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "irc/server_features.h"
-#include "script/command.h"
 #include "ui/hotlink.h"
 #include "ui/list_windows.h"
 #include "ui/popup_menu.h"
@@ -104,8 +104,7 @@ int clicks_run(HWND window, int which, const char* name) {
   // A copy: the command may change the settings it came from.
   char command[CLICKS_COMMAND_SIZE];
   str_copy(command, clicks_commands[which], sizeof command);
-  command_run_line(window, command, name && name[0] ? name : nullptr, COMMAND_MODE_COMMAND,
-                   nullptr, nullptr);
+  script_run_line(window, command, name && name[0] ? name : nullptr, COMMAND_MODE_COMMAND);
   return 1;
 }
 
@@ -145,7 +144,7 @@ int clicks_listbox_dblclick(window_rec* rec, int notification) {
       size_t start = line.find_first_not_of(' ');
       std::string channel = start == std::string::npos ? std::string() : line.substr(start, line.find('\t') - start);
       if (channel.empty()) return 0;
-      command_run_line(window, "/join $1", channel.c_str(), COMMAND_MODE_COMMAND, nullptr, nullptr);
+      script_run_line(window, "/join $1", channel.c_str(), COMMAND_MODE_COMMAND);
       return 1;
     }
     case WINDOW_URL_LIST:
@@ -281,8 +280,7 @@ int text_window_mouse_select(window_rec* rec, int item, const char* parameters) 
   line_list_free(lines);
   if (!block) return 0;
   HWND window = rec->hwnd;
-  command_execute(window, block, parameters, COMMAND_MODE_COMMAND, 0, nullptr, nullptr, nullptr,
-                  nullptr, 1, 0, nullptr, nullptr, 1, nullptr, 0, nullptr, nullptr);
+  script_run_block(window, block, parameters, COMMAND_MODE_COMMAND);
   line_list_free(block);
   return 1;
 }

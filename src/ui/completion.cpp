@@ -6,14 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "script/command.h"
-#include "script/identifier.h"
 
 line_list* msg_history;
 int msg_cycling;
@@ -485,8 +484,8 @@ void editbox_complete(HWND window) {
   if (prefix[0] == '$' || prefix[0] == '%' || strcmp(prefix, "#") == 0) {
     char value[IDENTIFIER_BUFFER_SIZE];
     str_copy(value, prefix, sizeof value);
-    if (identifier_evaluate_text(window, value, sizeof value, nullptr, nullptr) != 1) {
-      script_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
+    if (script_evaluate_text(window, value, sizeof value, nullptr, nullptr) != 1) {
+      script_report_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
       input_beep(0);
       return;
     }

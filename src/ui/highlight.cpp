@@ -7,14 +7,11 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_text.h"
-#include "script/id_state.h"
-#include "script/id_text.h"
-#include "script/id_window.h"
-#include "script/identifier.h"
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/msgflash.h"
@@ -118,7 +115,7 @@ bool entry_hits(HWND window, const highlight_entry* entry, const char* text, int
     char value[WORK_SIZE];
     if (kind == HIGHLIGHT_EVALUATED) {
       str_copy(value, word, sizeof value);
-      if (identifier_evaluate_text(window ? window : reinterpret_cast<HWND>(1), value, sizeof value,
+      if (script_evaluate_text(window ? window : reinterpret_cast<HWND>(1), value, sizeof value,
                                    nullptr, nullptr) != 1 ||
           !value[0])
         continue;
@@ -305,54 +302,4 @@ void highlight_flash(HWND window, const highlight_entry* entry) {
     if (rec->sound_mode == 0) rec->sound_mode = 1;
     rec->repeat = entry->flash_sound_times + 1;
   }
-}
-
-// ---------------------------------------------------------------- $highlight
-
-// $highlight: "$true" while highlighting is on. $highlight(N|text): the N-th entry (0 the
-// count) or the entry the whole text matches; its words, or a property: .text, .color and
-// .colour, .sound ("none" when it has none), .flash (the flash sound times while flash is on,
-// else 0), .message, .nicks.
-int id_highlight(ID_HANDLER_ARGS) {
-  (void)run;
-  int r = id_params_step(window, first, word, work_a, work_b, 1, 0, 1);
-  if (r != ID_STEP_COMPUTE) return r;
-  result[0] = 0;
-  if (!word->w2) return id_result_truth(result, highlight_enabled);
-  const char* key = identifier_param_text(word, 1);
-  long n = 0;
-  const highlight_entry* entry = nullptr;
-  if (id_list_number(key, &n)) {
-    if (n == 0) {
-      int count = 0;
-      for (const highlight_entry* e = highlight_entries; e; e = e->next) count++;
-      return id_finish(first, word, id_result_long(result, count));
-    }
-    entry = highlight_entries;
-    for (long i = 1; entry && i < n; i++) entry = entry->next;
-    if (n < 0) entry = nullptr;
-  } else {
-    entry = highlight_match(window, key, 1);
-  }
-  if (!entry) return id_finish(first, word, 2);
-  const char* property = identifier_property(word);
-  if (!property || !_stricmp(property, "text")) {
-    std::string words;
-    for (const line_list* node = entry->words; node; node = node->next) {
-      if (!words.empty()) words += ',';
-      words += node->text ? node->text : "";
-    }
-    return id_finish(first, word, id_result_cut(result, words.c_str()));
-  }
-  if (!_stricmp(property, "color") || !_stricmp(property, "colour"))
-    return id_finish(first, word, id_result_long(result, entry->colour));
-  if (!_stricmp(property, "sound"))
-    return id_finish(first, word, id_result_cut(result, entry->sound_kind ? entry->sound : "none"));
-  if (!_stricmp(property, "flash"))
-    return id_finish(first, word, id_result_long(result, entry->flash ? entry->flash_sound_times : 0));
-  if (!_stricmp(property, "message"))
-    return id_finish(first, word, id_result_cut(result, entry->flash_message));
-  if (!_stricmp(property, "nicks"))
-    return id_finish(first, word, id_result_truth(result, entry->match_on != HIGHLIGHT_MESSAGE));
-  return id_finish(first, word, 2);
 }

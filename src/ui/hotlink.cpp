@@ -9,6 +9,7 @@
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
@@ -19,7 +20,6 @@
 #include "irc/server_features.h"
 #include "remote/script_files.h"
 #include "remote/shell.h"
-#include "script/command.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
@@ -119,7 +119,7 @@ int line_around(line_list* piece, int index, char* out, size_t size) {
 // Runs "/join $1"-style commands with an outside word as the parameter: the word is never
 // evaluated.
 void run_with(HWND window, const char* command, const char* word) {
-  command_run_line(window, command, word, COMMAND_MODE_COMMAND, nullptr, nullptr);
+  script_run_line(window, command, word, COMMAND_MODE_COMMAND);
 }
 
 // Raises HOTLINK for the word: the "^" pass decides whether it is a link; a double-click

@@ -6,12 +6,12 @@
 #include "core/app.h"
 #include "core/dialog.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "remote/editbox_input.h"
 #include "remote/editor.h"
-#include "script/alias.h"
 #include "ui/child_window.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
@@ -177,7 +177,7 @@ void help_open() {
     WinHelpA(main_window, path, HELP_CONTEXT, static_cast<ULONG_PTR>(help_context));
 }
 
-bool alias_exists(const char* name) { return alias_find(name, nullptr, nullptr) != nullptr; }
+bool alias_exists(const char* name) { return script_alias_exists(name) != 0; }
 
 LRESULT function_key(int key, bool fresh, bool ctrl, bool shift) {
   int number = key - VK_F1 + 1;

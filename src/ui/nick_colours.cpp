@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "core/argv.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
@@ -18,7 +19,6 @@
 #include "irc/notify.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
-#include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "script/protect.h"
@@ -364,7 +364,7 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
   int index = 1;
   const char* switches = "";
   if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
-  if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char mask[CNICK_TEXT_MAX + 1];
   str_copy(mask, argv_word(argv[index++]), sizeof mask);
   if (strcmp(mask, "*") == 0) mask[0] = 0;
@@ -372,13 +372,13 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
   cnick_rec* existing = nullptr;
   if (is_integer(mask)) {
     existing = rule_at(strtol(mask, nullptr, 10));
-    if (!existing) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   } else {
     existing = rule_by_mask(mask);
   }
   char format[TEXT_MAX];
   if (argv_switch_has(switches, 'r')) {
-    if (!existing) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
     char described[TEXT_MAX];
     cnick_describe(existing, described, sizeof described);
     cnick_remove(existing);
@@ -391,7 +391,7 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
     if (argv[index]) {
       const char* colour = argv_word(argv[index++]);
       long value = is_integer(colour) ? strtol(colour, nullptr, 10) : -1;
-      if (value < 0 || value > 15) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      if (value < 0 || value > 15) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
       rule.colour = static_cast<int>(value);
     }
     rule.modes[0] = 0;
@@ -413,11 +413,11 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
     long method = argv_switch_number(switches, 'm', 0);
     rule.method = method >= 0 && method <= 2 ? static_cast<int>(method) : CNICK_METHOD_BOTH;
     first_set(&rule);
-    if (!cnick_valid(&rule)) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (!cnick_valid(&rule)) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
     cnick_rec* target = existing;
     if (!target) {
       target = static_cast<cnick_rec*>(calloc(1, sizeof(cnick_rec)));
-      if (!target) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
+      if (!target) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
       rule_append(target);
     }
     cnick_rec* next = target->next;

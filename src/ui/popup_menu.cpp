@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/script_events.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
@@ -18,8 +19,6 @@
 #include "irc/server_features.h"
 #include "remote/popup_files.h"
 #include "remote/script_files.h"
-#include "script/command.h"
-#include "script/identifier.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
@@ -92,36 +91,8 @@ std::vector<popup_entry> entries_of(line_list* lines, int custom) {
 // it is empty or fails.
 std::string evaluate(const std::string& text, HWND window, const char* parameters) {
   if (text.find_first_not_of(' ') == std::string::npos) return std::string();
-  if (!window || !IsWindow(window)) window = status_window;
-  std::vector<std::string> words;
-  for (const char* p = parameters ? parameters : ""; *p;) {
-    while (*p == ' ') p++;
-    const char* start = p;
-    while (*p && *p != ' ') p++;
-    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
-  }
-  std::vector<char*> params(words.size() + 1, nullptr);
-  for (size_t i = 0; i < words.size(); i++) params[i + 1] = &words[i][0];
-  std::vector<char> a(IDENTIFIER_BUFFER_SIZE), b(IDENTIFIER_BUFFER_SIZE), l(IDENTIFIER_BUFFER_SIZE);
-  int failed = 0;
-  identifier_run run = {};
-  run.window = window;
-  run.words = identifier_words_make(text.c_str(), &failed);
-  run.result = l.data();
-  run.work_a = a.data();
-  run.work_b = b.data();
-  run.params = params.data();
-  run.param_count = static_cast<int>(words.size());
-  run.show = 1;
-  run.nested = 1;
-  int result = failed ? 0 : -1;
-  while (result == -1) result = identifier_evaluator(&run);
   char value[TEXT_MAX] = "";
-  if (result == 1)
-    identifier_words_join(run.words, value, sizeof value);
-  else
-    script_error(nullptr, nullptr, nullptr, SCRIPT_ERROR_CLEAR);
-  line_list_free(run.words);
+  script_evaluate_with_words(window, text.c_str(), parameters, value, sizeof value);
   return value;
 }
 
@@ -679,8 +650,7 @@ int popup_item_run(HWND window, int kind, int id) {
   std::string parameters = parameters_of(kind, rec);
   HWND target = window;
   if (rec->type == WINDOW_NOTIFY && parameter_kind(kind, rec) == PARAMETERS_QUERY) target = status_window;
-  command_execute(target, block, parameters.c_str(), COMMAND_MODE_COMMAND, 0, nullptr, nullptr,
-                  nullptr, nullptr, 1, 0, nullptr, nullptr, 1, nullptr, 0, nullptr, nullptr);
+  script_run_block(target, block, parameters.c_str(), COMMAND_MODE_COMMAND);
   line_list_free(block);
   return 1;
 }

@@ -7,12 +7,12 @@
 #include "core/app.h"
 #include "core/argv.h"
 #include "core/line_list.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/send.h"
 #include "irc/server.h"
-#include "script/command.h"
 #include "ui/colours.h"
 #include "ui/mouse_strings.h"
 
@@ -203,7 +203,7 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
     group = argv_word(argv[1]);
     index = 2;
   }
-  if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   const char* word = argv_word(argv[index]);
   int chosen[3] = {argv_switch_has(group, 'w'), argv_switch_has(group, 'm'),
                    argv_switch_has(group, 'p')};
@@ -231,10 +231,10 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
   }
   if (!_stricmp(word, "seek")) {
     const char* number = argv[index + 1] ? argv_word(argv[index + 1]) : "";
-    if (!number[0]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (!number[0]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
     char* end;
     long position = strtol(number, &end, 10);
-    if (*end || position < 0) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    if (*end || position < 0) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
     char command[64];
     snprintf(command, sizeof command, "seek varnmp3 to %ld", position);
     sound_mci_command(command, nullptr);
@@ -246,7 +246,7 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
   argv_join(index, a, argv);
   str_unquote(a);
   const char* path = find_sound_file(a, 0);
-  if (!path[0]) return script_error(nullptr, argv[0], a, SCRIPT_ERROR_NO_FILE);
+  if (!path[0]) return script_report_error(nullptr, argv[0], a, SCRIPT_ERROR_NO_FILE);
   char file[MAX_PATH];
   str_copy(file, path, sizeof file);
   play_sound_file(file, argv_switch_has(group, 'q') ? SOUND_QUEUE : 0);

@@ -10,13 +10,13 @@
 #include "core/dialog.h"
 #include "core/ini_cache.h"
 #include "core/ids.h"
+#include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window.h"
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "remote/shell.h"
-#include "script/command.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/options.h"
@@ -175,7 +175,7 @@ void entry_append(const url_parts& parts) {
     urls = head;
     return;
   }
-  if (status_window) script_error(status_window, nullptr, "URL", SCRIPT_ERROR_ALLOCATION);
+  if (status_window) script_report_error(status_window, nullptr, "URL", SCRIPT_ERROR_ALLOCATION);
 }
 
 void entry_remove(const char* address) {
@@ -438,7 +438,7 @@ void command_send(HWND box, const std::vector<int>& rows, const std::string& tar
     std::string text = url_send_text(flags, parts.description, parts.address);
     if (text.empty() || !IsWindow(rec->hwnd)) continue;
     // Sent as text, never run as a command or evaluated.
-    command_run_line(rec->hwnd, text.c_str(), nullptr, COMMAND_MODE_TEXT, nullptr, nullptr);
+    script_run_line(rec->hwnd, text.c_str(), nullptr, COMMAND_MODE_TEXT);
   }
   catch_suspended = saved;
 }
