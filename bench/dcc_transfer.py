@@ -30,7 +30,6 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
-import varn_e2e  # noqa: E402
 
 # Varn's send modes: the commands that set one up, the name of its row, what it means.
 MODES = {

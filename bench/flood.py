@@ -55,6 +55,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import irc_peers  # noqa: E402
+from proc_status import find_pid, status_kb  # noqa: E402
 
 CHANNEL = "#flood"
 # The flood's addresses: "new" gives every line's speaker a new user@host, "same" keeps one
