@@ -474,7 +474,7 @@ def main():
             if name == "varn":
                 continue
             print("varn / %s: " % name + ", ".join(
-                "%s %.1f" % (k, varn[k] / figures[k]) for k in WORKLOADS
+                "%s %.2f" % (k, varn[k] / figures[k]) for k in WORKLOADS
                 if k in figures and figures[k] > 0))
     return 0
 
