@@ -30,7 +30,6 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
-import varn_e2e  # noqa: E402
 
 # Varn's send modes: the commands that set one up, the name of its row, what it means.
 MODES = {
@@ -167,14 +166,20 @@ def main():
     for mode in modes:
         print("  %s: %s" % (MODES[mode][1], MODES[mode][2]))
     runs = []
-    for _ in range(args.runs):
-        work = tempfile.mkdtemp(prefix="varn_bench_dcc_")
-        try:
-            runs.append(one_run(args, modes, size, work))
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-        print("  run %d: %s" % (len(runs), ", ".join("%s %.2f s" % item for item in runs[-1].items())),
-              flush=True)
+    import varn_e2e
+    os.makedirs(varn_e2e.OUT, exist_ok=True)
+    varn_e2e.isolate()
+    try:
+        for _ in range(args.runs):
+            work = tempfile.mkdtemp(prefix="varn_bench_dcc_")
+            try:
+                runs.append(one_run(args, modes, size, work))
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            print("  run %d: %s" % (len(runs), ", ".join("%s %.2f s" % item for item in runs[-1].items())),
+                  flush=True)
+    finally:
+        varn_e2e.release()
 
     median = {name: statistics.median(r[name] for r in runs) for name in runs[0]}
     print("%-34s %10s %10s   %s" % ("transfer (median)", "seconds", "MB/s", "MB/s of each run"))

@@ -28,8 +28,12 @@ skipped, its default 5,000-line buffer (Varn's is 5,000 too), as the unprivilege
 of its own. Each measurement ends when the client answers a PING
 sent after the last line: it has then handled every line before it.
 
-Usage: python3 bench/flood.py [--lines N] [--nicks N] [--channels N] [--only varn|irssi|hexchat]
-                              [--runs N] [--addresses new|same]
+Usage: python3 bench/flood.py [--lines N] [--nicks N] [--channels N]
+                              [--only varn,irssi,hexchat] [--runs N] [--addresses new|same]
+--only names the clients to run, separated by commas (all three by default); a client that is
+asked for and cannot run here is named and the bench exits non-zero (bench/setup installs
+HexChat and makes its user). Varn's run ends with a check that its channel window shows the
+flood's last line.
 With --runs N each client runs N times (taking turns) and every figure is the median.
 With --channels 5 the client joins five channels of --nicks nicks each (the flood's channel
 first, then "#flood2" to "#flood5" with nicks of their own), filled one after the other,
@@ -55,6 +59,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import irc_peers  # noqa: E402
+from proc_status import find_pid, status_kb  # noqa: E402
 
 CHANNEL = "#flood"
 # The flood's addresses: "new" gives every line's speaker a new user@host, "same" keeps one
@@ -293,6 +298,10 @@ def run_varn(nicks, lines, channels=1):
         join_time, fill_time, fills, fill_cpu = server.channels(nicks, channels, pids)
         rate, cpu = server.flood(lines, min(nicks, 10000), pid)
         peak = status_kb(pid, "VmHWM") if pid else 0
+        # The channel window ends with the flood's last line.
+        last = v.eval("$line(%s,$line(%s,0))" % (CHANNEL, CHANNEL))[1]
+        if "flood line %d " % (lines - 1) not in last:
+            raise RuntimeError("the channel's last line is not the flood's last: %r" % last)
         open(stop, "w").close()
         report = pinger.communicate(timeout=120)[0].decode("latin-1")
         pinger = None
@@ -471,7 +480,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--lines", type=int, default=200000)
     parser.add_argument("--nicks", type=int, default=10000)
-    parser.add_argument("--only", choices=["varn", "irssi", "hexchat"])
+    parser.add_argument("--only", default="varn,irssi,hexchat",
+                        help="the clients to run, separated by commas")
     parser.add_argument("--channels", type=int, default=1,
                         help="channels of --nicks nicks each joined and filled one after the "
                              "other before the flood (the flood goes to the first)")
@@ -481,26 +491,40 @@ def main():
                         help="a new user@host for every flood line (the default) or one for "
                              "each speaker throughout")
     args = parser.parse_args()
+    chosen = [c for c in args.only.split(",") if c]
+    for c in chosen:
+        if c not in ("varn", "irssi", "hexchat"):
+            parser.error("no client %r (varn, irssi, hexchat)" % c)
+    cannot = []
+    if "irssi" in chosen and not shutil.which("irssi"):
+        cannot.append("irssi is not installed")
+    if "hexchat" in chosen and not (shutil.which("hexchat") and hexchat_user()):
+        cannot.append("hexchat or the user %s is missing (bench/setup installs and makes them)"
+                      % HEXCHAT_USER)
+    for why in cannot:
+        print("cannot run: " + why)
+    if cannot:
+        return 2
     global FLOOD_ADDRESSES
     FLOOD_ADDRESSES = args.addresses
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     runs = {}
-    for _ in range(max(1, args.runs)):
-        if args.only in (None, "varn"):
-            runs.setdefault("Varn", []).append(run_varn(args.nicks, args.lines, args.channels))
-        if args.only in (None, "irssi"):
-            if shutil.which("irssi"):
+    import varn_e2e
+    if "varn" in chosen:
+        os.makedirs(varn_e2e.OUT, exist_ok=True)
+        varn_e2e.isolate()
+    try:
+        for _ in range(max(1, args.runs)):
+            if "varn" in chosen:
+                runs.setdefault("Varn", []).append(run_varn(args.nicks, args.lines, args.channels))
+            if "irssi" in chosen:
                 runs.setdefault("irssi", []).append(run_irssi(args.nicks, args.lines, args.channels))
-            elif not runs.get("irssi"):
-                print("irssi is not installed: no comparison")
-                runs["irssi"] = []
-        if args.only in (None, "hexchat"):
-            if shutil.which("hexchat") and hexchat_user():
+            if "hexchat" in chosen:
                 runs.setdefault("HexChat", []).append(run_hexchat(args.nicks, args.lines, args.channels))
-            elif not runs.get("HexChat"):
-                print("hexchat or the user %s is missing: no comparison" % HEXCHAT_USER)
-                runs["HexChat"] = []
+    finally:
+        if "varn" in chosen:
+            varn_e2e.release()
 
     def median(values):
         values = sorted(v for v in values if v is not None)

@@ -115,10 +115,12 @@ def main():
     parser.add_argument("--rate", type=float, default=200.0, help="stream lines per second")
     args = parser.parse_args()
     import varn_e2e
+    os.makedirs(varn_e2e.OUT, exist_ok=True)
+    varn_e2e.isolate()
     try:
         run(args.windows, args.seconds, args.rate)
     finally:
-        varn_e2e.stop_display()
+        varn_e2e.release()
     return 0
 
 

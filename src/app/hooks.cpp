@@ -130,6 +130,7 @@ void app_hooks_install() {
 
   // What is painted with a window's text (core/window_text.h).
   window_paint_layers.whole = draw_window_paint;
+  window_picture_release = draw_window_bitmap_release;   // ui/window.h
   window_paint_layers.background = background_text_area_draw;
   window_paint_layers.marker = marker_draw;
   window_paint_layers.marked_text = text_mark_draw;

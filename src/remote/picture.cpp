@@ -52,10 +52,9 @@ struct draw_call {
   window_rec* rec;
   int next;               // the first argument after @name
   HDC dc;                 // the memory DC holding the window's bitmap
-  HGDIOBJ old_bitmap;
   RECT changed;
   bool any_change;
-  bool light_end;         // only the bitmap, colours, modes and alignment to put back
+  bool light_end;         // only the colours, modes and alignment to put back
 };
 
 bool has(const draw_call& call, char letter) { return argv_switch_has(call.switches, letter) != 0; }
@@ -83,14 +82,17 @@ int call_begin(char** argv, draw_call* call) {
 
 // The memory DC the commands draw through, made once: under Wine making a DC costs far more
 // than drawing a line of text, and so does realising a font in it (the X11 driver reads the X
-// resource files at each font selection). Each command finds it as a new DC is: its state is
-// saved when it is made and restored after each command; /drawtext puts back only what it
-// changes and may leave its font selected for the next one (a stock font, or its own made
-// font, which is taken out before it is deleted).
+// resource files at each font selection, and at each selection of a bitmap). Each command finds
+// it as a new DC is: its state is saved when it is made and restored after each command;
+// /drawtext puts back only what it changes and may leave its font selected for the next one (a
+// stock font, or its own made font, which is taken out before it is deleted). The last
+// window's bitmap stays selected between the commands that leave the state as they found it;
+// a bitmap is selected into one DC at a time, so it is taken out before another DC selects it
+// and before it is deleted (kept_dc_bitmap_release, also called when a window's record goes).
 HDC kept_dc = nullptr;
 int kept_dc_state = 0;
 struct kept_dc_defaults {
-  HGDIOBJ font;
+  HGDIOBJ font, bitmap;
   int background_mode, rop;
   UINT align;
   COLORREF text, background;
@@ -101,13 +103,19 @@ void kept_dc_font_release(HFONT font) {
     SelectObject(kept_dc, kept_defaults.font);
 }
 
+void kept_dc_bitmap_release(HBITMAP bitmap) {
+  if (kept_dc && bitmap && GetCurrentObject(kept_dc, OBJ_BITMAP) == bitmap)
+    SelectObject(kept_dc, kept_defaults.bitmap);
+}
+
 // Selects the window's bitmap into the memory DC; 0 after the script error.
 int call_dc(draw_call* call) {
   if (!kept_dc) {
     kept_dc = CreateCompatibleDC(nullptr);
     if (kept_dc) {
-      kept_defaults = {GetCurrentObject(kept_dc, OBJ_FONT), GetBkMode(kept_dc), GetROP2(kept_dc),
-                       GetTextAlign(kept_dc), GetTextColor(kept_dc), GetBkColor(kept_dc)};
+      kept_defaults = {GetCurrentObject(kept_dc, OBJ_FONT), GetCurrentObject(kept_dc, OBJ_BITMAP),
+                       GetBkMode(kept_dc), GetROP2(kept_dc), GetTextAlign(kept_dc),
+                       GetTextColor(kept_dc), GetBkColor(kept_dc)};
     }
     kept_dc_state = kept_dc ? SaveDC(kept_dc) : 0;
     if (kept_dc && !kept_dc_state) {
@@ -117,7 +125,9 @@ int call_dc(draw_call* call) {
   }
   if (!kept_dc) return script_error(nullptr, call->argv[0], nullptr, SCRIPT_ERROR_MEMORY);
   call->dc = kept_dc;
-  call->old_bitmap = SelectObject(call->dc, call->rec->picture);
+  if (GetCurrentObject(call->dc, OBJ_BITMAP) != call->rec->picture &&
+      !SelectObject(call->dc, call->rec->picture))
+    return script_error(nullptr, call->argv[0], nullptr, SCRIPT_ERROR_MEMORY);
   SetROP2(call->dc, has(*call, 'i') ? R2_NOTXORPEN : R2_COPYPEN);
   return 1;
 }
@@ -190,6 +200,7 @@ void pending_show(window_rec* rec, draw_pending* p, HDC source) {
   }
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
+  kept_dc_bitmap_release(rec->picture);
   HGDIOBJ old = SelectObject(dc, rec->picture);
   window_show_area(rec, dc, p->area);
   SelectObject(dc, old);
@@ -224,7 +235,6 @@ void window_show_changed(window_rec* rec, HDC source, const RECT& area) {
 int call_end(draw_call* call, int result) {
   if (call->dc) {
     if (result && call->any_change && !has(*call, 'n')) window_show_changed(call->rec, call->dc, call->changed);
-    SelectObject(call->dc, call->old_bitmap);
     if (call->light_end) {
       SetBkMode(call->dc, kept_defaults.background_mode);
       SetROP2(call->dc, kept_defaults.rop);
@@ -232,7 +242,9 @@ int call_end(draw_call* call, int result) {
       SetTextColor(call->dc, kept_defaults.text);
       SetBkColor(call->dc, kept_defaults.background);
     } else {
-      // Back to the state of a new DC, saved again for the next command.
+      // Back to the state of a new DC, saved again for the next command (with no window's
+      // bitmap in it, which may be deleted before the next command).
+      SelectObject(call->dc, kept_defaults.bitmap);
       RestoreDC(call->dc, kept_dc_state);
       kept_dc_state = SaveDC(call->dc);
     }
@@ -1114,6 +1126,8 @@ int cmd_drawsave(char** argv) {
 
 // ---------------------------------------------------------------- the window
 
+void draw_window_bitmap_release(HBITMAP picture) { kept_dc_bitmap_release(picture); }
+
 void draw_window_bitmap_create(window_rec* rec) {
   if (!rec || !rec->hwnd) return;
   RECT text;
@@ -1146,6 +1160,7 @@ void draw_window_bitmap_create(window_rec* rec) {
     DeleteObject(brush);
   }
   if (rec->picture) {
+    kept_dc_bitmap_release(rec->picture);
     HDC old_dc = CreateCompatibleDC(nullptr);
     if (old_dc) {
       HGDIOBJ old_old = SelectObject(old_dc, rec->picture);
@@ -1179,6 +1194,7 @@ void draw_window_paint(window_rec* rec, HDC dc, const RECT* area) {
   RECT picture = {text.left, text.top, text.left + rec->picture_width, text.top + rec->picture_height};
   HRGN outside = CreateRectRgnIndirect(&paint);
   if (rec->picture) {
+    kept_dc_bitmap_release(rec->picture);
     HDC source = CreateCompatibleDC(dc);
     if (source) {
       HGDIOBJ old = SelectObject(source, rec->picture);
@@ -1210,6 +1226,7 @@ void picture_save_dialog(HWND window) {
     sound_beep(0);
     return;
   }
+  kept_dc_bitmap_release(rec->picture);
   char initial[MAX_PATH];
   snprintf(initial, sizeof initial, "%s%s.bmp", path_absolute(""), rec->name);
   if (!file_dialog_open(window, FILE_DIALOG_SAVE, string_table_get(STR_SAVE_PICTURE_TITLE), 0, initial)) return;
@@ -1358,6 +1375,7 @@ int id_getdot(ID_HANDLER_ARGS) {
     return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return identifier_error(IDERR_MEMORY, word->text);
+  kept_dc_bitmap_release(rec->picture);
   HGDIOBJ old = SelectObject(dc, rec->picture);
   COLORREF colour = GetPixel(dc, static_cast<int>(x), static_cast<int>(y));
   SelectObject(dc, old);

@@ -23,6 +23,9 @@ constexpr int DRAW_FONT_SIZE_MAX = 1000;           // points, /drawtext and $wid
 // background colour, the old picture kept in the top-left corner. A text area larger than
 // the bounds gets a bitmap of the bounds.
 void draw_window_bitmap_create(window_rec* rec);
+// Takes a window's drawing bitmap out of the DC the /draw commands keep it selected in, before
+// the bitmap is deleted (ui's window_picture_release).
+void draw_window_bitmap_release(HBITMAP picture);
 // Paints a picture window (area: client coordinates to refresh, NULL for all): the bitmap,
 // the background colour around it.
 void draw_window_paint(window_rec* rec, HDC dc, const RECT* area);

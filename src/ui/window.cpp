@@ -76,6 +76,8 @@ void window_unlink(window_rec* rec) {
 
 // ---------------------------------------------------------------- records
 
+void (*window_picture_release)(HBITMAP picture) = nullptr;
+
 void window_rec_free(window_rec* rec) {
   if (!rec) return;
   if (rec->editbox && rec->editbox_proc && IsWindow(rec->editbox)) editbox_unsubclass(rec->editbox);
@@ -96,7 +98,10 @@ void window_rec_free(window_rec* rec) {
   line_list_free(rec->ban_list);
   if (rec->font2) DeleteObject(rec->font2);
   if (rec->icon) DestroyIcon(rec->icon);
-  if (rec->picture) DeleteObject(rec->picture);
+  if (rec->picture) {
+    if (window_picture_release) window_picture_release(rec->picture);
+    DeleteObject(rec->picture);
+  }
   window_unlink(rec);
   window_rec_release(rec);
 }

@@ -35,6 +35,9 @@ void window_layout(HWND window, int reason);
 // Places toolbar, switchbar and MDI client in the frame.
 void frame_layout();
 
+// Called with a picture window's bitmap before window_rec_free deletes it, so that whoever
+// keeps it selected in a DC takes it out (app/hooks.cpp); NULL: nobody does.
+extern void (*window_picture_release)(HBITMAP picture);
 void window_rec_free(window_rec* rec);
 // Frees every record of window_list (shut-down, after the windows were asked to close).
 void window_rec_free_all();

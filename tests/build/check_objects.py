@@ -33,7 +33,7 @@ import os
 import re
 import subprocess
 import sys
-from collections import Counter, defaultdict
+from collections import defaultdict
 
 FLOORS = ["core", "ui", "irc", "script", "dcc", "remote", "commands", "app"]
 RANK = {name: index for index, name in enumerate(FLOORS)}

@@ -28,7 +28,6 @@ import signal
 import socket
 import subprocess
 import tempfile
-import threading
 import time
 
 from irc_peers import HOST, Ngircd, free_port, wait_for_port

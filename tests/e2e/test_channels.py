@@ -2,7 +2,6 @@
 that joins, talks, changes modes, kicks, renames itself and quits."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import irc_peers  # noqa: E402

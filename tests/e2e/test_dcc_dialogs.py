@@ -3,9 +3,7 @@ scripted peers on 127.0.0.1: the question for an offered file that is there alre
 texts, its buttons, Rename the default), and /dcc send without a file, which asks for the
 files in the DCC Send dialog with the nick chosen."""
 import os
-import re
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402

@@ -3,7 +3,6 @@ window, control-code keys, function-key aliases, a popup item chosen with the ke
 talking and completing nicks in a channel on a local server."""
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402

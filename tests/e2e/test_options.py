@@ -5,7 +5,6 @@ import os
 import re
 import shutil
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402

@@ -285,6 +285,40 @@ class PictureTest(varn_e2e.VarnTest):
         self.assertEqual(self.dot(150, 120), bg)
         self.assertEqual(self.v.close(), 0)
 
+    def test_windows_drawn_in_turn_keep_their_pictures(self):
+        """The drawing commands keep the last window's bitmap selected between commands: each
+        window still gets its own drawing when they take turns, reading a dot or saving one
+        window between commands on another, resizing or closing the window last drawn on."""
+        p, bg = self.palette, self.background
+        self.draw("/window -p @two 0 0 200 150")
+        self.draw("/drawrect -f @two 0 1 0 0 200 150")   # a background of colour 0
+        for i in range(3):
+            self.draw("/drawdot @pic 4 1 %d 5" % (10 + i))
+            self.draw("/drawdot @two 2 1 %d 5" % (10 + i))
+            self.draw("/drawtext -n @pic 12 %d 40 WW" % (20 * i))
+        self.assertEqual(self.row(9, 5, 5), [bg, p[4], p[4], p[4], bg])
+        self.assertEqual(self.row(9, 5, 5, "@two"), [p[0], p[2], p[2], p[2], p[0]])
+        # Read and saved while @two was drawn last, and @pic right after its own drawing.
+        self.assertEqual(self.saved("two", "@two")[2](11, 5), p[2])
+        self.draw("/drawdot @pic 6 1 30 5")
+        self.assertEqual(self.saved("pic")[2](30, 5), p[6])
+        self.assertIn(p[12], self.row(0, 44, 60) + self.row(0, 48, 60))
+        # Resized right after its drawing: the picture moves to the new bitmap.
+        self.draw("/drawdot @two 9 1 50 5")
+        self.draw("/window @two 0 0 300 200")
+        self.assertEqual(self.row(49, 5, 3, "@two"), [p[0], p[9], p[0]])
+        self.draw("/drawdot @two 10 1 51 5")
+        self.assertEqual(self.row(49, 5, 3, "@two"), [p[0], p[9], p[10]])
+        # Closed right after its drawing; a new window draws and reads as before.
+        self.draw("/drawdot @two 3 1 52 5")
+        self.draw("/window -c @two")
+        self.draw("/window -p @three 0 0 100 80")
+        self.draw("/drawdot @three 11 1 20 20")
+        self.assertEqual(self.dot(20, 20, "@three"), p[11])
+        self.draw("/drawdot @pic 13 1 31 5")
+        self.assertEqual(self.row(29, 5, 4), [bg, p[6], p[13], bg])
+        self.assertEqual(self.v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -4,7 +4,6 @@ of a file to a channel on a local ngircd where a second client listens."""
 import os
 import socket
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
