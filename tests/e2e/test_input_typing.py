@@ -160,9 +160,13 @@ class TypingTest(varn_e2e.VarnTest):
                 ("Tab", ""),
                 ("Tab", "/msg emil "),
                 ("Tab", "/msg dora "),
+                # Ctrl+D takes dora out; the cycle then goes on past emil, and round again
+                # without dora.
                 ("ctrl+d", ""),
+                ("Tab", ""),
                 ("Tab", "/msg emil "),
                 ("Tab", ""),
+                ("Tab", "/msg emil "),
             ]
             for key, expected in steps:
                 keys.key(key)
