@@ -189,21 +189,27 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                     lambda: not any(c["title"] == title for c in v.info()[1]), 30), title)
             self.assertEqual(0, v.close())
 
-    def test_send_refusals_say_why(self):
-        # A nick with a nick-prefix symbol is no nick a file is sent to; a file offered into
-        # the program's own folder under a name the program keeps there is refused with the
-        # filename warning.
-        folder = wine_path(os.path.join(varn_e2e.OUT, self.id().split(".")[-1]))
+    def test_a_send_to_a_prefixed_nick_says_why(self):
+        # A nick with a nick-prefix symbol is no nick a file is sent to.
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server, extensions={"n0": "*.iniEXTDIR:" + folder + "\\",
-                                               "n1": "defaultEXTDIR:download\\"})
+            v = self.start(server)
             path = os.path.join(v.folder, "some.bin")
             with open(path, "wb") as f:
                 f.write(data_of(100))
             mark = server.mark()
             self.assertEqual(0, v.cmd("/dcc send @bob %s" % wine_path(path)))
             self.wait_shown(v, STATUS, "* /dcc send: invalid nick '@bob'")
+            self.assertFalse(any("DCC SEND" in l for l in server.lines()[mark:]))
+            self.assertEqual(0, v.close())
 
+    def test_a_file_for_the_program_folder_has_the_filename_warning(self):
+        # A file offered into the program's own folder under a name the program keeps there
+        # is refused with the filename warning.
+        folder = wine_path(os.path.join(varn_e2e.OUT, self.id().split(".")[-1]))
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions={"n0": "*.iniEXTDIR:" + folder + "\\",
+                                               "n1": "defaultEXTDIR:download\\"})
+            mark = server.mark()
             peer = dcc_peers.SenderPeer(b"[x]\n")
             self.offer(server, "bob", "DCC SEND script.ini %d %d 4" % (LOOPBACK, peer.port))
             box = "Filename warning"

@@ -1,5 +1,6 @@
 """DCC chats end to end against a scripted server and scripted chat peers: chats both ways
-(a line without a line end) and the file server's answers to every command."""
+(a line without a line end), the events and the display of received lines, the JIS option,
+the chat question's Ignore, the lock, and the file server's answers to every command."""
 import os
 import re
 import subprocess
@@ -117,20 +118,26 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(peer.closed)
             self.assertEqual(0, v.close())
 
+    def chat_with_bob(self, server, extra=None):
+        """The program with a chat from bob open, CHAT counting its lines into %chats and
+        the length of the last one into %chatlen; the program and the peer."""
+        v = self.start(server, extra=extra)
+        script = os.path.join(v.folder, "chatcount.vrn")
+        with open(script, "w", newline="\r\n") as f:
+            f.write("on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n")
+        self.cmd(v, "/load -rs " + wine_path(script))
+        peer = dcc_peers.ChatPeer(listen=True)
+        self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+        self.assertTrue(peer.connected(30 * PATIENCE))
+        self.var(v, "%chatopen", "bob 127.0.0.1")
+        return v, peer
+
     def test_every_chat_line_raises_chat(self):
         # Plain, action and sound request lines each raise CHAT before they are shown; a sound
         # request is played from the sound folders (here: reported missing), not shown as
-        # text. With the JIS option on, chat lines are converted both ways.
+        # text.
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server, extra={"language": {"sjis": "1"}})
-            script = os.path.join(v.folder, "chatcount.vrn")
-            with open(script, "w", newline="\r\n") as f:
-                f.write("on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n")
-            self.cmd(v, "/load -rs " + wine_path(script))
-            peer = dcc_peers.ChatPeer(listen=True)
-            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
-            self.assertTrue(peer.connected(30 * PATIENCE))
-            self.var(v, "%chatopen", "bob 127.0.0.1")
+            v, peer = self.chat_with_bob(server)
             rows = [
                 # what the peer sends, the line shown in the chat window
                 ("hello varn", "<bob> hello varn"),
@@ -143,9 +150,16 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
                 self.wait_shown(v, "=bob", shown)
             self.wait_shown(v, STATUS, "* Sound request: can't find 'missing.wav'")
             self.assertFalse(any("SOUND" in line for line in self.lines(v, "=bob")))
-            # JIS in, Shift-JIS out of it: the two bytes of one character.
+            peer.close()
+            self.assertEqual(0, v.close())
+
+    def test_chat_lines_take_the_jis_option(self):
+        # With the JIS option on, a received line comes out of JIS and a sent one goes into
+        # it: the two Shift-JIS bytes of one character.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v, peer = self.chat_with_bob(server, extra={"language": {"sjis": "1"}})
             peer.send("\x1b$B0!\x1b(B\n")
-            self.var(v, "%chats", "4")
+            self.var(v, "%chats", "1")
             self.assertEqual("2", v.eval("%chatlen")[1])
             mark = peer.mark()
             self.cmd(v, "//msg =bob $chr(136) $+ $chr(159)")
