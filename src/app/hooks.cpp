@@ -95,8 +95,10 @@ void app_hooks_install() {
   connection_hooks.begin = connection_begin;
   connection_hooks.to_target = connection_to_target;
 
-  // The answers to CTCP requests (irc/messages.h).
+  // The answers to CTCP requests (irc/messages.h), and the sound requests of DCC chats
+  // (dcc/chat.h).
   messages_ctcp_request = ctcp_incoming;
+  dcc_chat_sound_request = ctcp_sound_request;
 
   // The server connection as the windows reach it (ui/window.h).
   window_server_connected = server_is_connected;

@@ -20,7 +20,9 @@
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "irc/server.h"
+#include "irc/server_features.h"
 #include "script/command.h"
+#include "ui/lock.h"
 
 namespace {
 
@@ -133,6 +135,12 @@ int dcc_send_command(char** argv, int from_event) {
   }
   if (!argv[at]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   std::string nick = argv_word(argv[at++]);
+  // A nick that begins with a nick-prefix symbol of the server ("@bob") is no nick to send to.
+  if (!nick.empty() && strchr(server_features.prefix_symbols, nick[0])) {
+    char text[TEXT_MAX];
+    snprintf(text, sizeof text, string_table_get(STR_DCC_SEND_INVALID_NICK), nick.c_str());
+    return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
+  }
   std::string files;
   std::string chooser;   // the folder and mask the dialog starts at
   bool choose = !argv[at];
@@ -224,6 +232,7 @@ int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_r
   if (!_stricmp(what, "send")) return dcc_send_command(argv, frame != nullptr);
   if (!_stricmp(what, "chat")) {
     if (!argv[2]) return script_error(window, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+    if (dcc_locked(LOCK_CHATS)) return 0;
     dcc_chat_open(argv_word(argv[2]), 0, nullptr, 0, nullptr);
     return 1;
   }
@@ -234,6 +243,7 @@ int cmd_dcc(HWND window, char** argv, char*, char*, int, int show, event_frame_r
 int cmd_fserve(char** argv, char*, char*, int, int show) {
   if (!argv[1] || !argv[2] || !argv[3])
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  if (dcc_locked(LOCK_FSERVE)) return 0;
   std::string nick = argv_word(argv[1]);
   long long max_gets_number = 0;
   if (is_integer(argv_word(argv[2])) &&

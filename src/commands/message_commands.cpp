@@ -27,6 +27,7 @@
 #include "script/id_window.h"
 #include "script/userhost.h"
 #include "ui/colours.h"
+#include "ui/completion.h"
 #include "ui/mouse_strings.h"
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
@@ -324,6 +325,9 @@ int cmd_msg(HWND window, char** argv, char*, char*, int send, int show) {
                                  : format("-> *%s* %s", target, piece);
     message_echo(echo_window, echo.c_str(), colour_own, own_query != nullptr);
   });
+  // A nick messaged is one Tab brings back as "/msg nick "; channels and lists of targets
+  // are not kept.
+  if (!is_channel_name(target) && !strpbrk(target, ",@")) msg_history_add(target);
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_options.h"
+#include "dcc/dcc_server.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
@@ -30,6 +31,7 @@
 
 dcc_chat_rec* dcc_chat_list;
 dcc_chat_rec* dcc_chat_current;
+int (*dcc_chat_sound_request)(irc_message*, HWND, const char*, const char*, char*);
 
 namespace {
 
@@ -160,16 +162,25 @@ int connect_to(dcc_chat_rec* rec, unsigned long ip, unsigned port) {
   return 1;
 }
 
+// A received line as the PRIVMSG to "=nick" that events and sound requests are given.
+struct chat_line_message {
+  char line[TEXT_MAX + 300];
+  char* tokens[400];
+  irc_message message = {};
+
+  chat_line_message(const dcc_chat_rec* rec, const char* text) {
+    snprintf(line, sizeof line, ":%s PRIVMSG =%s :%s", rec->nick, rec->nick, text);
+    message.tokens = tokens;
+    message.capacity = 400;
+    irc_message_tokenize(&message, line);
+  }
+};
+
 // The event of a received line: CHAT, SERV or ACTION, with the line as the event's text.
 int raise_line_event(dcc_chat_rec* rec, const char* text, const char* name, int code) {
   if (!remote_enabled()) return 1;
-  char line[TEXT_MAX + 300];
-  snprintf(line, sizeof line, ":%s PRIVMSG =%s :%s", rec->nick, rec->nick, text);
-  char* tokens[400];
-  irc_message message = {};
-  message.tokens = tokens;
-  message.capacity = 400;
-  irc_message_tokenize(&message, line);
+  chat_line_message line(rec, text);
+  irc_message& message = line.message;
   HWND saved_window = event_window;
   dcc_chat_rec* saved = dcc_chat_current;
   event_window = rec->window;
@@ -204,6 +215,8 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   }
   char text[TEXT_MAX];
   str_copy(text, received, sizeof text);
+  // JIS first: its escape sequences are no ANSI ones.
+  if (sjis_enabled) jis_to_sjis(text, sizeof text);
   if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(text, sizeof text);
   if (rec->serving) {
     fserve_command(rec, text);
@@ -211,14 +224,13 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   }
   int is_action = !_strnicmp(text, "\x01" "ACTION ", 8);
   int is_sound = !_strnicmp(text, "\x01" "SOUND ", 7);
-  if (is_action) {
-    raise_line_event(rec, text, "ACTION", EVENT_CODE_ACTION);
-  } else if (rec->serve) {
+  // Every line raises the chat's event first; an action raises ACTION as well.
+  if (rec->serve)
     raise_line_event(rec, text, "SERV", EVENT_CODE_SERV);
-  } else {
+  else
     raise_line_event(rec, text, "CHAT", EVENT_CODE_CHAT);
-  }
-  if (!dcc_chat_is_valid(rec) || !rec->window) return dcc_chat_is_valid(rec);
+  if (is_action && dcc_chat_is_valid(rec)) raise_line_event(rec, text, "ACTION", EVENT_CODE_ACTION);
+  if (!dcc_chat_is_valid(rec)) return 0;
   char line[TEXT_MAX + 120];
   int colour = colour_misc_b;
   if (is_action || is_sound) {
@@ -226,11 +238,22 @@ int on_line(dcc_chat_rec* rec, const char* received) {
     str_copy(body, text + (is_action ? 8 : 7), sizeof body);
     size_t length = strlen(body);
     if (length && body[length - 1] == 1) body[length - 1] = 0;
-    snprintf(line, sizeof line, is_action ? "* %s %s" : "* %s [SOUND] %s", rec->nick, body);
     colour = colour_action;
+    if (is_sound && dcc_chat_sound_request) {
+      // Played from the sound folders (or reported missing), then shown as the request's
+      // owner prepares it.
+      chat_line_message message(rec, text);
+      char shown[TEXT_MAX];
+      colour = dcc_chat_sound_request(&message.message, rec->window, rec->nick, body, shown);
+      if (!dcc_chat_is_valid(rec)) return 0;
+      str_copy(line, shown, sizeof line);
+    } else {
+      snprintf(line, sizeof line, is_action ? "* %s %s" : "* %s [SOUND] %s", rec->nick, body);
+    }
   } else {
     snprintf(line, sizeof line, "<%s> %s", rec->nick, text);
   }
+  if (!rec->window || colour < 0) return 1;
   print_timestamp = 1;
   print_flash = 1;
   print_beep = 1;
@@ -414,16 +437,13 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
   char nick[100];
   str_copy(nick, nick_text ? nick_text : "", sizeof nick);
   if (!nick[0]) return 0;
-  if (lock_disabled(serve ? LOCK_FSERVE : LOCK_CHATS)) {
-    dcc_lock_refused(serve ? "fserve" : "dcc chat");
-    return 0;
-  }
+  if (dcc_locked(serve ? LOCK_FSERVE : LOCK_CHATS)) return 0;
   dcc_chat_rec* rec = nullptr;
   if (strchr(nick, '.')) {
     // A DCC Server at host[:port].
     char host[100];
     str_copy(host, nick, sizeof host);
-    unsigned port = 59;
+    unsigned port = dcc_server_port_option();
     char* colon = strchr(host, ':');
     if (colon) {
       *colon = 0;
@@ -545,6 +565,42 @@ void server_answer(dcc_chat_rec* rec, int accepted) {
   send(static_cast<SOCKET>(rec->socket), line, static_cast<int>(strlen(line)), 0);
 }
 
+// After an Ignore: the other offers still waiting from a sender now ignored for DCC go.
+void drop_ignored_offers(const dcc_chat_rec* kept) {
+  dcc_chat_rec* r = dcc_chat_list;
+  while (r) {
+    dcc_chat_rec* next = r->next;
+    if (r != kept && r->state == DCC_CHAT_OFFERED) {
+      char address[TEXT_MAX];
+      snprintf(address, sizeof address, "%s!*@%s", r->nick, r->host[0] ? r->host : "*");
+      if (ignore_check(address, "dcc")) {
+        server_answer(r, 0);
+        dcc_chat_free(r);
+      }
+    }
+    r = next;
+  }
+}
+
+// The peer of a DCC Server request closed before the request was answered: said in the
+// Status window; a question open about it is closed (the walk of the offers frees the
+// record once it returns), an offer not asked about yet goes at once.
+void peer_gone(dcc_chat_rec* rec) {
+  dcc_socket_close(&rec->socket);
+  if (status_window) {
+    char line[TEXT_MAX];
+    snprintf(line, sizeof line, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
+             rec->nick, text_of(STR_DCC_PEER_GONE));
+    window_print(status_window, line, colour_info);
+  }
+  if (rec->state == DCC_CHAT_ASKING) {
+    rec->state = DCC_CHAT_CLOSED;
+    dcc_chat_ask_withdraw(rec);
+  } else {
+    dcc_chat_free(rec);
+  }
+}
+
 // An accepted DCC Server request: its window opens and the connection stands at once.
 void server_accept(dcc_chat_rec* rec) {
   if (!open_window(rec, option_get(OPT_DCC_CHAT_MINIMISE))) {
@@ -563,6 +619,9 @@ void dcc_chat_from_server(dcc_chat_rec* rec) {
   rec->via_server = 1;
   rec->state = DCC_CHAT_OFFERED;
   rec->last_activity = time_now();
+  // Only the close of the connection is heard while the request waits for its answer: a
+  // peer that goes takes its request with it.
+  dcc_socket_select(rec->socket, WM_DCC_CHAT_SOCKET, FD_CLOSE);
   event_alarm(EVENT_SOUND_ID_SEND);
   PostMessageA(main_window, WM_DCC_CHAT_PENDING, 0, 0);
 }
@@ -588,11 +647,17 @@ void dcc_chat_process_pending() {
       int answer = dcc_chat_ask(rec);
       if (!dcc_chat_is_valid(rec)) continue;
       accept = answer == DCC_ASK_ACCEPT;
+      // The peer of a DCC Server request went while it was asked about.
+      if (rec->state == DCC_CHAT_CLOSED) {
+        dcc_chat_free(rec);
+        continue;
+      }
       if (answer == DCC_ASK_IGNORE) {
         char mask[TEXT_MAX];
         dcc_ignore_mask(rec->nick, rec->host, mask, sizeof mask);
         ignore_command(status_window, 0, mask, "dcc", 0);
         if (!dcc_chat_is_valid(rec)) continue;
+        drop_ignored_offers(rec);
       }
     }
     if (accept && rec->via_server) {
@@ -776,7 +841,11 @@ int fserve_send_line(dcc_chat_rec* rec, const char* text) {
 int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
   if (!dcc_chat_connected(rec)) return 0;
   char line[TEXT_MAX + 2];
-  snprintf(line, sizeof line, "%s\n", text ? text : "");
+  str_copy(line, text ? text : "", TEXT_MAX);
+  if (sjis_enabled) sjis_to_jis(line, TEXT_MAX);
+  size_t end = strlen(line);
+  line[end] = '\n';
+  line[end + 1] = 0;
   if (rec->out_queue) {
     rec->out_queue = line_list_insert(rec->out_queue, line, LINE_APPEND, 0);
     return 1;
@@ -876,7 +945,9 @@ void dcc_chat_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
         dcc_chat_on_socket_closed(rec, lParam);
       break;
     case WM_DCC_CHAT_SOCKET:
-      if (event == FD_READ)
+      if (rec->via_server && (rec->state == DCC_CHAT_OFFERED || rec->state == DCC_CHAT_ASKING)) {
+        if (event == FD_CLOSE) peer_gone(rec);
+      } else if (event == FD_READ)
         dcc_chat_on_read(rec, lParam);
       else if (event == FD_WRITE)
         fserve_output(rec);

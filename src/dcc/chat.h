@@ -63,6 +63,15 @@ extern dcc_chat_rec* dcc_chat_list;
 // The current DCC chat of the event or command being run (context value).
 extern dcc_chat_rec* dcc_chat_current;
 
+struct irc_message;
+// A sound request received in a chat (text: what follows "SOUND ", its closing byte removed,
+// message: the line as a PRIVMSG to "=nick"): plays the file from the sound folders or says
+// that it cannot be found, and writes the line to show into out (TEXT_MAX bytes); returns
+// its colour, -1 when nothing is to be shown. The incoming-CTCP code owns it (given at
+// start-up); while it is not given the request is shown as it came.
+extern int (*dcc_chat_sound_request)(irc_message* message, HWND window, const char* nick,
+                                     const char* text, char* out);
+
 // Offers a chat (serve 0) or a file-server session (serve 1) to a nick, or reaches a DCC
 // Server at a dotted address. 1 when started.
 int dcc_chat_open(const char* nick, int serve, const char* home, int max_gets,

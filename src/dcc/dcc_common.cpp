@@ -10,9 +10,11 @@
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_text.h"
+#include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"
 #include "ui/colours.h"
+#include "ui/lock.h"
 #include "ui/switchbar.h"
 
 dcc_settings_rec dcc_settings;
@@ -275,8 +277,10 @@ void dcc_socket_close(UINT_PTR* socket) {
   *socket = DCC_NO_SOCKET;
 }
 
-void dcc_lock_refused(const char* what) {
-  char line[TEXT_MAX];
-  snprintf(line, sizeof line, string_table_get(1012), what);
-  dcc_status_print(line);
+int dcc_locked(int flag) {
+  if (!lock_disabled(flag)) return 0;
+  int id = flag == LOCK_DCC_SEND ? STR_DCC_SEND_LOCKED
+           : flag == LOCK_FSERVE ? STR_DCC_FSERVE_LOCKED : STR_DCC_CHAT_LOCKED;
+  dcc_status_print(string_table_get(id));
+  return 1;
 }

@@ -94,7 +94,7 @@ int dcc_socket_select(UINT_PTR socket, UINT message, long events);
 void dcc_socket_close(UINT_PTR* socket);
 constexpr UINT_PTR DCC_NO_SOCKET = static_cast<UINT_PTR>(~0ull);
 
-// A feature switched off by the lock was asked for: "* /%s: command locked in options
-// dialog" in the Status window.
-void dcc_lock_refused(const char* what);
+// 1 when the lock switches the feature off (LOCK_DCC_SEND, LOCK_CHATS or LOCK_FSERVE): its
+// line, "* DCC Send locked in options dialog" and the like, is printed in the Status window.
+int dcc_locked(int flag);
 

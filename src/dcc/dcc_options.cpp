@@ -79,6 +79,7 @@ std::string item_text(HWND dialog, int id) {
 
 dcc_get_rec* asked_get;
 dcc_chat_rec* asked_chat;
+HWND asked_chat_dialog;   // the dialog open about asked_chat
 // The DCC Get dialog asks for another name: the Save As field holds only the folder.
 int ask_without_name;
 // The file-exists question: the size of the file there and whether it may be resumed.
@@ -160,6 +161,7 @@ INT_PTR CALLBACK chat_ask_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
         EndDialog(dialog, DCC_ASK_CANCEL);
         return TRUE;
       }
+      asked_chat_dialog = dialog;
       SetDlgItemTextA(dialog, ASK_NICK, asked_chat->nick);
       SetDlgItemTextA(dialog, ASK_FILE, asked_chat->address);
       dialog_place(dialog, dialog_place_mode);
@@ -547,8 +549,15 @@ int dcc_chat_ask(dcc_chat_rec* rec) {
   INT_PTR result = run_dialog(main_window, DIALOG_CHAT, chat_ask_proc);
   countdown_stop(DIALOG_COUNTDOWN_CHAT);
   asked_chat = nullptr;
+  asked_chat_dialog = nullptr;
   return result == DCC_ASK_ACCEPT || result == DCC_ASK_IGNORE ? static_cast<int>(result)
                                                               : DCC_ASK_CANCEL;
+}
+
+void dcc_chat_ask_withdraw(const dcc_chat_rec* rec) {
+  if (!rec || rec != asked_chat || !asked_chat_dialog || !IsWindow(asked_chat_dialog)) return;
+  countdown_stop(DIALOG_COUNTDOWN_CHAT);
+  EndDialog(asked_chat_dialog, DCC_ASK_CANCEL);
 }
 
 int dcc_chat_nick_dialog(HWND owner, char* out, size_t size) {

@@ -30,6 +30,8 @@ enum { DCC_ASK_CANCEL = 0, DCC_ASK_ACCEPT = 1, DCC_ASK_IGNORE = 2 };
 int dcc_get_ask(dcc_get_rec* rec);
 // The DCC Chat request dialog for an offered chat (same results and time-out).
 int dcc_chat_ask(dcc_chat_rec* rec);
+// Closes the DCC Chat request dialog when it is open about rec, as Cancel does.
+void dcc_chat_ask_withdraw(const dcc_chat_rec* rec);
 INT_PTR CALLBACK dcc_get_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The DCC Get dialog once more for a get whose name was given up: the Save As field holds
 // only the folder, for another name. The results of dcc_get_ask.

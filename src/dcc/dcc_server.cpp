@@ -23,6 +23,11 @@
 
 int dcc_server_enabled;
 dcc_server_options_rec dcc_server_options = {59, 0, 0, 0, 0};
+
+unsigned short dcc_server_port_option() {
+  int port = dcc_server_options.port;
+  return static_cast<unsigned short>(port > 0 && port <= 65535 ? port : 59);
+}
 int dcc_server_restart_countdown;
 
 namespace {

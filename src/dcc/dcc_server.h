@@ -15,6 +15,9 @@ struct dcc_server_options_rec {
   int lookup;      // look up the host name of a requester whose file is taken
 };
 extern dcc_server_options_rec dcc_server_options;
+// The port a peer's DCC Server is called on when an address names none: the option's port,
+// 59 when it holds none.
+unsigned short dcc_server_port_option();
 
 // Reads [dccserver] at start-up.
 void dcc_server_settings_load();

@@ -174,7 +174,7 @@ int check_filename(dcc_get_rec* rec, unsigned long* position) {
   for (int round = 0; round < 100; round++) {
     if (same_folder(rec->folder, program_folder) && dcc_file_refused_in_program_folder(rec->file)) {
       snprintf(line, sizeof line, text_of(STR_DCC_PROGRAM_FOLDER_REFUSED), rec->folder, rec->file);
-      dcc_status_print(line);
+      MessageBoxA(main_window, line, "Filename warning", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
       return 0;
     }
     char path[MAX_PATH * 2];
@@ -254,6 +254,10 @@ void start_receiving(dcc_get_rec* rec) {
   // An offer of nothing but what is here already is complete at once.
   if (rec->size && rec->received >= rec->size) dcc_get_finish(rec, 0);
 }
+
+// Fails a get with the status text; report, when given, is its line in the Status window in
+// place of "DCC Get of %s from %s: %s".
+void get_fail_report(dcc_get_rec* rec, const char* text, const char* report);
 
 void close_window_later(dcc_get_rec* rec) {
   if (rec->window && IsWindow(rec->window)) PostMessageA(rec->window, WM_CLOSE, 0, 0);
@@ -831,8 +835,13 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
   update_title(rec);
   refresh(rec);
   if (!rec->complete) {
+    char report[TEXT_MAX];
+    snprintf(report, sizeof report,
+             text_of(started_data ? STR_DCC_GET_INCOMPLETE : STR_DCC_GET_INCOMPLETE_UNABLE),
+             rec->file, rec->nick);
     rec->finished = 0;
-    dcc_get_fail(rec, text_of(started_data ? STR_DCC_TRANSFER_INCOMPLETE : STR_DCC_CONNECTION_FAILED));
+    get_fail_report(rec, text_of(started_data ? STR_DCC_TRANSFER_INCOMPLETE : STR_DCC_CONNECTION_FAILED),
+                    report);
     if (dcc_get_is_valid(rec)) rec->finished = 1;
     return;
   }
@@ -877,7 +886,11 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
   if (rec->window) dcc_window_buttons(rec->window);
 }
 
-void dcc_get_fail(dcc_get_rec* rec, const char* text) {
+void dcc_get_fail(dcc_get_rec* rec, const char* text) { get_fail_report(rec, text, nullptr); }
+
+namespace {
+
+void get_fail_report(dcc_get_rec* rec, const char* text, const char* report) {
   if (!dcc_get_is_valid(rec)) return;
   firewall_close_record(rec);
   close_file(rec);
@@ -899,7 +912,10 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
   int windowless = !rec->window && !rec->window_pending;
   if (dcc_settings.close_get || windowless) {
     char line[TEXT_MAX];
-    snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), rec->file, rec->nick, text);
+    if (report)
+      str_copy(line, report, sizeof line);
+    else
+      snprintf(line, sizeof line, text_of(STR_DCC_GET_FAILED_FROM), rec->file, rec->nick, text);
     dcc_status_print(line, 1);
     if (windowless) {
       dcc_get_free(rec, 0);
@@ -912,6 +928,8 @@ void dcc_get_fail(dcc_get_rec* rec, const char* text) {
   if (rec->window) dcc_window_buttons(rec->window);
   refresh(rec);
 }
+
+}  // namespace
 
 void dcc_get_timeout_tick() {
   time_t now = time_now();

@@ -17,6 +17,7 @@
 #include "core/util.h"
 #include "core/window.h"
 #include "dcc/chat.h"
+#include "dcc/dcc_server.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/file_dialog.h"
 #include "dcc/transfer_window.h"
@@ -264,10 +265,7 @@ int dcc_send_port_in_use(int port) {
 
 int dcc_send_start(const char* nick_text, const char* files_text, int remote_owner, int paced,
                    int close_when_done) {
-  if (lock_disabled(LOCK_DCC_SEND)) {
-    dcc_lock_refused("dcc send");
-    return 0;
-  }
+  if (dcc_locked(LOCK_DCC_SEND)) return 0;
   char nick[100];
   str_copy(nick, nick_text ? nick_text : "", sizeof nick);
   std::string files = files_text ? files_text : "";
@@ -301,7 +299,7 @@ int dcc_send_start(const char* nick_text, const char* files_text, int remote_own
       // A DCC Server address: host[:port].
       str_copy(host, nick, sizeof host);
       char* colon = strchr(host, ':');
-      port = 59;
+      port = dcc_server_port_option();
       if (colon) {
         *colon = 0;
         int given = atoi(colon + 1);
@@ -498,7 +496,7 @@ int dcc_send_resume(const char* nick, unsigned port, long token, unsigned long p
     if (r->state != DCC_SEND_WAITING || r->server_stage || r->start_pending) continue;
     if (_stricmp(r->nick, nick) || r->port != port) continue;
     if (token && r->token != static_cast<unsigned long>(token)) continue;
-    if (position > r->size) return 0;
+    // A position past the end is taken: the start caps it at the size.
     r->resume_at = position;
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "Resume requested at %lu", position);
@@ -816,6 +814,11 @@ unsigned long elapsed_seconds(const dcc_send_rec* rec) {
 
 // The report in the Status window and the closing of the window (when the options or the
 // starter ask for it). 1 when reported.
+// Fails a send with the status text; report, when given, is its line in the Status window
+// (the window then closes), otherwise the options decide whether "DCC Send of %s to %s: %s"
+// is printed.
+void send_fail_report(dcc_send_rec* rec, const char* text, const char* report);
+
 int report_wanted(const dcc_send_rec* rec) {
   return dcc_settings.close_send || rec->remote_owner || rec->close_when_done;
 }
@@ -872,18 +875,36 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
     if (rec->window) dcc_window_buttons(rec->window);
     return;
   }
-  const char* text;
+  // The status of the window, and the line of the Status window when the send reports.
+  int status_id, report_id;
   int reply = rec->server_stage ? rec->wait_flag : 0;
-  if (reply == 150) text = text_of(STR_DCC_SERVICE_UNAVAILABLE);
-  else if (reply == 151) text = text_of(STR_DCC_CONNECTION_REJECTED);
-  else if (started_data) text = text_of(STR_DCC_TRANSFER_INCOMPLETE);
-  else text = text_of(STR_DCC_CONNECTION_FAILED);
+  if (reply == 150) {
+    status_id = STR_DCC_SERVICE_UNAVAILABLE;
+    report_id = STR_DCC_SEND_INCOMPLETE_UNAVAILABLE;
+  } else if (reply == 151) {
+    status_id = STR_DCC_CONNECTION_REJECTED;
+    report_id = STR_DCC_SEND_INCOMPLETE_REJECTED;
+  } else if (started_data) {
+    status_id = STR_DCC_TRANSFER_INCOMPLETE;
+    report_id = STR_DCC_SEND_INCOMPLETE;
+  } else {
+    status_id = STR_DCC_CONNECTION_FAILED;
+    report_id = STR_DCC_SEND_INCOMPLETE_FAILED;
+  }
+  if (report_id == STR_DCC_SEND_INCOMPLETE)
+    snprintf(line, sizeof line, text_of(report_id), rec->file, rec->nick);
+  else
+    snprintf(line, sizeof line, text_of(report_id), rec->nick);
   rec->finished = 0;
-  dcc_send_fail(rec, text);
+  send_fail_report(rec, text_of(status_id), report_wanted(rec) ? line : nullptr);
   if (dcc_send_is_valid(rec)) rec->finished = 1;
 }
 
-void dcc_send_fail(dcc_send_rec* rec, const char* text) {
+void dcc_send_fail(dcc_send_rec* rec, const char* text) { send_fail_report(rec, text, nullptr); }
+
+namespace {
+
+void send_fail_report(dcc_send_rec* rec, const char* text, const char* report) {
   if (!dcc_send_is_valid(rec)) return;
   firewall_close_record(rec);
   close_file(rec);
@@ -900,10 +921,13 @@ void dcc_send_fail(dcc_send_rec* rec, const char* text) {
     agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_SENDS_GETS, AGENT_EVENT_SEND_FAILED,
                             rec->file, rec->nick, nullptr);
   }
-  if (dcc_settings.close_send || rec->remote_owner) {
-    char line[TEXT_MAX];
+  char line[TEXT_MAX];
+  if (!report && (dcc_settings.close_send || rec->remote_owner)) {
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_FAILED_TO), rec->file, rec->nick, text);
-    dcc_status_print(line, 1);
+    report = line;
+  }
+  if (report) {
+    dcc_status_print(report, 1);
     close_window_later(rec);
   } else if (rec->window) {
     dcc_window_status(rec->window, text);
@@ -911,6 +935,8 @@ void dcc_send_fail(dcc_send_rec* rec, const char* text) {
   if (rec->window) dcc_window_buttons(rec->window);
   refresh(rec);
 }
+
+}  // namespace
 
 void dcc_send_resend(dcc_send_rec* rec) {
   if (!dcc_send_is_valid(rec)) return;

@@ -23,6 +23,7 @@
 #include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
+#include "ui/list_windows.h"
 #include "ui/mouse_strings.h"
 #include "ui/nicklist.h"
 #include "ui/popup_menu.h"
@@ -220,6 +221,10 @@ int nick_link(window_rec* rec, int action) {
     hit(window);
     if (action == HOTLINK_DOUBLE_CLICK) {
       clicks_run(window, which, nick.c_str());
+    } else if (action == HOTLINK_RIGHT_CLICK && which == CLICKS_NOTIFY) {
+      // A nick of the notify list: the notify list's menu.
+      str_copy(popup_menu_nick, nick.c_str(), sizeof popup_menu_nick);
+      list_window_menu_show(window, POPUP_NOTIFY_LIST);
     } else if (action == HOTLINK_RIGHT_CLICK) {
       // The query menu, with the nick as its subject.
       HMENU menu = popup_menu_build_for(window, POPUP_QUERY);

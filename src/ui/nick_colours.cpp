@@ -84,11 +84,13 @@ bool levels_pass(const char* wanted, const char* address) {
   return false;
 }
 
+// address is the user's "nick!user@host", or "nick!*@*" when it is unknown (known 0): a
+// wildcard mask is then matched against the nick alone.
 bool rule_matches(const cnick_rec* rule, const window_rec* channel, const char* nick,
-                  const char* address) {
+                  const char* address, bool known) {
   if (rule->mask[0]) {
     if (strchr(rule->mask, '*') || strchr(rule->mask, '?')) {
-      if (!wildcard_match(rule->mask, address, 0)) return false;
+      if (!wildcard_match(rule->mask, known ? address : nick, 0)) return false;
     } else if (_stricmp(rule->mask, nick) != 0) {
       return false;
     }
@@ -122,13 +124,13 @@ const cnick_rec* first_match(HWND window, const char* nick, int place, int* posi
   if (!nick || !*nick) return nullptr;
   window_rec* channel = channel_of(window);
   char address[TEXT_MAX];
-  if (!ial_get_address(nick, address, sizeof address))
-    snprintf(address, sizeof address, "%s!*@*", nick);
+  bool known = ial_get_address(nick, address, sizeof address) != 0;
+  if (!known) snprintf(address, sizeof address, "%s!*@*", nick);
   int n = 0;
   for (const cnick_rec* rule = cnick_list; rule; rule = rule->next) {
     n++;
     if (place && !method_has(rule->method, place)) continue;
-    if (!rule_matches(rule, channel, nick, address)) continue;
+    if (!rule_matches(rule, channel, nick, address, known)) continue;
     if (position) *position = n;
     return rule;
   }

@@ -11,8 +11,8 @@ ReceiverPeer -- takes a file the program sends: connects to the offered port, re
 WindowPeer -- takes a file the program sends but holds its acknowledgements back, so that
     what the program writes between two acknowledgements shows (its packets, its window).
 ChatPeer -- one chat connection: connects or listens, sends raw bytes, collects lines.
-DccServerPeer -- a peer's DCC Server: reads the request line, answers it, then takes a file
-    or collects a chat.
+DccServerPeer -- a peer's DCC Server (on a port of its own, or the one given): reads the
+    request line, answers it, then takes a file or collects a chat.
 DantedForDcc -- danted with SOCKS 5 CONNECT and BIND for DCC through the proxy, logging the
     connections it passes.
 """
@@ -566,7 +566,7 @@ class DccServerPeer(_Peer):
     `reply`. Given a size it then takes the file as ReceiverPeer does; otherwise it collects
     what comes into self.received until `until` arrived or the program closes."""
 
-    def __init__(self, reply, size=0, until=b"", timeout=60):
+    def __init__(self, reply, size=0, until=b"", timeout=60, port=0):
         super().__init__()
         self.reply = reply
         self.size = size
@@ -575,7 +575,9 @@ class DccServerPeer(_Peer):
         self.request = None
         self.received = bytearray()
         self.listener = socket.socket()
-        self.listener.bind((HOST, 0))
+        if port:   # a port given is taken again by the next peer of the same test
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((HOST, port))
         self.listener.listen(1)
         self.port = self.listener.getsockname()[1]
         self._start(self._serve)

@@ -90,6 +90,34 @@ class ColoursTest(varn_e2e.VarnTest):
             self.assertGreater(counts[BLUE], 20, "no coloured nick on the screen")
             self.assertEqual(v.close(), 0)
 
+    def test_a_nick_mask_colours_a_user_whose_address_is_unknown(self):
+        # A mask with wildcards is matched against the nick itself while no address of the
+        # user is known (the NAMES reply and the message carry none).
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :#bots")
+            server.send_line(":irc.test 353 VarnTest = #bots :VarnTest xbot other")
+            server.send_line(":irc.test 366 VarnTest #bots :End of NAMES list.")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$nick(#bots,0)") == "3", 20):
+                self.fail("the channel window did not open with its nicks")
+            self.assertEqual(v.cmd("/cnick *bot 6"), 1)
+            self.assertEqual(v.cmd("/cnick *!*@home.example 4"), 1)
+            rows = [
+                # nick, its rule's position, its colour in a message line
+                ("xbot", "1", "\x0306xbot\x0f"),
+                ("other", "0", None),
+            ]
+            for nick, position, coloured in rows:
+                self.assertEqual(self.value(v, "$cnick(%s)" % nick), position, nick)
+                server.send_line(":%s PRIVMSG #bots :words of %s" % (nick, nick))
+                line = self.wait_line(v, "#bots", "words of " + nick)
+                if coloured:
+                    self.assertIn("<%s>" % coloured, line)
+                else:
+                    self.assertIn("<%s>" % nick, line)
+            self.assertEqual(v.close(), 0)
+
     def test_font_of_a_window_and_of_the_status_window(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         self.assertEqual(v.cmd("/query bob"), 1)

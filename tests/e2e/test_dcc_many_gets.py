@@ -47,7 +47,7 @@ class DccManyGetsTest(dcc_peers.ScriptedDccTest):
             self.peer_done(v, peer, "half.bin")
             self.var(v, "%getfail", "bob half.bin")
             # Reported as incomplete (finished windows close: the report is in Status).
-            self.wait_printed(v, since, "DCC Get of half.bin from bob: Transfer incomplete")
+            self.wait_printed(v, since, "DCC Get of half.bin from bob incomplete")
             self.assertEqual(data[:12000], self.file_bytes(os.path.join(self.download, "half.bin"),
                                                            size=12000))
             self.assertEqual(0, v.close())

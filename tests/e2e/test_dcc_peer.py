@@ -153,6 +153,81 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.assertEqual("none", v.eval("%sent")[1])
             self.assertEqual(0, v.close())
 
+    def test_a_failed_send_with_c_reports_and_closes(self):
+        # With -c a send that ends before its end is reported in the Status window and its
+        # window closes, whatever ended it.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            data = data_of(60000, 9)
+            rows = [
+                # file name, where it goes, how it ends, the line in the Status window
+                ("early.bin", "bob", "closed", "DCC Send of early.bin to bob incomplete"),
+                ("refused.bin", "server", "151",
+                 "DCC Send to 127.0.0.1:%d incomplete (connection rejected)"),
+            ]
+            for name, where, end, text in rows:
+                path = os.path.join(v.folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                since = self.status_count(v)
+                if where == "bob":
+                    self.cmd(v, "/dcc send -c bob %s" % wine_path(path))
+                    line = self.sent_ctcp(server, "DCC SEND " + name)
+                    port = int(re.search(r"2130706433 (\d+) 60000", line).group(1))
+                    dcc_peers.ReceiverPeer(port, 60000, close_at=8192).wait(WAIT)
+                    title = "Send bob " + name
+                else:
+                    peer = dcc_peers.DccServerPeer(b"151 rejected\n")
+                    text = text % peer.port
+                    self.cmd(v, "/dcc send -c 127.0.0.1:%d %s" % (peer.port, wine_path(path)))
+                    self.peer_done(v, peer, name)
+                    title = "Send 127.0.0.1:%d %s" % (peer.port, name)
+                self.wait_printed(v, since, text)
+                self.var(v, "%sendfail", "%s %s" % ("bob" if where == "bob" else
+                                                    "127.0.0.1:%d" % peer.port, name))
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: not any(c["title"] == title for c in v.info()[1]), 30), title)
+            self.assertEqual(0, v.close())
+
+    def test_a_send_to_a_prefixed_nick_says_why(self):
+        # A nick with a nick-prefix symbol is no nick a file is sent to.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            path = os.path.join(v.folder, "some.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(100))
+            mark = server.mark()
+            self.assertEqual(0, v.cmd("/dcc send @bob %s" % wine_path(path)))
+            self.wait_shown(v, STATUS, "* /dcc send: invalid nick '@bob'")
+            self.assertFalse(any("DCC SEND" in l for l in server.lines()[mark:]))
+            self.assertEqual(0, v.close())
+
+    def test_a_file_for_the_program_folder_has_the_filename_warning(self):
+        # A file offered into the program's own folder under a name the program keeps there
+        # is refused with the filename warning.
+        folder = wine_path(os.path.join(varn_e2e.OUT, self.id().split(".")[-1]))
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions={"n0": "*.iniEXTDIR:" + folder + "\\",
+                                               "n1": "defaultEXTDIR:download\\"})
+            mark = server.mark()
+            peer = dcc_peers.SenderPeer(b"[x]\n")
+            self.offer(server, "bob", "DCC SEND script.ini %d %d 4" % (LOOPBACK, peer.port))
+            box = "Filename warning"
+            self.assertEqual(0, v.ctl("dialog", box, "wait").returncode)
+            self.assertEqual(
+                "The file '%s\\script.ini' cannot be saved to the main Varn folder.\n\n"
+                "Please select a different folder or filename." % folder,
+                v.ctl("dialog", box, "gettext", 0xFFFF).stdout.replace("\r", "").rstrip("\n"))
+            self.assertEqual(0, v.ctl("dialog", box, "click", 1).returncode)
+            self.assertEqual(0, v.ctl("dialog", box, "gone").returncode)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$get(0)")[1] == "0", 30))
+            self.assertFalse(any("DCC SEND" in l or "DCC RESUME" in l
+                                 for l in server.lines()[mark:]))
+            target = os.path.join(v.folder, "script.ini")
+            self.assertFalse(os.path.exists(target) and self.file_bytes(target) == b"[x]\n")
+            peer.listener.close()
+            self.assertEqual(0, v.close())
+
     # ---- resume
 
     def test_resume_both_ways(self):
@@ -199,6 +274,17 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             peer.wait(WAIT)
             self.assertEqual(data[4000:], bytes(peer.received))
             self.var(v, "%sent", "bob resend.bin 127.0.0.1")
+
+            # A RESUME past the end is taken: the send starts at its end and is complete
+            # without sending a byte.
+            port = self.offer_file(v, server, "past.bin", data_of(10000, 4))
+            self.offer(server, "bob", "DCC RESUME past.bin %d 20000" % port)
+            line = self.sent_ctcp(server, "DCC ACCEPT")
+            self.assertEqual("PRIVMSG bob :" + ctcp("DCC ACCEPT file.ext %d 20000" % port), line)
+            peer = dcc_peers.ReceiverPeer(port, 10000, start=20000)
+            peer.wait(WAIT)
+            self.assertEqual(b"", bytes(peer.received))
+            self.var(v, "%sent", "bob past.bin 127.0.0.1")
 
             # A RESUME for a port no send waits on is refused.
             self.offer(server, "bob", "DCC RESUME x.bin 1 10")

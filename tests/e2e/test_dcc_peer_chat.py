@@ -1,7 +1,9 @@
 """DCC chats end to end against a scripted server and scripted chat peers: chats both ways
-(a line without a line end) and the file server's answers to every command."""
+(a line without a line end), the events and the display of received lines, the JIS option,
+the chat question's Ignore, the lock, and the file server's answers to every command."""
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -114,6 +116,106 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.send("exit\n")
             varn_e2e.wait_until(lambda: peer.closed, 20)
             self.assertTrue(peer.closed)
+            self.assertEqual(0, v.close())
+
+    def chat_with_bob(self, server, extra=None):
+        """The program with a chat from bob open, CHAT counting its lines into %chats and
+        the length of the last one into %chatlen; the program and the peer."""
+        v = self.start(server, extra=extra)
+        script = os.path.join(v.folder, "chatcount.vrn")
+        with open(script, "w", newline="\r\n") as f:
+            f.write("on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n")
+        self.cmd(v, "/load -rs " + wine_path(script))
+        peer = dcc_peers.ChatPeer(listen=True)
+        self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+        self.assertTrue(peer.connected(30 * PATIENCE))
+        self.var(v, "%chatopen", "bob 127.0.0.1")
+        return v, peer
+
+    def test_every_chat_line_raises_chat(self):
+        # Plain, action and sound request lines each raise CHAT before they are shown; a sound
+        # request is played from the sound folders (here: reported missing), not shown as
+        # text.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v, peer = self.chat_with_bob(server)
+            rows = [
+                # what the peer sends, the line shown in the chat window
+                ("hello varn", "<bob> hello varn"),
+                ("\x01ACTION waves\x01", "* bob waves"),
+                ("\x01SOUND missing.wav hello there\x01", "* bob hello there"),
+            ]
+            for count, (sent, shown) in enumerate(rows, 1):
+                peer.send(sent + "\r\n")
+                self.var(v, "%chats", str(count))
+                self.wait_shown(v, "=bob", shown)
+            self.wait_shown(v, STATUS, "* Sound request: can't find 'missing.wav'")
+            self.assertFalse(any("SOUND" in line for line in self.lines(v, "=bob")))
+            peer.close()
+            self.assertEqual(0, v.close())
+
+    def test_chat_lines_take_the_jis_option(self):
+        # With the JIS option on, a received line comes out of JIS and a sent one goes into
+        # it: the two Shift-JIS bytes of one character.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v, peer = self.chat_with_bob(server, extra={"language": {"sjis": "1"}})
+            peer.send("\x1b$B0!\x1b(B\n")
+            self.var(v, "%chats", "1")
+            self.assertEqual("2", v.eval("%chatlen")[1])
+            mark = peer.mark()
+            self.cmd(v, "//msg =bob $chr(136) $+ $chr(159)")
+            self.assertEqual(["\x1b$B0!\x1b(B"],
+                             peer.wait_lines(mark, lambda l: True, 20 * PATIENCE))
+            peer.close()
+            self.assertEqual(0, v.close())
+
+    def test_ignore_in_the_chat_question_drops_the_senders_other_offers(self):
+        chat = "Varn DCC Chat"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            self.cmd(v, "/creq ask")
+            peers = [dcc_peers.ChatPeer(listen=True) for _ in range(3)]
+            for peer in peers[:2]:
+                self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.assertEqual(0, v.ctl("dialog", chat, "wait").returncode)
+            self.assertEqual("bob", v.ctl("dialog", chat, "gettext", 101).stdout.strip())
+            self.assertEqual(0, v.ctl("dialog", chat, "click", 107).returncode)   # Ignore
+            self.assertEqual(0, v.ctl("dialog", chat, "gone").returncode)
+            # The next question is about the next sender; bob's second offer has gone.
+            self.offer(server, "carol", "DCC CHAT chat %d %d" % (LOOPBACK, peers[2].port))
+            self.assertEqual(0, v.ctl("dialog", chat, "wait").returncode)
+            self.assertEqual("carol", v.ctl("dialog", chat, "gettext", 101).stdout.strip())
+            self.assertEqual(0, v.ctl("dialog", chat, "click", 2).returncode)    # Cancel
+            self.assertEqual(0, v.ctl("dialog", chat, "gone").returncode)
+            self.assertTrue(all(peer.conn is None for peer in peers))
+            self.assertEqual(0, v.close())
+
+    def test_locked_dcc_commands_fail_and_say_so(self):
+        # Sends, chats and the file server switched off by the lock (no password).
+        env = varn_e2e.wine_env()
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Varn\\LockOptions", "/ve", "/d",
+                        "0,%d" % (4 | 16 | 32), "/f"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["wine", "reg", "delete", "HKCU\\Software\\Varn", "/f"],
+                        env=varn_e2e.wine_env(), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            path = os.path.join(v.folder, "locked.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(100))
+            rows = [
+                ("/dcc send bob %s" % wine_path(path), "* DCC Send locked in options dialog"),
+                ("/dcc chat bob", "* DCC Chat locked in options dialog"),
+                ("/fserve bob 1 %s" % wine_path(v.folder), "* DCC Fserve locked in options dialog"),
+            ]
+            mark = server.mark()
+            for command, text in rows:
+                since = self.status_count(v)
+                self.assertEqual(0, v.cmd(command), command)
+                self.wait_printed(v, since, text)
+            self.assertFalse(any("DCC" in l for l in server.lines()[mark:]))
             self.assertEqual(0, v.close())
 
 

@@ -270,6 +270,61 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.var(v, "%sent", "Peer pieces out.bin 127.0.0.1")
             self.assertEqual(0, v.close())
 
+    def test_an_address_without_a_port_calls_the_port_of_the_option(self):
+        # /dcc send and /dcc chat to a dotted address without ":port" call the port of the
+        # DCC Server option, as /dcc get does; the listener itself is off.
+        port = free_port()
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dccserver": {"n0": "0,%d,0,0,0,0" % port}})
+            data = data_of(6000, 5)
+            path = os.path.join(v.folder, "optport.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            rows = [
+                # the command, the peer's answer, the request line it reads
+                ("/dcc send 127.0.0.1 %s" % wine_path(path), b"121 Peer 0\n",
+                 "120 VarnTest 6000 optport.bin"),
+                ("/dcc chat 127.0.0.1", b"101 Peer\n", "100 VarnTest"),
+            ]
+            for command, reply, request in rows:
+                if request.startswith("120"):
+                    peer = dcc_peers.DccServerPeer(reply, size=len(data), port=port)
+                else:
+                    peer = dcc_peers.DccServerPeer(reply, until=b"over\n", port=port)
+                self.cmd(v, command)
+                if request.startswith("100"):
+                    self.var(v, "%chatopen", "Peer 127.0.0.1")
+                    self.cmd(v, "/msg =Peer over")
+                self.peer_done(v, peer, command)
+                self.assertEqual(request, peer.request, command)
+                if request.startswith("120"):
+                    self.assertEqual(data, bytes(peer.received))
+            self.assertEqual(0, v.close())
+
+    def test_a_chat_request_whose_peer_went_is_withdrawn(self):
+        # The question about a chat that reached the DCC Server closes when the peer closes
+        # the connection before it is answered, and the Status window says why.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.serve(server, "+c")
+            self.cmd(v, "/creq ask")
+            c = self.client()
+            c.send("100 bob\n")
+            self.assertEqual(0, v.ctl("dialog", "Varn DCC Chat", "wait").returncode)
+            self.assertEqual("bob", v.ctl("dialog", "Varn DCC Chat", "gettext", 101).stdout.strip())
+            c.close()
+            r = v.ctl("dialog", "Varn DCC Chat", "gone")
+            self.assertEqual(0, r.returncode, r.stderr)
+            self.wait_shown(v, STATUS, "DCC Chat with bob: the peer has gone")
+            self.assertFalse(any(child["title"].startswith("Chat bob") for child in v.info()[1]))
+            # The next request is asked about as before.
+            c = self.client()
+            c.send("100 carol\n")
+            self.assertEqual(0, v.ctl("dialog", "Varn DCC Chat", "wait").returncode)
+            self.assertEqual(0, v.ctl("dialog", "Varn DCC Chat", "click", 1).returncode)
+            self.assertEqual(b"101 VarnTest\n", c.line())
+            self.wait_shown(v, "=carol", "DCC Chat connection established")
+            self.assertEqual(0, v.close())
+
     # ---- a chat and a file-server session
 
     def test_chat_and_file_server(self):

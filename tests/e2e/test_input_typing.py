@@ -136,6 +136,42 @@ class TypingTest(varn_e2e.VarnTest):
                                since=mark)
             self.assertEqual(v.close(), 0)
 
+    def test_tab_brings_back_the_nicks_messaged(self):
+        # /msg fills the "/msg" nick history: Tab in an empty editbox cycles through it,
+        # newest first, then an empty editbox; Ctrl+D takes the nick shown out of it.
+        with irc_peers.ScriptedServer() as server:
+            v = self.start(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+                self.fail("the program did not register")
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            for nick in ("dora", "emil"):
+                mark = server.mark()
+                keys.type("/msg %s hello" % nick)
+                keys.key("Return")
+                server.wait_for_line("PRIVMSG %s :hello" % nick, 15, since=mark)
+                self.wait_editbox(v, STATUS, "")
+            steps = [
+                # the key, what the editbox holds after it
+                ("Tab", "/msg emil "),
+                ("Tab", "/msg dora "),
+                ("Tab", ""),
+                ("Tab", "/msg emil "),
+                ("Tab", "/msg dora "),
+                # Ctrl+D takes dora out; the cycle then goes on past emil, and round again
+                # without dora.
+                ("ctrl+d", ""),
+                ("Tab", ""),
+                ("Tab", "/msg emil "),
+                ("Tab", ""),
+                ("Tab", "/msg emil "),
+            ]
+            for key, expected in steps:
+                keys.key(key)
+                self.wait_editbox(v, STATUS, expected)
+            self.assertEqual(v.close(), 0)
+
     def test_input_event_can_swallow_a_line(self):
         v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
             ("script.ini", "script", ["on *:INPUT:*:{", "  if ($1 == hi) halt", "}"]),

@@ -127,6 +127,34 @@ class MouseTest(varn_e2e.VarnTest):
                 self.fail("the nick list double-click opened no query: %r" % self.children(v))
             self.assertEqual(v.close(), 0)
 
+    def test_a_notify_nick_in_the_text_has_the_notify_menu(self):
+        # A right click on a nick of the notify list (seen on IRC) printed in a window shows
+        # the notify list's menu; its Options item opens the address book.
+        ini = dict(INI)
+        ini["notify"] = {"n0": "dora"}
+        ini["options"] = {"n7": "0", "n1": ",".join("1" if i in (0, 24) else "0"
+                                                     for i in range(33))}
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini=ini)
+            self.assertEqual(server.wait_for_line("ISON", 30), "ISON dora")
+            server.send_line(":irc.test 303 VarnTest :dora")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$notify(dora).ison") == "$true", 20):
+                self.fail("dora was not seen")
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(STATUS)
+            for _ in range(8):
+                self.assertEqual(v.cmd("/echo -s dora"), 1)
+            x, y = self.text_rows(keys, STATUS)
+            keys.click(x, y, button=3)
+            keys.key("o")
+            r = v.ctl("dialog", "Varn Address Book", "wait")
+            if r.returncode != 0:
+                v.screenshot("notify-menu")
+                self.fail("no address book from the notify menu: %s" % r.stderr)
+            self.assertEqual(v.ctl("dialog", "Varn Address Book", "click", 2).returncode, 0)
+            self.assertEqual(v.ctl("dialog", "Varn Address Book", "gone").returncode, 0)
+            self.assertEqual(v.close(), 0)
+
     def test_url_catcher_and_browser(self):
         with irc_peers.ScriptedServer() as server:
             # The browser is a recorder writing its parameters to args.txt.
