@@ -1010,9 +1010,11 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
 
   int result;
   if (text[0] == '%') {
-    // 3. Variables.
+    // 3. Variables. The assignment rules are a command line's: a condition's words and a
+    // nested text take every variable as its value.
     const char* value;
-    if (var_substitute_words(word, run->words, &value, run->locals, run->nested ? 1 : 0))
+    if (var_substitute_words(word, run->words, &value, run->locals,
+                             run->nested || run->condition ? 1 : 0))
       result = word_set_value(word, value);
     else
       result = word_set_value(word, word->text);

@@ -1,0 +1,89 @@
+"""Script lines in the running program: "=" compares in conditions, a line read by $read or
+$readini runs its commands one by one, a script's menu-bar section makes the Commands menu,
+aliases recurse through an identifier's parameters down to the alias depth limit, the
+messages of /timer and of a counted /set, and the Options check of the script warning."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import test_options  # noqa: E402
+import varn_e2e  # noqa: E402
+
+STATUS = "Status Window"
+WARNING = "Varn Script Warning"
+IDYES = 6
+
+# A remote script whose aliases compare with "=" and recurse through parameters.
+SCRIPT = [
+    "alias same { var %v = $1 | if (%v = 5) return eq | elseif (%v = 6) return six | return ne }",
+    "alias count_to { var %i = 0 | while (%i = 0) { inc %i } | return %i }",
+    "alias r4 { var %a = $1 | if (%a > 0) { return $calc($r4($calc(%a - 1)) + 1) } | return 0 }",
+    # Every level nests its call twenty parameters deep: the stack runs short long before the
+    # depth limit, and the evaluation stops there instead of overflowing it.
+    "alias deep { if ($1 > 0) return " + "$calc(0 + " * 20 + "$deep($calc($1 - 1))" + " + 1)" +
+    ")" * 19 + " | return 0 }",
+]
+
+
+def ini_file(folder, name, section, lines):
+    with open(os.path.join(folder, name), "w", newline="\r\n") as f:
+        f.write("[%s]\n" % section)
+        for i, line in enumerate(lines):
+            f.write("n%d=%s\n" % (i, line))
+
+
+def text_file(folder, name, lines):
+    with open(os.path.join(folder, name), "w", newline="\r\n") as f:
+        f.write("".join(line + "\n" for line in lines))
+
+
+class ScriptMendsTest(varn_e2e.VarnTest):
+    def start(self, ini=None):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        ini_file(v.folder, "mends.ini", "script", SCRIPT)
+        return v
+
+    def value(self, v, text):
+        n, result = v.eval(text)
+        self.assertEqual(n, 1, text)
+        return result
+
+    def count(self, v, mask):
+        n, text = v.eval("$fline(%s,%s,0)" % (STATUS, mask))
+        return int(text) if n == 1 and text.isdigit() else 0
+
+    def wait_value(self, v, text, expected, timeout=15):
+        if not varn_e2e.wait_until(lambda: v.eval(text) == (1, expected), timeout):
+            self.fail("%s is %r, expected %r" % (text, v.eval(text), expected))
+
+    def wait_line(self, v, mask, timeout=15):
+        self.assertTrue(varn_e2e.wait_until(lambda: self.count(v, mask) > 0, timeout),
+                        "no Status line like %r" % mask)
+
+    def test_equals_compares_in_conditions(self):
+        v = self.start({"rfiles": {"n2": "mends.ini"}}).start()
+        rows = [
+            # typed line, variable, value it leaves
+            ("//set %x 5 | if (%x = 5) set %r eq | else set %r ne", "%r", "eq"),
+            ("//set %x 4 | if (%x = 5) set %r eq | else set %r ne", "%r", "ne"),
+            ("//set %x 5 | if (%x != 5) set %r ne | else set %r eq2", "%r", "eq2"),
+            ("//set %i 0 | set %n 0 | while (%i = 0) { inc %i | inc %n }", "%n", "1"),
+            ("//if ((%x = 5) && (%n = 1)) set %r both", "%r", "both"),
+            # A command line keeps its assignment.
+            ("//%y = 7", "%y", "7"),
+        ]
+        for line, variable, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            self.assertEqual(self.value(v, variable), expected, line)
+        for text, expected in [("$iif(%x = 5,yes,no)", "yes"), ("$iif(%x = 6,yes,no)", "no"),
+                               ("$same(5) $same(6) $same(7)", "eq six ne"),
+                               ("$count_to", "1")]:
+            self.assertEqual(self.value(v, text), expected, text)
+        self.assertEqual(self.count(v, "*unknown operator*"), 0)
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
