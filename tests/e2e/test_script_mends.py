@@ -84,6 +84,26 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         self.assertEqual(self.count(v, "*unknown operator*"), 0)
         self.assertEqual(v.close(), 0)
 
+    def test_a_line_read_as_commands_runs_each_of_them(self):
+        v = self.start().start()
+        text_file(v.folder, "cmds.txt", ["set %one 1 | set %two 2",
+                                         "set %order a | set %order %order b | set %order %order c"])
+        with open(os.path.join(v.folder, "cmds.ini"), "w", newline="\r\n") as f:
+            f.write("[cmds]\nrun=set %three 3 | set %four 4\n")
+        rows = [
+            ("//$read(cmds.txt,1)", ["%one", "%two"], "1 2"),
+            # Each command is evaluated when it runs, after the ones before it.
+            ("//$read(cmds.txt,2)", ["%order"], "a b c"),
+            ("//$readini(cmds.ini,cmds,run)", ["%three", "%four"], "3 4"),
+            # Read as text, the line stays whole.
+            ("//set %raw $read(cmds.txt,n,1)", ["%raw"], "set %one 1 | set %two 2"),
+        ]
+        for line, variables, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            shown = " ".join(self.value(v, name) for name in variables)
+            self.assertEqual(shown, expected, line)
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
