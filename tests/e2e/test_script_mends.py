@@ -104,6 +104,28 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             self.assertEqual(shown, expected, line)
         self.assertEqual(v.close(), 0)
 
+    def test_a_scripts_menu_bar_section_makes_the_commands_menu(self):
+        v = self.start()
+        text_file(v.folder, "bar.vrn", ["menu menubar {", "Probe:set %probe ran", "}"])
+        v.start()
+
+        def choose_probe(expected):
+            v.cmd("/unset %probe")
+            keys = input_keys.InputKeys(v)
+            frame = keys.frame_window()
+            input_keys.xdotool("windowraise", frame)
+            input_keys.xdotool("windowfocus", frame)
+            keys.key("alt", "c", "Return")
+            self.wait_value(v, "%probe", expected, 30)
+        # Loaded with /load, and loaded again at the next start.
+        self.assertEqual(v.cmd("/load -rs bar.vrn"), 1)
+        choose_probe("ran")
+        self.assertEqual(v.close(), 0)
+        v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+        v.start()
+        choose_probe("ran")
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
