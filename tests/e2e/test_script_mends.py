@@ -126,6 +126,19 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         choose_probe("ran")
         self.assertEqual(v.close(), 0)
 
+    def test_aliases_recurse_through_parameters_to_the_depth_limit(self):
+        v = self.start({"rfiles": {"n2": "mends.ini"}}).start()
+        for text, expected in [("$r4(50)", "50"), ("$r4(99)", "99"), ("$deep(3)", "3")]:
+            self.assertEqual(self.value(v, text), expected, text)
+        lines = self.value(v, "$line(%s,0)" % STATUS)
+        # Past the depth limit, and (well before it) past what the stack holds: the evaluation
+        # stops without a message, and the program goes on.
+        for text in ("$r4(100)", "$deep(60)"):
+            self.assertEqual(v.eval(text)[0], 0, text)
+            self.assertEqual(self.value(v, "$calc(1 + 1)"), "2", text)
+        self.assertEqual(self.value(v, "$line(%s,0)" % STATUS), lines)
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
