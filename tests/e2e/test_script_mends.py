@@ -139,6 +139,28 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$line(%s,0)" % STATUS), lines)
         self.assertEqual(v.close(), 0)
 
+    def test_timer_and_counting_messages(self):
+        v = self.start().start()
+        rows = [
+            # command, a Status line it shows
+            ("/.timerq 1 100 /echo -s q", None),
+            ("/timerq off", "*Timer q halted*"),
+            ("/timer", "*No active timers*"),
+            ("/.timer 1 100 /echo -s one", None),
+            ("/timer", "*/timer: timer 2 not active*"),
+            ("/timer1", "*Timer 1 1 time(s) 100s delay /echo -s one*"),
+            ("/set -sz %z 3", "*Set ?z to 3*"),
+        ]
+        for command, mask in rows:
+            self.assertEqual(v.cmd(command), 1, command)
+            if mask:
+                self.wait_line(v, mask)
+        # The count-down keeps the words of /set.
+        self.wait_line(v, "*Set ?z to 2*", 30)
+        self.assertEqual(self.count(v, "*Dec ?z*"), 0)
+        self.assertEqual(self.count(v, "? Active timers:"), 0)
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
