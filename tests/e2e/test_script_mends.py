@@ -162,5 +162,40 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
 
 
+class ScriptWarningOption(varn_e2e.VarnTest):
+    """The General page's check of the question asked before a loaded script's LOAD lines."""
+    # The Options dialog is driven as test_options drives it.
+    dialog = test_options.OptionsDialog.dialog
+    rows = test_options.OptionsDialog.rows
+    visible = test_options.OptionsDialog.visible
+    go = test_options.OptionsDialog.go
+    open_by_menu = test_options.OptionsDialog.open_by_menu
+    ok_and_wait = test_options.OptionsDialog.ok_and_wait
+
+    def test_the_check_is_written_and_decides_the_question(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        for name in ("a", "b"):
+            text_file(v.folder, name + ".vrn", ["on *:LOAD:set %%%s loaded" % name])
+        v.start()
+        check = test_options.ID["OPT_GEN_SCRIPT_WARNING"]
+        for on, script in ((True, "a"), (False, "b")):
+            self.open_by_menu(v)
+            self.go(v, "General", None, "OPT_GEN_SCRIPT_WARNING")
+            self.assertEqual(self.dialog(v, "checked", check)[0], "1" if on else "0")
+            self.dialog(v, "click", check)
+            self.ok_and_wait(v)
+            ini = varn_e2e.read_ini(v.ini)
+            self.assertEqual(ini["warn"]["script"], "off" if on else "on")
+            self.assertEqual(v.cmd("/load -rs %s.vrn" % script), 1)
+            if not on:
+                # Switched on again: the question comes first.
+                self.dialog(v, "click", IDYES, title=WARNING)
+            # With the check off the LOAD line runs without the question.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("%" + script) == (1, "loaded"), 30), script)
+        self.assertEqual(v.close(), 0)
+
+
 if __name__ == "__main__":
     varn_e2e.main()
