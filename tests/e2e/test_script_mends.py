@@ -133,7 +133,7 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         lines = self.value(v, "$line(%s,0)" % STATUS)
         # Past the depth limit, and (well before it) past what the stack holds: the evaluation
         # stops without a message, and the program goes on.
-        for text in ("$r4(100)", "$deep(60)"):
+        for text in ("$r4(100)", "$deep(45)", "$deep(52)", "$deep(60)"):
             self.assertEqual(v.eval(text)[0], 0, text)
             self.assertEqual(self.value(v, "$calc(1 + 1)"), "2", text)
         self.assertEqual(self.value(v, "$line(%s,0)" % STATUS), lines)
