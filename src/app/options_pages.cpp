@@ -32,6 +32,7 @@
 #include "remote/dde.h"
 #include "remote/editor.h"
 #include "remote/perform.h"
+#include "remote/script_files.h"
 #include "remote/shell.h"
 #include "resource.h"
 #include "ui/event_sounds.h"
@@ -692,6 +693,7 @@ char nick_at_open[TEXT_MAX];   // the Nickname field as the dialog found it
 
 void pages_load(HWND dialog) {
   str_copy(nick_at_open, identity_nick, sizeof nick_at_open);
+  CheckDlgButton(dialog, IDC_OPT_GEN_SCRIPT_WARNING, script_warning ? BST_CHECKED : BST_UNCHECKED);
   if (!server_entries) server_entries = server_list_load(server_list_file());
   if (group_combo(dialog)) connect_lists_fill(dialog);
   SetDlgItemInt(dialog, IDC_OPT_C_PORT, server_default_port, FALSE);
@@ -777,6 +779,11 @@ int pages_command(HWND dialog, int id, int notify) {
 
 void pages_save(HWND dialog) {
   char text[TEXT_MAX];
+  // The question before a loaded script's LOAD and START commands.
+  if (GetDlgItem(dialog, IDC_OPT_GEN_SCRIPT_WARNING)) {
+    script_warning = IsDlgButtonChecked(dialog, IDC_OPT_GEN_SCRIPT_WARNING) == BST_CHECKED;
+    ini_write("warn", "script", script_warning ? "on" : "off", ini_path);
+  }
   // The chosen server becomes the identity's server.
   line_list* entry = chosen_entry(dialog);
   if (entry) {

@@ -14,6 +14,7 @@
 #include "script/command.h"
 #include "script/list_files.h"
 #include "script/variables.h"
+#include "ui/popup_menu.h"
 
 event_index_node* event_index_table[EVENT_CODE_COUNT];
 unsigned script_lists_generation = 0;
@@ -85,6 +86,14 @@ void file_free(script_file_rec* file) {
   free(file);
 }
 
+// The "Commands" menu of the menu bar follows the scripts' "menu" sections for it: it is
+// built again when a script names the menu bar, or when the menu is there (its lines may
+// have gone).
+void menubar_follow_scripts() {
+  if (!main_window || closing) return;
+  if (popup_menu_bar || popup_menu_scripts_name(POPUP_MENUBAR)) popup_menu_show(POPUP_MENUBAR, 0);
+}
+
 // The indexes that depend on a kind of remote file.
 void indexes_rebuild(int kind) {
   script_lists_generation++;
@@ -92,6 +101,7 @@ void indexes_rebuild(int kind) {
   if (kind == SCRIPT_FILE_SCRIPT && !bulk_loading) {
     alias_index_build();
     event_index_build();
+    menubar_follow_scripts();
   }
 }
 
@@ -571,6 +581,7 @@ void script_files_load_all() {
   bulk_loading = 0;
   alias_index_build();
   event_index_build();
+  menubar_follow_scripts();
   script_init_events_run(EVENT_CODE_START);
 }
 

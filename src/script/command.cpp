@@ -372,6 +372,7 @@ struct run_state {
   line_list* failing_line;
   std::string first_text;       // the first line's text when the command character changed
   int first_override;
+  line_list* handed;            // commands a $read or $readini of the piece handed on
 };
 
 // Runs that ended, kept with their lists' room for the next runs: an alias called in a loop
@@ -641,6 +642,7 @@ void identifier_run_fill(run_state& run, identifier_run& ir, line_list* words, i
   ir.last_input = run.last_input;
   ir.source_mode = run.source;
   ir.condition = condition;
+  ir.split_lines = condition ? nullptr : &run.handed;
   ir.running_alias = run.alias_line;
   ir.last_result = run.last_return;
   ir.show = show;
@@ -1271,6 +1273,36 @@ int run_text(run_state& run, const char* text, int chain, piece* owner) {
   return run_command(run, p, no_alias, show);
 }
 
+// Runs the commands that a $read or $readini of the piece just run handed on, in their
+// order; the commands one of them hands on run right after it. STEP_NEXT when all ran.
+int run_handed(run_state& run) {
+  std::vector<std::string> pending;  // last first
+  auto take = [&run, &pending]() {
+    size_t at = pending.size();
+    for (line_list* node = run.handed; node; node = node->next)
+      pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(at), node->text ? node->text : "");
+    line_list_free(run.handed);
+    run.handed = nullptr;
+  };
+  take();
+  while (!pending.empty()) {
+    if (script_break_held()) {
+      error_format(STR_BREAK_HALTED, "");
+      return COMMAND_FAILED;
+    }
+    std::string text = std::move(pending.back());
+    pending.pop_back();
+    int chain = run.chain;
+    run.chain = 0;
+    int step = run_text(run, text.c_str(), chain, nullptr);
+    if (step != STEP_NEXT) return step;
+    take();
+    if (run.file && !script_file_is_loaded(run.file)) return COMMAND_FAILED;
+    window_check(run);
+  }
+  return STEP_NEXT;
+}
+
 // The line loop over the pieces. Returns the result of the run.
 int run_pieces(run_state& run) {
   const int count = static_cast<int>(run.pieces.size());
@@ -1318,6 +1350,11 @@ int run_pieces(run_state& run) {
       continue;
     }
     int step = run_text(run, current.text.c_str(), chain, &current);
+    if (run.handed) {
+      if (step == STEP_NEXT) step = run_handed(run);
+      line_list_free(run.handed);
+      run.handed = nullptr;
+    }
     if (step == STEP_BREAK || step == STEP_CONTINUE) {
       loop_rec loop = run.loops.back();
       if (step == STEP_CONTINUE) {
@@ -1485,6 +1522,8 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
   }
   if (run) {
     free(run->last_return);
+    line_list_free(run->handed);
+    run->handed = nullptr;
     run_state_give(run);
   }
   if (own_locals) locals_give(locals);

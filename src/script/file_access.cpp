@@ -259,9 +259,47 @@ int plain_words_take(line_list* first, line_list* word, size_t count,
   return 0;
 }
 
-// Evaluates a line that was read in the context of the running line, into `out`.
-int evaluate_line_read(identifier_run* run, HWND window, char* out) {
+// A line read into a command line holds commands: it is cut at its "|" words, the first
+// command stays in `line` and the others are handed to the run, which runs them after the
+// line. 0 when memory ran out.
+int commands_hand_on(identifier_run* run, char* line) {
+  if (!run || !run->split_lines || run->condition) return 1;
+  char* cut = nullptr;
+  std::vector<std::string> commands;
+  std::string current;
+  for (char* p = line; *p;) {
+    char* gap = p;
+    while (*p == ' ') p++;
+    if (!*p) break;
+    char* word = p;
+    while (*p && *p != ' ') p++;
+    if (p - word == 1 && *word == '|') {
+      if (!cut) cut = gap;
+      else commands.push_back(current);
+      current.clear();
+      continue;
+    }
+    if (cut) current.append(gap, static_cast<size_t>(p - gap));
+  }
+  if (!cut) return 1;
+  commands.push_back(current);
+  *cut = 0;
+  for (const std::string& command : commands) {
+    size_t start = command.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    line_list* head = line_list_insert(*run->split_lines, command.c_str() + start, LINE_APPEND, 0);
+    if (!head) return identifier_error(IDERR_MEMORY, "$read");
+    *run->split_lines = head;
+  }
+  return 1;
+}
+
+// Evaluates a line that was read in the context of the running line, into `out`. A line
+// read at the start of a command line is the command: its words are evaluated as a command
+// line's (the variable a /set names stays a name).
+int evaluate_line_read(identifier_run* run, HWND window, char* out, bool leads) {
   if (!run) return identifier_evaluate_text(window, out, IDENTIFIER_VALUE_MAX + 1, nullptr, nullptr);
+  if (!commands_hand_on(run, out)) return 0;
   int failed = 0;
   line_list* words = identifier_words_make(out, &failed);
   if (failed) return identifier_error(IDERR_MEMORY, "$read");
@@ -272,7 +310,7 @@ int evaluate_line_read(identifier_run* run, HWND window, char* out) {
   identifier_run nested = *run;
   nested.words = words;
   nested.condition = 0;
-  nested.nested = 1;
+  nested.nested = leads && run->split_lines && !run->condition && !run->nested ? 0 : 1;
   nested.depth = run->depth + 1;
   int result;
   do {
@@ -318,7 +356,8 @@ int id_read(ID_HANDLER_ARGS) {
   read_request request;
   if (!read_request_from(params, &request)) return read_invalid();
   if (!read_file_line(request, result)) return 0;
-  if (result[0] && !request.no_eval && !evaluate_line_read(run, window, result)) return 0;
+  if (result[0] && !request.no_eval && !evaluate_line_read(run, window, result, word == first))
+    return 0;
   return finish(first, word, 2);
 }
 
@@ -345,7 +384,7 @@ int id_readini(ID_HANDLER_ARGS) {
     for (char& c : *text)
       if (c == '[' || c == ']') c = '~';
   GetPrivateProfileStringA(section.c_str(), item.c_str(), "", result, IDENTIFIER_VALUE_MAX, path);
-  if (result[0] && !no_eval && !evaluate_line_read(run, window, result)) return 0;
+  if (result[0] && !no_eval && !evaluate_line_read(run, window, result, word == first)) return 0;
   return finish(first, word, 2);
 }
 

@@ -425,7 +425,6 @@ static int iif_condition_words(line_list** words, void* context) {
   nested.words = *words;
   nested.condition = 1;
   nested.nested = 0;
-  nested.depth = run->depth + 1;
   int result;
   while ((result = identifier_evaluator(&nested)) == -1) {
   }

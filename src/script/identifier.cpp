@@ -47,6 +47,10 @@ enum {
 
 // Limits of one evaluation.
 constexpr int EVAL_DEPTH_MAX = 100;
+// The stack an evaluation leaves for what it calls: one that nests deeper than this allows
+// (parameters nested in parameters at every level of aliases calling aliases) fails as one
+// past the depth limit does, in place of overflowing the stack.
+constexpr size_t EVAL_STACK_RESERVE = 384 * 1024;
 constexpr long EVAL_STEPS_MAX = 100000;
 constexpr int EVAL_PASSES_MAX = 200;
 constexpr int BREAK_TEST_INTERVAL = 25;
@@ -816,7 +820,7 @@ static int evaluate_nested(identifier_run* run, const char* text, char* out, siz
   nested.words = words;
   nested.condition = 0;
   nested.nested = 1;
-  nested.depth = run->depth + 1;  // parameters nested past the depth limit fail
+  // The depth counts the aliases the run is in; a parameter is not one.
   int result = identifier_evaluator(&nested);
   run->star_found |= nested.star_found;
   if (result == 1) identifier_words_join(nested.words, out, size);
@@ -1010,9 +1014,11 @@ static int evaluate_word(identifier_run* run, line_list* word, line_list* open, 
 
   int result;
   if (text[0] == '%') {
-    // 3. Variables.
+    // 3. Variables. The assignment rules are a command line's: a condition's words and a
+    // nested text take every variable as its value.
     const char* value;
-    if (var_substitute_words(word, run->words, &value, run->locals, run->nested ? 1 : 0))
+    if (var_substitute_words(word, run->words, &value, run->locals,
+                             run->nested || run->condition ? 1 : 0))
       result = word_set_value(word, value);
     else
       result = word_set_value(word, word->text);
@@ -1084,8 +1090,23 @@ static int is_bracket(const line_list* w, const char* which) {
   return !w->w3 && w->tag != WORD_VALUE && !strcmp(w->text, which);
 }
 
+// 1 when less than EVAL_STACK_RESERVE bytes of the calling thread's stack are left.
+static int stack_nearly_used() {
+  static const char* low = nullptr;
+  static DWORD low_thread = 0;
+  char here = 0;
+  DWORD thread = GetCurrentThreadId();
+  if (!low || thread != low_thread) {
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!VirtualQuery(&here, &region, sizeof region)) return 0;
+    low = static_cast<const char*>(region.AllocationBase);
+    low_thread = thread;
+  }
+  return reinterpret_cast<uintptr_t>(&here) - reinterpret_cast<uintptr_t>(low) < EVAL_STACK_RESERVE;
+}
+
 int identifier_evaluator(identifier_run* run) {
-  if (run->depth > EVAL_DEPTH_MAX) return 0;
+  if (run->depth > EVAL_DEPTH_MAX || stack_nearly_used()) return 0;
   if (run->file && !script_file_is_loaded(run->file)) run->file = nullptr;
   if (!brackets_literal(run)) return 0;
   long steps = 0;

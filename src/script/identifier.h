@@ -39,8 +39,9 @@ struct identifier_run {
   int star_found;              // out: set to 1 when "$*" was met
   char* last_input;            // the last "$?" answer ($!), LINE_TEXT_MAX + 1 bytes, or NULL
   int source_mode;             // 0 typed, 1 event, 2 other program (executor's table)
-  line_list** split_lines;     // the executor's split-line list and current split line
-  line_list** split_current;   // ($read and $readini can hand lines to the run); may be NULL
+  line_list** split_lines;     // a command line's: where $read and $readini append the
+                               // commands after the first of a line they read, for the run
+                               // to run after this line; NULL elsewhere
   int condition;               // 1 while the words are an if/while condition ("!" negates)
   line_list* running_alias;    // definition line of the running alias, or NULL
   const char* last_result;     // $result: the last alias return value, or NULL

@@ -577,7 +577,6 @@ int cmd_timer(HWND window, char** argv, char*, char*, int send, int show, script
   }
   if (s.offline) offline = 1;
   bool has_params = argv[at] != nullptr;
-  if (!all && !name[0] && !has_params && !s.execute && !s.pause && !s.resume) all = true;
 
   if (all || strpbrk(name, "*?")) {
     const char* pattern = all ? "*" : name;
@@ -638,7 +637,12 @@ int cmd_timer(HWND window, char** argv, char*, char*, int send, int show, script
       if (t) pause_or_resume(window, t, s.pause, show);
       return 1;
     }
-    if (t) {
+    bool any = false;
+    for (script_timer* other = script_timer_list; other && !any; other = other->next)
+      any = !is_finished(other);
+    if (!any) {
+      print_in(window, string_table_get(STR_TIMER_NONE));
+    } else if (t) {
       list_one(window, t);
     } else {
       char text[TEXT_MAX];
@@ -655,7 +659,8 @@ int cmd_timer(HWND window, char** argv, char*, char*, int send, int show, script
     }
     char text[TEXT_MAX];
     snprintf(text, sizeof text, string_table_get(STR_TIMER_HALTED), t->name);
-    bool say = show && t->show;
+    // The command's own show flag decides, whether or not the timer was made quietly.
+    bool say = show;
     timer_free(t);
     if (say) print_in(window, text);
     return 1;

@@ -429,7 +429,9 @@ void var_timers_tick(int mode) {
       } else {
         char text[64];
         number_text(text, sizeof text, number);
-        var_set(status_window, name, text, nullptr, show, flags & ~VAR_SET, 0, 0, nullptr);
+        // The step keeps the assignment's flags: "Set" for /set -z, "Inc" or "Dec" for the
+        // counting of /inc and /dec.
+        var_set(status_window, name, text, nullptr, show, flags, 0, 0, nullptr);
       }
     } else if (t->tag <= 0) {
       if (editor_variables_page_open()) {

@@ -325,6 +325,15 @@ void menubar_rebuild() {
 
 }  // namespace
 
+bool popup_menu_scripts_name(int kind) {
+  const char* name = kind_name(kind);
+  if (!name[0]) return false;
+  for (event_index_node* node = event_index_table[0]; node; node = node->next)
+    if (node->enabled && node->line && node->line->text && menu_names_kind(node->line->text, name))
+      return true;
+  return false;
+}
+
 // The menu-bar popups keep no settings of their own: their lines come from the popup files
 // and the scripts, loaded after the settings, and the "Commands" menu is built from them once
 // the frame exists. What an earlier load left is dropped here, so that the first build starts

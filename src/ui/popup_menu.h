@@ -34,6 +34,8 @@ const char* popup_menu_kind_name();
 // Builds the menu of a kind for the active window and shows it at the cursor; the menu-bar
 // kind rebuilds the "Commands" menu of the frame.
 void popup_menu_show(int kind, int flag);
+// 1 when a "menu" section of the loaded scripts names the kind.
+bool popup_menu_scripts_name(int kind);
 // Builds the menu of a kind for a window (without showing it); 0 when it has no items.
 HMENU popup_menu_build_for(HWND window, int kind);
 // Shows a built menu at the cursor; beeps when it cannot be shown.

@@ -90,6 +90,7 @@ TEST_F(Timers, MakeListAndStop) {
   };
   const std::vector<row> rows = {
       {"/timers", "* No active timers"},
+      {"/timer", "* No active timers"},
       {"/timer 3 5 bump", "* Timer 1 activated"},
       {"/timer 0 10 who", "* Timer 2 activated"},
       {"/timerfoo 10:30 1 0 bump", "* Timer foo activated"},
@@ -97,6 +98,8 @@ TEST_F(Timers, MakeListAndStop) {
       {"/timers", "* Active timers:|* Timer 1 3 time(s) 5s delay bump|* Timer 2 10s delay who|"
                   "* Timer foo 10:30 1 time(s) 1ms delay bump"},
       {"/timer9", "* /timer: timer 9 not active"},
+      // No name: the smallest free number, which no timer has.
+      {"/timer", "* /timer: timer 3 not active"},
       {"/timerx 24:00 1 1 bump", "[* /timer: invalid time]"},
       {"/timerx 10:60 1 1 bump", "[* /timer: invalid time]"},
       {"/timerx 10: 1 1 bump", "[* /timer: invalid time]"},
@@ -115,6 +118,11 @@ TEST_F(Timers, MakeListAndStop) {
       {"/timer -p 1 1 bump", "* Timer 3 activated"},
       {"/timer3 -r", "* Timer 3 resumed"},
       {"/timer3 -p", "* Timer 3 paused"},
+      // Stopping a timer made quietly says so when the stop is not quiet.
+      {"/.timerq 1 1 bump", ""},
+      {"/timerq off", "* Timer q halted"},
+      {"/.timerq 1 1 bump", ""},
+      {"/.timerq off", ""},
       {"/timer? off", "* 3 timer(s) matching ? halted"},
       {"/timers", "* Active timers:|* Timer foo 10:30 1 time(s) 1ms delay bump"},
       {"/.timer 1 1 bump", ""},
