@@ -112,6 +112,29 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.assertEqual(rule[:2], ["Peer", "4"])
             self.assertEqual(varn_e2e.read_ini(v.ini)["notify"]["n0"], "Friend NOTE:a note")
 
+    def test_a_refused_nick_colour_rule_puts_the_focus_on_the_mask(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        # The Nick page's Add: OK on an empty rule beeps and keeps the dialog open, with the
+        # focus in the mask's edit, which is open for typing.
+        self.dialog(v, "click", 219)
+
+        def add_nick(*args):
+            r = v.ctl("dialog", "Varn Add Nick", *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.strip()
+        add_nick("click", 1)
+        if not varn_e2e.wait_until(lambda: add_nick("focus") == "104", 20):
+            self.fail("the focus is on control %s" % add_nick("focus"))
+        self.assertEqual(add_nick("enabled", 104), "1")
+        add_nick("settext", 104, "Peer")
+        add_nick("click", 1)
+        add_nick("gone")
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")[0], "Peer")
+
     def test_uwho_opens_the_book_looking_the_nick_up(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             peer.register("Peer", user="pu", realname="Peer $me %x")
