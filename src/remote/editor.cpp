@@ -1621,12 +1621,10 @@ int replace_rest(HWND edit, const char* text, int from) {
     count++;
   }
   if (!count) return 0;
-  // The control is drawn again whole once the text is in.
-  SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
   SendMessageA(edit, EM_SETSEL, first, (LPARAM)end);
   SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)replaced.c_str());
-  SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
   SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  // The control is drawn again whole once the text is in.
   InvalidateRect(edit, nullptr, TRUE);
   return count;
 }
@@ -1659,7 +1657,7 @@ int editor_find_run(int replace, int ask) {
     search_start = shown_file;
     search_view = view;
   }
-  int found = 0, replaced = 0, all = !(ask && editor_find_ask);
+  int found = 0, all = !(ask && editor_find_ask);
   int length = (int)strlen(editor_find_what);
   DWORD selection_start = 0, selection_end = 0;
   SendMessageA(edit, EM_GETSEL, (WPARAM)&selection_start, (LPARAM)&selection_end);
@@ -1671,9 +1669,7 @@ int editor_find_run(int replace, int ask) {
     int at = editor_find_in(text, from, editor_find_what);
     if (at >= 0 && replace && all) {
       // Everything left in this text is replaced in one edit.
-      int count = replace_rest(edit, text, at);
-      found += count;
-      replaced += count;
+      found += replace_rest(edit, text, at);
     } else if (at >= 0) {
       char match[101];
       str_copy(match, text + at, (size_t)length + 1 < sizeof match ? (size_t)length + 1 : sizeof match);
@@ -1693,7 +1689,6 @@ int editor_find_run(int replace, int ask) {
       } else if (answer == IDYES) {
         SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)editor_replace_with);
         InvalidateRect(edit, nullptr, TRUE);
-        replaced++;
         from = at + (int)strlen(editor_replace_with);
       } else {
         from = at + length;
@@ -1717,12 +1712,6 @@ int editor_find_run(int replace, int ask) {
   if (wrapped) search_start = nullptr;
   if (!found) MessageBeep(0);
   SetCursor(cursor);
-  if (editor_dialog && search_from_start && replaced) {
-    char format[TEXT_MAX], message[TEXT_MAX];
-    string_table_get(IDS_EDITOR_REPLACED, format);
-    snprintf(message, sizeof message, format, replaced);
-    MessageBoxA(editor_dialog, message, string_table_get(IDS_EDITOR_TITLE), MB_OK | MB_ICONINFORMATION);
-  }
   if (editor_dialog) SetFocus(edit);
   return found;
 }

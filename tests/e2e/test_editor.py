@@ -33,7 +33,6 @@ ORDER_TITLE = "Varn Script order"
 # The text of a message box.
 MESSAGE_TEXT = 0xFFFF
 CHANGED = "Varn File has changed"
-REPLACED = "Varn Editor"
 YES, NO = 6, 7
 
 
@@ -334,11 +333,6 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, FIND, "gone")
         # The window thread answers, and the text holds every replacement, which OK saves.
         self.assertEqual(v.eval("$calc(1+1)"), (1, "2"))
-        self.dialog(v, REPLACED, "wait")
-        self.assertEqual(self.dialog(v, REPLACED, "gettext", MESSAGE_TEXT),
-                         "Replaced 2000 occurrences.")
-        self.dialog(v, REPLACED, "click", 1)
-        self.dialog(v, REPLACED, "gone")
         self.dialog(v, EDITOR, "click", 1)
         self.dialog(v, EDITOR, "gone")
         saved = self.disk()
@@ -480,14 +474,10 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, FIND, "settext", 131, "$nick $+")
         self.dialog(v, FIND, "click", 134)
         self.dialog(v, FIND, "gone")
-        # Every occurrence is replaced, and the editor says how many.
-        self.dialog(v, REPLACED, "wait")
-        self.assertEqual(self.dialog(v, REPLACED, "gettext", MESSAGE_TEXT),
-                         "Replaced 3 occurrences.")
-        self.dialog(v, REPLACED, "click", 1)
-        self.dialog(v, REPLACED, "gone")
-        self.assertEqual(self.text(v), "alias probe return old\nalias hi echo Hello $nick $+\n"
-                                       "alias ho return $nick $+ $nick $+")
+        # Every occurrence is replaced, those before the caret too.
+        expected = ("alias probe return old\nalias hi echo Hello $nick $+\n"
+                    "alias ho return $nick $+ $nick $+")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.text(v) == expected, 30), self.text(v))
         self.dialog(v, EDITOR, "click", 1)
         self.dialog(v, EDITOR, "gone")
         self.assertIn(b"alias hi echo Hello $nick $+", self.disk())
