@@ -34,10 +34,13 @@ std::vector<std::string> message_split(const char* text, size_t room) {
       pieces.emplace_back(rest, left);
       break;
     }
-    // The last blank that leaves a piece of at most `room` bytes.
+    // The last blank that leaves a piece of at most `room` bytes, when it lies in the
+    // second half of the room: a blank further back would leave a scrap of a message, and a
+    // long word is cut hard instead.
     size_t blank = room;
-    while (blank > 0 && rest[blank] != ' ') blank--;
-    if (blank > 0) {
+    size_t nearest = room - room / 2;
+    while (blank > nearest && rest[blank] != ' ') blank--;
+    if (blank > 0 && rest[blank] == ' ') {
       pieces.emplace_back(rest, blank);
       at += blank + 1;
       continue;

@@ -26,8 +26,8 @@ size_t message_text_room(const char* head, const char* tail);
 size_t message_text_room_for(size_t prefix_length, const char* head, const char* tail);
 
 
-// Cuts text into pieces of at most `room` bytes: each at the last blank that fits (that
-// blank is dropped), else hard at `room`, moved back to the start of a multi-byte character
+// Cuts text into pieces of at most `room` bytes: each at the last blank that fits when it
+// leaves a piece of at least half the room (that blank is dropped), else hard at `room`, moved back to the start of a multi-byte character
 // (a DBCS lead byte when multi-byte text is on, else a UTF-8 sequence). An empty text gives
 // no piece. The pieces joined with blanks give the text again when every cut was at a blank.
 std::vector<std::string> message_split(const char* text, size_t room);

@@ -6,6 +6,7 @@
 
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
+#include "core/line_list.h"
 #include "script/talk_strings.h"
 #include "core/app.h"
 #include "core/settings.h"
@@ -76,8 +77,11 @@ int text_line_send(HWND window, char*, char*, const char* text, int tag) {
     // A chat or file-server window: only over a connected chat.
     dcc_chat_rec* chat = message_window_chat(rec);
     if (!chat || !dcc_chat_connected(chat)) return 1;
-    dcc_chat_send_line(chat, text);
-    echo_own(window, text);
+    // A chat line holds at most LINE_TEXT_MAX characters: a longer text goes as several.
+    for (const std::string& piece : message_split(text, LINE_TEXT_MAX)) {
+      dcc_chat_send_line(chat, piece.c_str());
+      echo_own(window, piece.c_str());
+    }
     // "get <file>" in a session of the peer's file server: its offer of the file is taken.
     const char* asked = text + strspn(text, " ");
     if (chat->serve && !chat->serving && !_strnicmp(asked, "get ", 4))

@@ -296,6 +296,7 @@ void window_make_late(dcc_get_rec* rec) {
     rec->window = existing->hwnd;
   } else {
     rec->window = window_create(title, WINDOW_DCC, DCC_GET, 0);
+    if (rec->window) dcc_window_sort();
   }
   if (!dcc_get_is_valid(rec)) return;
   if (!rec->window) {
@@ -1109,6 +1110,7 @@ void server_file_available(dcc_get_rec* rec, const char* nick, unsigned long siz
     dcc_get_free(rec, 0);
     return;
   }
+  dcc_window_sort();
   if (option_get(OPT_DCC_SEND_MINIMISE)) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   rec->resume_at = position;
   rec->server_stage = 0;

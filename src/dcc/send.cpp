@@ -367,6 +367,7 @@ int dcc_send_start(const char* nick_text, const char* files_text, int remote_own
       dcc_send_close(rec, 0);
       continue;
     }
+    dcc_window_sort();
     if (dcc_settings.minimise_send) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
     refresh(rec);
     status(rec, STR_DCC_INITIATING_SEND);
@@ -586,7 +587,10 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     rec->wait_flag = 0;
     char title[TEXT_MAX];
     snprintf(title, sizeof title, "Send %s %s", rec->nick, rec->file);
-    if (!rec->window) rec->window = window_create(title, WINDOW_DCC, DCC_SEND, 0);
+    if (!rec->window) {
+      rec->window = window_create(title, WINDOW_DCC, DCC_SEND, 0);
+      if (rec->window) dcc_window_sort();
+    }
     if (rec->window && dcc_settings.minimise_send) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
     rec->state = DCC_SEND_SENDING;
     rec->last_activity = time_now();

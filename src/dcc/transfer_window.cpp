@@ -448,6 +448,7 @@ int dcc_window_progress(HWND window, switchbar_transfer* out) {
     str_copy(out->file, send->file, sizeof out->file);
     out->done = send->acked;
     out->size = send->size;
+    out->started = send->started;
     return 1;
   }
   if (dcc_get_rec* get = dcc_get_find_by_window(window)) {
@@ -456,9 +457,17 @@ int dcc_window_progress(HWND window, switchbar_transfer* out) {
     str_copy(out->file, get->file, sizeof out->file);
     out->done = get->received;
     out->size = get->size;
+    out->started = get->started;
     return 1;
   }
   return 0;
+}
+
+void dcc_window_sort() {
+  switchbar_sort_windows();
+  if (!switchbar_is_shown()) return;
+  switchbar_layout();
+  switchbar_refresh(nullptr);
 }
 
 int dcc_window_progress_rect(HWND window, RECT* out) {

@@ -45,3 +45,6 @@ int dcc_window_progress(HWND window, switchbar_transfer* out);
 // The area of a transfer window where the progress texts ("Sent:", "Time left:", "Rate:")
 // and the bar are painted, in client coordinates. 0 for a window that is no transfer window.
 int dcc_window_progress_rect(HWND window, RECT* out);
+// A transfer window was given to its transfer: the switchbar's order, which goes by the
+// transfers' start times, is brought up to date.
+void dcc_window_sort();

@@ -156,9 +156,11 @@ int editbox_enter(HWND window, int mode) {
   int run_mode = editbox_key_control ? COMMAND_MODE_TEXT : COMMAND_MODE_TYPED;
   if (typed) last_typed_tick = GetTickCount();
 
-  // Each line of the text in turn; a line longer than EDITBOX_LINE_MAX goes as consecutive
-  // lines of that length, so that nothing typed or pasted is lost.
-  char line[EDITBOX_LINE_MAX + 1];
+  // Each line of the text in turn. A line said as text goes whole: the send path cuts it
+  // into messages as long as the server takes. A command line longer than EDITBOX_LINE_MAX
+  // goes as consecutive lines of that length, so that nothing typed or pasted is lost.
+  const char command_character = command_char[0] ? command_char[0] : '/';
+  std::string line;
   const char* p = text.data();
   bool window_gone = false;
   while (*p && !window_gone) {
@@ -168,21 +170,21 @@ int editbox_enter(HWND window, int mode) {
     if (*end == '\r' && end[1] == '\n') end += 2;
     else if (*end) end++;
     const char* next = end;
+    const bool said = run_mode == COMMAND_MODE_TEXT || (*p != command_character && *p != '/');
     while (p < line_end) {
       size_t size = static_cast<size_t>(line_end - p);
-      if (size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
+      if (!said && size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
         // Never inside a character of several bytes.
         size = text_character_start(p, EDITBOX_LINE_MAX);
         if (size == 0) size = EDITBOX_LINE_MAX;
       }
-      memcpy(line, p, size);
-      line[size] = 0;
+      line.assign(p, size);
       p += size;
-      last_command_set(line);
-      input_history_add(window, line);
+      last_command_set(line.c_str());
+      input_history_add(window, line.c_str());
 
-      int go_on = remote_enabled() ? input_event_raise(window, line) : 1;
-      if (IsWindow(window) && go_on) editbox_run_line(window, line, run_mode);
+      int go_on = remote_enabled() ? input_event_raise(window, line.c_str()) : 1;
+      if (IsWindow(window) && go_on) editbox_run_line(window, line.c_str(), run_mode);
       if (!IsWindow(window)) {
         window_gone = true;
         break;

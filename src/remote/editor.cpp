@@ -383,7 +383,7 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case IDCANCEL: editor_cancel(); return TRUE;
         case IDC_EDITOR_GOTO: editor_goto(); return TRUE;
         case IDC_EDITOR_FIND: editor_find_open(); return TRUE;
-        case IDC_EDITOR_FIND_NEXT: editor_find_run(0, 0); return TRUE;
+        case IDC_EDITOR_FIND_NEXT: editor_find_next(); return TRUE;
         case IDC_EDITOR_SAVE_ALL: editor_save_view(); return TRUE;
       }
       return FALSE;
@@ -1569,16 +1569,37 @@ void editor_find_history_save(HWND dialog) {
   history_write(dialog, 131, 10, text);
 }
 
+namespace {
+
+// The search Find Next goes on with: the file and view it began in (none: the next run
+// begins a new search in the shown file), and whether it replaces, asking first.
+script_file_rec* search_start;
+int search_view = -1;
+int search_replace;
+int search_ask;
+// Set for the run of Replace All: every occurrence from the start of the text.
+int search_from_start;
+
+}  // namespace
+
 void editor_find_open() {
   if (!editor_dialog) return;
   INT_PTR choice = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_FIND), editor_dialog,
                                    find_proc, 0);
   if (!editor_dialog) return;
-  if (choice == IDOK) editor_find_run(0, 0);
-  else if (choice == 133) editor_find_run(1, 1);
-  else if (choice == 134) editor_find_run(1, 0);
-  else SetFocus(text_control());
+  if (choice != IDOK && choice != 133 && choice != 134) {
+    SetFocus(text_control());
+    return;
+  }
+  search_start = nullptr;
+  search_replace = choice != IDOK;
+  search_ask = choice == 133;
+  search_from_start = choice == 134;
+  editor_find_run(search_replace, search_ask);
+  search_from_start = 0;
 }
+
+void editor_find_next() { editor_find_run(search_replace, search_ask); }
 
 namespace {
 
@@ -1603,6 +1624,8 @@ int replace_rest(HWND edit, const char* text, int from) {
   SendMessageA(edit, EM_SETSEL, first, (LPARAM)end);
   SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)replaced.c_str());
   SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  // The control is drawn again whole once the text is in.
+  InvalidateRect(edit, nullptr, TRUE);
   return count;
 }
 
@@ -1628,12 +1651,18 @@ int editor_find_run(int replace, int ask) {
   }
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   int view = shown_view;
-  script_file_rec* start = shown_file;
+  // A new search begins in the shown file; one under way stops when it comes back to the
+  // file it began in.
+  if (!search_start || search_view != view || !file_in_view(search_start, view)) {
+    search_start = shown_file;
+    search_view = view;
+  }
   int found = 0, all = !(ask && editor_find_ask);
   int length = (int)strlen(editor_find_what);
   DWORD selection_start = 0, selection_end = 0;
   SendMessageA(edit, EM_GETSEL, (WPARAM)&selection_start, (LPARAM)&selection_end);
-  int from = (int)selection_end;
+  int from = search_from_start ? 0 : (int)selection_end;
+  int wrapped = 0;
   for (;;) {
     char* text = edit_text(edit);
     if (!text) break;
@@ -1659,6 +1688,7 @@ int editor_find_run(int replace, int ask) {
         from = at;
       } else if (answer == IDYES) {
         SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)editor_replace_with);
+        InvalidateRect(edit, nullptr, TRUE);
         from = at + (int)strlen(editor_replace_with);
       } else {
         from = at + length;
@@ -1668,16 +1698,21 @@ int editor_find_run(int replace, int ask) {
     free(text);
     if (!editor_find_files || !shown_valid()) break;
     script_file_rec* next = view_next_file(view, shown_file);
-    if (!next || next == start) break;
+    if (!next || next == search_start) {
+      wrapped = 1;
+      break;
+    }
     editor_save_position(shown_file);
     editor_read_text(shown_file);
     view_files[view] = next;
     view_show(view);
     from = 0;
   }
+  // Back where it began: the next Find Next begins a new search.
+  if (wrapped) search_start = nullptr;
   if (!found) MessageBeep(0);
-  if (editor_dialog) SetFocus(edit);
   SetCursor(cursor);
+  if (editor_dialog) SetFocus(edit);
   return found;
 }
 

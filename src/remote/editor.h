@@ -84,6 +84,9 @@ void editor_find_open();
 // replace 1 every match is replaced (asking first when editor_find_ask is set and `ask` is
 // 1). An empty find text opens the Find dialog. The number of matches found.
 int editor_find_run(int replace, int ask);
+// Find Next: the search under way goes on (finding, or replacing as the Find dialog chose);
+// after it came back to the file it began in, a new search begins in the shown file.
+void editor_find_next();
 // Writes the Find dialog's two histories to [findtext].
 void editor_find_history_save(HWND dialog);
 // The offset of the first case-insensitive match of `what` in `text` at or after `from`,

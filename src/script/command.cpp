@@ -1540,8 +1540,31 @@ int command_execute(HWND window, line_list* first, const char* parameters, int m
   return result;
 }
 
+namespace {
+
+// The line goes out as text to say rather than run as a command.
+bool line_is_said(const char* text, int mode) {
+  if (mode == COMMAND_MODE_TEXT || mode == COMMAND_MODE_TEXT_REMOTE) return true;
+  if (mode != COMMAND_MODE_TYPED && mode != COMMAND_MODE_TYPED_ONCE &&
+      mode != COMMAND_MODE_TYPED_REMOTE)
+    return false;
+  char command_character = command_char[0] ? command_char[0] : '/';
+  return text[0] != command_character && text[0] != '/';
+}
+
+}  // namespace
+
 int command_run_line(HWND window, const char* text, const char* parameters, int mode,
                      event_frame_rec* frame, script_file_rec* file) {
+  // A script line holds at most LINE_TEXT_MAX characters; a longer text to say goes whole to
+  // the sender, which cuts it into messages as long as the server takes.
+  if (text && command_plain_text && strnlen(text, LINE_TEXT_MAX + 1) > LINE_TEXT_MAX &&
+      line_is_said(text, mode)) {
+    error_text[0] = 0;
+    if (!window_find_by_hwnd(window)) window = status_window;
+    std::vector<char> a(COMMAND_BUFFER_SIZE), b(COMMAND_BUFFER_SIZE);
+    return command_plain_text(window, a.data(), b.data(), text, command_source_mode(mode));
+  }
   line_list* node = line_list_insert(nullptr, text ? text : "", LINE_APPEND, 0);
   if (!node) return script_error(window, nullptr, ALLOC_TAG_PEACOCK, SCRIPT_ERROR_ALLOCATION);
   int result = command_execute(window, node, parameters, mode, 0, nullptr, nullptr, nullptr,

@@ -634,7 +634,12 @@ void window_scroll_apply(HWND window, int code, int position) {
   }
   if (pos < lowest) pos = lowest;
   if (pos > last) pos = last;
-  if (pos == rec->scroll_pos) return;
+  if (pos == rec->scroll_pos) {
+    // A line or a page past either end of the text.
+    if (code == SB_LINEUP || code == SB_LINEDOWN || code == SB_PAGEUP || code == SB_PAGEDOWN)
+      sound_beep(0);
+    return;
+  }
   window_text_scroll_to(rec, pos);
 }
 

@@ -106,8 +106,12 @@ INT_PTR CALLBACK add_nick_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       if (id == IDOK) {
         cnick_rec rule;
         if (!rule_of(dialog, &rule)) {
+          // Refused: the focus goes to the first edit, the mask, opened for typing.
           sound_beep(0);
-          SetFocus(GetDlgItem(dialog, ID_MASK_ON));
+          check(dialog, ID_MASK_ON, true);
+          enable_edits(dialog);
+          SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, ID_MASK)),
+                       TRUE);
           return TRUE;
         }
         dialog_data* data = reinterpret_cast<dialog_data*>(GetWindowLongPtrA(dialog, DWLP_USER));

@@ -202,6 +202,9 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
   if (argv[1] && argv_is_switch(argv[1])) {
     group = argv_word(argv[1]);
     index = 2;
+    // -q queues, -w -m -p choose the devices: any other letter is a mistake.
+    if (group[1 + strspn(group + 1, "qwmp")])
+      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   }
   if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   const char* word = argv_word(argv[index]);
@@ -249,6 +252,11 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
   if (!path[0]) return script_report_error(nullptr, argv[0], a, SCRIPT_ERROR_NO_FILE);
   char file[MAX_PATH];
   str_copy(file, path, sizeof file);
+  // A file whose extension is none of the sound kinds' cannot play.
+  const char* dot = strrchr(file, '.');
+  if (!dot || strpbrk(dot, "\\/") ||
+      (_stricmp(dot, ".wav") && _stricmp(dot, ".mid") && _stricmp(dot, ".mp3")))
+    return script_error(nullptr, argv[0], a, SCRIPT_ERROR_OPEN);
   play_sound_file(file, argv_switch_has(group, 'q') ? SOUND_QUEUE : 0);
   return 1;
 }

@@ -418,6 +418,13 @@ int switchbar_compare(const window_rec* a, const window_rec* b) {
   }
   if ((a->type == WINDOW_QUERY || a->type == WINDOW_DCC) && a->subtype != b->subtype)
     return a->subtype < b->subtype ? -1 : 1;
+  // Transfers of one kind: the earlier started first, then by file name.
+  switchbar_transfer ta = {}, tb = {};
+  if (a->type == WINDOW_DCC && switchbar_transfer_progress &&
+      switchbar_transfer_progress(a->hwnd, &ta) && switchbar_transfer_progress(b->hwnd, &tb)) {
+    if (ta.started != tb.started) return ta.started < tb.started ? -1 : 1;
+    return _stricmp(ta.file, tb.file);
+  }
   return _stricmp(a->name, b->name);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstddef>
+#include <ctime>
 
 struct window_rec;
 
@@ -88,5 +89,6 @@ struct switchbar_transfer {
   char file[260];
   unsigned long done;
   unsigned long size;
+  time_t started;   // when the transfer began (the buttons of transfers go in this order)
 };
 extern int (*switchbar_transfer_progress)(HWND window, switchbar_transfer* out);

@@ -17,7 +17,7 @@ struct split_case {
   std::vector<std::string> pieces;
 };
 
-TEST(MessageSplit, CutsAtTheLastBlankThatFitsElseHardOnACharacterStart) {
+TEST(MessageSplit, CutsAtTheLastBlankNearTheEndElseHardOnACharacterStart) {
   const split_case cases[] = {
       {"", 10, {}},
       {"hello world", 20, {"hello world"}},
@@ -27,6 +27,9 @@ TEST(MessageSplit, CutsAtTheLastBlankThatFitsElseHardOnACharacterStart) {
       {"ab cdefghij", 4, {"ab", "cdef", "ghij"}},
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"a  bc", 3, {"a ", "bc"}},                       // only the cutting blank goes
+      // A blank in the first half of the room would leave a scrap: the cut is hard.
+      {"ab cdefghijkl", 8, {"ab cdefg", "hijkl"}},
+      {"abcd efghijkl", 8, {"abcd", "efghijkl"}},
       // UTF-8: "é" is two bytes; a cut inside it moves back to its start.
       {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, {"\xc3\xa9", "\xc3\xa9", "\xc3\xa9"}},
       {"x\xe2\x82\xac\xe2\x82\xac", 3, {"x", "\xe2\x82\xac", "\xe2\x82\xac"}},

@@ -112,6 +112,57 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.assertEqual(rule[:2], ["Peer", "4"])
             self.assertEqual(varn_e2e.read_ini(v.ini)["notify"]["n0"], "Friend NOTE:a note")
 
+    def test_a_refused_nick_colour_rule_puts_the_focus_on_the_mask(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        # The Nick page's Add: OK on an empty rule beeps and keeps the dialog open, with the
+        # focus in the mask's edit, which is open for typing.
+        self.dialog(v, "click", 219)
+
+        def add_nick(*args):
+            r = v.ctl("dialog", "Varn Add Nick", *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.strip()
+        add_nick("click", 1)
+        if not varn_e2e.wait_until(lambda: add_nick("focus") == "104", 20):
+            self.fail("the focus is on control %s" % add_nick("focus"))
+        self.assertEqual(add_nick("enabled", 104), "1")
+        add_nick("settext", 104, "Peer")
+        add_nick("click", 1)
+        add_nick("gone")
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["cnicks"]["n0"].split(",")[0], "Peer")
+
+    def test_every_page_lies_below_its_heading_inside_the_frame(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        varn_e2e.open_from_menu(v, 116, TITLE)
+
+        def rect(control):
+            return [int(n) for n in self.dialog(v, "rect", control).split()]
+        # The page's controls by their ids; the frame draws the page's name at its top, in a
+        # line of the dialog's font (a label's height).
+        pages = [range(113, 134), range(142, 169), range(172, 190), range(197, 207),
+                 range(217, 222)]
+        fl, ft, fr, fb = rect(105)
+        l, t, r, b = rect(113)
+        heading = b - t
+        for row, ids in enumerate(pages):
+            self.dialog(v, "listclick", PAGES, row)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, "visible", ids[0]) == "1", 15), row)
+            for control in ids:
+                l, t, r, b = rect(control)
+                if r == l or b == t:
+                    continue   # a marker without a size
+                self.assertTrue(fl <= l and r <= fr and ft + heading < t and b <= fb,
+                                "page %d: control %d at %s, frame %s" % (
+                                    row, control, (l, t, r, b), (fl, ft, fr, fb)))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_uwho_opens_the_book_looking_the_nick_up(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             peer.register("Peer", user="pu", realname="Peer $me %x")

@@ -5,6 +5,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
+import dcc_peers  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -85,6 +86,39 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertFalse(screen.points(RED, buttons[2]), "#two is still marked")
             self.assertTrue(screen.points(MAROON, buttons[3]), "#three lost its colour")
             v.screenshot("clicked")
+            self.assertEqual(v.close(), 0)
+
+    def test_transfer_buttons_go_by_start_time_then_file_name(self):
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            # Options n5 as in connected(), with "sort buttons" (its 16th value) on.
+            values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,1,0,0,0,0,24,120,6,5,4"
+            peer.register("Peer")
+            # DCC on 127.0.0.1 alone, no question at exit.
+            v = self.launch(ini=dcc_peers.dcc_ini(extra={"options": {"n5": values}}),
+                            args=["-s", "127.0.0.1:%d" % server.port])
+            if not varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30):
+                self.fail("no connection")
+            # zeta.wav first; alpha.wav and beta.wav in a later second.
+            for name in ("zeta.wav", "alpha.wav", "beta.wav"):
+                with open(os.path.join(v.folder, name), "wb") as f:
+                    f.write(b"RIFF" + b"\0" * 60)
+
+            def offered(name):
+                mark = peer.mark()
+                path = "Z:" + os.path.join(v.folder, name).replace("/", "\\")
+                self.assertEqual(v.cmd('/dcc send Peer "%s"' % path), 1)
+                peer.wait_for_line(lambda l: "DCC SEND" in l and name in l, 30, since=mark)
+            offered("zeta.wav")
+            first = v.eval("$ctime")[1]
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$ctime")[1] != first, 10))
+            offered("beta.wav")
+            offered("alpha.wav")
+
+            def sends():
+                count = int(v.eval("$window(0)")[1])
+                names = [v.eval("$window(%d)" % i)[1] for i in range(1, count + 1)]
+                return [n.split()[-1] for n in names if n.startswith("Send ")]
+            self.assertEqual(["zeta.wav", "alpha.wav", "beta.wav"], sends())
             self.assertEqual(v.close(), 0)
 
     def test_the_marker_shows_where_a_window_was_left(self):

@@ -9,6 +9,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 EDITOR = "Varn Script Editor"
 BRACKETS = "Bracket Error!"
@@ -18,6 +19,7 @@ TEXT = 300
 FIND = "Varn Find"
 REPLACE = "Varn Replace text"
 EDITOR_FIND = 424
+EDITOR_FIND_NEXT = 425
 EDITOR_GOTO = 423
 EDITOR_SAVE_ALL = 306
 STATUS = 320
@@ -401,6 +403,85 @@ class EditorTest(varn_e2e.VarnTest):
                 f.write("alias %s return old\nalias dup return %s\n"
                         "on *:UNLOAD:set %%unloaded %%unloaded %s\n" % (name, name, name))
         return v.start()
+
+    def find_next(self, v):
+        """F3, Find Next, in the editor: a click on its file label brings the editor to the
+        front with the focus back in its text, where the caret stays."""
+        left, top, right, bottom = (int(n) for n in
+                                    self.dialog(v, EDITOR, "rect", FILE_LABEL).split())
+        keys = input_keys.InputKeys(v)
+        keys.click(right - 10, (top + bottom) // 2)
+        keys.key("F3")
+
+    def test_find_next_stops_back_in_the_file_it_began_in_and_goes_on_replacing(self):
+        v = self.with_other()
+        self.open_editor(v)
+        self.assertEqual(self.label(v), "File: probe.vrn")
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        # Find "dup" through the other files of the view, without asking.
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "dup")
+        self.dialog(v, FIND, "click", 136)
+        self.assertEqual(self.dialog(v, FIND, "checked", 136), "1")
+        self.dialog(v, FIND, "click", 1)
+        self.dialog(v, FIND, "gone")
+        # Find Next goes on in the other file; the next one comes back to the first file,
+        # where the search began: it stops there with a beep, the other file still shown.
+        self.find_next(v)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.label(v) == "File: other.vrn", 30))
+        rung = bells.count()
+        self.find_next(v)
+        if not varn_e2e.wait_until(lambda: bells.count() > rung, 15):
+            self.fail("Find Next went on to %r without a beep" % self.label(v))
+        self.assertEqual(self.label(v), "File: other.vrn")
+
+        # Replace, asking, in this file alone: Find Next asks about the next occurrence too.
+        self.dialog(v, EDITOR, "settext", TEXT, "alias a return old\r\nalias b return old")
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "return old")
+        self.dialog(v, FIND, "settext", 131, "return new")
+        self.dialog(v, FIND, "click", 136)
+        self.assertEqual(self.dialog(v, FIND, "checked", 136), "0")
+        self.assertEqual(self.dialog(v, FIND, "checked", 132), "1")
+        self.dialog(v, FIND, "click", 133)
+        for expected in ("alias a return new\nalias b return old",
+                         "alias a return new\nalias b return new"):
+            self.dialog(v, REPLACE, "wait")
+            self.dialog(v, REPLACE, "click", 6)
+            self.dialog(v, REPLACE, "gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.text(v) == expected, 30),
+                            self.text(v))
+            if "old" in expected:
+                self.find_next(v)
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_replace_all_with_the_caret_at_the_end_replaces_every_occurrence(self):
+        v = self.make()
+        self.open_editor(v)
+        self.dialog(v, EDITOR, "settext", TEXT,
+                    "alias probe return old\r\nalias hi echo Hello x\r\nalias ho return x x")
+        # The caret at the end of the text: a click right of the last line.
+        left, top, right, bottom = (int(n) for n in
+                                    self.dialog(v, EDITOR, "rect", TEXT).split())
+        keys = input_keys.InputKeys(v)
+        keys.click(right - 40, top + 60)
+        keys.key("ctrl+End")
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
+        self.dialog(v, FIND, "settext", 130, "x")
+        self.dialog(v, FIND, "settext", 131, "$nick $+")
+        self.dialog(v, FIND, "click", 134)
+        self.dialog(v, FIND, "gone")
+        # Every occurrence is replaced, those before the caret too.
+        expected = ("alias probe return old\nalias hi echo Hello $nick $+\n"
+                    "alias ho return $nick $+ $nick $+")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.text(v) == expected, 30), self.text(v))
+        self.dialog(v, EDITOR, "click", 1)
+        self.dialog(v, EDITOR, "gone")
+        self.assertIn(b"alias hi echo Hello $nick $+", self.disk())
+        self.assertEqual(v.close(), 0)
 
     def test_the_file_menu_lists_chooses_makes_saves_and_unloads_files(self):
         v = self.with_other()

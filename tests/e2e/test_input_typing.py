@@ -8,6 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 CHANNEL = "#varn"
 STATUS = "Status Window"
@@ -92,6 +93,31 @@ class TypingTest(varn_e2e.VarnTest):
         keys.key("Down", "Return")
         self.wait_line(v, STATUS, "popup item ran")
         v.screenshot("typed")
+        self.assertEqual(v.close(), 0)
+
+    def test_scrolling_past_either_end_beeps(self):
+        v = self.start()
+        for i in range(80):
+            self.assertEqual(v.cmd("/echo -s filler line %d" % i), 1)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        # The window shows the end of its text at first. Each key, and whether it rings: a
+        # line or a page past either end does, Ctrl+Home, Ctrl+End and a scroll inside do not.
+        cases = [("Next", True), ("ctrl+Next", True), ("Prior", False), ("ctrl+Home", False),
+                 ("Prior", True), ("ctrl+Prior", True), ("ctrl+Next", False), ("ctrl+End", False),
+                 ("Next", True)]
+        expected = 0
+        for key, rings in cases:
+            keys.key(key)
+            if rings:
+                expected += 1
+                if not varn_e2e.wait_until(lambda: bells.count() >= expected, 15):
+                    self.fail("%s rang no bell (%d rung, %d expected)"
+                              % (key, bells.count(), expected))
+        # The last key rang: every key before it was taken, and none rang more.
+        self.assertEqual(expected, bells.count())
         self.assertEqual(v.close(), 0)
 
     def join_with_peer(self, server, peer):

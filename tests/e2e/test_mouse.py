@@ -259,6 +259,25 @@ class MouseTest(varn_e2e.VarnTest):
         # "stop" closes the three devices.
         self.assertEqual(commands[-3:], ["close varnwav", "close varnmid", "close varnmp3"])
 
+    def test_splay_refuses_a_file_that_is_no_sound_and_unknown_switches(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        wave_file(os.path.join(v.folder, "sounds", "bell.wav"))
+        with open(os.path.join(v.folder, "sounds", "notes.txt"), "w") as f:
+            f.write("no sound\n")
+        v.start()
+        cases = [("/splay notes.txt", "* /splay: unable to open 'notes.txt'"),
+                 ("/splay -x bell.wav", "* /splay: invalid parameters"),
+                 ("/splay -qz bell.wav", "* /splay: invalid parameters")]
+        for command, message in cases:
+            before = int(self.value(v, "$line(Status Window,0)"))
+            self.assertEqual(v.cmd(command), 0, command)
+            after = int(self.value(v, "$line(Status Window,0)"))
+            said = [self.value(v, "$line(Status Window,%d)" % i)
+                    for i in range(before + 1, after + 1)]
+            self.assertIn(message, said, command)
+        self.assertEqual(v.close(), 0)
+
     def test_find_text_scrolls_to_the_line(self):
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server)

@@ -29,6 +29,8 @@ LOCK_FLAG_SEND, LOCK_FLAG_LIMIT = 4, 2
 FOLDER_PICKER, FOLDER_STATUS, FILE_NAME = "Browse for Folder", 14147, 1148
 # The frame the pages are laid into, and the run of the DCC Folders page.
 PAGE_FRAME, DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST = 105, 589, 602
+# The scroll bar of a page taller than the frame.
+PAGE_SCROLL = 106
 DCC_IGNORE_BACK = 600
 ID["DCC_FOLDERS_LIST"] = DCC_FOLDERS_FIRST   # the page walker looks its controls up here
 
@@ -474,8 +476,10 @@ class Looks(Pages):
             self.keys.key("Escape")
             self.assertTrue(varn_e2e.wait_until(
                 lambda: v.ctl("dialog", TITLE, "dropped").returncode != 0, 15), combo)
-        # Every control of the DCC Folders page lies inside the page's frame.
+        # Every control of the DCC Folders page lies inside the page's frame, which needs no
+        # scroll bar (one would cover the right edge of the page).
         self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
+        self.assertEqual(self.dialog(v, "visible", PAGE_SCROLL)[0], "0")
         fl, ft, fr, fb = self.rect(v, PAGE_FRAME)
         for control in range(DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST + 1):
             l, t, r, b = self.rect(v, control)

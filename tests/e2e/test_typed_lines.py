@@ -148,6 +148,47 @@ class TypedLinesTest(varn_e2e.VarnTest):
             self.assertGreaterEqual(len(pieces), 3)
             self.assertEqual(v.close(), 0)
 
+    def paste(self, v, keys, text):
+        """Puts the text on the display's clipboard and pastes it into the editbox."""
+        clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=os.environ)
+        self.addCleanup(lambda: (clip.kill(), clip.wait()))
+        clip.stdin.write(text.encode("ascii"))
+        clip.stdin.close()
+
+        def clipboard_holds_text():
+            out = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                 capture_output=True, env=os.environ, timeout=30)
+            return out.stdout == text.encode("ascii")
+        self.assertTrue(varn_e2e.wait_until(clipboard_holds_text, 30))
+        keys.key("ctrl+v")
+        self.wait_value(v, "$left($editbox(%s),36)" % CHANNEL, text[:36], 30)
+
+    def test_a_long_typed_line_goes_as_few_full_messages(self):
+        # A text without blanks is cut hard; a text of words at the blank nearest the end.
+        solid = "".join("-%04d" % i for i in range(400))
+        words = " ".join("word%04d" % i for i in range(223))[:2000]
+        cases = [(solid, ""), (words, " ")]
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v, keys = self.in_channel(server, peer)
+            for text, joint in cases:
+                self.assertEqual(2000, len(text))
+                mark = peer.mark()
+                self.paste(v, keys, text)
+                keys.key("Return")
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: len(joint.join(self.said(peer, mark))) >= len(text), 60),
+                    "received %r" % self.said(peer, mark))
+                pieces = self.said(peer, mark)
+                self.assertEqual(text, joint.join(pieces))
+                # Each message as long as a line allows (room is kept for the own address
+                # while the program does not know it): 2000 characters make five.
+                self.assertEqual(5, len(pieces), [len(p) for p in pieces])
+                for piece in pieces[:-1]:
+                    self.assertGreaterEqual(len(piece), 390, [len(p) for p in pieces])
+            self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -277,6 +277,16 @@ int drive_dialog(int argc, char** argv) {
     return 0;
   }
   if (action == "menuitem") return menu_item(dialog, title, static_cast<UINT>(id));
+  if (action == "focus") {
+    // The identifier of the dialog's control that holds the keyboard focus (0: none of its
+    // controls does).
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    HWND focus = GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    std::printf("%d\n", focus && IsChild(dialog, focus) ? GetDlgCtrlID(focus) : 0);
+    return 0;
+  }
   if (action == "dropped") {
     // The dropped list of a combo box is a top-level window of its own class.
     struct found_rec {

@@ -79,7 +79,8 @@ class EditboxInputTest : public InputFixture {
 }  // namespace
 
 TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
-  std::string long_line(1200, 'x');
+  // A long command line is run in pieces of 949 characters; a long text line goes whole.
+  std::string long_line = "/" + std::string(1199, 'x');
   struct enter_case {
     std::string text;
     int caret;
@@ -90,7 +91,8 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
       {"rich\rlines", -1, false, {"rich", "lines"}},
       {"one\r\ntwo\r\n\r\nthree", -1, false, {"one", "two", "three"}},   // a pasted block
       {"a\nb", -1, false, {"a", "b"}},
-      {long_line, -1, false, {std::string(949, 'x'), std::string(251, 'x')}},
+      {std::string(1200, 'y'), -1, false, {std::string(1200, 'y')}},
+      {long_line, -1, false, {"/" + std::string(948, 'x'), std::string(251, 'x')}},
   };
   for (const enter_case& c : cases) {
     ran.clear();
@@ -106,7 +108,7 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
   // Every line went into the history; the last one is the last command.
   window_rec* rec = rec_of(status);
   EXPECT_STREQ(rec->input_history->prev->text, std::string(251, 'x').c_str());
-  EXPECT_STREQ(rec->input_history->prev->prev->text, std::string(949, 'x').c_str());
+  EXPECT_STREQ(rec->input_history->prev->prev->text, ("/" + std::string(948, 'x')).c_str());
   EXPECT_STREQ(editbox_last_command, std::string(251, 'x').c_str());
   EXPECT_EQ(input_fixture::beeps(), 0);
 }
@@ -272,24 +274,27 @@ TEST_F(EditboxChannelTest, InputLinesReadTheTypedLineAndMayHaltIt) {
   EXPECT_EQ((std::vector<std::string>{"sent"}), said());
 }
 
-// A line longer than one run takes goes as consecutive lines of at most 949 characters, each
-// offered to INPUT and each said in the channel, so that the peer gets all of it in order.
-TEST_F(EditboxChannelTest, LongLinesGoWholeInPiecesOfAtMost949) {
+// A text line goes whole: INPUT is raised once for it (its $1- holds at most 949 characters),
+// and the sender cuts it into messages, so that the peer gets all of it in order. A command
+// line longer than one run takes goes as consecutive lines of at most 949 characters.
+TEST_F(EditboxChannelTest, LongTextLinesGoWholeAndLongCommandLinesInPiecesOfAtMost949) {
   script({"on 1:INPUT:#:set %log %log $len($1-)"});
   struct long_case {
     size_t length;
     const char* inputs;
+    const char* head;   // a command that says the line's first piece, or none
   } cases[] = {
-      {949, "949"},
-      {950, "949 1"},
-      {2000, "949 949 102"},
+      {949, "949", ""},
+      {950, "949", ""},
+      {2000, "949", ""},
+      {2000, "949 949 102", "/say "},
   };
   for (const long_case& c : cases) {
     std::string text;
-    for (size_t i = 0; i < c.length; i++)
+    for (size_t i = strlen(c.head); i < c.length; i++)
       text += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7 + i / 36) % 36];
     clear_log();
-    enter(text);
+    enter(c.head + text);
     EXPECT_EQ(c.inputs, log()) << c.length;
     std::string joined;
     for (const std::string& piece : said()) {
