@@ -145,12 +145,13 @@ int cmd_background(HWND window, char** argv, char*, char*) {
   return 1;
 }
 
-int cmd_dqwindow(HWND window, char** argv, char*) {
+int cmd_dqwindow(HWND window, char** argv, char*, int show) {
   const char* word = argv[1] ? argv_word(argv[1]) : "";
   window_rec* rec = message_window();
   char text[TEXT_MAX];
   if (!*word || word_is_on(word) || word_is_off(word)) {
     if (*word) option_set(OPT_SINGLE_MESSAGE_WINDOW, word_is_on(word) ? 1 : 0);
+    if (!show) return 1;
     string_table_get(option_get(OPT_SINGLE_MESSAGE_WINDOW) ? STR_DQWINDOW_ON : STR_DQWINDOW_OFF,
                      text);
     command_info_print(window, text);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int STATUS_SIGN_OP = 2;   // scratch[0] of a message to a channel's operators
-
 const char* request_text(irc_message* m) {
   return m->last >= 3 && m->tokens[3] ? m->tokens[3] : "";
 }
@@ -370,9 +368,8 @@ void ctcp_action_show(irc_message* m, HWND window) {
   int show = event_before(m, "ACTION", EVENT_CODE_ACTION);
   if (show && shown) {
     const char* coloured = nick_coloured_text(shown, nick);
-    if (m->scratch[0])
-      snprintf(line, sizeof line, "* %s:%c %s", coloured, m->scratch[0] == STATUS_SIGN_OP ? '@' : '+',
-               text);
+    if (int sign = message_status_sign(m))
+      snprintf(line, sizeof line, "* %s:%c %s", coloured, sign, text);
     else
       snprintf(line, sizeof line, "* %s %s", coloured, text);
     action_print(shown, line, nick, colour_action);

@@ -126,8 +126,10 @@ int split_words(char** argv, const char** words, int max, const char** switches)
 int cmd_notify(HWND window, char** argv, char*, int show) {
   int first = 1;
   int remove = 0;
+  int hidden = 0;
   while (argv[first] && argv_is_switch(argv[first])) {
     if (argv_switch_has(argv[first], 'r')) remove = 1;
+    if (argv_switch_has(argv[first], 'h')) hidden = 1;
     first++;
   }
   if (!argv[first]) {
@@ -135,7 +137,7 @@ int cmd_notify(HWND window, char** argv, char*, int show) {
     if (!notify_list) {
       if (show) report_id(window, STR_NOTIFY_EMPTY);
     } else {
-      notify_window_open();
+      notify_window_open(hidden);
     }
     return 1;
   }

@@ -1293,7 +1293,7 @@ void strip_state_text(int enabled, int flags, char* out, size_t size) {
   str_copy(out, text, size);
 }
 
-int cmd_strip(HWND window, char** argv, char* a) {
+int cmd_strip(HWND window, char** argv, char* a, int show) {
   if (argv[1]) {
     const char* word = argv_word(argv[1]);
     int mode = 0;  // 0 set exactly, 1 add, -1 remove
@@ -1316,6 +1316,7 @@ int cmd_strip(HWND window, char** argv, char* a) {
     strip_flags = flags;
     strip_enabled = flags != 0;
   }
+  if (!show) return 1;
   strip_state_text(strip_enabled, strip_flags, a, COMMAND_BUFFER_CLEARED);
   command_info_print(window, a);
   return 1;

@@ -62,7 +62,7 @@ constexpr int EVENT_SOUND_QUERY = 0;
 constexpr int EVENT_SOUND_NOTICE = 1;
 constexpr int EVENT_SOUND_DCC = 4;
 
-// Status-message signs kept in scratch[0].
+// Status-message signs kept in scratch[0]: 2 for "@", 4 for "+", any other sign as itself.
 constexpr int STATUS_SIGN_OP = 2;
 constexpr int STATUS_SIGN_VOICE = 4;
 
@@ -93,13 +93,15 @@ void text_prepare(irc_message* m, int first, char* text, size_t size) {
   word_set_last(m, first, text);
 }
 
-// A "@" or "+" before a channel name (the channel's operators or voiced users) is taken off
-// the target and remembered in scratch[0]. A sign alone, or one before a name that is no
-// channel (a "+" may itself be a channel type), stays as it is.
+// A status sign before a channel name ("@#chan" for the channel's operators, "+#chan" for
+// its voiced users, or any other sign the server names in STATUSMSG) is taken off the target
+// and remembered in scratch[0]. A sign alone, or one before a name that is no channel (a "+"
+// may itself be a channel type), stays as it is.
 void status_target_strip(irc_message* m) {
   char* target = m->tokens[2];
-  if ((target[0] == '@' || target[0] == '+') && is_channel_name(target + 1)) {
-    m->scratch[0] = target[0] == '@' ? STATUS_SIGN_OP : STATUS_SIGN_VOICE;
+  unsigned char sign = static_cast<unsigned char>(target[0]);
+  if ((sign == '@' || sign == '+' || is_status_sign(sign)) && is_channel_name(target + 1)) {
+    m->scratch[0] = sign == '@' ? STATUS_SIGN_OP : sign == '+' ? STATUS_SIGN_VOICE : sign;
     m->tokens[2] = target + 1;
   }
 }
@@ -159,13 +161,23 @@ void channel_line(irc_message* m, HWND window, const char* text, char* out, size
   const char* nick = m->tokens[0];
   if (m->scratch[0]) {
     snprintf(out, size, "\x03%02d*%s:%c%s*\x0f %s", colour_notice % 16, nick,
-             m->scratch[0] == STATUS_SIGN_OP ? '@' : '+', m->tokens[2], text);
+             message_status_sign(m), m->tokens[2], text);
   } else {
     message_format_line(window, MESSAGE_FORM_TEXT, nick, text, out, size);
   }
 }
 
 }  // namespace
+
+int message_status_sign(const irc_message* m) {
+  if (!m) return 0;
+  switch (m->scratch[0]) {
+    case 0: return 0;
+    case STATUS_SIGN_OP: return '@';
+    case STATUS_SIGN_VOICE: return '+';
+    default: return m->scratch[0];
+  }
+}
 
 // ---------------------------------------------------------------- formats and titles
 
@@ -497,8 +509,7 @@ void irc_on_notice(irc_message* m) {
     event_window = shown;
     if (event_before(m, "NOTICE", EVENT_CODE_NOTICE)) {
       if (m->scratch[0])
-        snprintf(line, sizeof line, "-%s:%c%s- %s", nick,
-                 m->scratch[0] == STATUS_SIGN_OP ? '@' : '+', target, text);
+        snprintf(line, sizeof line, "-%s:%c%s- %s", nick, message_status_sign(m), target, text);
       else
         snprintf(line, sizeof line, "-%s:%s- %s", nick, target, text);
       message_print(shown, line, colour_notice, nick);

@@ -12,6 +12,9 @@ void query_print_opening(HWND window);
 
 struct irc_message;
 struct window_rec;
+// The status sign a PRIVMSG or NOTICE was sent under ("@" of "@#chan"), taken off its
+// target by the handlers; 0 when none.
+int message_status_sign(const irc_message* message);
 // PRIVMSG, NOTICE and WALLOPS lines from the server.
 void irc_on_privmsg(irc_message* message);
 void irc_on_notice(irc_message* message);

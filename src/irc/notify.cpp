@@ -341,14 +341,23 @@ void notify_window_refresh() {
   SetWindowTextA(rec->hwnd, title);
 }
 
-void notify_window_open() {
+void notify_window_open(int hidden) {
+  HWND was = active_window;
   window_rec* rec = window_find_by_name(NOTIFY_WINDOW_NAME);
   if (!rec || rec->type != WINDOW_NOTIFY) {
     if (!window_create(NOTIFY_WINDOW_NAME, WINDOW_NOTIFY, 0, 0)) return;
-  } else if (rec->hwnd) {
+  } else if (rec->hwnd && !hidden) {
     window_show(rec->hwnd, 1);
   }
   notify_window_refresh();
+  if (!hidden) return;
+  // Kept up to date but not shown: the window that was active stays so.
+  rec = window_find_by_name(NOTIFY_WINDOW_NAME);
+  if (!rec || !rec->hwnd) return;
+  ShowWindow(rec->hwnd, SW_HIDE);
+  if (active_window != rec->hwnd) return;
+  active_window = nullptr;
+  if (was && was != rec->hwnd && window_find_by_hwnd(was)) window_activate(was, nullptr);
 }
 
 int notify_popup_command(HWND window, int id) {
@@ -515,6 +524,9 @@ void notify_watch_reply(irc_message* m) {
   switch (m->numeric) {
     case 600:
     case 604:
+    case 609:   // on IRC and away (the answer to WATCH +nick for an away nick)
+    case 598:   // went away
+    case 599:   // came back
       if (e && notify_on()) {
         char user_host[NOTIFY_ADDRESS_MAX + 1] = "";
         if (m->last >= 5 && strcmp(m->tokens[4], "*"))

@@ -50,8 +50,8 @@ int notify_count();
 // The stored form of an entry into out.
 void notify_entry_text(const notify_entry* entry, char* out, size_t size);
 
-// Opens the "Notify List" window.
-void notify_window_open();
+// Opens the "Notify List" window; hidden 1 opens it (or keeps it) hidden.
+void notify_window_open(int hidden = 0);
 // Refills the window (when open) and its title "Notify List (%d/%d)".
 void notify_window_refresh();
 // The show-all switch of the window: 1 every entry, 0 only those on IRC.
@@ -83,7 +83,7 @@ void notify_report(notify_entry* entry);
 // Reply 303: settles the pending ISON line of the poll. 1 when the reply answered the poll
 // (the notify list shows it), 0 when it answers the user's own ISON.
 int notify_ison_reply(irc_message* message);
-// Replies 600 to 608 of the WATCH list.
+// Replies 600 to 609 of the WATCH list, and 598 and 599 (a watched nick went away, came back).
 void notify_watch_reply(irc_message* message);
 // Starts (start 1, end of the MOTD) or continues (each poll) the watch; nothing with notify
 // off or while not connected.

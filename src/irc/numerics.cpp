@@ -418,12 +418,13 @@ void on_names(irc_message* m) {
     entry[kept] = 0;
     p += n;
     // "@+nick!user@host": the symbols and nick go to the nick list, the address to the list.
-    char* bang = strchr(entry, '!');
-    if (bang) *bang = 0;
-    if (!channel_nick_add(channel, entry) || !bang) continue;
-    const char* nick = entry;
+    // The symbols come first: a server may use "!" as one of them ("!nick" for an operator).
+    char* nick = entry;
     while (*nick && is_prefix_symbol(nick)) nick++;
-    if (*nick) ial_set_address(nick, bang + 1);
+    char* bang = strchr(nick, '!');
+    if (bang) *bang = 0;
+    if (!*nick || !channel_nick_add(channel, entry) || !bang) continue;
+    ial_set_address(nick, bang + 1);
   }
 }
 
@@ -467,10 +468,14 @@ void on_isupport(irc_message* m) {
   uint32_t old_rank[sizeof server_features.prefix_rank / sizeof(uint32_t)];
   memcpy(old_symbols, server_features.prefix_symbols, sizeof old_symbols);
   memcpy(old_rank, server_features.prefix_rank, sizeof old_rank);
+  char old_network[sizeof network_name];
+  str_copy(old_network, network_name, sizeof old_network);
   for (int i = 3; i <= m->last; i++) {
     if (i == m->trailing) break;  // the closing "are supported by this server"
     if (m->tokens[i]) irc_parse_isupport_token(m->tokens[i]);
   }
+  // The Status title names the network: a NETWORK token may have changed it.
+  if (strcmp(old_network, network_name)) status_title_set(1);
   prefix_table_build();
   if (strcmp(old_symbols, server_features.prefix_symbols) ||
       memcmp(old_rank, server_features.prefix_rank, sizeof old_rank))
@@ -946,6 +951,7 @@ void irc_on_numeric(irc_message* m) {
 
     // ---- watch and the extended protocol
     case 600: case 601: case 602: case 603: case 604: case 605: case 606: case 607: case 608:
+    case 598: case 599: case 609:
       notify_watch_reply(m);
       break;
     case 901:

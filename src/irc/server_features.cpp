@@ -11,7 +11,7 @@
 
 // Before any server has sent its prefixes, the default table applies: op, half-op, voice.
 server_features_rec server_features = {"@%+", "ohv", {4, 2, 1}, "#&", "bIe,k,l", "", 0, 0, 0,
-                                       0, 3, 0, 0, 0, 0, 0};
+                                       0, 3, 0, 0, 0, 0, 0, "", 0};
 
 namespace {
 
@@ -193,6 +193,10 @@ void irc_parse_isupport_token(const char* word) {
       str_copy(network_name, f.network_name, sizeof network_name);
       f.network_given = 1;
     }
+  } else if (!_stricmp(name, "STATUSMSG")) {
+    f.statusmsg[0] = 0;
+    if (value) table_copy(f.statusmsg, value, strlen(value));
+    f.statusmsg_given = 1;
   } else if (!_stricmp(name, "SPLIT")) {
     send_once("CAPAB SPLIT\n");
   } else if (!_stricmp(name, "SAFELIST")) {
@@ -267,6 +271,13 @@ int is_channel_name(const char* text) {
 int is_prefix_symbol(const char* text) {
   if (!text || !*text) return 0;
   return strchr(server_features.prefix_symbols, *text) ? (unsigned char)*text : 0;
+}
+
+int is_status_sign(int c) {
+  if (!c) return 0;
+  const char* signs =
+      server_features.statusmsg_given ? server_features.statusmsg : server_features.prefix_symbols;
+  return strchr(signs, c) ? c : 0;
 }
 
 int chanmode_in_class(int letter, int mode_class) {

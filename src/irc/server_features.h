@@ -39,6 +39,8 @@ struct server_features_rec {
   int wallchops;
   int modes_per_line;             // 3..15
   int modes_given, prefix_given, chantypes_given, chanmodes_given, network_given;
+  char statusmsg[50];             // STATUSMSG value: the signs a channel message may be sent under
+  int statusmsg_given;
 };
 
 // The one record of the connection.
@@ -61,6 +63,9 @@ int network_name_valid(const char* name);
 // Queries: the character found, or 0.
 int is_channel_name(const char* text);
 int is_prefix_symbol(const char* text);
+// A sign that may stand before a channel name in a message target, for the members of the
+// channel of that rank ("@#chan"): one of STATUSMSG, else of the prefix symbols.
+int is_status_sign(int c);
 int chanmode_in_class(int letter, int mode_class);
 uint32_t rank_of_letter(int letter);
 uint32_t rank_of_symbol(int symbol);

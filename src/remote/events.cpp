@@ -16,6 +16,7 @@
 #include "dcc/send.h"
 #include "irc/channel.h"
 #include "irc/dns.h"
+#include "irc/messages.h"
 #include "irc/mode.h"
 #include "irc/parser.h"
 #include "irc/server.h"
@@ -369,12 +370,11 @@ void event_message_target(const event_frame_rec* frame, char* out, size_t size) 
   const irc_message* m = frame->message;
   const char* word = message_word(m, frame->code == EVENT_CODE_INVITE ? 3 : 2);
   if (!word) return;
-  // The message handlers keep the sign of a status-message target in the first scratch word.
-  const int sign_op = 2, sign_voice = 4;
-  const char* sign = "";
+  // The sign of a status-message target, which the message handlers took off the target.
+  char sign[2] = "";
   if (frame->code == EVENT_CODE_TEXT || frame->code == EVENT_CODE_NOTICE ||
       frame->code == EVENT_CODE_ACTION || frame->code == EVENT_CODE_CTCP)
-    sign = m->scratch[0] == sign_op ? "@" : m->scratch[0] == sign_voice ? "+" : "";
+    sign[0] = static_cast<char>(message_status_sign(m));
   snprintf(out, size, "%s%s", sign, word);
 }
 

@@ -46,7 +46,7 @@ class ChromeCommandTest : public MdiFixture {
     char a[COMMAND_BUFFER_SIZE], b[COMMAND_BUFFER_SIZE];
     std::string name = holder.argv[0];
     if (name == "background") return cmd_background(sky, holder.argv, a, b);
-    if (name == "dqwindow") return cmd_dqwindow(sky, holder.argv, a);
+    if (name == "dqwindow") return cmd_dqwindow(sky, holder.argv, a, 1);
     if (name == "tray") return cmd_tray(holder.argv);
     ADD_FAILURE() << line;
     return -1;

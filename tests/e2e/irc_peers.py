@@ -1,5 +1,5 @@
-"""IRC peers for the end-to-end tests: a scripted server, a real local ngircd and a second
-client. Standard library only; everything listens and connects on 127.0.0.1.
+"""IRC peers for the end-to-end tests: a scripted server, a real local ngircd, a real local
+InspIRCd and a second client. Standard library only; everything listens and connects on 127.0.0.1.
 
 ScriptedServer -- a listening socket on a free port that accepts one client at a time (a
     further one after the first has gone, as reconnects need), records every line it
@@ -19,6 +19,14 @@ ScriptedServer -- a listening socket on a free port that accepts one client at a
 Ngircd -- /usr/sbin/ngircd with a configuration of its own in a temporary folder:
 
         with Ngircd() as irc:
+            client = IrcClient(irc.port).register("Peer")
+
+Inspircd -- /usr/sbin/inspircd the same way, configured with an operator prefix ("!" for
+    server operators), channel prefixes of its own (PREFIX=(yqaohv)!~&@%+), STATUSMSG,
+    WATCH and ban and invite exceptions; a client becomes an operator with
+    "OPER peer peerpass" (Inspircd.OPER_LINE):
+
+        with Inspircd() as irc:
             client = IrcClient(irc.port).register("Peer")
 
 IrcClient -- a minimal client: connect, register, send lines, wait for lines; it answers
@@ -50,6 +58,7 @@ import time
 
 HOST = "127.0.0.1"
 NGIRCD = "/usr/sbin/ngircd"
+INSPIRCD = "/usr/sbin/inspircd"
 SERVER_NAME = "irc.test"
 NETWORK = "TestNet"
 MOTD_LINES = ["Welcome to the Varn test server.", "Nothing here is real."]
@@ -508,6 +517,95 @@ class Ngircd:
             self._log.close()
             self._log = None
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- InspIRCd
+
+def inspircd_config(folder, port, name=SERVER_NAME, network=NETWORK, motd=MOTD_LINES):
+    """Writes inspircd.conf and its MOTD into folder; returns the configuration path. Listens
+    on 127.0.0.1:port only; no DNS or ident look-ups, no flood or clone limits that tests
+    would meet. Server operators carry the prefix "!" in every channel; "~" (q) and "&" (a)
+    rank above "@", "%" (h) between "@" and "+". WATCH lists hold up to 128 nicks."""
+    folder = os.path.abspath(folder)
+    os.makedirs(folder, exist_ok=True)
+    motd_file = os.path.join(folder, "inspircd.motd")
+    with open(motd_file, "w") as f:
+        f.write("\n".join(motd) + "\n")
+    conf = os.path.join(folder, "inspircd.conf")
+    text = """<config format="xml">
+<define name="folder" value="{folder}">
+<path configdir="&folder;" datadir="&folder;" logdir="&folder;" runtimedir="&folder;"
+      moduledir="/usr/lib/inspircd/modules">
+<pid file="&folder;/inspircd.pid">
+<server name="{name}" description="Varn test server" network="{network}">
+<admin name="Varn test server" nick="Admin" email="nobody@example.invalid">
+<bind address="127.0.0.1" port="{port}" type="clients">
+<dns server="127.0.0.1" timeout="1">
+<connect name="main" allow="*" timeout="60" pingfreq="120" hardsendq="1M" softsendq="1M"
+         recvq="64K" threshold="100000" commandrate="1000000" fakelag="no" localmax="1000"
+         globalmax="1000" resolvehostnames="no" useident="no" limit="5000" maxchans="100"
+         uniqueusername="no">
+<files motd="{motd}">
+<channels users="100" opers="100">
+<options prefixquit="" syntaxhints="no" announcets="yes" hostintopic="yes" pingwarning="15"
+         splitwhois="no" exemptchanops="">
+<security hideserver="" userstats="Pu" customversion="" flatlinks="no" hidesplits="no"
+          hideulines="no" hidebans="no" maxtargets="20">
+<performance quietbursts="yes" softlimit="1024" somaxconn="128" netbuffersize="10240"
+             clonesonconnect="no">
+<limits maxnick="30" maxchan="64" maxmodes="20" maxident="11" maxhost="64" maxquit="255"
+        maxtopic="307" maxkick="255" maxreal="128" maxaway="200">
+<class name="Everything" commands="*" privs="*" usermodes="*" chanmodes="*" snomasks="*">
+<type name="Admin" classes="Everything">
+<oper name="peer" password="peerpass" host="*@*" type="Admin">
+<log method="file" type="* -USERINPUT -USEROUTPUT" level="default" target="&folder;/ircd.log">
+
+<module name="operprefix">
+<operprefix prefix="!">
+<module name="customprefix">
+<customprefix name="founder" letter="q" prefix="~" rank="50000" ranktoset="50000">
+<customprefix name="admin" letter="a" prefix="&amp;" rank="40000" ranktoset="50000">
+<customprefix name="halfop" letter="h" prefix="%" rank="20000" ranktoset="30000">
+<module name="watch">
+<watch maxwatch="128">
+<module name="banexception">
+<module name="inviteexception">
+""".format(folder=folder, name=name, network=network, port=int(port), motd=motd_file)
+    with open(conf, "w") as f:
+        f.write(text)
+    return conf
+
+
+class Inspircd(Ngircd):
+    """A local InspIRCd on 127.0.0.1 with its own configuration in a temporary folder,
+    running in the foreground until stop() (or the end of a with block)."""
+
+    # What a client sends to become a server operator ("!" in every channel it is in).
+    OPER_LINE = "OPER peer peerpass"
+
+    def __init__(self, port=None, name=SERVER_NAME, network=NETWORK):
+        self.port = port or free_port()
+        self.name = name
+        self.network = network
+        self.folder = tempfile.mkdtemp(prefix="varn-inspircd-")
+        self.conf = inspircd_config(self.folder, self.port, name, network, MOTD_LINES)
+        self.log_path = os.path.join(self.folder, "inspircd.out")
+        self.process = None
+
+    def start(self, timeout=30):
+        self._log = open(self.log_path, "w")
+        command = [INSPIRCD, "--nofork", "--nopid", "--config=" + self.conf]
+        # The server refuses to run as root unless told that it is meant.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            command.append("--runasroot")
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=subprocess.STDOUT, cwd=self.folder)
+        if not wait_for_port(self.port, timeout, self.process):
+            with open(self.log_path, errors="replace") as f:
+                output = f.read()
+            self.stop()
+            raise RuntimeError("inspircd did not start on port %d:\n%s" % (self.port, output))
+        return self
 
 
 # ---------------------------------------------------------------- a second client

@@ -145,10 +145,16 @@ class WindsTest(varn_e2e.VarnTest):
         for command, text in table:
             self.assertEqual(v.cmd(command), 1, command)
             self.assertIn(text, self.status_tail(v), command)
-        # The "." prefix keeps a switch silent.
+        # The "." prefix keeps a switch silent, and the setting still changes.
         before = self.status_tail(v, 8)
-        self.assertEqual(v.cmd("/.ajinvite on"), 1)
-        self.assertEqual(self.status_tail(v, 8), before)
+        for command in ("/.ajinvite on", "/.strip +b", "/.strip", "/.dqwindow on", "/.dqwindow"):
+            self.assertEqual(v.cmd(command), 1, command)
+            self.assertEqual(self.status_tail(v, 8), before, command)
+        self.assertEqual(v.cmd("/strip"), 1)
+        self.assertIn("*** Stripping: Bold", self.status_tail(v), "/strip")
+        self.assertEqual(v.cmd("/dqwindow"), 1)
+        self.assertIn("* Dedicated query window is ON", self.status_tail(v), "/dqwindow")
+        self.assertEqual(v.cmd("/.dqwindow off"), 1)
         self.assertEqual(v.close(), 0)
         ini = varn_e2e.read_ini(v.ini)
         self.assertEqual(ini.get("text", "timestamp"), "HH:nn:ss")

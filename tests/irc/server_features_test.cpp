@@ -248,6 +248,30 @@ TEST_F(ServerFeatures, QueriesOnTheTables) {
   EXPECT_STREQ("qa", small);
 }
 
+TEST_F(ServerFeatures, StatusSignsComeFromStatusmsgElseFromThePrefixes) {
+  struct row {
+    std::vector<std::string> words;
+    const char* signs;      // signs that may stand before a channel name
+    const char* not_signs;
+  };
+  const row rows[] = {
+      {{}, "@%+", "!~&#"},
+      {{"PREFIX=(yqaohv)!~&@%+"}, "!~&@%+", "#$"},
+      {{"PREFIX=(yqaohv)!~&@%+", "STATUSMSG=@+"}, "@+", "!~&%"},
+      {{"STATUSMSG=!~&@%+"}, "!~&@%+", "#"},
+      {{"STATUSMSG"}, "", "@+%"},
+      {{"STATUSMSG=" + std::string(60, '@') + "+"}, "@", "+"},
+  };
+  for (const row& r : rows) {
+    server_features_reset();
+    tokens(r.words);
+    std::string what = r.words.empty() ? "defaults" : r.words.back();
+    for (const char* c = r.signs; *c; c++) EXPECT_EQ(*c, is_status_sign(*c)) << what << " " << *c;
+    for (const char* c = r.not_signs; *c; c++) EXPECT_EQ(0, is_status_sign(*c)) << what << " " << *c;
+    EXPECT_EQ(0, is_status_sign(0)) << what;
+  }
+}
+
 std::vector<std::string> whois_lines(const std::string& nicks, int one_per_line,
                                      size_t size = 999) {
   std::vector<std::string> lines;
