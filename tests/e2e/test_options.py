@@ -181,8 +181,8 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertEqual(option_field(ini, 604), 1)
         self.assertEqual(v.cmd("/flood"), 1)
         self.assertTrue(varn_e2e.wait_until(
-            lambda: v.eval("$fline(Status Window,*Trigger: 100? Queue: 10? User: 3?,0)")[1] == "1",
-            15))
+            lambda: v.eval("$fline(Status Window,*Trigger: 100? Queue: 10? User: 3?*,0)")[1] == "1",
+            15), [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, 12)])
         # Numbers outside the bounds typed again are shown and kept as they run.
         self.open_by_menu(v)
         self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")

@@ -131,7 +131,7 @@ TEST_F(FloodProtection, ALostCheckReleasesTheQueueAfterSixtySeconds) {
 // does not clear them. The Flood page's CTCP box chooses whether CTCP replies are counted
 // and held; the other switch of CTCP protection (the throttle) has no say here.
 TEST_F(FloodProtection, CountersLastUntilACheckAndTheCtcpBoxChoosesTheReplies) {
-  const std::string ctcp = "NOTICE bob :\x01PING " + std::string(44, '1') + "\x01\n";
+  const std::string ctcp = "NOTICE bob :\x01PING " + std::string(40, '1') + "\x01\n";
   ASSERT_EQ(ctcp.size(), 60u);
   struct ctcp_case {
     int box, protection;
