@@ -82,16 +82,17 @@ class FingerQueryTest(varn_e2e.VarnTest):
     def test_a_host_query_names_the_host(self):
         with service_peers.ScriptedProxy() as peer:
             v = self.launch(ini={"ports": {"finger": str(peer.port)}})
-            for target, query in (("@127.0.0.1", b"@127.0.0.1\r\n"),
-                                  ("someone@127.0.0.1", b"someone\r\n")):
+            ends = lambda: "".join(window_lines(v, "Finger Window")).count("End of finger session")
+            for n, (target, query) in enumerate((("@127.0.0.1", b"@127.0.0.1\r\n"),
+                                                 ("someone@127.0.0.1", b"someone\r\n"))):
                 self.assertEqual(v.cmd("/finger " + target), 1)
                 conn = peer.accept(WAIT)
                 self.assertEqual(read_line(conn), query, target)
                 conn.sendall(b"answer line\r\n")
                 peer.close_client()
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: "".join(window_lines(v, "Finger Window")).count("End of finger session") >= 2,
-                20), window_lines(v, "Finger Window"))
+                # The session ends before the next begins.
+                self.assertTrue(varn_e2e.wait_until(lambda: ends() > n, 20),
+                                window_lines(v, "Finger Window"))
             self.assertIn("Attempting to finger @127.0.0.1", "".join(window_lines(v, "Finger Window")))
             self.assertEqual(v.close(), 0)
 
