@@ -24,6 +24,7 @@
 #include "core/window_text.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
+#include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/links.h"
 #include "irc/notify.h"
@@ -723,19 +724,14 @@ int cmd_localinfo(char** argv, char*) {
     }
     if (!argv_switch_has(argv[1], 'h'))
       return message_error(argv, SCRIPT_ERROR_INVALID);
-    // The local host again from the system: its name and the first address of the name.
+    // The local host again from the system: its name, whose first address the lookup queue
+    // stores with it when the answer comes.
     char name[100];
     if (gethostname(name, sizeof name) != 0)
       return message_error(argv, SCRIPT_ERROR_INVALID);
     name[sizeof name - 1] = 0;
-    str_copy(local_host_setting, name, 100);
-    const hostent* host = gethostbyname(name);
-    if (host && host->h_addr_list && host->h_addr_list[0]) {
-      in_addr address;
-      memcpy(&address, host->h_addr_list[0], sizeof address);
-      local_address_number = ntohl(address.s_addr);
-      str_copy(local_address_setting, inet_ntoa(address), sizeof local_address_setting);
-    }
+    dns_lookup_local_host(name);
+    return 1;
   } else if (argv[1]) {
     if (!argv[2]) return message_error(argv, SCRIPT_ERROR_PARAMETERS);
     const char* ip = argv_word(argv[2]);
@@ -821,7 +817,8 @@ int cmd_ignore(HWND window, char** argv, char*, char*, int send, int show) {
     return address_request(argv[0], who, "", words.c_str(), type, window, show,
                            flags & ~IGNORE_QUIET, seconds, send, USERHOST_IGNORE);
   }
-  ignore_command(window, flags, mask, words.c_str(), seconds);
+  if (!ignore_command(window, flags, mask, words.c_str(), seconds) && (flags & IGNORE_REMOVE))
+    return message_fail(STR_IGNORE_NOT_LISTED, mask);
   return 1;
 }
 

@@ -463,9 +463,14 @@ void ctcp_incoming(irc_message* m, HWND window) {
   char line[TEXT_MAX];
   event_window = window ? window : request_window();
 
-  if (prefix_is(text, "\x01" "ACTION ") && strlen(text) > 8) {
-    ctcp_action_show(m, window);
-    return;
+  if (prefix_is(text, "\x01" "ACTION")) {
+    // An action with nothing to show ("\x01ACTION" alone, or with its closing byte) is
+    // dropped like an empty one.
+    if (strlen(text) <= 8) return;
+    if (text[7] == ' ') {
+      ctcp_action_show(m, window);
+      return;
+    }
   }
   {
     // The request is spoken as it came, before it is answered.

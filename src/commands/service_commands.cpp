@@ -368,7 +368,7 @@ int cmd_flood(HWND window, char** argv, char*, int show) {
     ctcp_only = 1;
   } else if (is_integer(word)) {
     // Numbers: trigger, queue, user and ignore in this order; the ones not given take
-    // their defaults. The bounds apply when they are read.
+    // their defaults. They are kept within their bounds, as they run.
     const int fields[] = {OPT_FLOOD_TRIGGER, OPT_FLOOD_LINES, OPT_FLOOD_PER_USER, OPT_FLOOD_IGNORE};
     const int defaults[] = {300, 30, 10, 0};
     for (int k = 0; k < 4; k++) {
@@ -378,6 +378,9 @@ int cmd_flood(HWND window, char** argv, char*, int show) {
       if (number > 100000) number = 100000;
       option_set(fields[k], static_cast<int>(number));
     }
+    option_set(OPT_FLOOD_TRIGGER, flood_trigger());
+    option_set(OPT_FLOOD_LINES, flood_max_lines());
+    option_set(OPT_FLOOD_PER_USER, flood_max_per_user());
     option_set(OPT_FLOOD_ON, 1);
   }
   options_save();

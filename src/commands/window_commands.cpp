@@ -15,6 +15,9 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "core/window_text.h"
+#include "dcc/chat.h"
+#include "dcc/get.h"
+#include "dcc/send.h"
 #include "remote/custom_window.h"
 #include "remote/script_files.h"
 #include "script/command.h"
@@ -254,6 +257,25 @@ int cmd_clear(HWND window, char** argv, char*, int) {
   return 1;
 }
 
+namespace {
+
+// 1 while the chat, file-server session or transfer a window shows has not ended.
+int session_running(const window_rec* rec) {
+  if (rec->type == WINDOW_DCC) {
+    if (const dcc_get_rec* get = dcc_get_find_by_window(rec->hwnd)) return !get->finished;
+    if (const dcc_send_rec* send = dcc_send_find_by_window(rec->hwnd)) return !send->finished;
+    return 0;
+  }
+  if (rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE) {
+    for (const dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+      if (chat->window == rec->hwnd) return chat->state != DCC_CHAT_CLOSED;
+    return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int cmd_close(char** argv) {
   if (!argv[1] || !argv_is_switch(argv[1]))
     return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
@@ -293,10 +315,8 @@ int cmd_close(char** argv) {
     }
     if (!kind || !rec->hwnd) continue;
     // Queries and custom windows have no session that could still be running; chat,
-    // file-server and transfer windows only live while theirs does, so -i leaves them.
-    if (inactive && (rec->type == WINDOW_DCC ||
-                     (rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE)))
-      continue;
+    // file-server and transfer windows are left while their session still runs.
+    if (inactive && session_running(rec)) continue;
     if (nick && _stricmp(name, nick) != 0 && _stricmp(rec->name, nick) != 0) continue;
     matches.push_back(rec->hwnd);
   }
@@ -789,11 +809,14 @@ int cmd_renwin(char** argv, char*, char*) {
 int cmd_linesep(HWND window, char** argv) {
   int index = 1;
   HWND target = window;
+  bool status = false;
   if (argv[index] && argv_is_switch(argv[index])) {
-    if (argv_switch_has(argv[index], 's')) target = status_window;
+    status = argv_switch_has(argv[index], 's');
+    if (status) target = status_window;
     index++;
   }
-  if (argv[index] && target != status_window) {
+  // A window named is the target wherever the command runs, the Status window too.
+  if (argv[index] && !status) {
     window_rec* rec = id_window_named(argv_word(argv[index]));
     if (!rec) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_WINDOW);
     target = rec->hwnd;

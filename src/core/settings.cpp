@@ -75,9 +75,9 @@ const int option_defaults[OPTION_LINES][OPTION_FIELDS_MAX] = {
     // [17] sound requests ignored while a sound plays, [20] "!nick
     // file" lines sent privately, flood protection: [24] on, [25] trigger bytes, [26] held
     // lines, [27] lines per person, [28] ignore seconds, [29] hold MODE and KICK, [30] hold
-    // the query WHOIS
+    // the query WHOIS, [31] hold CTCP replies
     {1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300, 30, 10, 0,
-     0, 1},
+     0, 1, 1},
     // n7: exit confirmations: [0] channels, [1] queries, [2] connected, [3] always,
     // [7] DCC transfers, [8] DCC chats, [15] MP3 playing
     {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},

@@ -157,6 +157,7 @@ enum option_field {
   OPT_FLOOD_IGNORE = 6 * 100 + 28,        // seconds a person who fills the queue is ignored
   OPT_FLOOD_QUEUE_OPS = 6 * 100 + 29,     // MODE and KICK lines may be held too
   OPT_FLOOD_WHOIS = 6 * 100 + 30,         // the WHOIS sent when a query opens may be held
+  OPT_FLOOD_CTCP = 6 * 100 + 31,          // CTCP replies may be held
   OPT_CONFIRM_CHANNELS = 7 * 100 + 0,
   OPT_CONFIRM_QUERIES = 7 * 100 + 1,
   OPT_CONFIRM_CONNECTED = 7 * 100 + 2,

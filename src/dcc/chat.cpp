@@ -18,6 +18,7 @@
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
+#include "irc/dns.h"
 #include "irc/ignore.h"
 #include "irc/parser.h"
 #include "irc/ports.h"
@@ -129,6 +130,7 @@ void established(dcc_chat_rec* rec) {
 
 int through_firewall(dcc_chat_rec* rec, int request);
 void send_offer(dcc_chat_rec* rec, unsigned long ip);
+int server_connect(dcc_chat_rec* rec, unsigned long ip);
 
 int listen_for(dcc_chat_rec* rec) {
   unsigned short port = 0;
@@ -175,6 +177,37 @@ struct chat_line_message {
     irc_message_tokenize(&message, line);
   }
 };
+
+// Reaches a DCC Server at its address, directly or through the proxy. 0 when it failed at
+// once (the window says why).
+int server_connect(dcc_chat_rec* rec, unsigned long ip) {
+  if (firewall_for_dcc()) return through_firewall(rec, FIREWALL_CONNECT);
+  if (!connect_to(rec, ip, rec->port)) {
+    say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
+    rec->state = DCC_CHAT_CLOSED;
+    return 0;
+  }
+  return 1;
+}
+
+// The lookup of a DCC Server's host name answered: the chat connects to its address, or
+// fails when the name did not resolve.
+void host_answer(const dns_request_rec* record) {
+  dcc_chat_rec* rec = reinterpret_cast<dcc_chat_rec*>(record->owner);
+  if (!dcc_chat_is_valid(rec) || rec->state != DCC_CHAT_CONNECTING ||
+      rec->socket != DCC_NO_SOCKET)
+    return;
+  unsigned long ip = dcc_ip_number(record->result);
+  if (!ip) {
+    say_id(rec, STR_DCC_UNABLE_RESOLVE);
+    rec->state = DCC_CHAT_CLOSED;
+    if (rec->window) set_title(rec, 0);
+    return;
+  }
+  str_copy(rec->address, record->result, sizeof rec->address);
+  if (rec->window) set_title(rec, 1);
+  server_connect(rec, ip);
+}
 
 // The event of a received line: CHAT, SERV or ACTION, with the line as the event's text.
 int raise_line_event(dcc_chat_rec* rec, const char* text, const char* name, int code) {
@@ -368,6 +401,7 @@ void connection_end(dcc_chat_rec* rec) {
 
 void dcc_chat_free(dcc_chat_rec* rec) {
   if (!dcc_chat_is_valid(rec)) return;
+  dns_cancel_owner(DNS_KIND_DCC_CHAT, reinterpret_cast<intptr_t>(rec));
   if (rec->state == DCC_CHAT_CONNECTED && status_window) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
@@ -463,19 +497,21 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
       return 0;
     }
     set_title(rec, 1);
+    if (!ip && dcc_is_host_name(host)) {
+      // A host name: the chat connects once the lookup queue has its address.
+      say_id(rec, STR_DCC_ACKNOWLEDGING);
+      rec->state = DCC_CHAT_CONNECTING;
+      dns_handler_set(DNS_KIND_DCC_CHAT, host_answer);
+      if (dns_request(reinterpret_cast<intptr_t>(rec), rec->nick, host, 0, DNS_KIND_DCC_CHAT))
+        return 1;
+    }
     if (!ip) {
       say_id(rec, STR_DCC_INVALID_IP_CHAT);
       rec->state = DCC_CHAT_CLOSED;
       return 0;
     }
     say_id(rec, STR_DCC_ACKNOWLEDGING);
-    if (firewall_for_dcc()) return through_firewall(rec, FIREWALL_CONNECT);
-    if (!connect_to(rec, ip, port)) {
-      say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
-      rec->state = DCC_CHAT_CLOSED;
-      return 0;
-    }
-    return 1;
+    return server_connect(rec, ip);
   }
   if (!server_is_connected(1)) return 0;
   if (!local_address_number) {

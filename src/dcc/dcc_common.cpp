@@ -104,6 +104,13 @@ void dcc_ip_text(unsigned long ip, char* out, size_t size) {
            ip & 255);
 }
 
+int dcc_is_host_name(const char* text) {
+  if (!text || !*text) return 0;
+  for (const char* p = text; *p; p++)
+    if (!isdigit(static_cast<unsigned char>(*p)) && *p != '.') return 1;
+  return 0;
+}
+
 unsigned long dcc_ip_number(const char* text) {
   if (!text) return 0;
   unsigned long parts[4];

@@ -45,6 +45,8 @@ void dcc_settings_format(const dcc_settings_rec* settings, char* out, size_t siz
 void dcc_ip_text(unsigned long ip, char* out, size_t size);
 // The host-order number of a dotted address; 0 when the text is not one.
 unsigned long dcc_ip_number(const char* text);
+// 1 for a host name to be looked up: a text with something besides digits and dots in it.
+int dcc_is_host_name(const char* text);
 // 1 when an offer may be connected to automatically: not 0 or 255.255.255.255 and a port
 // from 1024 up (loopback is allowed).
 int dcc_endpoint_allowed(unsigned long ip, unsigned port);

@@ -21,6 +21,7 @@
 #include "dcc/dcc_strings.h"
 #include "dcc/file_dialog.h"
 #include "dcc/transfer_window.h"
+#include "irc/dns.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
 #include "irc/server.h"
@@ -199,6 +200,7 @@ void dcc_send_close(dcc_send_rec* rec, int keep) {
   close_file(rec);
   dcc_socket_close(&rec->socket);
   rec->state = DCC_SEND_CREATED;
+  dns_cancel_owner(DNS_KIND_DCC_SEND, reinterpret_cast<intptr_t>(rec));
   if (keep == 1) return;
   for (dcc_send_rec** p = &dcc_send_list; *p; p = &(*p)->next) {
     if (*p == rec) {
@@ -424,10 +426,32 @@ void send_listen(dcc_send_rec* rec) {
   refresh(rec);
 }
 
+// The lookup of a DCC Server's host name answered: the send connects to its address, or
+// fails when the name did not resolve.
+void host_answer(const dns_request_rec* record) {
+  dcc_send_rec* rec = reinterpret_cast<dcc_send_rec*>(record->owner);
+  if (!dcc_send_is_valid(rec) || rec->finished || rec->state != DCC_SEND_WAITING ||
+      rec->socket != DCC_NO_SOCKET || !dcc_is_host_name(rec->address))
+    return;
+  if (!dcc_ip_number(record->result)) {
+    dcc_send_fail(rec, text_of(STR_DCC_UNABLE_RESOLVE));
+    return;
+  }
+  str_copy(rec->address, record->result, sizeof rec->address);
+  send_connect(rec);
+}
+
 void send_connect(dcc_send_rec* rec) {
   rec->state = DCC_SEND_WAITING;
   rec->last_activity = time_now();
   unsigned long ip = dcc_ip_number(rec->address);
+  if (!ip && dcc_is_host_name(rec->address)) {
+    // A host name: the send connects once the lookup queue has its address.
+    dns_handler_set(DNS_KIND_DCC_SEND, host_answer);
+    if (dns_request(reinterpret_cast<intptr_t>(rec), rec->nick, rec->address, 0,
+                    DNS_KIND_DCC_SEND))
+      return;
+  }
   if (!ip) {
     dcc_send_fail(rec, text_of(STR_DCC_INVALID_IP));
     return;

@@ -41,7 +41,17 @@ void status_format(int id, const char* a, const char* b = nullptr) {
   status_show(text);
 }
 
-dns_result_handler dcc_get_handler;
+// The requesters above this floor, by kind (DCC get, chat and send).
+dns_result_handler dcc_get_handler, dcc_chat_handler, dcc_send_handler;
+
+dns_result_handler* handler_of(int kind) {
+  switch (kind) {
+    case DNS_KIND_DCC_GET: return &dcc_get_handler;
+    case DNS_KIND_DCC_CHAT: return &dcc_chat_handler;
+    case DNS_KIND_DCC_SEND: return &dcc_send_handler;
+    default: return nullptr;
+  }
+}
 
 int queue_length() {
   int n = 0;
@@ -144,14 +154,14 @@ dns_request_rec* dns_request_find(int number) {
 }
 
 void dns_handler_set(int kind, dns_result_handler handler) {
-  if (kind == DNS_KIND_DCC_GET) dcc_get_handler = handler;
+  if (dns_result_handler* slot = handler_of(kind)) *slot = handler;
 }
 
 int dns_request(intptr_t owner, const char* text, const char* name, int show, int kind,
                 const char* shown) {
+  dns_result_handler* handler = handler_of(kind);
   if (kind != DNS_KIND_COMMAND && kind != DNS_KIND_USERHOST && kind != DNS_KIND_LOCAL_HOST &&
-      kind != DNS_KIND_PROXY && kind != DNS_KIND_SOCKET &&
-      !(kind == DNS_KIND_DCC_GET && dcc_get_handler))
+      kind != DNS_KIND_PROXY && kind != DNS_KIND_SOCKET && !(handler && *handler))
     return 0;
   if (!name) return 0;
   if (const char* at = strrchr(name, '@')) name = at + 1;
@@ -266,6 +276,11 @@ void dns_deliver_result(dns_request_rec* r) {
         dcc_get_handler(r);
       else if (!r->result[0])
         report(r);
+      break;
+    case DNS_KIND_DCC_CHAT:
+    case DNS_KIND_DCC_SEND:
+      // The chat or send fails in its own words when the name did not resolve.
+      if (dns_result_handler handler = *handler_of(r->kind)) handler(r);
       break;
   }
 }

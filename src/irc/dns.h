@@ -13,6 +13,8 @@ enum {
   DNS_KIND_SOCKET = 4,       // /sockopen of a host name: the owner is the socket record
   DNS_KIND_LOCAL_HOST = 5,   // the client's own host as the server reported it
   DNS_KIND_PROXY = 6,        // the proxy host: the owner is the proxy attempt
+  DNS_KIND_DCC_CHAT = 7,     // a DCC chat to a host name: the owner is the chat record
+  DNS_KIND_DCC_SEND = 8,     // a DCC send to a host name: the owner is the send record
 };
 
 constexpr int DNS_TEXT_MAX = 250;
@@ -45,11 +47,12 @@ extern dns_request_rec* dns_current;
 
 struct dns_request_rec;
 // A requester above this floor that takes its answers by kind: the handler gets every
-// successful answer of the kind (failures are reported as /dns reports them).
+// successful answer of the kind; failures are reported as /dns reports them, except for the
+// DCC chat and send kinds, whose handler gets them too (an empty result).
 using dns_result_handler = void (*)(const dns_request_rec* record);
 void dns_handler_set(int kind, dns_result_handler handler);
 
-// Queues a lookup. 0 for an empty name, a full queue or a kind without a requester here;
+// Queues a lookup. 0 for an empty name, a full queue or a kind without a requester;
 // 2 when the same lookup of kind 3, 5 or 6 is already queued; else 1 (queued or started).
 // With a name holding "@" only the text after it is looked up. shown, when given, is the
 // name as the reports show it.

@@ -358,10 +358,9 @@ void finger_send_query(LPARAM lParam) {
     snprintf(query, sizeof query, "%s\r\n", f.target_user);
     f.target_user[0] = 0;
   } else {
-    // A query about the host itself is an empty line: a host named in the query would ask
-    // the host to pass the query on to itself, which finger servers refuse.
+    // A query about the host itself names the host after "@".
     finger_print_id(STR_ATTEMPT_HOST, f.target_host);
-    snprintf(query, sizeof query, "\r\n");
+    snprintf(query, sizeof query, "@%s\r\n", f.target_host);
   }
   f.line_length = 0;
   WSAAsyncSelect(f.socket, service_window(), WM_FINGER_READ, FD_READ | FD_CLOSE);

@@ -19,7 +19,6 @@ flood_state_rec flood_state;
 namespace {
 
 constexpr int CHECK_TIMEOUT = 60;
-constexpr int COUNTER_WINDOW = 60;
 
 // The first word of a line (after blanks) is `word` (case-insensitive).
 int starts_with_word(const char* line, const char* word) {
@@ -174,7 +173,7 @@ int flood_queue_add(const char* line, int tag) {
 int flood_send(const char* line, int tag) {
   if (!tag || !flood_enabled() || !line) return 0;
   if (starts_with_word(line, "WHOIS") && !option_get(OPT_FLOOD_WHOIS)) return 0;
-  if (is_ctcp_reply(line) && !option_get(OPT_CTCP_PROTECTION)) return 0;
+  if (is_ctcp_reply(line) && !option_get(OPT_FLOOD_CTCP)) return 0;
   flood_state_rec& f = flood_state;
   if (f.check_pending) return flood_queue_add(line, tag);
   int length = static_cast<int>(strlen(line));
@@ -240,13 +239,6 @@ void flood_tick() {
     f.check_pending = 0;
     f.check_seconds = 0;
     f.bytes_sent = 0;
-    flood_queue_flush();
-  }
-  if (!flood_enabled()) return;
-  if (++f.window_seconds >= COUNTER_WINDOW) {
-    f.window_seconds = 0;
-    f.bytes_sent = 0;
-    f.line_average = 0;
     flood_queue_flush();
   }
 }

@@ -15,7 +15,6 @@ struct flood_state_rec {
   int line_average;    // running average of the sent line lengths
   int check_pending;   // a FLOODCHECK notice is on its way: every tagged line is held
   int check_seconds;   // seconds the pending check has waited
-  int window_seconds;  // seconds since the counters were last cleared
   int sequence;        // the order number of the last held line
 };
 extern flood_state_rec flood_state;
@@ -32,8 +31,8 @@ void flood_queue_flush();
 // Empties the queue and clears every counter (the connection opens or closes).
 void flood_reset();
 
-// One second of flood protection: the pending check times out at 60 seconds, and every 60
-// seconds the counters are cleared and the queue flushed.
+// One second of flood protection: the pending check times out at 60 seconds, which clears
+// the byte count and flushes the queue.
 void flood_tick();
 // Flood protection's say on a line about to be sent: 1 when it holds the line back (it
 // sends it later itself) or dropped it, 0 to send it now.

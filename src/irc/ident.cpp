@@ -55,7 +55,8 @@ ident_client_rec* client_of(UINT_PTR socket) {
 
 // Errors, the end of a countdown: that client is closed and nobody else is touched. The
 // listener's own life is the connection's (registration or a disconnect ends it when it
-// listens only while connecting), so that one client cannot shut out the next.
+// listens only while connecting, and so does the end of an answered requester's grace
+// during set-up), so that a failing client cannot shut out the next.
 void client_close(ident_client_rec* c) {
   if (!c) return;
   service_socket_close(&c->socket);
@@ -245,7 +246,16 @@ int identd_client_count() {
 }
 
 void identd_tick() {
-  for (ident_client_rec& c : ident_server.clients)
-    if (c.socket != INVALID_SOCKET && c.close_countdown > 0 && --c.close_countdown == 0)
-      client_close(&c);
+  for (ident_client_rec& c : ident_server.clients) {
+    if (c.socket == INVALID_SOCKET || c.close_countdown <= 0 || --c.close_countdown > 0) continue;
+    // A requester answered while the connection is set up has had what the listener is
+    // there for: when it listens only then, it closes now rather than at the welcome.
+    const server_connection_rec& s = server_connection;
+    int setting_up = s.connecting || (s.connected && !s.registered);
+    if (c.reply_sent && setting_up && ident_settings.only_while_connecting) {
+      identd_close(0);
+      return;
+    }
+    client_close(&c);
+  }
 }

@@ -80,6 +80,7 @@ enum {
   STR_PROTECT_ON = 14056,              // "*** Protect is ON"
   STR_PROTECT_OFF = 14057,             // "*** Protect is OFF"
   STR_USERHOST_FULL = 14058,           // "* /%s: too many address requests are waiting"
+  STR_IGNORE_NOT_LISTED = 14059,       // "* /ignore: %s isn't in ignore list"
 
   // the user list
   STR_RLEVEL_DONE = 14060,             // "*** Removed level(s) from %d users"

@@ -1,6 +1,7 @@
 #include "ui/options.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,6 +73,19 @@ struct binding {
   int* value;      // an int setting instead of an option field
   int limit;       // EM_LIMITTEXT; 0 none; the bit of a B_BIT check
 };
+
+// A number of a B_INT binding brought within the bounds its field runs with, so that what
+// is stored is what runs.
+int bind_bounded(const binding& b, int v) {
+  int low = INT_MIN, high = INT_MAX;
+  switch (b.field) {
+    case OPT_FLOOD_TRIGGER: low = 100, high = 999; break;
+    case OPT_FLOOD_LINES: low = 10; break;
+    case OPT_FLOOD_PER_USER: low = 3; break;
+    default: break;
+  }
+  return v < low ? low : v > high ? high : v;
+}
 
 int bind_get(const binding& b) { return b.value ? *b.value : option_get(b.field); }
 void bind_set(const binding& b, int v) {
@@ -187,7 +201,7 @@ std::vector<binding> make_bindings() {
   number(IDC_OPT_FL_PER_USER, OPT_FLOOD_PER_USER);
   number(IDC_OPT_FL_IGNORE, OPT_FLOOD_IGNORE);
   check(IDC_OPT_FL_QUEUE_OPS, OPT_FLOOD_QUEUE_OPS);
-  check(IDC_OPT_FL_CTCP, OPT_CTCP_PROTECTION);
+  check(IDC_OPT_FL_CTCP, OPT_FLOOD_CTCP);
   check(IDC_OPT_FL_WHOIS, OPT_FLOOD_WHOIS);
   // Sounds
   check(IDC_OPT_SND_ON, OPT_EVENT_BEEPS);
@@ -729,7 +743,9 @@ void options_pages_load(HWND dialog) {
       case B_BIT:
         CheckDlgButton(dialog, b.id, option_get(b.field) & b.limit ? BST_CHECKED : BST_UNCHECKED);
         break;
-      case B_INT: SetDlgItemInt(dialog, b.id, static_cast<UINT>(option_get(b.field)), FALSE); break;
+      case B_INT:
+        SetDlgItemInt(dialog, b.id, static_cast<UINT>(bind_bounded(b, option_get(b.field))), FALSE);
+        break;
       case B_RADIO:
         CheckDlgButton(dialog, b.id, option_get(b.limit) == b.field ? BST_CHECKED : BST_UNCHECKED);
         break;
@@ -777,7 +793,7 @@ void options_pages_save(HWND dialog) {
       case B_INT: {
         BOOL ok = FALSE;
         UINT v = GetDlgItemInt(dialog, b.id, &ok, FALSE);
-        if (ok) option_set(b.field, static_cast<int>(v));
+        if (ok) option_set(b.field, bind_bounded(b, v > INT_MAX ? INT_MAX : static_cast<int>(v)));
         break;
       }
       case B_RADIO:

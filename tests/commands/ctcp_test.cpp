@@ -223,13 +223,15 @@ TEST_F(Ctcp, Actions) {
     request("a!a@one", c.text, c.target);
     EXPECT_EQ(c.shown, last_line(c.shown_in));
   }
-  // Nothing after the word, or nothing but the closing byte: not shown.
+  // Nothing after the word, or nothing but the closing byte: not shown, neither as an action
+  // nor as a request.
   int before = window_find_by_hwnd(channel)->line_count;
-  request("a!a@one", "ACTION", "#chan");
-  request("a!a@one", "ACTION \x01", "#chan");
-  request("a!a@one", "ACTION   \x01", "#chan");
+  for (const char* empty : {"ACTION", "ACTION\x01", "action\x01", "ACTION \x01", "ACTION   \x01"}) {
+    request("a!a@one", empty, "#chan");
+    request("a!a@one", empty);
+  }
   EXPECT_EQ(before, window_find_by_hwnd(channel)->line_count);
-  EXPECT_EQ(1, status_lines());   // "ACTION" alone is shown as a request
+  EXPECT_EQ(0, status_lines());
   // Without a query window: the Status window, or a new query with the option.
   request("b!b@two", "ACTION jumps\x01");
   EXPECT_EQ("*b* jumps", last_line(STATUS_WINDOW_NAME));

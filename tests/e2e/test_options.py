@@ -163,6 +163,32 @@ class OptionsDialog(varn_e2e.VarnTest):
         # The program holds them too.
         self.assertEqual(v.eval("$me")[1], "Changed")
 
+    def test_flood_page_keeps_its_values_within_their_bounds(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")
+        self.click(v, "OPT_FL_ON")
+        for name, typed in (("OPT_FL_TRIGGER", "50"), ("OPT_FL_LINES", "5"),
+                            ("OPT_FL_PER_USER", "1")):
+            self.settext(v, name, typed)
+        # The CTCP replies box is the flood queue's own: the throttle switch stays.
+        self.click(v, "OPT_FL_CTCP")
+        self.ok_and_wait(v)
+        ini = varn_e2e.read_ini(v.ini)
+        self.assertEqual([option_field(ini, f) for f in (625, 626, 627)], [100, 10, 3])
+        self.assertEqual(option_field(ini, 631), 0)
+        self.assertEqual(option_field(ini, 604), 1)
+        self.assertEqual(v.cmd("/flood"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$fline(Status Window,*Trigger: 100? Queue: 10? User: 3?*,0)")[1] == "1",
+            15), [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, 12)])
+        # Numbers outside the bounds typed again are shown and kept as they run.
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Flood", "OPT_FL_TRIGGER")
+        self.settext(v, "OPT_FL_TRIGGER", "5000")
+        self.ok_and_wait(v)
+        self.assertEqual(option_field(varn_e2e.read_ini(v.ini), 625), 999)
+
     def test_cancel_leaves_the_ini_and_reopening_shows_the_last_page(self):
         v = self.start()
         self.open_by_menu(v)

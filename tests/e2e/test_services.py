@@ -99,17 +99,8 @@ class ServicesTest(varn_e2e.VarnTest):
             self.assertNotIn("\t", text)
             login = text.index("Login: root")
             self.assertEqual((text.index("Name: root") - login) % 8, 0, text)
-            # A query about the host itself is an empty line, which the server answers with
-            # its list of users (a query naming the host would be refused as forwarding).
-            self.assertEqual(v.cmd("/finger 127.0.0.1"), 1)
-            host_text = varn_e2e.wait_until(
-                lambda: "".join(window_lines(v, "Finger Window")).count("End of finger session") >= 2
-                and "".join(window_lines(v, "Finger Window")), 20)
-            self.assertTrue(host_text, window_lines(v, "Finger Window"))
-            answer = host_text.split("Attempting to finger @127.0.0.1", 1)[1]
-            self.assertTrue(answer.startswith("No one logged on") or answer.startswith("Login"),
-                            answer)
-            self.assertNotIn("forwarding", fingerd.output())
+            # (The query line about a host itself is checked against a scripted peer in
+            # test_connection_commands.)
             self.assertEqual(v.close(), 0)
         # Then the program's server, asked by a client of the test.
         with open(os.path.join(v.folder, folder_file), "w", newline="\n") as f:

@@ -19,7 +19,7 @@ class FloodProtection : public ServiceFixture {
     option_set(OPT_FLOOD_IGNORE, 0);
     option_set(OPT_FLOOD_QUEUE_OPS, 0);
     option_set(OPT_FLOOD_WHOIS, 1);
-    option_set(OPT_CTCP_PROTECTION, 1);
+    option_set(OPT_FLOOD_CTCP, 1);
   }
   void TearDown() override {
     irc_current_message = nullptr;
@@ -125,6 +125,36 @@ TEST_F(FloodProtection, ALostCheckReleasesTheQueueAfterSixtySeconds) {
   EXPECT_FALSE(flood_state.check_pending);
   EXPECT_EQ(sent(), reply(1));
   EXPECT_EQ(flood_queue, nullptr);
+}
+
+// The byte count and the average last until a check completes or is abandoned: time alone
+// does not clear them. The Flood page's CTCP box chooses whether CTCP replies are counted
+// and held; the other switch of CTCP protection (the throttle) has no say here.
+TEST_F(FloodProtection, CountersLastUntilACheckAndTheCtcpBoxChoosesTheReplies) {
+  const std::string ctcp = "NOTICE bob :\x01PING " + std::string(40, '1') + "\x01\n";
+  ASSERT_EQ(ctcp.size(), 60u);
+  struct ctcp_case {
+    int box, protection;
+    int sent_before_check;   // -1: never held
+  } cases[] = {{1, 0, 4}, {1, 1, 4}, {0, 1, -1}, {0, 0, -1}};
+  for (const ctcp_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "box " << c.box << " protection " << c.protection);
+    flood_reset();
+    option_set(OPT_FLOOD_CTCP, c.box);
+    option_set(OPT_CTCP_PROTECTION, c.protection);
+    for (int i = 0; i < 3; i++) server_send_line(ctcp.c_str(), 1);
+    for (int i = 0; i < 90; i++) flood_tick();
+    for (int i = 0; i < 5; i++) server_send_line(ctcp.c_str(), 1);
+    std::string out = sent();
+    if (c.sent_before_check < 0) {
+      EXPECT_EQ(count_of(out, "PING"), 8) << out;
+      EXPECT_EQ(out.find("FLOODCHECK"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(count_of(out, "PING"), c.sent_before_check) << out;
+      EXPECT_NE(out.find("FLOODCHECK"), std::string::npos) << out;
+      EXPECT_EQ(line_list_count(flood_queue), 8 - c.sent_before_check);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,228 @@
+"""Connection and window commands driven as a user does: /linesep into a named window from
+the Status window, /close -i of ended transfers and chats, the finger query about a host, the
+removal of a mask the ignore list does not hold, the ident listener closing after it answered
+during the connection's set-up, CTCP replies held by flood protection, /localinfo -h through
+the lookup queue, and DCC chats and sends to a host name."""
+import os
+import socket
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import irc_peers  # noqa: E402
+import service_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+from dcc_peers import ScriptedDccTest, ctcp, data_of, wine_path  # noqa: E402
+from service_peers import options_line, wait_window, window_count, window_lines  # noqa: E402
+
+STATUS = "Status Window"
+N1_FIELDS = 33
+WAIT = 60 * varn_e2e.PATIENCE
+
+
+def children(v):
+    return [c["title"] for c in v.info()[1]]
+
+
+def listener():
+    s = socket.socket()
+    s.bind((irc_peers.HOST, 0))
+    s.listen(2)
+    s.settimeout(WAIT)
+    return s
+
+
+def read_line(conn):
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = conn.recv(1)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class WindowCommandsTest(varn_e2e.VarnTest):
+
+    def test_linesep_prints_into_the_window_it_names(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/window @c"), 1)
+        self.assertEqual(v.cmd("/echo @c one"), 1)
+        self.assertEqual(v.cmd("/echo -s abc"), 1)
+        before = window_count(v, "*")
+        # The command runs in the Status window; the window named takes the separator.
+        self.assertEqual(v.cmd("/linesep @c"), 1)
+        self.assertEqual(window_lines(v, "@c"), ["one", "-"])
+        self.assertEqual(window_count(v, "*"), before)
+        self.assertEqual(window_lines(v, STATUS)[-1], "abc")
+        # With -s the Status window takes it whatever follows; a window that does not exist
+        # is an error.
+        self.assertEqual(v.cmd("/linesep -s @c"), 1)
+        self.assertEqual(window_lines(v, STATUS)[-1], "-")
+        self.assertEqual(v.cmd("/linesep @nosuch"), 0)
+        wait_window(self, v, "* /linesep: *window*")
+        self.assertEqual(window_lines(v, "@c"), ["one", "-"])
+        self.assertEqual(v.close(), 0)
+
+    def test_ignore_remove_of_a_mask_not_listed_is_reported(self):
+        v = self.launch()
+        for command, result, shown in (
+                ("/ignore -r nobody!*@*", 0, "* /ignore: nobody!*@* isn't in ignore list"),
+                ("/ignore someone!*@*", 1, "*** Added someone!*@* to ignore list"),
+                ("/ignore -r someone!*@*", 1, "*** Removed someone!*@* from ignore list"),
+                ("/ignore -r someone!*@*", 0, "* /ignore: someone!*@* isn't in ignore list")):
+            before = window_count(v, shown)
+            self.assertEqual(v.cmd(command), result, command)
+            wait_window(self, v, shown, count=before + 1)
+        self.assertEqual(v.close(), 0)
+
+
+class FingerQueryTest(varn_e2e.VarnTest):
+
+    def test_a_host_query_names_the_host(self):
+        with service_peers.ScriptedProxy() as peer:
+            v = self.launch(ini={"ports": {"finger": str(peer.port)}})
+            ends = lambda: "".join(window_lines(v, "Finger Window")).count("End of finger session")
+            for n, (target, query) in enumerate((("@127.0.0.1", b"@127.0.0.1\r\n"),
+                                                 ("someone@127.0.0.1", b"someone\r\n"))):
+                self.assertEqual(v.cmd("/finger " + target), 1)
+                conn = peer.accept(WAIT)
+                self.assertEqual(read_line(conn), query, target)
+                conn.sendall(b"answer line\r\n")
+                peer.close_client()
+                # The session ends before the next begins.
+                self.assertTrue(varn_e2e.wait_until(lambda: ends() > n, 20),
+                                window_lines(v, "Finger Window"))
+            self.assertIn("Attempting to finger @127.0.0.1", "".join(window_lines(v, "Finger Window")))
+            self.assertEqual(v.close(), 0)
+
+
+class ConnectionServicesTest(varn_e2e.VarnTest):
+
+    def test_ident_listener_closes_after_answering_during_set_up(self):
+        ident_port = irc_peers.free_port()
+        ini = {"ident": {"active": "yes", "userid": "joe", "system": "UNIX",
+                         "port": str(ident_port)},
+               "options": {"n1": options_line({0: 1, 27: 1, 28: 1}, N1_FIELDS)}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(20)
+            server.wait_for_line("USER ", 20)
+            with server._client_lock:
+                client_port = server._client.getpeername()[1]
+            request = "%d, %d\r\n" % (client_port, server.port)
+            answer = ("%d, %d : USERID : UNIX : joe\r\n" % (client_port, server.port)).encode()
+            # Two requesters at once are both answered.
+            first = socket.create_connection((irc_peers.HOST, ident_port), timeout=WAIT)
+            second = socket.create_connection((irc_peers.HOST, ident_port), timeout=WAIT)
+            self.addCleanup(first.close)
+            self.addCleanup(second.close)
+            for conn in (first, second):
+                conn.sendall(request.encode())
+            for conn in (first, second):
+                self.assertEqual(read_line(conn), answer)
+            # The registration is not complete: once the answered requesters' grace ends, the
+            # listener closes and nobody else can connect.
+            def closed():
+                try:
+                    socket.create_connection((irc_peers.HOST, ident_port), timeout=2).close()
+                    return False
+                except OSError:
+                    return True
+            self.assertTrue(varn_e2e.wait_until(closed, 20), "the ident listener stayed open")
+            self.assertEqual(v.close(), 0)
+
+    def test_flood_protection_holds_ctcp_replies_to_many_users(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(20)
+            server.register()
+            wait_window(self, v, "*End of MOTD*")
+            # The throttle of automatic replies is off; flood protection is on with the
+            # Flood page's CTCP replies box at its default.
+            self.assertEqual(v.cmd("/flood -c"), 1)
+            self.assertEqual(v.cmd("/flood 300"), 1)
+            mark = server.mark()
+            for n in range(8):
+                server.send_line(":user%d!u@host%d.example PRIVMSG VarnTest :%s"
+                                 % (n, n, ctcp("PING 1234567890123456789012")))
+            check = server.wait_for_line(lambda l: "FLOODCHECK" in l, 20, since=mark)
+            self.assertEqual(check, "NOTICE VarnTest :FLOODCHECK")
+
+            def replies():
+                return [l for l in server.lines()[mark:] if l.startswith("NOTICE user")]
+            held = replies()
+            self.assertTrue(0 < len(held) < 8, held)
+            # The check comes back: the rest go out.
+            server.send_line(":VarnTest!u@h NOTICE VarnTest :FLOODCHECK")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(replies()) >= 8, 20), replies())
+            self.assertEqual(v.close(), 0)
+
+    def test_localinfo_h_looks_the_host_up_through_the_queue(self):
+        v = self.launch()
+        script = os.path.join(v.folder, "local.vrn")
+        with open(script, "w", newline="\r\n") as f:
+            f.write("alias relocal { localinfo oldhost 10.1.2.3 | localinfo -h | echo -s now $host $ip }\n")
+        self.assertEqual(v.cmd("/load -rs " + wine_path(script)), 1)
+        # The commands run as one script: the lookup's answer comes after it is done.
+        self.assertEqual(v.cmd("/relocal"), 1)
+        wait_window(self, v, "now oldhost 10.1.2.3")
+        host = socket.gethostname()
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$host")[1] == host, 20),
+                        v.eval("$host"))
+        # The address is the one the system's resolver gave for the name.
+        self.assertRegex(v.eval("$ip")[1], r"^\d+\.\d+\.\d+\.\d+$")
+        self.assertNotEqual(v.eval("$ip")[1], "10.1.2.3")
+        self.assertEqual(v.close(), 0)
+
+
+class DccHostNameTest(ScriptedDccTest):
+
+    def test_close_i_closes_ended_transfers_and_chats(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            # An offer whose sender never listens: the get ends failed, its window stays.
+            closed = listener()
+            port = closed.getsockname()[1]
+            closed.close()
+            self.offer(server, "bob", "DCC SEND file.txt 2130706433 %d 100" % port)
+            self.var(v, "%getfail", "bob file.txt")
+            self.assertTrue(any("Get bob file.txt" in t for t in children(v)), children(v))
+            # A chat to a DCC Server that stands.
+            peer = listener()
+            self.addCleanup(peer.close)
+            self.cmd(v, "/dcc chat 127.0.0.1:%d" % peer.getsockname()[1])
+            conn, _ = peer.accept()
+            self.addCleanup(conn.close)
+            self.assertEqual(read_line(conn), b"100 VarnTest\n")
+            conn.sendall(b"101 Peer\n")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("%chatopen")[1].startswith("Peer"), 30), v.eval("%chatopen"))
+            self.cmd(v, "/close -gci")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: not any("Get bob" in t for t in children(v)), 20), children(v))
+            self.assertTrue(any("Chat Peer" in t for t in children(v)), children(v))
+            # The chat ends: now -i closes its window too.
+            conn.close()
+            self.wait_shown(v, STATUS, "DCC Chat with Peer: closed", 30)
+            self.cmd(v, "/close -ci")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: not any("Chat" in t for t in children(v)), 20), children(v))
+            self.assertEqual(v.close(), 0)
+
+    def test_chat_and_send_to_a_name_that_does_not_resolve(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            path = os.path.join(v.folder, "named.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(3000, 5))
+            self.cmd(v, "/dcc chat varn-nothing.invalid:5959")
+            self.wait_shown(v, "=varn-nothing.invalid", "Unable to resolve Address!", 30)
+            self.assertFalse(self.shown(v, "=varn-nothing.invalid", "Invalid IP address"))
+            self.cmd(v, '/dcc send varn-nothing.invalid:5959 "%s"' % wine_path(path))
+            self.var(v, "%sendfail", "varn-nothing.invalid:5959 named.bin")
+            self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
