@@ -204,7 +204,7 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
     index = 2;
     // -q queues, -w -m -p choose the devices: any other letter is a mistake.
     if (group[1 + strspn(group + 1, "qwmp")])
-      return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
   }
   if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   const char* word = argv_word(argv[index]);
@@ -256,7 +256,7 @@ int cmd_splay(HWND, char** argv, char* a, char*, int) {
   const char* dot = strrchr(file, '.');
   if (!dot || strpbrk(dot, "\\/") ||
       (_stricmp(dot, ".wav") && _stricmp(dot, ".mid") && _stricmp(dot, ".mp3")))
-    return script_error(nullptr, argv[0], a, SCRIPT_ERROR_OPEN);
+    return script_report_error(nullptr, argv[0], a, SCRIPT_ERROR_OPEN);
   play_sound_file(file, argv_switch_has(group, 'q') ? SOUND_QUEUE : 0);
   return 1;
 }
