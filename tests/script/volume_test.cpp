@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@
 namespace {
 
 // Runs /vol with the words after it (each keeps the blank before it, as cmd_argv gives them).
-int vol(std::initializer_list<const char*> words) {
+int vol(const std::vector<const char*>& words) {
   std::vector<char*> argv = {const_cast<char*>("vol")};
   for (const char* word : words) argv.push_back(const_cast<char*>(word));
   argv.push_back(nullptr);
@@ -24,12 +23,12 @@ int vol(std::initializer_list<const char*> words) {
 
 TEST(Volume, WithoutAMixer) {
   if (mixerGetNumDevs() != 0) GTEST_SKIP() << "this machine has a mixer device";
-  const std::vector<std::initializer_list<const char*>> cases = {
+  const std::vector<std::vector<const char*>> cases = {
       {" -v", " 30000"}, {" -wmu1"}, {" -vu2", " 40000"}, {" -w"}, {" -m", " -5"}, {" 30000"},
   };
   for (const auto& words : cases) {
-    EXPECT_EQ(vol(words), 1) << *words.begin();
-    EXPECT_STREQ(error_text, "") << *words.begin();
+    EXPECT_EQ(vol(words), 1) << words[0];
+    EXPECT_STREQ(error_text, "") << words[0];
   }
   EXPECT_EQ(text_value("$vol(master) $vol(mp3) $vol(mid) $vol(wav).mute $vol(master).mute"),
             "0 0 0 $false $false");
