@@ -385,6 +385,15 @@ int cmd_join(HWND window, char** argv, char*, char*, int send) {
   // The key is the word after the channel list.
   std::string key = rest.substr(0, rest.find(' '));
   send_join(channel.c_str(), hop ? "" : key.c_str(), send);
+  // A window kept after a kick or a refusal waits for the server's answer to this JOIN.
+  for (size_t start = 0; start < channel.size();) {
+    size_t end = channel.find(',', start);
+    if (end == std::string::npos) end = channel.size();
+    std::string name = channel.substr(start, end - start);
+    start = end + 1;
+    window_rec* rec = name.empty() ? nullptr : channel_find(name.c_str());
+    if (rec && rec->joined == CHANNEL_STATE_PARTED) rec->joined = CHANNEL_STATE_JOINING;
+  }
   join_window_flags(channel.c_str(), flags);
   return 1;
 }

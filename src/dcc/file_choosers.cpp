@@ -23,14 +23,16 @@ constexpr int STR_CHOOSER_IN_EVENT = 1180;
 int in_event(const identifier_run* run) { return run && (run->frame || run->source_mode == 1); }
 
 // Runs the chooser (a folder, or a file to open) with "Varn " and the text as its title (the
-// dialog's own title without a text), starting at `initial`; the chosen path, "" when the
-// user cancelled.
-std::string choose(int folder, const char* text, const char* initial) {
+// dialog's own title without a text), starting at `initial`, with the button text on its OK
+// button when given; the chosen path, "" when the user cancelled.
+std::string choose(int folder, const char* text, const char* initial,
+                   const char* button = nullptr) {
   std::string title;
   if (text && *text) title = std::string("Varn ") + text;
   HWND owner = main_window && IsWindow(main_window) ? main_window : nullptr;
   if (!file_dialog_open(owner, folder ? FILE_DIALOG_FOLDER : FILE_DIALOG_OPEN,
-                        title.empty() ? nullptr : title.c_str(), 0, initial ? initial : ""))
+                        title.empty() ? nullptr : title.c_str(), 0, initial ? initial : "",
+                        button))
     return std::string();
   std::string path = file_dialog_path;
   // One path: a multiple selection is not offered here.
@@ -63,12 +65,13 @@ std::string prompt_of(line_list* first, line_list* word) {
 }  // namespace
 
 // $sfile(folder[,title[,button]]): a file chosen in the file dialog, starting in the folder
-// (a mask may follow it); empty when cancelled. The dialog keeps its own OK button.
+// (a mask may follow it), the button text on its OK button; empty when cancelled.
 int id_sfile(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 3, 1, 3);
   if (r != ID_STEP_COMPUTE) return r;
   (void)run;
-  std::string path = choose(0, identifier_param_text(word, 2), identifier_param_text(word, 1));
+  std::string path = choose(0, identifier_param_text(word, 2), identifier_param_text(word, 1),
+                            identifier_param_text(word, 3));
   return id_finish(first, word, id_result_cut(result, path.c_str()));
 }
 

@@ -68,6 +68,8 @@ const char FOLDER_PLACEHOLDER[] = "jnukjnuk";
 UINT message_file_ok;
 UINT message_selection_changed;
 int dialog_open;
+// The text of the OK button of the dialog being run ("": the dialog's own).
+char ok_text[TEXT_MAX];
 // The raw result of the dialog (multiple selections hold zero bytes).
 char raw_result[FILE_DIALOG_PATH_SIZE];
 
@@ -340,7 +342,11 @@ void file_dialog_show_item(HWND hook, int id, int show) {
 
 void fh2showit(HWND hook, int id, int show) { file_dialog_show_item(hook, id, show); }
 
-void fh2showwindow(HWND hook) { dialog_place(dialog_of(hook), dialog_place_mode); }
+void fh2showwindow(HWND hook) {
+  HWND dialog = dialog_of(hook);
+  dialog_place(dialog, dialog_place_mode);
+  if (ok_text[0]) SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(ok_text));
+}
 
 int fh2fileok(HWND) { return 1; }
 
@@ -428,7 +434,8 @@ UINT_PTR CALLBACK FileHook3(HWND hook, UINT message, WPARAM wparam, LPARAM lpara
 
 // ---------------------------------------------------------------- running a dialog
 
-int file_dialog_open(HWND owner, int kind, const char* title, int flags, const char* initial) {
+int file_dialog_open(HWND owner, int kind, const char* title, int flags, const char* initial,
+                     const char* ok_button) {
   if (!message_file_ok) {
     message_file_ok = RegisterWindowMessageA(FILEOKSTRINGA);
     message_selection_changed = RegisterWindowMessageA(LBSELCHSTRINGA);
@@ -438,6 +445,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
     return 0;
   }
   dialog_open = 1;
+  str_copy(ok_text, ok_button ? ok_button : "", sizeof ok_text);
   // A dialog owned by a hidden or minimised window would not be seen: it is owned only by a
   // window that shows.
   int owner_shown = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);

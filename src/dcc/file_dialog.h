@@ -24,8 +24,10 @@ extern char file_dialog_nick[100];
 // Runs a dialog of a kind with a title (NULL: the default) starting at `initial` (a folder,
 // a file, or a folder and a mask); 1 with the chosen path in file_dialog_path, 0 when
 // cancelled or failed. `flags` chooses the filter pair shown first (1 the first pair; 0 the
-// kind's own). A second dialog while one is open beeps and returns 0.
-int file_dialog_open(HWND owner, int kind, const char* title, int flags, const char* initial);
+// kind's own). ok_button, when given and not empty, is the text of the OK button of an open
+// or save dialog. A second dialog while one is open beeps and returns 0.
+int file_dialog_open(HWND owner, int kind, const char* title, int flags, const char* initial,
+                     const char* ok_button = nullptr);
 // The DCC Send variant for a nick (may be empty): 1 with the files in file_dialog_path and
 // the nick in file_dialog_nick.
 int dcc_send_file_dialog(HWND owner, const char* nick, const char* initial);

@@ -30,6 +30,7 @@
 #include "script/identifier.h"
 #include "script/variables.h"
 #include "ui/child_window.h"
+#include "ui/hotlink.h"
 #include "ui/sound.h"
 
 void event_engine_frame_halt(event_frame_rec* frame) {
@@ -258,6 +259,9 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
       break;
     case EVENT_CODE_PLAYEND:
       str_copy(frame->filename, play_finished_file, sizeof frame->filename);
+      break;
+    case EVENT_CODE_HOTLINK:
+      str_copy(frame->filename, hotlink_event_line, sizeof frame->filename);
       break;
     default:
       // A DCC transfer's event: the folder and name of its file.

@@ -330,9 +330,6 @@ int cmd_filter(char** argv, char*, char*) {
 
   bool source_list = s.source_list && source.kind != KIND_FILE && source.kind != KIND_DIALOG;
   bool dest_list = s.dest_list && destination.kind != KIND_FILE && destination.kind != KIND_DIALOG;
-  // A dialog control takes lines as list or combo box items.
-  if (destination.kind == KIND_DIALOG && control_class(destination.control) == CONTROL_EDIT)
-    return filter_error(SCRIPT_ERROR_WINDOW);
   if ((source_list && !custom_list_of(source.window)) || (dest_list && !custom_list_of(destination.window)))
     return filter_error(SCRIPT_ERROR_WINDOW);
   // The whole source is read before anything is written: a file or window may be its own
@@ -407,7 +404,23 @@ int cmd_filter(char** argv, char*, char*) {
   HWND box = nullptr;
   const bool box_combo =
       destination.kind == KIND_DIALOG && control_class(destination.control) == CONTROL_COMBO;
-  if (destination.kind == KIND_FILE) {
+  // An edit field gets the lines after its text (or in its place with "c"): one a line in a
+  // multi-line field, joined by blanks in a one-line field; the text is set once at the end.
+  HWND edit = destination.kind == KIND_DIALOG &&
+                      control_class(destination.control) == CONTROL_EDIT
+                  ? destination.control
+                  : nullptr;
+  std::string edit_text;
+  bool edit_lines = false;
+  if (edit) {
+    edit_lines = (GetWindowLongPtrA(edit, GWL_STYLE) & ES_MULTILINE) != 0;
+    if (!s.clear) {
+      int length = GetWindowTextLengthA(edit);
+      edit_text.assign(static_cast<size_t>(length) + 1, '\0');
+      GetWindowTextA(edit, &edit_text[0], length + 1);
+      edit_text.resize(strlen(edit_text.c_str()));
+    }
+  } else if (destination.kind == KIND_FILE) {
     file = fopen(destination.path, s.clear ? "wt" : "at");
     if (!file) {
       line_list_free(sorted);
@@ -437,6 +450,11 @@ int cmd_filter(char** argv, char*, char*) {
     }
     if (file) {
       if (fprintf(file, "%s\n", text) < 0) break;
+    } else if (edit) {
+      bool line_ended = edit_text.size() >= 2 &&
+                        edit_text.compare(edit_text.size() - 2, 2, "\r\n") == 0;
+      if (!edit_text.empty() && !(edit_lines && line_ended)) edit_text += edit_lines ? "\r\n" : " ";
+      edit_text += text;
     } else if (box) {
       if (!IsWindow(box)) break;
       SendMessageA(box, box_combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -447,6 +465,7 @@ int cmd_filter(char** argv, char*, char*) {
     filter_lines_written++;
   }
   line_list_free(sorted);
+  if (edit && IsWindow(edit)) SetWindowTextA(edit, edit_text.c_str());
   if (file && fclose(file) != 0) return filter_error(SCRIPT_ERROR_OPEN, destination.path);
   return 1;
 }
@@ -537,8 +556,11 @@ long find_files_recursive(const char* folder, const char* mask, char* result, lo
                           HWND listbox, int folders, int depth, const char* command, HWND window,
                           int depth_of_run) {
   if (result) result[0] = 0;
-  std::string top = folder ? folder : "";
-  if (top.empty()) return 0;
+  if (!folder || !*folder) return 0;
+  // A relative folder is taken from the program folder; the paths found are full paths.
+  char full[MAX_PATH + 1];
+  DWORD got = GetFullPathNameA(path_absolute(folder), sizeof full, full, nullptr);
+  std::string top = got && got < sizeof full ? full : path_absolute(folder);
   if (top.back() != '\\' && top.back() != '/') top += '\\';
   find_walk walk;
   walk.mask = mask && *mask ? mask : "*.*";

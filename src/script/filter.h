@@ -20,11 +20,11 @@ extern long filter_lines_written;
 // (negative: a first, positive: b first).
 int filter_compare_alias(const char* a, const char* b);
 
-// The folder search: walks `folder` (with or without its trailing backslash) and its
-// subfolders for files (folders with `folders` set) whose names match the wildcard mask.
+// The folder search: walks `folder` (with or without its trailing backslash; a relative one
+// in the program folder) and its subfolders for files (folders with `folders` set) whose names match the wildcard mask.
 // depth: the levels walked (1 the folder alone; 0 no limit); never deeper than 64 levels,
 // and never into a reparse point (a link), so a loop of links cannot run for ever. Each
-// entry found is counted: with n above 0 the walk stops at the n-th and its path goes to
+// entry found is counted: with n above 0 the walk stops at the n-th and its full path goes to
 // `result` (MAX_PATH bytes); with a list box every path is added to it; with a command, the
 // command runs once per path with the path as $1- (in `window`, at `depth_of_run`).
 // Returns the number of entries counted.

@@ -172,7 +172,8 @@ int id_chan(ID_HANDLER_ARGS) {
 
 // $nick(#channel,N[,modes[,notmodes]]) and $opnick $nopnick $vnick $nvnick $hnick $nhnick
 // $rnick (#channel,N): the N-th member in the nick list's order that carries one of the
-// modes and none of the notmodes (prefix symbols or their letters); N 0 their number.
+// modes and none of the notmodes (prefix symbols or their letters); N 0 their number, a
+// nick in place of N that member (any case) when it counts.
 // .pnick the member as the list shows it.
 int id_nick(ID_HANDLER_ARGS) {
   (void)run;
@@ -180,9 +181,13 @@ int id_nick(ID_HANDLER_ARGS) {
   int r = id_params_step(window, first, word, work_a, work_b, 99, 2, full ? 4 : 2);
   if (r != ID_STEP_COMPUTE) return r;
   result[0] = 0;
+  // A number counts the members (0 their number, below 0 invalid); any other text names one.
+  const char* which = identifier_param_text(word, 2);
+  long n = 0;
+  int numbered = id_list_number(which, &n);
+  if (numbered && n < 0) return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   window_rec* rec = channel_find(identifier_param_text(word, 1));
-  long n = id_read_long(identifier_param_text(word, 2));
-  if (!rec || n < 0) return id_finish(first, word, 2);
+  if (!rec) return id_finish(first, word, 2);
   const char* modes = full ? identifier_param_text(word, 3) : "";
   const char* not_modes = full ? identifier_param_text(word, 4) : "";
   if (id_name_is(word, "opnick"))
@@ -205,7 +210,7 @@ int id_nick(ID_HANDLER_ARGS) {
     uint32_t held = static_cast<uint32_t>(node->w2);
     if (*modes && !(held & wanted)) continue;
     if (held & refused) continue;
-    if (++counted != n) continue;
+    if (numbered ? ++counted != n : _stricmp(nicklist_nick_of(node), which) != 0) continue;
     if (id_property_is(word, "color") || id_property_is(word, "colour")) {
       id_result_long(result, cnick_nicklist_colour(rec->hwnd, nicklist_nick_of(node)));
       return id_finish(first, word, 2);
@@ -213,7 +218,7 @@ int id_nick(ID_HANDLER_ARGS) {
     const char* text = id_property_is(word, "pnick") ? node->text : nicklist_nick_of(node);
     return id_finish(first, word, id_result_cut(result, text));
   }
-  if (n == 0) id_result_long(result, counted);
+  if (numbered && n == 0) id_result_long(result, counted);
   return id_finish(first, word, 2);
 }
 

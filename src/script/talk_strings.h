@@ -21,6 +21,7 @@ enum {
 
   // USERHOST actions and the user list
   STR_NO_SUCH_USER = 3542,             // "%s: no such user"
+  STR_USERHOST_UNUSABLE = 14080,       // "* /%s: no usable address for %s"
   STR_USER_LEVELS_ADDED = 5801,        // "* Added level(s) to user %s"
   STR_USER_ADDED = 5802,               // "* Added %s to user list"
   STR_USER_ADDED_LEVELS = 5803,        // "* Added %s (%s) to user list"

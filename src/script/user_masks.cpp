@@ -54,13 +54,6 @@ bool channel_listed(const std::vector<std::string>& channels, const std::string&
   return false;
 }
 
-// The entry whose mask is the mask (any case), or NULL.
-line_list* entry_of_mask(const mask_list_kind& kind, const std::string& mask) {
-  for (line_list* node = *kind.list; node; node = node->next)
-    if (node->text && _stricmp(entry_mask(node->text).c_str(), mask.c_str()) == 0) return node;
-  return nullptr;
-}
-
 void report(HWND window, int id, const std::string& mask) {
   if (!id) return;
   char text[TEXT_MAX];
@@ -145,7 +138,9 @@ void mask_list_command(const mask_list_kind& kind, HWND window, int mode, const 
                        const char* channels, int show) {
   if (!address || !*address) return;
   std::string mask = lower(mask_complete(address, 0));
-  line_list* entry = entry_of_mask(kind, mask);
+  // The entry is the one whose stored mask matches the address's mask, as for a user seen on
+  // a channel: "bob!*@x.org" finds "*!*@*.org".
+  line_list* entry = mask_list_match(kind, mask.c_str(), nullptr);
   bool some_channels = !channels_of(channels).empty();
   char text[TEXT_MAX];
   if (mode == MASK_LIST_ADD || (mode == MASK_LIST_TOGGLE && !entry)) {

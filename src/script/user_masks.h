@@ -40,7 +40,8 @@ line_list* mask_list_match(const mask_list_kind& kind, const char* address, cons
 const char* mask_list_entry_update(const line_list* entry, const char* mask,
                                    const char* channels, int add, char* out);
 // The command's back end: adds, removes or toggles the entry of an address (a nick becomes
-// "nick!*@*") for the channels; prints the outcome into the window when show is set. Adding
+// "nick!*@*") for the channels; the entry changed is the first whose mask matches the
+// address's mask (mask_list_find), and its new text carries the address's mask; prints the outcome into the window when show is set. Adding
 // switches the list on. Every nick list is recoloured afterwards.
 void mask_list_command(const mask_list_kind& kind, HWND window, int mode, const char* address,
                        const char* channels, int show);

@@ -51,6 +51,13 @@ void report_no_such_user(const userhost_action* action) {
   user_lists_print(action->window, text);
 }
 
+// A reply whose address lacks its user or its host: the action is dropped, saying so.
+void report_unusable(const userhost_action* action, const char* nick) {
+  char text[TEXT_MAX];
+  snprintf(text, sizeof text, string_table_get(STR_USERHOST_UNUSABLE), command_of(action), nick);
+  user_lists_print(action->window, text);
+}
+
 void send_mode(const char* channel, const char* sign, const char* mask, int tag) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, "MODE %s %sb %s\n", channel, sign, mask);
@@ -251,7 +258,10 @@ int userhost_reply(const char* reply) {
     if (!nick.empty() && nick.back() == '*') nick.pop_back();
     const char* user_host = entry.c_str() + equals + 1;
     if (*user_host == '+' || *user_host == '-') user_host++;
-    if (nick.empty() || !strchr(user_host, '@')) continue;
+    if (nick.empty()) continue;
+    // Without a user and a host on both sides of its "@" no mask can be made of it.
+    const char* at = strchr(user_host, '@');
+    bool usable = at && at != user_host && at[1];
     bool taken = false;
     for (const userhost_action* asked : answered)
       if (lists_nick(asked, nick.c_str())) taken = true;
@@ -261,6 +271,9 @@ int userhost_reply(const char* reply) {
       unlink(action);
       if (action->kind == USERHOST_ASKED) {
         answered.push_back(action);
+      } else if (!usable) {
+        report_unusable(action, nick.c_str());
+        forget(action);
       } else {
         complete(action, nick.c_str(), user_host);
         free(action);

@@ -60,7 +60,8 @@ void userhost_note_asked(const char* nicks);
 // One USERHOST reply (302): its entries "nick[*]=[+-]user@host" separated by blanks, or ""
 // when the server knew none of the nicks asked. Each entry completes the first queued
 // request that asked for its nick (a request of the user's takes all its entries of the
-// reply); an entry for a nick nobody asked for completes nothing. A reply naming nobody
+// reply); an entry for a nick nobody asked for completes nothing; an entry without a user
+// and a host around its "@" drops the action it answers with a message. A reply naming nobody
 // answers the oldest request: an action prints its "no such user", the user's own request
 // completes nothing. 1 when the reply answered a request of the user's.
 int userhost_reply(const char* reply);

@@ -14,9 +14,6 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 
-// String-table ids (res/strings_state.rc).
-enum { STR_VOL_NO_MIXER = 3153 };
-
 namespace {
 
 const DWORD line_types[VOLUME_LINES] = {
@@ -94,8 +91,8 @@ int volume_mute_set(int line, int muted) {
 
 // /vol [-vwpmu<n>] [value]: "v" the master line, "w" and "p" the wave line, "m" the MIDI line;
 // "u1" mutes and "u2" unmutes them; a value sets their volume. The lines are handled master,
-// wave, MIDI, each muted or unmuted before its volume is set. When the mixer cannot do it the
-// command fails with a message and nothing else changes.
+// wave, MIDI, each muted or unmuted before its volume is set. Without a mixer, or a line or
+// control the mixer lacks, the change is not made and nothing is said: the command is done.
 int cmd_vol(char** argv) {
   const char* switches = "";
   int next = 1;
@@ -110,19 +107,16 @@ int cmd_vol(char** argv) {
   // A missing or negative value leaves the volume as it is.
   int set_volume = is_integer(value_text) && value_text[0] != '-';
   unsigned long volume = set_volume ? strtoul(value_text, nullptr, 10) : 0;
-  int failed = 0;
-  for (int line = 0; line < VOLUME_LINES && !failed; line++) {
+  for (int line = 0; line < VOLUME_LINES; line++) {
     if (!selected[line]) continue;
-    if ((mute == 1 || mute == 2) && !volume_mute_set(line, mute == 1)) failed = 1;
-    if (!failed && set_volume && !volume_set(line, volume)) failed = 1;
+    if (mute == 1 || mute == 2) volume_mute_set(line, mute == 1);
+    if (set_volume) volume_set(line, volume);
   }
-  if (failed)
-    return script_error(nullptr, string_table_get(STR_VOL_NO_MIXER), nullptr, SCRIPT_ERROR_TEXT);
   return 1;
 }
 
-// $vol(wav|mid|mp3|master): the line's volume; .mute "$true" when it is muted. Empty when
-// the mixer cannot tell.
+// $vol(wav|mid|mp3|master): the line's volume; .mute "$true" when it is muted. 0 and
+// "$false" when the mixer cannot tell.
 int id_vol(ID_HANDLER_ARGS) {
   (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
@@ -136,10 +130,12 @@ int id_vol(ID_HANDLER_ARGS) {
                                                           : VOLUME_MASTER;
   if (id_property_is(word, "mute")) {
     int muted = 0;
-    if (volume_mute_get(line, &muted)) id_result_truth(result, muted);
+    if (!volume_mute_get(line, &muted)) muted = 0;
+    id_result_truth(result, muted);
   } else {
     unsigned long volume = 0;
-    if (volume_get(line, &volume)) id_result_long(result, static_cast<long long>(volume));
+    if (!volume_get(line, &volume)) volume = 0;
+    id_result_long(result, static_cast<long long>(volume));
   }
   return id_finish(first, word, 2);
 }

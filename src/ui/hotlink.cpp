@@ -32,6 +32,7 @@
 
 HWND hotlink_window;
 int hotlink_hits;
+const char* hotlink_event_line = "";
 int& hotlinks_always = option_values[OPT_HOTLINKS_ALWAYS / 100][OPT_HOTLINKS_ALWAYS % 100];
 
 namespace {
@@ -123,9 +124,9 @@ void run_with(HWND window, const char* command, const char* word) {
   script_run_line(window, command, word, COMMAND_MODE_COMMAND);
 }
 
-// Raises HOTLINK for the word: the "^" pass decides whether it is a link; a double-click
-// also raises the normal pass. 1 when it is a link.
-int script_link(HWND window, const char* word, int action) {
+// Raises HOTLINK for the word of the line: the "^" pass decides whether it is a link; a
+// double-click also raises the normal pass. 1 when it is a link.
+int script_link(HWND window, const char* word, const char* line_text, int action) {
   if (!remote_enabled()) return 0;
   irc_message message = {};
   char* tokens[8] = {};
@@ -136,6 +137,8 @@ int script_link(HWND window, const char* word, int action) {
   snprintf(line, sizeof line, ":%s HOTLINK :%s", own && own[0] ? own : "*", word);
   irc_message_tokenize(&message, line);
   HWND saved = event_window;
+  const char* saved_line = hotlink_event_line;
+  hotlink_event_line = line_text;
   event_window = window;
   event_trigger(&message, "HOTLINK", EVENT_CODE_HOTLINK, 1);
   int link = 0;
@@ -145,6 +148,7 @@ int script_link(HWND window, const char* word, int action) {
     event_window = window;
     event_trigger(&message, "HOTLINK", EVENT_CODE_HOTLINK, 0);
   }
+  hotlink_event_line = saved_line;
   event_window = saved && !IsWindow(saved) ? nullptr : saved;
   return link;
 }
@@ -254,7 +258,7 @@ int mouse_test(HWND window, LPARAM position, int action) {
   if (at < 0 || !hotlink_word_in(line, at, word_buffer, sizeof word_buffer)) return 0;
   const char* word = word_buffer;
 
-  if (script_link(window, word, action)) {
+  if (script_link(window, word, line, action)) {
     if (IsWindow(window)) hit(window);
     return 1;
   }

@@ -21,6 +21,8 @@ int hotlink_set_cursor(int reset);
 extern HWND hotlink_window;
 // Links found by the last test; above 0 while the pointer is over a link.
 extern int hotlink_hits;
+// While HOTLINK is raised: the whole line of text under the pointer ($hotline); "" else.
+extern const char* hotlink_event_line;
 // The option "hotlinks without Shift" (the inverse of "Hotlinks only when shift key is
 // pressed"), a field of the [options] store.
 extern int& hotlinks_always;

@@ -1,5 +1,6 @@
 """The mouse in text windows, in the running program: double-clicks on empty text, on a nick
-of the nick list and on channel names printed in a window; the URL catcher and its file;
+of the nick list and on channel names printed in a window; a script's HOTLINK event while the
+pointer rests on a word; the URL catcher and its file;
 /url handing an address to the browser; the device strings of /splay; and Find Text with
 Ctrl+F scrolling a window to the line it finds."""
 import os
@@ -154,6 +155,36 @@ class MouseTest(varn_e2e.VarnTest):
             self.assertEqual(v.ctl("dialog", "Varn Address Book", "click", 2).returncode, 0)
             self.assertEqual(v.ctl("dialog", "Varn Address Book", "gone").returncode, 0)
             self.assertEqual(v.close(), 0)
+
+    def test_hotlink_event_reads_the_whole_line_under_the_pointer(self):
+        name = self.id().split(".")[-1]
+        v = varn_e2e.Varn(name, {"options": {"n7": "0"},
+                                 "rfiles": {"n0": "remote.ini", "n1": "remote.ini",
+                                            "n2": "links.vrn"},
+                                 "warn": {"script": "off"}})
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "links.vrn"), "w", newline="\r\n") as f:
+            f.write("on ^*:HOTLINK:*:*:{ echo -s HL < $+ $1 $+ / $+ $hotline $+ > }\n")
+        with open(os.path.join(v.folder, "remote.ini"), "w", newline="\r\n") as f:
+            f.write("[users]\n")
+        v.start()
+        keys = input_keys.InputKeys(v)
+        self.assertEqual(v.cmd("/window @h"), 1)
+        # Enough lines to fill the window: the pointer finds the line wherever it rests.
+        for _ in range(40):
+            self.assertEqual(v.cmd("/echo @h hoverword second third"), 1)
+        frame = keys.frame_window()
+        input_keys.xdotool("windowraise", frame)
+        left, top, right, bottom = keys.child_rect("@h")
+        expected = "HL <hoverword/hoverword second third>"
+        for step in range(6):
+            input_keys.xdotool("mousemove", "--sync", left + 14 + step, (top + bottom) // 2)
+            if varn_e2e.wait_until(
+                    lambda: self.value(v, "$fline(Status Window,HL <*,0)") != "0", 5):
+                break
+        got = self.value(v, "$line(Status Window,$fline(Status Window,HL <*,1))")
+        self.assertEqual(got, expected)
+        self.assertEqual(v.close(), 0)
 
     def test_url_catcher_and_browser(self):
         with irc_peers.ScriptedServer() as server:

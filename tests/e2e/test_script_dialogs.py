@@ -41,6 +41,15 @@ SCRIPT = [
     "  button \"OK\", 5, 200 160 60 24, ok",
     "}",
     "on *:dialog:pics:sclick:*:set %clicks %clicks $did",
+    # Edit fields that /filter writes to.
+    "dialog lines {",
+    "  title \"Filtered lines\"",
+    "  size -1 -1 200 120",
+    "  edit \"\", 1, 5 5 150 60, multi",
+    "  edit \"first\", 2, 5 70 150 12",
+    "  list 3, 160 5 35 60",
+    "  button \"OK\", 4, 120 90 40 12, ok",
+    "}",
 ]
 RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 
@@ -179,6 +188,39 @@ class ScriptDialogsTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("%clicks"), (1, "3"))
         self.assertEqual(1, v.cmd("/dialog -x pics"))
         self.assertEqual(v.close(), 0)
+
+    def test_filter_writes_into_edit_fields(self):
+        v = self.start()
+        with open(os.path.join(v.folder, "source.txt"), "w", newline="\r\n") as f:
+            f.write("keep one\ndrop this\nkeep two\n")
+        self.assertEqual(1, v.cmd("/dialog -m lines lines"))
+        self.assertEqual("", self.drive_titled(v, "Filtered lines", "gettext", 6001))
+        rows = [
+            # the command, the control, its lines afterwards
+            ("/filter -fo source.txt lines 1 keep*", 1, ["keep one", "keep two"]),
+            ("/filter -fo source.txt lines 1 *two", 1, ["keep one", "keep two", "keep two"]),
+            ("/filter -foc source.txt lines 1 drop*", 1, ["drop this"]),
+            ("/filter -fon source.txt lines 2 keep*", 2, ["first 1 keep one 3 keep two"]),
+            ("/filter -foxc source.txt lines 2 keep*", 2, ["drop this"]),
+        ]
+        for command, control, lines in rows:
+            self.assertEqual(1, v.cmd(command), command)
+            self.assertEqual(lines, self.edit_lines(v, control), command)
+        self.assertEqual("1", v.eval("$filtered")[1])
+        # A list box still takes the lines as items, and an edit field is a source too.
+        self.assertEqual(1, v.cmd("/filter -io lines 1 lines 3 *"))
+        self.assertEqual("1 drop this", v.eval("$did(lines,3).lines $did(lines,3,1)")[1])
+        self.assertEqual(1, v.cmd("/dialog -x lines"))
+
+    def drive_titled(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(0, r.returncode, r.stderr)
+        return r.stdout.replace("\r", "").strip()
+
+    def edit_lines(self, v, control):
+        """The lines of an edit field of the lines dialog, as the field counts them."""
+        count = int(v.eval("$did(lines,%d).lines" % control)[1])
+        return [v.eval("$did(lines,%d,%d)" % (control, n))[1] for n in range(1, count + 1)]
 
     def test_refusals_are_printed_as_worded(self):
         v = self.start()

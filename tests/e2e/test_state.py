@@ -1,7 +1,9 @@
 """What scripts can ask the running program: windows, channels, nicks and the connection on a
-local server with a second client that gives operator and voice; time and file identifiers in
-a fixed time zone with fixture files; /vol on a machine without a mixer."""
+local server with a second client that gives operator and voice, and on a scripted server a
+kick and a join again; time and file identifiers in a fixed time zone with fixture files;
+/vol on a machine without a mixer; the file dialog of $sfile."""
 import os
+import subprocess
 import sys
 import zlib
 
@@ -81,6 +83,47 @@ class StateTest(varn_e2e.VarnTest):
             self.assertEqual(v.eval("$online"), (1, "0"))
             self.assertEqual(v.close(), 0)
 
+    def test_join_states_and_nicks_named_on_a_scripted_server(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=INI, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            self.wait_value(v, "$iif($server,up)", "up", 30)
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :#c")
+            server.send_line(":irc.test 353 VarnTest = #c :VarnTest @Other +Voiced")
+            server.send_line(":irc.test 366 VarnTest #c :End of NAMES list.")
+            # Kicked, then joining again once the JOIN is sent, then joined.
+            self.wait_value(v, "$chan(#c).status", "joined")
+            server.send_line(":Other!o@h KICK #c VarnTest :out")
+            self.wait_value(v, "$chan(#c).status", "kicked")
+            mark = server.mark()
+            self.assertEqual(v.cmd("/join #c"), 1)
+            server.wait_for_line(lambda l: l.upper().startswith("JOIN #C"), 15, since=mark)
+            self.assertEqual(v.eval("$chan(#c).status"), (1, "joining"))
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :#c")
+            server.send_line(":irc.test 353 VarnTest = #c :VarnTest @Other +Voiced")
+            server.send_line(":irc.test 366 VarnTest #c :End of NAMES list.")
+            self.wait_value(v, "$chan(#c).status", "joined")
+            self.wait_value(v, "$nick(#c,0)", "3")
+            self.check_table(v, [
+                ("$nick(#c,other)", "Other"),
+                ("$nick(#c,VOICED).pnick", "+Voiced"),
+                ("$nick(#c,Other,+)", ""),
+                ("$nick(#c,nobody)", ""),
+                ("$opnick(#c,other)", "Other"),
+                ("$vnick(#c,other)", ""),
+                ("$nick(#c,1)", "Other"),
+                ("$nick(#zz,1)", ""),
+            ])
+            # A negative count is refused, and the line stops there.
+            for text in ("$nick(#c,-1)", "$vnick(#c,-2)"):
+                self.assertEqual(v.cmd("/clear -s"), 1)
+                self.assertEqual(v.cmd("//echo -s got " + text + " | echo -s went on"), 0, text)
+                count = int(v.eval("$line(Status Window,0)")[1])
+                lines = [v.eval("$line(Status Window,%d)" % n)[1] for n in range(1, count + 1)]
+                self.assertIn("* Invalid parameters: " + text.split("(")[0], lines, text)
+                self.assertFalse([l for l in lines if "got" in l or "went on" in l], lines)
+            self.assertEqual(v.close(), 0)
+
     def test_time_files_and_volume(self):
         saved = os.environ.get("TZ")
         os.environ["TZ"] = "UTC"
@@ -92,6 +135,9 @@ class StateTest(varn_e2e.VarnTest):
             f.write(FOX)
         with open(os.path.join(v.folder, "three.txt"), "wb") as f:
             f.write(THREE)
+        os.makedirs(os.path.join(v.folder, "sub"))
+        with open(os.path.join(v.folder, "sub", "deep.txt"), "wb") as f:
+            f.write(FOX)
         v.start()
         self.check_table(v, [
             ("$timezone", "0"),
@@ -113,12 +159,45 @@ class StateTest(varn_e2e.VarnTest):
             ("$isfile(fox.txt) $isdir(logs) $exists(missing.txt)", "$true $true $false"),
             ("$nopath($varnini)", "varn.ini"),
         ])
-        # No mixer on this machine: /vol fails with its message, $vol knows nothing, and the
-        # program goes on.
-        v.cmd("/vol -v 30000")
-        message = "* /vol: no mixer device or line to change"
-        self.assertEqual(v.eval("$fline(Status Window,%s*,0)" % message), (1, "1"))
-        self.assertEqual(v.eval("$len($vol(master)) $len($vol(wav).mute)"), (1, "0 0"))
+        # No mixer on this machine: /vol gives up without a word and the line goes on; $vol
+        # reads 0 and "$false".
+        self.assertEqual(v.cmd("//vol -w 5 | echo -s AFTERVOL"), 1)
+        self.assertEqual(v.eval("$line(Status Window,$line(Status Window,0))"), (1, "AFTERVOL"))
+        self.assertEqual(v.eval("$fline(Status Window,*/vol*,0)"), (1, "0"))
+        self.assertEqual(v.eval("$vol(master) $vol(wav).mute"), (1, "0 $false"))
+        # A relative folder is searched in the program folder and found files are named by
+        # their full path.
+        self.assertEqual(v.eval("$findfile(sub,*.txt,0)"), (1, "1"))
+        self.assertEqual(v.eval("$findfile(sub,*.txt,1)"), v.eval("$varndir $+ sub\\deep.txt"))
+        self.assertEqual(v.eval("$finddir(.,sub,1)"), v.eval("$varndir $+ sub"))
+        self.assertEqual(v.close(), 0)
+
+    def test_sfile_shows_its_button_text(self):
+        v = self.launch(ini=INI)
+        rows = [
+            # the identifier, the dialog's title, the text of its OK button
+            ("$sfile($varndir,Choose a file,&Pick)", "Varn Choose a file", "&Pick"),
+            ("$sfile($varndir,Plain)", "Varn Plain", None),
+        ]
+        for text, title, button in rows:
+            # The dialog is modal: the request waits for it while the test looks at it.
+            asked = subprocess.Popen(["wine", varn_e2e.VARNCTL_EXE, "eval", "< " + text + " >"],
+                                     env=v.environment(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, errors="replace")
+            try:
+                r = v.ctl("dialog", title, "wait")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                shown = v.ctl("dialog", title, "gettext", 1).stdout.strip()
+                if button:
+                    self.assertEqual(shown, button, text)
+                else:
+                    self.assertNotEqual(shown, "", text)
+                self.assertEqual(v.ctl("dialog", title, "click", 2).returncode, 0)
+                out, err = asked.communicate(timeout=60 * varn_e2e.PATIENCE)
+            finally:
+                if asked.poll() is None:
+                    asked.kill()
+            self.assertIn("<  >", out, err)
         self.assertEqual(v.close(), 0)
 
 

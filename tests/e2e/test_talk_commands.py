@@ -124,6 +124,28 @@ class TalkTest(varn_e2e.VarnTest):
             v.screenshot("commands")
             self.assertEqual(v.close(), 0)
 
+    def test_a_userhost_reply_without_user_or_host_drops_its_action(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_CONFIRM, args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            self.wait_shown(v, STATUS, "End of MOTD")
+            for reply in ("h3=+@", "h3=+user@", "h3*=-@host.example", "h3=+"):
+                mark = server.mark()
+                self.assertEqual(v.cmd("/ban #zz h3"), 1, reply)
+                self.assertEqual(server.wait_for_line("USERHOST", 10, since=mark), "USERHOST h3")
+                server.send_line(":irc.test 302 VarnTest :" + reply)
+                self.wait_shown(v, STATUS, "* /ban: no usable address for h3")
+                self.cmd(v, "/clear -s")
+                # Nothing was sent for it: the next line the server gets is the next ban's.
+                self.assertEqual(v.cmd("/ban #zz h4"), 1, reply)
+                server.wait_for_line("USERHOST h4", 10, since=mark)
+                server.send_line(":irc.test 302 VarnTest :h4=+u@h4.example")
+                self.assertEqual(
+                    server.wait_for_line(lambda t: t.startswith("MODE"), 10, since=mark),
+                    "MODE #zz +b *!*@h4.example", reply)
+            self.assertEqual(v.close(), 0)
+
     def test_errors_name_the_command_and_stop_the_script(self):
         v = self.launch(ini=NO_CONFIRM)
         rows = [
@@ -278,6 +300,29 @@ class TalkTest(varn_e2e.VarnTest):
             vera.send("JOIN #auto")
             vera.wait_for_line(lambda l: " MODE #auto +v Vera" in l, 20, since=mark)
             self.assertEqual(v.close(), 0)
+
+    def test_list_commands_find_an_entry_whose_mask_matches_the_address(self):
+        v = self.launch(ini=NO_CONFIRM)
+        for command, name in (("/aop", "auto-op"), ("/avoice", "auto-voice"),
+                              ("/protect", "protect")):
+            identifier = "$" + command[1:]
+            # A stored wildcard mask is found for an address it covers: the entry changes.
+            self.cmd(v, command + " -a *!*@*.org #a,#b")
+            self.cmd(v, command + " -r bob!*@x.org #a")
+            self.assertEqual(self.last_line(v, STATUS),
+                             "*** Updated %s channels for bob!*@x.org" % name)
+            self.assertEqual(v.eval(identifier + "(0) " + identifier + "(1).type"), (1, "1 #b"))
+            self.cmd(v, command + " -r Bob!*@X.org")
+            self.assertEqual(self.last_line(v, STATUS),
+                             "*** Removed bob!*@x.org from %s list" % name)
+            self.assertEqual(v.eval(identifier + "(0)"), (1, "0"))
+            # An address no entry covers is still not there.
+            self.cmd(v, command + " -a *!*@*.org")
+            self.cmd(v, command + " -r bob!*@x.net")
+            self.assertEqual(self.last_line(v, STATUS), "*** bob!*@x.net isn't in %s list" % name)
+            self.cmd(v, command + " -r *!*@*.org")
+            self.assertEqual(v.eval(identifier + "(0)"), (1, "0"))
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":

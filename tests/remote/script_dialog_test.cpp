@@ -399,6 +399,9 @@ TEST_F(ScriptDialogFixture, FilterReadsAndFillsDialogControls) {
   EXPECT_EQ("pear,plum", eval("$didtok(one,2)"));
   ASSERT_EQ(1, run("/filter -ion one 9 one 8 *g"));
   EXPECT_EQ("apple,avocado,3 fig", eval("$didtok(one,8)"));
+  // An edit field takes the lines after its own, one a line.
+  ASSERT_EQ(1, run("/filter -io one 2 one 9 *"));
+  EXPECT_EQ("5 fig plum", eval("$did(one,9).lines $did(one,9,3) $did(one,9,5)"));
 
   const struct {
     const char* line;
@@ -407,7 +410,6 @@ TEST_F(ScriptDialogFixture, FilterReadsAndFillsDialogControls) {
       {"/filter -io nobody 2 one 8 *", "* /filter: invalid window"},
       {"/filter -io one 2 one 77 *", "* /filter: invalid window"},
       {"/filter -io one 4000 one 8 *", "* /filter: invalid parameters"},
-      {"/filter -io one 2 one 9 *", "* /filter: invalid window"},   // an edit field takes no items
   };
   for (const auto& c : refused) {
     std::string printed;

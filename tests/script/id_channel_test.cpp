@@ -48,7 +48,7 @@ TEST_F(IdChannelTest, NicksByStatus) {
       {"$nick(#c,0,+%)", "3"},    {"$nick(#c,1,+,@)", "voice"},   {"$opnick(#c,0)", "2"},
       {"$nopnick(#c,1)", "half"}, {"$vnick(#c,2)", "voice"},      {"$nvnick(#c,0)", "3"},
       {"$hnick(#c,1)", "half"},   {"$nhnick(#c,0)", "4"},         {"$rnick(#c,0)", "1"},
-      {"$rnick(#c,1)", "plain"},  {"$nick(#none,0)", ""},         {"$nick(#c,-1)", ""},
+      {"$rnick(#c,1)", "plain"},  {"$nick(#none,0)", ""},         {"$nick(#c,-1)", "FAILED: * Invalid parameters: $nick"},
   });
   EXPECT_EQ(value("$nick(#c)"), "FAILED: * Invalid parameters: $nick");
   EXPECT_EQ(value("$opnick(#c,1,@)"), "FAILED: * Invalid parameters: $opnick");

@@ -1,10 +1,9 @@
-// Volume control on a machine whose sound system offers no mixer: /vol fails with its
-// message and changes nothing, $vol knows nothing.
+// Volume control on a machine whose sound system offers no mixer: /vol gives up quietly and
+// is done, $vol reads 0 and "$false".
 #include <windows.h>
 #include <mmsystem.h>
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@
 namespace {
 
 // Runs /vol with the words after it (each keeps the blank before it, as cmd_argv gives them).
-int vol(std::initializer_list<const char*> words) {
+int vol(const std::vector<const char*>& words) {
   std::vector<char*> argv = {const_cast<char*>("vol")};
   for (const char* word : words) argv.push_back(const_cast<char*>(word));
   argv.push_back(nullptr);
@@ -24,16 +23,15 @@ int vol(std::initializer_list<const char*> words) {
 
 TEST(Volume, WithoutAMixer) {
   if (mixerGetNumDevs() != 0) GTEST_SKIP() << "this machine has a mixer device";
-  EXPECT_EQ(vol({" -v", " 30000"}), 0);
-  EXPECT_STREQ(error_text, "* /vol: no mixer device or line to change");
-  EXPECT_EQ(vol({" -wmu1"}), 0);
-  EXPECT_STREQ(error_text, "* /vol: no mixer device or line to change");
-  // Nothing asked of the mixer: nothing fails.
-  EXPECT_EQ(vol({" -w"}), 1);
-  EXPECT_EQ(vol({" -m", " -5"}), 1);
-  EXPECT_EQ(vol({" 30000"}), 1);
-  EXPECT_STREQ(error_text, "");
-  EXPECT_EQ(text_value("$len($vol(master)) $len($vol(mp3)) $len($vol(wav).mute)"), "0 0 0");
+  const std::vector<std::vector<const char*>> cases = {
+      {" -v", " 30000"}, {" -wmu1"}, {" -vu2", " 40000"}, {" -w"}, {" -m", " -5"}, {" 30000"},
+  };
+  for (const auto& words : cases) {
+    EXPECT_EQ(vol(words), 1) << words[0];
+    EXPECT_STREQ(error_text, "") << words[0];
+  }
+  EXPECT_EQ(text_value("$vol(master) $vol(mp3) $vol(mid) $vol(wav).mute $vol(master).mute"),
+            "0 0 0 $false $false");
   EXPECT_EQ(text_value("$vol"), "$vol");
 }
 
