@@ -20,7 +20,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/finger.h"
 #include "irc/server.h"
 #include "remote/events.h"

@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server.h"
 #include "ui/child_window.h"
 

@@ -4,16 +4,16 @@
 
 #include "app/frame.h"
 #include "app/startup.h"
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/browser.h"
-#include "core/connection.h"
+#include "core/connect_request.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/script_events.h"
 #include "core/script_service.h"
 #include "core/line_list.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "commands/connection.h"
 #include "commands/ctcp.h"
@@ -82,7 +82,7 @@ void app_hooks_install() {
   script_event_hooks.user_level_of = users_level_of;
   script_event_hooks.user_line_match = users_line_match;
 
-  // The agent's speech of events (core/agent_speech.h).
+  // The agent's speech of events (core/speech_hooks.h).
   agent_speech_hooks.event_field = agent_field_on;
   agent_speech_hooks.event_enabled = agent_group_on;
   agent_speech_hooks.window_speaks = agent_window_on;
@@ -91,7 +91,7 @@ void app_hooks_install() {
   agent_speech_hooks.speak_group_event = agent_say_group_event;
   agent_speech_hooks.speak_mode = agent_say_mode;
 
-  // The start of a connection (core/connection.h).
+  // The start of a connection (core/connect_request.h).
   connection_hooks.begin = connection_begin;
   connection_hooks.to_target = connection_to_target;
 

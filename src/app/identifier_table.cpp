@@ -15,7 +15,7 @@
 #include "script/base.h"
 #include "script/binvar.h"
 #include "script/calc.h"
-#include "script/encoding.h"
+#include "script/id_encoding.h"
 #include "script/file_access.h"
 #include "script/filter.h"
 #include "script/hash_table.h"

@@ -2,7 +2,7 @@
 // the evaluator answers itself), in the order they are compared within each first letter.
 // The program installs it into the evaluator at start-up (app/tables.cpp).
 #pragma once
-#include "script/identifier_table.h"
+#include "script/identifier_names.h"
 
 extern const identifier_entry identifier_table[];
 extern const int identifier_table_size;

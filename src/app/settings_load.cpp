@@ -9,7 +9,7 @@
 #include "core/app.h"
 #include "core/layers.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"

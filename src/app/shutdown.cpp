@@ -14,7 +14,7 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "dcc/get.h"

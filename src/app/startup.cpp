@@ -20,7 +20,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_server.h"
 #include "irc/chanmodes.h"

@@ -4,8 +4,8 @@
 #include "commands/command_table.h"
 #include "commands/passthrough.h"
 #include "commands/text_line.h"
-#include "script/command_table.h"
-#include "script/identifier_table.h"
+#include "script/command_names.h"
+#include "script/identifier_names.h"
 
 void tables_install() {
   command_builtins_install(command_table, command_table_size);

@@ -2,7 +2,7 @@
 #include "app/tick.h"
 
 #include "commands/ctcp.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"

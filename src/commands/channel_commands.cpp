@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/command_common.h"
-#include "core/connection.h"
+#include "core/connect_request.h"
 #include "commands/list_menus.h"
 #include "commands/message_commands.h"
 #include "commands/message_split.h"
@@ -20,7 +20,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
@@ -39,7 +39,7 @@
 #include "script/command.h"
 #include "script/protect.h"
 #include "script/userhost.h"
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 #include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"

@@ -7,12 +7,12 @@
 #include <string.h>
 
 #include "commands/ctcp.h"
-#include "core/connection.h"
+#include "core/connect_request.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/command_line.h"
 #include "irc/flood.h"

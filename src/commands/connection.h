@@ -1,5 +1,5 @@
 // The start of a connection: the bodies of server_connect_begin and server_connect_target
-// (core/connection.h), set as their hooks at start-up.
+// (core/connect_request.h), set as their hooks at start-up.
 #pragma once
 
 struct link_target;

@@ -6,13 +6,13 @@
 #include <string.h>
 #include <time.h>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/options_irc.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
@@ -24,7 +24,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/editbox_input.h"
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 #include "ui/nick_colours.h"

@@ -11,7 +11,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
 #include "dcc/chat.h"

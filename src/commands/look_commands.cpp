@@ -7,7 +7,7 @@
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "script/command.h"
 #include "script/id_window.h"
 #include "ui/colours.h"

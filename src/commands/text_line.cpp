@@ -11,7 +11,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "irc/channel.h"

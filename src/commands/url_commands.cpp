@@ -7,7 +7,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/shell.h"
 #include "script/command.h"
 #include "ui/mouse_strings.h"

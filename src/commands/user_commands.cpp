@@ -21,7 +21,7 @@
 #include "script/user_list.h"
 #include "script/user_masks.h"
 #include "script/userhost.h"
-#include "script/wildcard.h"
+#include "core/wildcard.h"
 #include "ui/colours.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/layout.h"
 #include "core/registry.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"

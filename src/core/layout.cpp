@@ -8,7 +8,7 @@
 #include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 
 void (*window_pos_ontop_set)(HWND window, int on);
 

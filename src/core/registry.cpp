@@ -9,7 +9,7 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 
 int layers_percent;
 int layers_enable[LAYERS_TYPES];

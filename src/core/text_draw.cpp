@@ -7,7 +7,7 @@
 #include "core/palette.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 
 int& line_spacing_global = option_values[OPT_LINE_SPACING / 100][OPT_LINE_SPACING % 100];

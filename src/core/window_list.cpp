@@ -3,7 +3,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 
 // The records of the child windows and their list (window_list); creating, activating and
 // closing the windows is the interface's (ui/window.cpp, ui/window_create.cpp).

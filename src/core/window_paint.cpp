@@ -5,7 +5,7 @@
 #include "core/layout.h"
 #include "core/palette.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 
 window_paint_layers_rec window_paint_layers;

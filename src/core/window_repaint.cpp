@@ -3,7 +3,7 @@
 #include "core/ids.h"
 #include "core/layout.h"
 #include "core/stage_clock.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 
 int window_paint_deferred;

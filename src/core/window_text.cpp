@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "core/stage_clock.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 
 
 // ---------------------------------------------------------------- print attributes

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_options.h"

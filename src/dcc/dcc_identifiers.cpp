@@ -5,7 +5,7 @@
 
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/clicks.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/script_file.h"
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"

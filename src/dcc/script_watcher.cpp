@@ -8,7 +8,7 @@
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/dialog.h"
 #include "core/script_file.h"
 #include "script/command.h"

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "dcc/dcc_strings.h"

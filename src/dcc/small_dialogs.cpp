@@ -7,13 +7,13 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/connection.h"
+#include "core/connect_request.h"
 #include "core/dialog.h"
 #include "core/ids.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/command_line.h"
 #include "irc/finger.h"
 #include "irc/server.h"

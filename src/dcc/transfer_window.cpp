@@ -6,7 +6,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/get.h"

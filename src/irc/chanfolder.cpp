@@ -7,7 +7,7 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/channel.h"
 #include "irc/server.h"
 #include "irc/server_features.h"

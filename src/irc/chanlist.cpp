@@ -13,7 +13,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/chanfolder.h"
 #include "irc/parser.h"

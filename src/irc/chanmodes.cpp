@@ -9,7 +9,7 @@
 #include "core/ids.h"
 #include "core/line_list.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
 #include "irc/duration.h"

@@ -8,7 +8,7 @@
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/ial.h"
 #include "irc/server_features.h"
 #include "ui/nicklist.h"

@@ -7,7 +7,7 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
 #include "irc/duration.h"

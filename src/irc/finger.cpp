@@ -11,7 +11,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/ial.h"
 #include "irc/ports.h"

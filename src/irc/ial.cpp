@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/notify.h"
 #include "irc/numerics.h"
 #include "irc/server.h"

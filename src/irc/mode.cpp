@@ -9,11 +9,11 @@
 #include <climits>
 #include <vector>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
 #include "irc/ial.h"

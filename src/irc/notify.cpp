@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/options_irc.h"
@@ -14,7 +14,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/ial.h"
 #include "irc/parser.h"

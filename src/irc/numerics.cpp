@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/join_pending.h"
@@ -17,7 +17,7 @@
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"

@@ -15,7 +15,7 @@
 #include "core/script_events.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "script/command.h"
 #include "script/command_args.h"

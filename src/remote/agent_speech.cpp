@@ -1,6 +1,6 @@
 // The first agent character reads IRC activity aloud: each event becomes a sentence of the
 // string table, other users' text is made plain, and the speech tag goes in front.
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/agent.h"
 #include "remote/agent_speech.h"
 

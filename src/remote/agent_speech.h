@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The bodies of the functions of core/agent_speech.h, set as its hooks at start-up:
+// The bodies of the functions of core/speech_hooks.h, set as its hooks at start-up:
 // agent_event_field, agent_event_enabled, agent_window_speaks, agent_speak_event,
 // agent_speak_window_event, agent_speak_group_event and agent_speak_mode.
 int agent_field_on(int group, int field);

@@ -1,6 +1,6 @@
 #include "remote/custom_window.h"
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/picture.h"
 
 int custom_window_create_options;

@@ -5,7 +5,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/editbox_input.h"
 #include "remote/remote_identifiers.h"
 #include "script/command.h"

@@ -9,7 +9,7 @@
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server.h"
 #include "remote/events.h"
 #include "script/command.h"

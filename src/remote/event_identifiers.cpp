@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "dcc/send.h"

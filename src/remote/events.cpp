@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "dcc/get.h"
 #include "dcc/send.h"

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/chanfolder.h"
 #include "irc/channel.h"

@@ -13,7 +13,7 @@
 #include "core/ids.h"
 #include "core/layout.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "dcc/small_dialogs.h"

@@ -14,7 +14,7 @@
 #include "core/ids.h"
 #include "core/line_list.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/server_features.h"
 #include "remote/events.h"

@@ -4,7 +4,7 @@
 
 #include "core/script_events.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/chat.h"
 #include "remote/editbox_input.h"
 #include "remote/play.h"

@@ -9,7 +9,7 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/parser.h"
 #include "irc/server.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/line_list.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "script/user_masks.h"
 
 extern line_list* autoop_list;   // [autoop] "n0", "n1", ...

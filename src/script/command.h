@@ -174,7 +174,7 @@ constexpr unsigned SCRIPT_BREAK_READ_MS = 20;
 extern SHORT(WINAPI* script_break_key_state)(int key);
 extern DWORD(WINAPI* script_break_clock)();
 
-// ---- the built-in command table (installed at start-up: script/command_table.h)
+// ---- the built-in command table (installed at start-up: script/command_names.h)
 // The index of the built-in command of a name (compared without case, in table order within
 // its first letter; "timer" by its first five letters), or -1.
 int command_builtin_find(const char* name);

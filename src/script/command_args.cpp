@@ -1,6 +1,6 @@
 #include "script/command_args.h"
 #include <cstdio>
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "script/command.h"
 
 int window_is_printable(HWND window) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
 #include "script/command_args.h"

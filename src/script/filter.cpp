@@ -13,7 +13,7 @@
 #include "core/line_list.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "remote/regex.h"
 #include "script/command.h"

@@ -8,7 +8,7 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server_features.h"
 #include "script/crc32.h"
 #include "script/id_state.h"

@@ -11,7 +11,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/ial.h"
 #include "script/id_state.h"
 #include "script/id_text.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "script/command_args.h"
 

@@ -12,7 +12,7 @@
 #include "core/app.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "script/command.h"
 #include "script/command_args.h"

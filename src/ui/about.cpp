@@ -11,7 +11,7 @@
 #include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 #include "ui/pictures.h"

@@ -16,7 +16,7 @@
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/ids.h"
 #include "resource.h"
 #include "ui/nick_colours.h"

@@ -9,7 +9,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/pictures.h"

@@ -9,7 +9,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server_features.h"
 #include "ui/hotlink.h"
 #include "ui/list_windows.h"

@@ -8,7 +8,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/window.h"
 
 // The colour chooser's hook is exported by its plain name: a linker directive, so that the

@@ -12,7 +12,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/notify.h"
 #include "irc/parser.h"

@@ -9,7 +9,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/editbox_input.h"
 #include "remote/editor.h"
 #include "ui/child_window.h"

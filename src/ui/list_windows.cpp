@@ -3,7 +3,7 @@
 #include "core/app.h"
 #include "core/ids.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/completion.h"
 #include "ui/mouse.h"
 #include "ui/popup_menu.h"

@@ -11,7 +11,7 @@
 #include "core/ini_cache.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/server.h"
 #include "ui/colours.h"

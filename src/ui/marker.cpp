@@ -10,7 +10,7 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "ui/colours.h"

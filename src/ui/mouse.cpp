@@ -6,7 +6,7 @@
 
 #include "core/app.h"
 #include "core/ids.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/clicks.h"
 #include "ui/hotlink.h"
 #include "ui/popup_menu.h"

@@ -8,7 +8,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/event_sounds.h"
 #include "ui/sound.h"
 #include "ui/switchbar.h"

@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
 #include "irc/notify.h"

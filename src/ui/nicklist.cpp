@@ -10,7 +10,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server_features.h"
 #include "ui/colours.h"
 #include "ui/window.h"

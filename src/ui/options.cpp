@@ -14,7 +14,7 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "resource.h"
 #include "ui/clicks.h"

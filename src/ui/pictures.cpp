@@ -11,7 +11,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/switchbar.h"

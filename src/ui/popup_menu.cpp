@@ -14,7 +14,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/server_features.h"
 #include "remote/popup_files.h"

@@ -6,7 +6,7 @@
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"

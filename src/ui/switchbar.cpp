@@ -8,7 +8,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "ui/background.h"
 #include "ui/colours.h"

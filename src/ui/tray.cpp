@@ -11,7 +11,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server.h"
 #include "ui/lock.h"
 #include "ui/toolbar.h"

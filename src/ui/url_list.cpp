@@ -13,7 +13,7 @@
 #include "core/script_service.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/file_dialog.h"
 #include "remote/shell.h"

@@ -1,12 +1,12 @@
 // The window system's part of the window records: creating the windows of each kind,
 // activating and closing them, their system menu and per-window switches, and freeing the
-// records. The records themselves and their list are core/window.h.
+// records. The records themselves and their list are core/window_rec.h.
 #pragma once
 #include <windows.h>
 
 #include <cstddef>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 
 struct dcc_chat_rec;
 struct irc_message;

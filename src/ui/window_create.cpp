@@ -11,7 +11,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "dcc/transfer_window.h"
 #include "irc/chanlist.h"

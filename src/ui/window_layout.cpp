@@ -4,7 +4,7 @@
 
 #include "core/app.h"
 #include "core/layout.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "remote/custom_window.h"
 #include "ui/background.h"
 #include "ui/switchbar.h"

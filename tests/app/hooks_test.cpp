@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "core/app.h"
 #include "core/browser.h"
-#include "core/connection.h"
+#include "core/connect_request.h"
 #include "core/dialog.h"
 #include "core/layout.h"
 #include "core/line_list.h"

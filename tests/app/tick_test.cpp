@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/line_list.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "dcc/chat.h"
 #include "dcc/dcc_common.h"

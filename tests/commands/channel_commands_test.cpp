@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/channel.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"

@@ -11,7 +11,7 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/dcc_common.h"
 #include "irc/server.h"
 #include "irc/server_list.h"

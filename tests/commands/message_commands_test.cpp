@@ -10,7 +10,7 @@
 
 #include "commands/message_commands.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/numerics.h"
 #include "irc/server.h"
 #include "irc/server_features.h"

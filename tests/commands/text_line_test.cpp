@@ -8,7 +8,7 @@
 
 #include "commands/text_line.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "script/command.h"

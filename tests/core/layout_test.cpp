@@ -6,7 +6,7 @@
 
 #include "core/layout.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/window.h"
 #include "window_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "../core/window_fixture.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "dcc/small_dialogs.h"
 #include "irc/command_line.h"
 #include "irc/server.h"

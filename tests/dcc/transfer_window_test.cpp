@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "dcc/transfer_window.h"
 #include "ui/window.h"

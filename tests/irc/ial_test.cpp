@@ -12,7 +12,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/settings.h"
 #include "irc/ial.h"
 #include "irc/server.h"

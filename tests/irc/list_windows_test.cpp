@@ -10,7 +10,7 @@
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/chanlist.h"
 #include "irc/links.h"
 #include "irc/parser.h"

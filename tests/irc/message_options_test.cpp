@@ -12,7 +12,7 @@
 #include "core/app.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
 #include "irc/messages.h"

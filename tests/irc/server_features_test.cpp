@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/channel.h"
 #include "irc/parser.h"
 #include "irc/server.h"

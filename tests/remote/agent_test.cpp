@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 #include "remote/agent.h"
 #include "remote/agent_speech.h"
 #include "remote/voice.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/mode.h"
 #include "script/identifier.h"
 #include "ui/window.h"

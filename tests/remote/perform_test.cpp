@@ -13,7 +13,7 @@
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/channel.h"
 #include "irc/server.h"
 #include "remote/perform.h"

@@ -9,7 +9,7 @@
 
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "remote/picture.h"
 #include "script/eval_fixture.h"

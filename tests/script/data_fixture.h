@@ -13,7 +13,7 @@
 #include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "remote/script_files.h"
 #include "script/alias.h"

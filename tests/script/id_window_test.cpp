@@ -10,7 +10,7 @@
 
 #include "../irc/channel_fixture.h"
 #include "core/app.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "script/alias.h"
 #include "script/eval_fixture.h"

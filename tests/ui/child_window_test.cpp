@@ -12,7 +12,7 @@
 #include "core/app.h"
 #include "core/script_events.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "irc/server.h"

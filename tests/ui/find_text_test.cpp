@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "ui/find_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "core/window_text.h"
 #include "ui/hotlink.h"

@@ -8,7 +8,7 @@
 
 #include "core/app.h"
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "irc/server.h"
 #include "irc/server_features.h"

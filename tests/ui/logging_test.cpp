@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_fixture.h"
 #include "irc/server.h"
 #include "script/identifier.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/options.h"
 #include "ui/window.h"
 

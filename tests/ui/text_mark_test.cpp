@@ -7,7 +7,7 @@
 
 #include "script/crc32.h"
 #include "core/line_list.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/text_mark.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "script/encoding.h"
+#include "script/id_encoding.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "remote/script_files.h"
 #include "script/binvar.h"
 #include "script/command.h"
-#include "script/encoding.h"
+#include "script/id_encoding.h"
 #include "script/eval_fixture.h"
 #include "script/identifier.h"
 #include "script/variables.h"

@@ -1,6 +1,6 @@
 // The speech of IRC events as the floors below the agent call it: each call goes through the
 // hook the agent is given at start-up.
-#include "core/agent_speech.h"
+#include "core/speech_hooks.h"
 
 agent_speech_hooks_rec agent_speech_hooks;
 

@@ -1,4 +1,4 @@
-#include "core/connection.h"
+#include "core/connect_request.h"
 
 connection_hooks_rec connection_hooks;
 
