@@ -56,6 +56,36 @@ class UntrustedInputTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$calc(2+3)"), "5")
         self.assertEqual(v.close(), 0)
 
+    def test_a_ctrl_z_in_a_script_or_the_variables_cuts_nothing(self):
+        v = self.launch()
+        # A script whose second line holds a Ctrl-Z: every line of it is loaded.
+        with open(os.path.join(v.folder, "cut.vrn"), "wb") as f:
+            f.write(b"alias first return one\r\nalias second return t" + CTRL_Z +
+                    b"wo\r\nalias third return three\r\n")
+        self.assertEqual(v.cmd("/load -rs cut.vrn"), 1)
+        self.assertEqual(self.value(v, "$third"), "three")
+        self.assertEqual(self.value(v, "$len($second)"), "4")
+        # A variable holding one, saved: the variables after it come back at the next start,
+        # and the file keeps them after another save.
+        self.assertEqual(v.cmd("//set %b2 x $+ $chr(26) $+ y"), 1)
+        self.assertEqual(v.cmd("/set %c3 z"), 1)
+        self.assertEqual(v.cmd("/saveini"), 1)
+        self.assertEqual(v.close(), 0)
+        for start in range(2):
+            v.log = open(os.path.join(varn_e2e.OUT, v.name + ".log"), "a")
+            v.start()
+            self.assertEqual(self.value(v, "%c3"), "z", "start %d" % start)
+            self.assertEqual(self.value(v, "$asc($mid(%b2,2,1)) $len(%b2)"), "26 3")
+            self.assertEqual(self.value(v, "$third"), "three")
+            self.assertEqual(v.cmd("/saveini"), 1)
+            self.assertEqual(v.close(), 0)
+        with open(os.path.join(v.folder, "remote.ini"), "rb") as f:
+            saved = f.read()
+        self.assertIn(b"%b2 x" + CTRL_Z + b"y", saved)
+        self.assertIn(b"%c3 z", saved)
+        with open(os.path.join(v.folder, "cut.vrn"), "rb") as f:
+            self.assertIn(b"alias third return three", f.read())
+
 
 if __name__ == "__main__":
     varn_e2e.main()
