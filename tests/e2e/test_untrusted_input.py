@@ -86,6 +86,30 @@ class UntrustedInputTest(varn_e2e.VarnTest):
         with open(os.path.join(v.folder, "cut.vrn"), "rb") as f:
             self.assertIn(b"alias third return three", f.read())
 
+    def test_device_names_are_refused_by_drawsave_and_write(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/window -p @pic 0 0 200 100"), 1)
+        before = set(os.listdir(v.folder))
+        # Ports, printers and the like, also with an extension, blanks or a superscript
+        # digit (185, 178 and 179 in the code page): refused as no file, nothing written.
+        lines = [
+            "/drawsave @pic COM1",
+            "/drawsave @pic aux.log",
+            "/drawsave @pic COM1 .txt",
+            "//drawsave @pic LPT $+ $chr(178)",
+            "//write COM $+ $chr(185) x",
+            "//write lpt $+ $chr(179) $+ .txt x",
+        ]
+        for number, line in enumerate(lines, 1):
+            self.assertEqual(v.cmd(line), 0, line)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.count(v, "*is a device, not a file*") >= number, 15), line)
+        self.assertEqual(set(os.listdir(v.folder)), before)
+        # A file of its own is still written.
+        self.assertEqual(v.cmd("/drawsave @pic picture"), 1)
+        self.assertTrue(os.path.exists(os.path.join(v.folder, "picture.bmp")))
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
