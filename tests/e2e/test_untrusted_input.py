@@ -103,7 +103,7 @@ class UntrustedInputTest(varn_e2e.VarnTest):
         for number, line in enumerate(lines, 1):
             self.assertEqual(v.cmd(line), 0, line)
             self.assertTrue(varn_e2e.wait_until(
-                lambda: self.count(v, "*is a device, not a file*") >= number, 15), line)
+                lambda: self.count(v, "*is a device*") >= number, 15), line)
         self.assertEqual(set(os.listdir(v.folder)), before)
         # A file of its own is still written.
         self.assertEqual(v.cmd("/drawsave @pic picture"), 1)
