@@ -58,6 +58,7 @@ void connection_begin(const char* server, int kind) {
   c.data_left = 0;
   c.read_paused = 0;
   c.line_length = 0;
+  c.line_cut = 0;
 
   if (winsock_starting) {
     status_info("*** Still trying to initialize Winsock...");

@@ -148,6 +148,15 @@ int file_is_device(const char* name) {
   if (length == 4 && (!_strnicmp(stem, "com", 3) || !_strnicmp(stem, "lpt", 3)) &&
       stem[3] >= '0' && stem[3] <= '9')
     return 1;
+  // The system takes the superscript digits one to three for digits as well ("COM¹",
+  // "LPT³"). They are told in the code page the file functions read names in (in the ANSI
+  // code page 1252 the bytes B9, B2 and B3; in UTF-8 two bytes each).
+  if (length > 3 && length <= 8 && (!_strnicmp(stem, "com", 3) || !_strnicmp(stem, "lpt", 3))) {
+    wchar_t digit[8];
+    int n = MultiByteToWideChar(AreFileApisANSI() ? CP_ACP : CP_OEMCP, MB_ERR_INVALID_CHARS,
+                                stem + 3, static_cast<int>(length - 3), digit, 8);
+    if (n == 1 && (digit[0] == 0x00B9 || digit[0] == 0x00B2 || digit[0] == 0x00B3)) return 1;
+  }
   if (!*base) return 0;
 
   HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

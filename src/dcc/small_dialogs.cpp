@@ -726,6 +726,8 @@ void* dib_from_bitmap(HBITMAP bitmap, HPALETTE palette, size_t* size) {
 int dib_write_file(const char* path, const void* dib, size_t size) {
   if (!path || !path[0] || !dib || size < sizeof(BITMAPINFOHEADER) || size > 0x7FFFFFFF - 14)
     return 0;
+  // Never a device: a port or printer could hold the writer for long, and is no file.
+  if (file_is_device(path)) return 0;
   const BITMAPINFOHEADER* header = static_cast<const BITMAPINFOHEADER*>(dib);
   BITMAPFILEHEADER file = {};
   file.bfType = 0x4D42;   // "BM"

@@ -671,7 +671,8 @@ void chanlist_window_fill() {
     ~running_mark() { fill_running = saved; }
   } running;
   std::string file = chanlist_current_file();
-  FILE* in = fopen(path_of(file).c_str(), "r");
+  // As bytes: a topic holding a Ctrl-Z (26) would end the list there in text mode.
+  FILE* in = fopen(path_of(file).c_str(), "rb");
   if (!in) {
     sound_beep(0);
     return;

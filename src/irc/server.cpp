@@ -705,6 +705,7 @@ void server_reset_state() {
   c.data_left = 0;
   c.read_paused = 0;
   c.line_length = 0;
+  c.line_cut = 0;
   read_ahead_drop();
   memset(c.line_buffer, 0, sizeof c.line_buffer);
   c.motd_pending = 1;
@@ -849,7 +850,15 @@ int server_on_read(LPARAM lParam) {
       }
       if (ch == '\n') {
         i++;
-        line_complete();
+        if (c.line_cut)
+          c.line_cut = 0;  // the end of a line already handed on: its rest is gone
+        else
+          line_complete();
+      } else if (c.line_cut) {
+        // The rest of a line cut at SERVER_LINE_CUT is no line of the server's: were it read
+        // as one, a peer's long message could end in a line of its own making ("PING ...",
+        // or any line with another sender's prefix). It is dropped up to the line feed.
+        while (i < got && c.receive_chunk[i] != '\n') i++;
       } else {
         // The bytes up to the next line break (or the cut) go into the line at once.
         int end = i;
@@ -860,7 +869,10 @@ int server_on_read(LPARAM lParam) {
         memcpy(c.line_buffer + c.line_length, c.receive_chunk + i, static_cast<size_t>(end - i));
         c.line_length += end - i;
         i = end;
-        if (c.line_length >= SERVER_LINE_CUT) line_complete();
+        if (c.line_length >= SERVER_LINE_CUT) {
+          c.line_cut = 1;  // before the line is handled: a reset while it runs clears it
+          line_complete();
+        }
       }
       // A handler closed or replaced the socket: the rest of the chunk is not ours.
       if (c.socket != socket) {
@@ -949,6 +961,7 @@ int server_disconnect(const char* text) {
   c.data_left = 0;
   c.read_paused = 0;
   c.line_length = 0;
+  c.line_cut = 0;
   read_ahead_drop();
   in_read_loop = 0;
   server_read_lines = 0;

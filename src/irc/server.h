@@ -6,7 +6,7 @@
 
 constexpr int SERVER_LINE_MAX = 999;       // line_buffer
 constexpr int SERVER_CHUNK_MAX = 949;      // bytes of one recv
-constexpr int SERVER_LINE_CUT = 899;       // a longer received line is handed on in pieces
+constexpr int SERVER_LINE_CUT = 899;       // a longer received line is handed on cut here
 constexpr int SERVER_LOOKUP_BUFFER = 1024; // host entries of the asynchronous lookups
 // The longest line sent without its line end: a server takes 512 bytes with CR LF.
 constexpr size_t SERVER_SEND_MAX = 510;
@@ -40,6 +40,8 @@ struct server_connection_rec {
   line_list* send_queue;    // lines waiting to be sent; tag -1 for the line in flight
   char line_buffer[SERVER_LINE_MAX];
   int line_length;
+  int line_cut;            // a line was cut at SERVER_LINE_CUT: its rest, up to the next line
+                           // feed, is dropped
   char receive_chunk[SERVER_CHUNK_MAX + 1];
   int read_paused;         // a script's DDE request is in progress
   int data_left;           // a read notification was deferred; the tick re-arms

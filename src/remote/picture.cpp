@@ -20,6 +20,7 @@
 #include "remote/remote_identifiers.h"
 #include "script/command.h"
 #include "script/command_args.h"
+#include "script/file_access.h"
 #include "script/id_state.h"
 #include "script/id_system.h"
 #include "script/id_text.h"
@@ -1108,6 +1109,8 @@ int cmd_drawsave(char** argv) {
   str_copy(shown, unquoted, sizeof shown);
   int saved = 0;
   if (draw_save_path(unquoted, path, sizeof path)) {
+    // A device ("COM1", "aux.log") is no file: writing there could wait on it for long.
+    if (script_file_refused("/drawsave", path)) return 0;
     str_copy(shown, path, sizeof shown);
     size_t size = 0;
     void* dib = dib_from_bitmap(call.rec->picture, nullptr, &size);

@@ -202,7 +202,9 @@ int play_file_load(play_request* r, char* buffer) {
   (void)buffer;
   r->position = 1;
   r->line_count = 0;
-  FILE* file = _fsopen(r->file, "rt", _SH_DENYNO);
+  // As bytes: a Ctrl-Z (26) in the text would end it in text mode (the lines' CR is dropped
+  // by the reader).
+  FILE* file = _fsopen(r->file, "rb", _SH_DENYNO);
   if (!file) return PLAY_CANNOT_OPEN;
   std::string line;
   int result = PLAY_LOADED;

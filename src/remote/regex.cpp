@@ -84,6 +84,13 @@ struct cached_pattern {
 cached_pattern pattern_cache[REGEX_CACHE_SIZE];
 unsigned long pattern_cache_clock = 0;
 
+// The machine code of every pattern runs on this stack of its own (the library's default is
+// 32 KB on the thread's stack, which nested groups on a long text soon fill). It is reserved
+// once and grows as a match needs it.
+constexpr int MACHINE_STACK_START = 32 * 1024;
+constexpr int MACHINE_STACK_MAX = 1024 * 1024;
+pcre_jit_stack* machine_stack = nullptr;
+
 // With backtracking verbs such as (*COMMIT) and (*SKIP) a result can depend on where the
 // match attempts begin, which the facts learnt by studying a pattern may move: such a pattern
 // (and any other with "(*") is matched as before, by the interpreter without them.
@@ -95,6 +102,10 @@ pcre_extra* pattern_machine_code(pcre* code, const std::string& expression) {
     // Studied, but not turned into machine code: matched as before, by the interpreter alone.
     pcre_free_study(extra);
     extra = nullptr;
+  }
+  if (extra) {
+    if (!machine_stack) machine_stack = pcre_jit_stack_alloc(MACHINE_STACK_START, MACHINE_STACK_MAX);
+    if (machine_stack) pcre_assign_jit_stack(extra, nullptr, machine_stack);
   }
   return extra;
 }
@@ -133,16 +144,44 @@ const cached_pattern* pattern_compiled(const pattern_parts& parts) {
   return oldest;
 }
 
-// One match attempt from `start`. The machine code runs on a small stack of its own; when a
-// match needs more (deep backtracking on a long text), or when it gives up where the
-// interpreter counts its steps otherwise, the interpreter matches again and its answer counts.
+// The library's interpreter calls itself once for each level of backtracking, on the stack
+// of the thread that matches. How deep it may go from here: what is left of this thread's
+// stack, less room for the library's own calls and for the system, in frames of the size
+// the library reports for itself (with some to spare).
+unsigned long interpreter_depth_limit() {
+  static long frame = 0;
+  if (!frame) {
+    // The library's own measure of one level: asked with no pattern and these two numbers.
+    int measured = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+    frame = measured < 0 ? -static_cast<long>(measured) : 0;
+    if (frame < 256) frame = 1024;  // no measure: a generous guess
+    frame += frame / 4;
+  }
+  const size_t reserve = 128 * 1024;
+  char here = 0;
+  MEMORY_BASIC_INFORMATION block;
+  if (!VirtualQuery(&here, &block, sizeof block) || !block.AllocationBase) return 100;
+  const size_t room = static_cast<size_t>(&here - static_cast<char*>(block.AllocationBase));
+  if (room <= reserve) return 1;
+  return static_cast<unsigned long>((room - reserve) / static_cast<size_t>(frame));
+}
+
+// One match attempt from `start`. The machine code runs on a stack of its own; when a match
+// needs more than it holds, or when it gives up where the interpreter counts its steps
+// otherwise, the interpreter matches again and its answer counts. The interpreter goes no
+// deeper than the stack allows: a match that would need more gives the library's error
+// for it (PCRE_ERROR_RECURSIONLIMIT), never an overflow of the stack.
 int pattern_exec(const cached_pattern* pattern, const char* text, int length, int start,
                  int* vector) {
   if (pattern->extra && regex_machine_code) {
     int rc = pcre_exec(pattern->code, pattern->extra, text, length, start, 0, vector, VECTOR_SIZE);
     if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
   }
-  return pcre_exec(pattern->code, nullptr, text, length, start, 0, vector, VECTOR_SIZE);
+  pcre_extra limits;
+  memset(&limits, 0, sizeof limits);
+  limits.flags = PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+  limits.match_limit_recursion = interpreter_depth_limit();
+  return pcre_exec(pattern->code, &limits, text, length, start, 0, vector, VECTOR_SIZE);
 }
 
 void slot_free(int i) {

@@ -83,7 +83,10 @@ line_list* list_file_load(const char* name, const char* section, int mode) {
   str_copy(path, list_file_path_buffer, sizeof path);
   if (script_file_refused(nullptr, path)) return nullptr;
   file_make_writable(path);
-  FILE* file = _fsopen(path, "rt", _SH_DENYNO);
+  // Read as bytes: in text mode the runtime ends the file at the first Ctrl-Z (byte 26),
+  // which a saved value or a line of a script may hold, and the rest would be lost. The
+  // line ends are read here either way (CR LF or LF).
+  FILE* file = _fsopen(path, "rb", _SH_DENYNO);
   if (!file) return nullptr;
   setvbuf(file, nullptr, _IOFBF, 4096);
 
@@ -158,7 +161,9 @@ int list_file_replace_section(const char* name, const char* section) {
   char path[MAX_PATH];
   str_copy(path, list_file_path_buffer, sizeof path);
   if (script_file_refused(nullptr, path)) return 0;
-  FILE* in = _fsopen(path, "rt", _SH_DENYNO);
+  // The other sections are copied byte for byte (a Ctrl-Z in them is kept, and so is
+  // everything after it).
+  FILE* in = _fsopen(path, "rb", _SH_DENYNO);
   if (!in) return 0;
   char drive[_MAX_DRIVE], dir[_MAX_DIR];
   _splitpath(path, drive, dir, nullptr, nullptr);
@@ -172,7 +177,7 @@ int list_file_replace_section(const char* name, const char* section) {
     fclose(in);
     return 0;
   }
-  FILE* out = fopen(temp, "wt");
+  FILE* out = fopen(temp, "wb");
   if (!out) {
     fclose(in);
     DeleteFileA(temp);

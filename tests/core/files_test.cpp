@@ -166,6 +166,10 @@ TEST_F(UtilFiles, Devices) {
       // A colon (and blanks) after a device name still name the device; a drive does not.
       {"COM1:", 1}, {"aux:", 1}, {"C:\\x\\lpt2 : ", 1}, {"nul::", 1}, {"C:", 0}, {"c :", 0},
       {"readme.txt:", 0}, {":", 0},
+      // Superscript one, two and three count as digits (the code page's bytes B9, B2, B3).
+      {"COM\xB9", 1}, {"com\xB2.txt", 1}, {"C:\\x\\LPT\xB3", 1}, {"lpt\xB9 :", 1},
+      {"COM\xB9\xB9", 0}, {"COM\xBC", 0}, {"COM\xB0", 0}, {"LPT\xAA", 0}, {"CON\xB9", 0},
+      {"com", 0},
   };
   for (const device_case& c : cases) EXPECT_EQ(file_is_device(c.name), c.expected) << c.name;
 

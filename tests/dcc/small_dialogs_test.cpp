@@ -138,3 +138,27 @@ TEST(ServerErrorPrompt, TheFailureIsNamedByItsStage) {
   server_error_prompt_text(FAILURE_LOST, closing.c_str(), small, sizeof small);
   EXPECT_EQ(strlen(small), sizeof small - 1);
 }
+
+// A picture is written to a file, never to a device named like one (a port, a printer, the
+// console): those are refused before anything is opened.
+TEST(PictureFile, DevicesAreRefused) {
+  BITMAPINFOHEADER dib = {};
+  dib.biSize = sizeof dib;
+  dib.biWidth = 1;
+  dib.biHeight = 1;
+  dib.biPlanes = 1;
+  dib.biBitCount = 32;
+  struct row {
+    const char* name;
+    int written;
+  };
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string file = std::string(temp) + "varn_dib_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const row rows[] = {
+      {"nul", 0}, {"NUL.bmp", 0}, {"aux.log", 0}, {"COM1 .txt", 0}, {"con", 0},
+      {"lpt\xB2.bmp", 0}, {file.c_str(), 1},
+  };
+  for (const row& r : rows) EXPECT_EQ(dib_write_file(r.name, &dib, sizeof dib), r.written) << r.name;
+  DeleteFileA(file.c_str());
+}

@@ -94,7 +94,8 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.wait_status(v, "*End of MOTD*")
             self.assertEqual(v.eval("$me"), (1, "VarnTest_"))
 
-            # A line split across reads, and one of 950 characters cut at 899.
+            # A line split across reads, and one of 950 characters cut at 899: the rest of it
+            # is no line.
             server.send(b":irc.test SPLITTEST :first half")
             time.sleep(0.5)
             server.send(b" and second half\r\n")
@@ -102,11 +103,29 @@ class ConnectionTest(varn_e2e.VarnTest):
             long_line = ":irc.test LONGTEST :" + "z" * 950
             server.send(long_line.encode() + b"\n:irc.test AFTERTEST :done\n")
             self.wait_status(v, "*AFTERTEST done*")
+            # A peer's text that reaches past the cut (a server relaying long lines) cannot
+            # make a line of its own there: no PING of its is answered, no line with another
+            # sender's prefix is read.
+            mark = server.mark()
+            forged = []
+            for number, rest in enumerate((b"PING :injected", b"\rPING :injected",
+                                           b":irc.test NOTICE VarnTest_ :FORGEDNOTICE")):
+                head = b":peer!u@h PRIVMSG VarnTest_ :"
+                text = b"%d" % number + b"w" * (899 - len(head) - 1)
+                forged.append((head + text).decode())
+                server.send(head + text + rest + b"\r\n")
+            server.send(b":irc.test AFTERFORGED :done\r\n")
+            self.wait_status(v, "*AFTERFORGED done*")
+            self.assertFalse([l for l in server.lines()[mark:] if "injected" in l])
+            self.assertEqual(self.status_count(v, "*FORGEDNOTICE*"), 0)
             log = os.path.join(v.folder, "debug.log")
             with open(log, encoding="latin-1") as f:
                 logged = [l.rstrip("\r\n") for l in f]
             self.assertIn(long_line[:899], logged)
-            self.assertIn(long_line[899:], logged)
+            self.assertNotIn(long_line[899:], logged)
+            for line in forged:  # the line up to the cut is still read
+                self.assertIn(line, logged)
+            self.assertFalse([l for l in logged if "injected" in l or "FORGEDNOTICE" in l])
             # The password never reaches the debug log.
             self.assertIn("PASS ****", logged)
             self.assertFalse([l for l in logged if "secret" in l])

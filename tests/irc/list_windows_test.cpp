@@ -180,9 +180,10 @@ TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
   chanlist_options.hide_enabled = 1;
   chanlist_options.hide_text = "*secret*";
   // Enough channels for the file to be written in more than one piece.
-  std::vector<std::string> expected = {"#a 5 first topic", "#b 0"};
+  // A topic may hold any byte, a Ctrl-Z (26) too: it does not end the file.
+  std::vector<std::string> expected = {"#a 5 first\x1a topic", "#b 0"};
   irc_parse_server_line(":srv 321 me Channel :Users Name");
-  irc_parse_server_line(":srv 322 me #a 5 :first topic");
+  irc_parse_server_line(":srv 322 me #a 5 :first\x1a topic");
   irc_parse_server_line(":srv 322 me #b 0");
   irc_parse_server_line(":srv 322 me x 3 :not a channel");
   irc_parse_server_line(":srv 322 me #secret 4 :hidden");
@@ -192,7 +193,7 @@ TEST_F(ListWindowsTest, ChannelsListFileHoldsTheSavedChannelsInOrder) {
     expected.push_back(channel + " " + users + " topic " + std::to_string(i));
   }
   irc_parse_server_line(":srv 323 me :End of /LIST");
-  FILE* in = fopen((folder + "channels.txt").c_str(), "r");
+  FILE* in = fopen((folder + "channels.txt").c_str(), "rb");
   ASSERT_NE(in, nullptr);
   std::vector<std::string> lines;
   char text[512];

@@ -179,7 +179,7 @@ TEST_F(ServerConnection, ReadLoopCutsTheStreamIntoLines) {
   pair.peer_send(":irc.test FOO one\r\n:irc.test FOO t");
   pair.wait_readable();
   server_on_read(WSAMAKESELECTREPLY(FD_READ, 0));
-  pair.peer_send("wo\n\n\r\n:irc.test FOO th\rree\n" + long_line + "\n");
+  pair.peer_send("wo\n\n\r\n:irc.test FOO th\rree\n" + long_line + "\n:irc.test FOO four\n");
   pair.wait_readable();
   server_on_read(WSAMAKESELECTREPLY(FD_READ, 0));
   std::vector<std::string> lines = debug_lines();
@@ -187,9 +187,49 @@ TEST_F(ServerConnection, ReadLoopCutsTheStreamIntoLines) {
   EXPECT_EQ(":irc.test FOO one", lines[0]);
   EXPECT_EQ(":irc.test FOO two", lines[1]);   // joined across two reads
   EXPECT_EQ(":irc.test FOO three", lines[2]); // CR inside the line dropped
-  EXPECT_EQ(long_line.substr(0, 899), lines[3]);
-  EXPECT_EQ(long_line.substr(899), lines[4]);
+  EXPECT_EQ(long_line.substr(0, 899), lines[3]);  // the rest of it is no line
+  EXPECT_EQ(":irc.test FOO four", lines[4]);
   EXPECT_EQ(1, server_connection.connected);
+}
+
+// What follows the cut of an overlong line is dropped up to its line feed, however it is
+// split across reads: a sender's text there never becomes a line of the server's.
+TEST_F(ServerConnection, TheRestOfAnOverlongLineIsNoLine) {
+  connect_pair();
+  server_connection.debug_log = 1;
+  const std::string head = ":peer!u@h NOTE me :";
+  struct row {
+    size_t text;          // bytes of the message text before the forged line
+    const char* forged;   // what follows them on the same line
+    std::vector<size_t> pieces;  // sizes of the sends the stream is split into (0: the rest)
+  };
+  const std::vector<row> rows = {
+      {899 - head.size(), "PING :injected", {0}},
+      {899 - head.size(), "\rPING :injected", {0}},
+      {2500, ":irc.test FOO forged", {0}},
+      {899 - head.size(), "PING :injected", {899, 3, 0}},
+      {1800, "PING :injected", {500, 949, 0}},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    size_t before = debug_lines().size();
+    std::string line = head + std::string(r.text, 'a' + n % 26) + r.forged;
+    std::string after = ":irc.test FOO after" + std::to_string(n++);
+    std::string stream = line + "\r\n" + after + "\r\n";
+    size_t at = 0;
+    for (size_t piece : r.pieces) {
+      size_t size = piece ? piece : stream.size() - at;
+      pair.peer_send(stream.substr(at, size));
+      at += size;
+      pair.wait_readable();
+      server_on_read(WSAMAKESELECTREPLY(FD_READ, 0));
+    }
+    std::vector<std::string> lines = debug_lines();
+    ASSERT_EQ(before + 2, lines.size()) << r.forged << " " << r.text;
+    EXPECT_EQ(line.substr(0, 899), lines[before]);
+    EXPECT_EQ(after, lines[before + 1]);
+  }
+  EXPECT_EQ("", pair.peer_read(20)) << "a forged line was answered";
 }
 
 // Streams larger than a read (lines across every kind of boundary) come out whole and in

@@ -64,6 +64,10 @@ TEST_F(PlayFixture, LoadsTheLinesTheRequestAsksFor) {
       {"", PLAY_RANDOM, 1, "", PLAY_LOADED, ""},                   // nothing to choose from
       {"0\na\nb\n", PLAY_RANDOM, 1, "", PLAY_LOADED, ""},
       {"-2\na\n", PLAY_RANDOM, 1, "", PLAY_LOADED, ""},
+      // A Ctrl-Z (26) is a byte of its line, not the end of the file.
+      {"a\x1a" "b\r\nc\r\n", PLAY_FILE, 1, "", PLAY_LOADED, "a\x1a" "b|c"},
+      {"[one]\nx\x1a\n[two]\ny\n", PLAY_TOPIC, 1, "two", PLAY_LOADED, "y"},
+      {"\x1a\nb\nc\n", PLAY_LINE, 3, "", PLAY_LOADED, "c"},
   };
   for (const load_case& c : cases) {
     play_request r = {};

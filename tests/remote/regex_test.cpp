@@ -162,6 +162,13 @@ TEST_F(Regex, MachineCodeAndInterpreterAgree) {
       {"/(b)/A", "ab"},
       {"/(b)$/E", "ab\n"},
       {"/(a) (b)/x", "ab"},
+      // Near the library's limit of steps (ten million): just under it, both answer; just
+      // over it, both stop with the limit's error (-8).
+      {"/^(a?){21}a{21}$/", std::string(21, 'a')},
+      {"/^(a?){21}a{21}$/", std::string(16, 'a')},
+      {"/^(a?){22}a{22}$/", std::string(22, 'a')},
+      {"/^(\\w+\\s?)*$/", std::string(20, 'a') + "!"},
+      {"/^(\\w+\\s?)*$/", std::string(22, 'a') + "!"},
   };
   for (const row& r : rows) {
     regex_machine_code = false;
@@ -172,6 +179,13 @@ TEST_F(Regex, MachineCodeAndInterpreterAgree) {
   // And the first row, as a script sees it.
   EXPECT_EQ(match_outcome(rows[0].pattern, rows[0].text),
             "1 agree|dog@40|0123456@44 1 the quick brown fox jumps over the lazy <dog>");
+  // The rows near the limit answer as they should.
+  EXPECT_EQ(match_outcome("/^(a?){21}a{21}$/", std::string(16, 'a')), "0  0 aaaaaaaaaaaaaaaa");
+  EXPECT_EQ(match_outcome("/^(a?){22}a{22}$/", std::string(22, 'a')).substr(0, 3), "-8 ");
+  // Where the machine code finds the answer within its own count of steps and the
+  // interpreter alone would stop at the limit, the answer found counts.
+  EXPECT_EQ(eval("$regex($str(a,20),/^(a?){25}a{25}$/) $regex($str(a,17),/^(a?){22}a{22}$/)").text,
+            "0 0");
 }
 
 // A match that needs more stack than the machine code has (deep backtracking on a long text)
@@ -196,6 +210,75 @@ TEST_F(Regex, DeepBacktrackingGivesTheInterpretersAnswer) {
   EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
   regex_machine_code = false;
   EXPECT_EQ(match_outcome(pattern.c_str(), subject), "1 agree|a@899|a@899 1 <a>");
+}
+
+// Uses about `depth` times 64 KB of the stack, then matches there.
+__attribute__((noinline)) int match_deep_in_the_stack(int depth, const char* pattern,
+                                                       const std::string& text) {
+  volatile char room[64 * 1024];
+  room[0] = static_cast<char>(depth);
+  room[sizeof room - 1] = room[0];
+  if (depth > 0) return match_deep_in_the_stack(depth - 1, pattern, text) + room[0] - depth;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.resize(1019);
+  return regex_match(nullptr, pattern, buffer.data(), buffer.size(), nullptr, "deep");
+}
+
+// Nested groups repeated over a long text: backtracking that goes a level deeper for every
+// character. Whatever the pattern and the text (up to the longest a value holds), by the
+// machine code or the interpreter alone, from the top of the stack or far down in it, a
+// match gives a number (an error number where the stack is too short), and the program
+// goes on.
+TEST_F(Regex, NestedGroupsOnLongTextsGiveANumber) {
+  struct row {
+    const char* pattern;
+    char fill;
+    int machine_code;  // what the machine code answers on every text of the table
+  };
+  const row rows[] = {
+      {"/((((a))))*/", 'a', 1},
+      {"/^((((a))))*$/", 'a', 1},
+      {"/(((((((((((a)))))))))))*/", 'a', 1},
+      {"/((a)|(b)|(c))*x/", 'a', 0},
+      {"/(?:(a)|b)*(?:(a)|b)*$/", 'a', 1},
+      {"/((((a))))*/g", 'a', 2},  // the whole text, then the empty match at its end
+  };
+  const int lengths[] = {820, 850, 900, 940, 949};
+  for (const row& r : rows) {
+    for (int length : lengths) {
+      const std::string text(static_cast<size_t>(length), r.fill);
+      for (int machine : {1, 0}) {
+        regex_machine_code = machine != 0;
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.resize(1019);
+        int count = regex_match(nullptr, r.pattern, buffer.data(), buffer.size(), nullptr, "n");
+        // With a substitution too, and with most of the stack already in use.
+        int replaced =
+            regex_match(nullptr, r.pattern, buffer.data(), buffer.size(), "<$1>", "n");
+        int deep = match_deep_in_the_stack(24, r.pattern, text);
+        for (int answer : {count, replaced, deep}) {
+          if (machine) {
+            EXPECT_EQ(answer, r.machine_code) << r.pattern << " on " << length;
+          } else if (answer < 0) {
+            // The interpreter alone answers, or stops where its stack would end.
+            EXPECT_EQ(answer, PCRE_ERROR_RECURSIONLIMIT) << r.pattern << " on " << length;
+          }
+        }
+      }
+    }
+  }
+  regex_machine_code = true;
+  // As a script sees it.
+  set("%x", "unset");
+  check_values({
+      {"$regex($str(a,850),/((((a))))*/)", "1"},
+      {"$regex($str(a,949),/((((a))))*/) $regml(0) $len($regml(1))", "1 4 1"},
+      {"$regsub($str(a,949),/((((a))))*/,<$1>,%x)", "1"},
+      {"%x", "<a>"},
+      // A pattern matched by the interpreter alone: its error where the stack would end.
+      {"$regex($str(a,949),/(*UTF8)(((((((((((a)))))))))))*/)", "-21"},
+      {"$regex($str(a,99),/(*UTF8)(((((((((((a)))))))))))*/)", "1"},
+  });
 }
 
 // A name's set is rebuilt by every match, with more or fewer, longer or shorter captured

@@ -159,6 +159,44 @@ TEST_F(ListFileTest, ANulByteIsDroppedAndTheRestOfItsLineKept) {
             (std::vector<std::string>{"alias n2 { echo -s two }", "alias n3 return three"}));
 }
 
+// A Ctrl-Z (26) is a byte like any other: it stays in its line, the lines after it are
+// loaded, and a section written into the file keeps it and everything after it.
+TEST_F(ListFileTest, ACtrlZIsKeptWithEverythingAfterIt) {
+  const std::string z = "\x1a";
+  struct row {
+    const char* name;
+    std::string content;
+    const char* section;
+    std::vector<std::string> expected;
+  };
+  const std::vector<row> rows = {
+      {"cut.vrn", "on *:TEXT:*:*:{\r\n  echo x" + z + "y\r\n}\r\n", nullptr,
+       {"on *:TEXT:*:*:{", "  echo x" + z + "y", "}"}},
+      {"alone.vrn", z + "\nafter\n", nullptr, {z, "after"}},
+      {"last.txt", "one\n" + z, nullptr, {"one", z}},
+      {"vars.ini", "[variables]\r\nn0=%b2 x" + z + "y\r\nn1=%c3 z\r\n[users]\r\nn0=1:a\r\n",
+       "[variables]", {"%b2 x" + z + "y", "%c3 z"}},
+      {"later.ini", "[users]\nn0=1:" + z + "\n[variables]\nn0=%v kept\n", "[variables]",
+       {"%v kept"}},
+  };
+  for (const row& r : rows) {
+    write_file(path(r.name), r.content);
+    EXPECT_EQ(texts(list_file_load(path(r.name).c_str(), r.section, LIST_LOAD_KEEP_EMPTY)),
+              r.expected)
+        << r.name;
+  }
+  // Saving one section copies the others byte for byte.
+  line_list* list = make({"1:*!*@host"});
+  EXPECT_EQ(list_file_write(path("vars.ini").c_str(), "[users]", list), 1);
+  line_list_free(list);
+  EXPECT_EQ(read_file(path("vars.ini")),
+            "[variables]\nn0=%b2 x" + z + "y\nn1=%c3 z\n[users]\nn0=1:*!*@host\n");
+  list = make({"%v again"});
+  EXPECT_EQ(list_file_write(path("later.ini").c_str(), "[variables]", list), 1);
+  line_list_free(list);
+  EXPECT_EQ(read_file(path("later.ini")), "[users]\nn0=1:" + z + "\n[variables]\nn0=%v again\n");
+}
+
 TEST_F(ListFileTest, PathsOfNames) {
   CreateDirectoryA((folder + "sub").c_str(), nullptr);
   write_file(folder + "sub\\in.txt", "inside\n");
