@@ -19,7 +19,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/chanlist.h"
 #include "irc/parser.h"
 #include "ui/colours.h"

@@ -20,7 +20,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "irc/channel.h"
 #include "irc/parser.h"

@@ -9,7 +9,7 @@
 
 #include "app/hooks.h"
 #include "core/app.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "ui/child_window.h"
 #include "ui/window.h"
 

@@ -19,7 +19,7 @@
 #include "core/hash_index.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "script/command.h"
 #include "script/identifier.h"
 #include "ui/colours.h"

@@ -21,7 +21,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "core/window_text.h"
 #include "ui/colours.h"
 

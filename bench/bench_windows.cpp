@@ -37,7 +37,7 @@
 #include "core/ids.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "core/window.h"
+#include "core/window_rec.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "ui/child_window.h"
