@@ -554,7 +554,18 @@ def open_from_menu(v, command, dialog=None):
     input_keys.xdotool("windowraise", window)
     input_keys.xdotool("windowfocus", window)
     keys.click(x, y)
-    keys.key("alt+" + menu_key(path[0]), menu_key(path[1]))
+    # On a loaded machine the keys may come before the frame has the focus, or the item's
+    # letter before its drop-down is there: each key waits for what the one before it does.
+    wait_until(lambda: input_keys.xdotool("getwindowfocus").strip() == window, 15)
+
+    def visible():
+        return set(input_keys.xdotool("search", "--onlyvisible", "--name", "").split())
+    before = visible()
+    keys.key("alt+" + menu_key(path[0]))
+    if not wait_until(lambda: visible() - before, 15):
+        v.screenshot("menu-closed-%d" % command)
+        raise AssertionError("%s did not open its drop-down" % path[0])
+    keys.key(menu_key(path[1]))
     if dialog:
         r = v.ctl("dialog", dialog, "wait")
         if r.returncode != 0:
