@@ -123,22 +123,8 @@ class TypedLinesTest(varn_e2e.VarnTest):
                        for i in range(2000))
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             v, keys = self.in_channel(server, peer)
-            # The display's clipboard holds the text until the program has pasted it.
-            clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                                    stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, env=os.environ)
-            self.addCleanup(lambda: (clip.kill(), clip.wait()))
-            clip.stdin.write(text.encode("ascii"))
-            clip.stdin.close()
-            # xclip owns the selection only once it has read its input: paste after that.
-            def clipboard_holds_text():
-                out = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                                     capture_output=True, env=os.environ, timeout=30)
-                return out.stdout == text.encode("ascii")
-            self.assertTrue(varn_e2e.wait_until(clipboard_holds_text, 30))
             mark = peer.mark()
-            keys.key("ctrl+v")
-            self.wait_value(v, "$left($editbox(%s),36)" % CHANNEL, text[:36], 30)
+            self.paste(v, keys, text)
             keys.key("Return")
             self.assertTrue(varn_e2e.wait_until(
                 lambda: len("".join(self.said(peer, mark))) >= len(text), 60),
