@@ -183,13 +183,6 @@ bool in_nick_index(const window_rec* rec, const char* nick) {
   return item != nullptr;
 }
 
-window_rec* channel_named(const char* name) {
-  if (!name || !*name) return nullptr;
-  for (window_rec* rec = window_list; rec; rec = rec->next)
-    if (rec->type == WINDOW_CHANNEL && _stricmp(rec->name, name) == 0) return rec;
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the address list

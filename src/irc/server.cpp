@@ -39,24 +39,13 @@
 #include "ui/toolbar.h"
 #include "ui/tray.h"
 
-server_connection_rec server_connection;
 server_close_hooks_rec server_close_hooks;
-char network_name[100];
 char connect_join_channel[100];
 int server_read_lines;
 int in_read_loop;
 HWND server_notify_window;
 
 namespace {
-
-// No connection at start: no socket, and nothing left to close.
-struct server_connection_init {
-  server_connection_init() {
-    server_connection.socket = INVALID_SOCKET;
-    server_connection.closed = 1;
-    server_connection.numeric_address = INADDR_NONE;
-  }
-} server_connection_initialised;
 
 constexpr int STR_DISCONNECTED = 1507;
 constexpr int STR_CANCELLED = 1508;
@@ -123,8 +112,6 @@ int chunk_receive(UINT_PTR socket, char* out, int size, int* error) {
   return n;
 }
 constexpr int DISCONNECT_SOUND_EVENT = 3;
-
-char own_address[96];
 
 HWND notify_window() { return server_notify_window ? server_notify_window : main_window; }
 
@@ -408,13 +395,6 @@ void server_report_socket_error(int code) {
 
 // ---------------------------------------------------------------- own address
 
-const char* server_own_address() { return own_address; }
-
-char* server_own_nick() { return server_connection.nick[server_connection.nick_index & 1]; }
-
-void server_own_address_set(const char* user_host) {
-  str_copy(own_address, user_host ? user_host : "", sizeof own_address);
-}
 
 // ---------------------------------------------------------------- debug log
 
@@ -720,7 +700,7 @@ void server_reset_state() {
   c.quitting = 0;
   // The address the last server gave is not this one's: it is learnt again at the first
   // own JOIN, and until then a long message keeps the full reserve for it.
-  own_address[0] = 0;
+  server_own_address_set("");
 }
 
 // ---------------------------------------------------------------- sending

@@ -3,78 +3,8 @@
 #include <windows.h>
 #include <time.h>
 #include "core/line_list.h"
+#include "core/server_state.h"
 
-constexpr int SERVER_LINE_MAX = 999;       // line_buffer
-constexpr int SERVER_CHUNK_MAX = 949;      // bytes of one recv
-constexpr int SERVER_LINE_CUT = 899;       // a longer received line is handed on cut here
-constexpr int SERVER_LOOKUP_BUFFER = 1024; // host entries of the asynchronous lookups
-// The longest line sent without its line end: a server takes 512 bytes with CR LF.
-constexpr size_t SERVER_SEND_MAX = 510;
-
-// Stages of a failed connect, handed to the connect-failure prompt.
-enum {
-  FAILURE_NONE = 0,
-  FAILURE_NO_LOCAL_HOST = 1,
-  FAILURE_LOCAL_UNRESOLVED = 2,
-  FAILURE_SERVER_UNRESOLVED = 3,
-  FAILURE_CONNECT = 4,
-  FAILURE_LOST = 5,
-};
-
-// The connection's state: one record for the whole program.
-struct server_connection_rec {
-  UINT_PTR socket;         // the server socket; INVALID_SOCKET when none
-  int connecting;          // an attempt is under way (until the first data)
-  int connected;           // set when the first data arrived from the server
-  int registered;          // the server welcomed the client (001)
-  int quitting;            // QUIT was sent; no retry while set
-  int closed;              // server_disconnect ran; a second call returns at once
-  int in_disconnect_event; // the DISCONNECT event runs
-  int local_lookup_pending;  // the local host name is being found
-  HANDLE local_lookup_handle;
-  HANDLE server_lookup_handle;
-  char local_lookup_buffer[SERVER_LOOKUP_BUFFER];
-  char server_lookup_buffer[SERVER_LOOKUP_BUFFER];
-  unsigned long numeric_address;  // server host as a dotted address, or INADDR_NONE
-  line_list* address_list;  // the host's further addresses (dotted), taken by retries
-  line_list* send_queue;    // lines waiting to be sent; tag -1 for the line in flight
-  char line_buffer[SERVER_LINE_MAX];
-  int line_length;
-  int line_cut;            // a line was cut at SERVER_LINE_CUT: its rest, up to the next line
-                           // feed, is dropped
-  char receive_chunk[SERVER_CHUNK_MAX + 1];
-  int read_paused;         // a script's DDE request is in progress
-  int data_left;           // a read notification was deferred; the tick re-arms
-  int failure_stage;       // FAILURE_*
-  char closing_message[512];  // the text of the server's last ERROR line, or ""
-  int retry_pending;       // a retry or reconnect timer is armed
-  int retry_timer;         // frame timer 125 is armed
-  int reconnect_timer;     // frame timer 124 is armed
-  int retry_delay;         // milliseconds of the timer armed last
-  int attempts;            // retries made for the current connect
-  int connect_seconds;     // seconds spent in the current attempt
-  int server_said_wait;    // the server said "throttled": wait 30 seconds
-  char server_host[256];   // host name of the server in use
-  char server_name[256];   // the address or name used for the current attempt; from 001
-                           // on the name the server gives itself
-  char attempt_address[64];  // a further address of the host taken by a retry, or ""
-  unsigned short server_port;
-  char nick[2][100];       // first and alternative nickname
-  int nick_index;          // 0 or 1: the nickname in use
-  int nick_choice_pending; // the entry the next own NICK takes: 0 none, 1 the first, 2 the
-                           // alternative (set by the command that sent the NICK)
-  int debug_log;           // /debug: lines sent and received go to debug.log
-  int away;                // the client is marked away
-  int motd_pending;        // registering: guards the nick-in-use handling
-  int nick_prompted;       // the user was asked for another nick
-  int connect_actions_pending;  // the first end of the MOTD runs the connect actions
-  char user_modes[100];    // the user mode text of the Status title ("[+i]")
-  time_t connect_time;     // when the connection became current
-};
-extern server_connection_rec server_connection;
-
-// The network name the server gave (NETWORK token), empty when unknown.
-extern char network_name[100];
 // The channel to join after the next end of the MOTD (command line or irc: link).
 extern char connect_join_channel[100];
 
@@ -88,13 +18,6 @@ int server_send_line(const char* text, int tag);
 // double-byte character of the system code page, a two-byte run of ISO-2022-JP, which is
 // closed again when cut). Returns the new length.
 size_t server_line_cut(char* text, size_t max);
-// The nick in use (the entry of the nick table that nick_index selects).
-char* server_own_nick();
-// The client's own user@host as the server reported it at the own JOIN ("" when unknown).
-const char* server_own_address();
-// Stores the own user@host (95 characters).
-void server_own_address_set(const char* user_host);
-
 // WSAStartup for version 1.1; on failure a message box. 1 or 0.
 int winsock_start();
 // The text of a Winsock error number ("[%d] Unknown Error" when the table has none).

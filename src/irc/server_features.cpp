@@ -9,10 +9,6 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 
-// Before any server has sent its prefixes, the default table applies: op, half-op, voice.
-server_features_rec server_features = {"@%+", "ohv", {4, 2, 1}, "#&", "bIe,k,l", "", 0, 0, 0,
-                                       0, 3, 0, 0, 0, 0, 0, "", 0};
-
 namespace {
 
 // Copies at most SERVER_FEATURE_TEXT_MAX characters of text (n of them at most) into a table.
@@ -263,83 +259,6 @@ void prefix_table_build() {
   f.chanmodes[SERVER_FEATURE_TEXT_MAX] = 0;
 }
 
-int is_channel_name(const char* text) {
-  if (!text || !*text) return 0;
-  return strchr(server_features.chantypes, *text) ? (unsigned char)*text : 0;
-}
-
-int is_prefix_symbol(const char* text) {
-  if (!text || !*text) return 0;
-  return strchr(server_features.prefix_symbols, *text) ? (unsigned char)*text : 0;
-}
-
-int is_status_sign(int c) {
-  if (!c) return 0;
-  const char* signs =
-      server_features.statusmsg_given ? server_features.statusmsg : server_features.prefix_symbols;
-  return strchr(signs, c) ? c : 0;
-}
-
-int chanmode_in_class(int letter, int mode_class) {
-  if (letter <= 0 || letter > 255 || letter == ',') return 0;
-  const char* p = server_features.chanmodes;
-  for (int n = 0; n < mode_class && p; n++) {
-    p = strchr(p, ',');
-    if (p) p++;
-  }
-  if (!p) return 0;
-  for (; *p && *p != ','; p++)
-    if ((unsigned char)*p == letter) return letter;
-  return 0;
-}
-
-int index_of_symbol(int symbol) {
-  if (symbol <= 0 || symbol > 255) return -1;
-  const char* p = strchr(server_features.prefix_symbols, symbol);
-  return p ? (int)(p - server_features.prefix_symbols) : -1;
-}
-
-int index_of_letter(int letter) {
-  if (letter <= 0 || letter > 255) return -1;
-  const char* p = strchr(server_features.prefix_letters, letter);
-  return p ? (int)(p - server_features.prefix_letters) : -1;
-}
-
-uint32_t rank_of_letter(int letter) {
-  int i = index_of_letter(letter);
-  return i < 0 ? 0 : server_features.prefix_rank[i];
-}
-
-uint32_t rank_of_symbol(int symbol) {
-  int i = index_of_symbol(symbol);
-  return i < 0 ? 0 : server_features.prefix_rank[i];
-}
-
-int letter_of_symbol(int symbol) {
-  int i = index_of_symbol(symbol);
-  if (i < 0 || (size_t)i >= strlen(server_features.prefix_letters)) return 0;
-  return (unsigned char)server_features.prefix_letters[i];
-}
-
-uint32_t status_of_letters(const char* text) {
-  uint32_t mask = 0;
-  for (; text && *text; text++) mask |= rank_of_letter((unsigned char)*text);
-  return mask;
-}
-
-uint32_t status_of_symbols(const char* text) {
-  uint32_t mask = 0;
-  for (; text && *text; text++) mask |= rank_of_symbol((unsigned char)*text);
-  return mask;
-}
-
-int top_symbol(uint32_t mask) {
-  const char* s = server_features.prefix_symbols;
-  for (size_t i = 0; s[i]; i++)
-    if (server_features.prefix_rank[i] & mask) return (unsigned char)s[i];
-  return 0;
-}
-
 int nick_has_status(window_rec* channel, const char* nick, const char* symbols) {
   uint32_t wanted = status_of_symbols(symbols);
   return wanted && (channel_nick_rank(channel, nick) & wanted) ? 1 : 0;
@@ -360,21 +279,6 @@ int own_operator_status(window_rec* channel) {
     if (strchr(modes, 'a') || strchr(modes, 'A')) return 1;
   }
   return 0;
-}
-
-static void chars_of_status(char* out, size_t size, uint32_t mask, const char* table) {
-  size_t n = strlen(out);
-  for (size_t i = 0; table[i] && n + 1 < size; i++)
-    if (server_features.prefix_rank[i] & mask) out[n++] = table[i];
-  out[n] = 0;
-}
-
-void symbols_of_status(char* out, size_t size, uint32_t mask) {
-  chars_of_status(out, size, mask, server_features.prefix_symbols);
-}
-
-void letters_of_status(char* out, size_t size, uint32_t mask) {
-  chars_of_status(out, size, mask, server_features.prefix_letters);
 }
 
 int whois_batch_next(const char** cursor, char* out, size_t size, int one_per_line) {

@@ -2,49 +2,10 @@
 // the 005 tokens, and the member prefix, channel-type and channel-mode tables.
 #pragma once
 #include <stdint.h>
+#include "core/server_state.h"
 
 struct irc_message;
 struct window_rec;
-
-// Feature flags (feature_bits).
-enum {
-  SERVER_FEATURE_DAL = 0x1,
-  SERVER_FEATURE_DAL_NEW = 0x2,
-  SERVER_FEATURE_UNDERNET = 0x4,
-  SERVER_FEATURE_LIST_MASK = 0x8,
-  SERVER_FEATURE_UNDERNET_NEW = 0x10,
-  SERVER_FEATURE_EXTENDED = 0x20,
-  SERVER_FEATURE_IRCNET = 0x40,
-  SERVER_FEATURE_HYBRID = 0x80,
-  SERVER_FEATURE_CR = 0x100,
-  SERVER_FEATURE_GLX = 0x200,
-  SERVER_FEATURE_VIRGIN = 0x400,
-};
-
-// Longest text kept in one of the tables (the fields leave room for the NUL and more).
-constexpr int SERVER_FEATURE_TEXT_MAX = 40;
-constexpr int SERVER_NETWORK_MAX = 50;
-
-struct server_features_rec {
-  // Member prefix symbols in rank order, highest first (at most 40 used).
-  char prefix_symbols[50];
-  char prefix_letters[50];        // the mode letters of the symbols, same order
-  uint32_t prefix_rank[50];       // rank weight of each symbol position
-  char chantypes[50];             // channel-type characters
-  char chanmodes[50];             // channel-mode classes separated by ","
-  char network_name[100];         // NETWORK value (at most 50 used)
-  uint32_t feature_bits;
-  int watch_limit;
-  int safelist;
-  int wallchops;
-  int modes_per_line;             // 3..15
-  int modes_given, prefix_given, chantypes_given, chanmodes_given, network_given;
-  char statusmsg[50];             // STATUSMSG value: the signs a channel message may be sent under
-  int statusmsg_given;
-};
-
-// The one record of the connection.
-extern server_features_rec server_features;
 
 // Clears everything (connect and disconnect) and builds the default tables.
 void server_features_reset();
@@ -59,25 +20,6 @@ void prefix_table_build();
 void network_from_welcome(const char* text);
 // 1 when the network name may be used (it also names the network's list file).
 int network_name_valid(const char* name);
-
-// Queries: the character found, or 0.
-int is_channel_name(const char* text);
-int is_prefix_symbol(const char* text);
-// A sign that may stand before a channel name in a message target, for the members of the
-// channel of that rank ("@#chan"): one of STATUSMSG, else of the prefix symbols.
-int is_status_sign(int c);
-int chanmode_in_class(int letter, int mode_class);
-uint32_t rank_of_letter(int letter);
-uint32_t rank_of_symbol(int symbol);
-int letter_of_symbol(int symbol);
-int index_of_symbol(int symbol);   // -1 when absent
-int index_of_letter(int letter);   // -1 when absent
-uint32_t status_of_letters(const char* text);
-uint32_t status_of_symbols(const char* text);
-int top_symbol(uint32_t mask);
-// Append the symbols (letters) whose rank is in the mask to out (size bytes in all).
-void symbols_of_status(char* out, size_t size, uint32_t mask);
-void letters_of_status(char* out, size_t size, uint32_t mask);
 
 // 1 when the nick is in the channel's nick list and holds at least one of the given prefix
 // symbols ("@%") or mode letters ("oh").

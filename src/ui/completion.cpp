@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "core/script_service.h"
+#include "core/server_state.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_rec.h"
-#include "irc/server.h"
-#include "irc/server_features.h"
 
 line_list* msg_history;
 int msg_cycling;

@@ -9,11 +9,11 @@
 
 #include "core/app.h"
 #include "core/ini_cache.h"
+#include "core/server_state.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "irc/server.h"
 #include "ui/colours.h"
 
 int log_timestamps;

@@ -8,10 +8,10 @@
 #include "core/dialog.h"
 #include "core/ini_cache.h"
 #include "core/layout.h"
+#include "core/server_state.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
-#include "irc/server_features.h"
 #include "ui/colours.h"
 #include "ui/window.h"
 

@@ -8,11 +8,11 @@
 #include "core/argv.h"
 #include "core/line_list.h"
 #include "core/script_service.h"
+#include "core/server_state.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
 #include "dcc/send.h"
-#include "irc/server.h"
 #include "ui/colours.h"
 #include "ui/mouse_strings.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/app.h"
 #include "core/line_list.h"
+#include "core/server_state.h"
 #include "core/util.h"
-#include "irc/server.h"
 #include "ui/titles.h"
 #include "ui/tray.h"
 
