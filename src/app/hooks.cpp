@@ -23,7 +23,10 @@
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "dcc/small_dialogs.h"
+#include "irc/ial.h"
+#include "irc/ignore.h"
 #include "irc/messages.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
 #include "irc/ports.h"
 #include "irc/proxy.h"
@@ -37,14 +40,18 @@
 #include "remote/play.h"
 #include "remote/sockets.h"
 #include "script/alias.h"
+#include "script/autoop.h"
+#include "script/autovoice.h"
 #include "script/command.h"
 #include "script/identifier.h"
+#include "script/protect.h"
 #include "script/timer.h"
 #include "script/userhost.h"
 #include "ui/background.h"
 #include "ui/child_window.h"
 #include "ui/marker.h"
 #include "ui/text_mark.h"
+#include "ui/nick_colours.h"
 #include "ui/window.h"
 
 void app_hooks_install() {
@@ -136,6 +143,20 @@ void app_hooks_install() {
   window_paint_layers.background = background_text_area_draw;
   window_paint_layers.marker = marker_draw;
   window_paint_layers.marked_text = text_mark_draw;
+
+  // The lists the nick colours' rules ask about (ui/nick_colours.h).
+  nick_sources.address_of = ial_get_address;
+  nick_sources.ignored = [](const char* address, const char*) { return ignore_match(address, nullptr); };
+  nick_sources.auto_op = [](const char* address, const char* channel) {
+    return autoop_match(address, channel) ? 1 : 0;
+  };
+  nick_sources.auto_voice = [](const char* address, const char* channel) {
+    return autovoice_match(address, channel) ? 1 : 0;
+  };
+  nick_sources.protected_user = [](const char* address, const char* channel) {
+    return protect_match(address, channel) ? 1 : 0;
+  };
+  nick_sources.notify_listed = [](const char* nick) { return notify_find(nick) ? 1 : 0; };
 
   // The token sorts order nick prefixes as the server ranks them (core/line_list.h).
   line_list_prefix_symbols = server_features.prefix_symbols;

@@ -1,4 +1,4 @@
-// How text looks and is kept: /font, /colour and /log.
+// How text looks and is kept: /font, /colour, /cnick and /log.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +6,8 @@
 #include "commands/command_common.h"
 #include "commands/window_commands.h"
 #include "core/app.h"
+#include "core/argv.h"
+#include "core/script_service.h"
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "script/command.h"
@@ -13,9 +15,17 @@
 #include "ui/colours.h"
 #include "ui/fonts.h"
 #include "ui/logging.h"
+#include "ui/nick_colours.h"
 #include "script/file_access.h"
 
 namespace {
+
+// String-table ids of /cnick (res/strings_colours.rc).
+enum {
+  STR_CNICK_ADDED = 21001,     // "* Added '%s' to the nick colors list"
+  STR_CNICK_CHANGED = 21002,   // "* Changed '%s' in the nick colors list"
+  STR_CNICK_REMOVED = 21003,   // "* Removed '%s' from the nick colors list"
+};
 
 // A window given by name; NULL with the error set when there is none.
 window_rec* named_window(char* const* argv, const char* name) {
@@ -153,5 +163,80 @@ int cmd_log(HWND window, char** argv, char* l, char*, char* b) {
   snprintf(l, COMMAND_BUFFER_CLEARED,
            string_table_get(rec->log_name[0] ? STR_LOG_IS_ON : STR_LOG_IS_OFF, format), rec->name);
   command_info_print(rec->hwnd, l);
+  return 1;
+}
+
+// /cnick [-rainovpymN] nick|position [colour] [modes] [levels]
+int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
+  int index = 1;
+  const char* switches = "";
+  if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
+  if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
+  char mask[CNICK_TEXT_MAX + 1];
+  str_copy(mask, argv_word(argv[index++]), sizeof mask);
+  if (strcmp(mask, "*") == 0) mask[0] = 0;
+
+  cnick_rec* existing = nullptr;
+  if (is_integer(mask)) {
+    existing = cnick_at(strtol(mask, nullptr, 10));
+    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+  } else {
+    existing = cnick_by_mask(mask);
+  }
+  char format[TEXT_MAX];
+  if (argv_switch_has(switches, 'r')) {
+    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    char described[TEXT_MAX];
+    cnick_describe(existing, described, sizeof described);
+    cnick_remove(existing);
+    snprintf(a, COMMAND_BUFFER_CLEARED, string_table_get(STR_CNICK_REMOVED, format), described);
+  } else {
+    cnick_rec rule = {};
+    if (existing) rule = *existing;
+    else str_copy(rule.mask, mask, sizeof rule.mask);
+    if (!existing) rule.colour = CNICK_NO_COLOUR;
+    if (argv[index]) {
+      const char* colour = argv_word(argv[index++]);
+      long value = is_integer(colour) ? strtol(colour, nullptr, 10) : -1;
+      if (value < 0 || value > 15) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+      rule.colour = static_cast<int>(value);
+    }
+    rule.modes[0] = 0;
+    rule.levels[0] = 0;
+    if (argv[index]) cnick_field_copy(rule.modes, argv_word(argv[index]), strlen(argv_word(argv[index])), true);
+    if (argv[index]) index++;
+    b[0] = 0;
+    if (argv[index]) argv_join(index, b, argv, COMMAND_BUFFER_CLEARED);
+    cnick_field_copy(rule.levels, argv_word(b), strlen(argv_word(b)), false);
+    for (char* p = rule.levels; *p; p++)
+      if (*p == ',') *p = ' ';
+    rule.any_mode = argv_switch_has(switches, 'a');
+    rule.no_mode = rule.any_mode ? 0 : argv_switch_has(switches, 'n');
+    rule.lists = (argv_switch_has(switches, 'i') ? CNICK_IGNORE : 0) |
+                 (argv_switch_has(switches, 'o') ? CNICK_OP : 0) |
+                 (argv_switch_has(switches, 'v') ? CNICK_VOICE : 0) |
+                 (argv_switch_has(switches, 'p') ? CNICK_PROTECT : 0) |
+                 (argv_switch_has(switches, 'y') ? CNICK_NOTIFY : 0);
+    long method = argv_switch_number(switches, 'm', 0);
+    rule.method = method >= 0 && method <= 2 ? static_cast<int>(method) : CNICK_METHOD_BOTH;
+    cnick_first_set(&rule);
+    if (!cnick_valid(&rule)) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
+    cnick_rec* target = existing;
+    if (!target) {
+      target = static_cast<cnick_rec*>(calloc(1, sizeof(cnick_rec)));
+      if (!target) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
+      cnick_append(target);
+    }
+    cnick_rec* next = target->next;
+    *target = rule;
+    target->next = next;
+    char described[TEXT_MAX];
+    cnick_describe(target, described, sizeof described);
+    snprintf(a, COMMAND_BUFFER_CLEARED,
+             string_table_get(existing ? STR_CNICK_CHANGED : STR_CNICK_ADDED, format), described);
+  }
+  if (show) command_info_print(window, a);
+  cnick_save();
+  cnick_recolour_all();
   return 1;
 }

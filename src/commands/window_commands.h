@@ -46,6 +46,8 @@ int cmd_loadbuf(char** argv, char* a, char* b, int send, script_file_rec* file);
 int cmd_savebuf(char** argv, char* a);
 int cmd_background(HWND window, char** argv, char* a, char* b);
 int cmd_font(HWND window, char** argv, char* a, int send);
+// /cnick [-rainovpymN] nick|position [colour] [modes] [levels]
+int cmd_cnick(HWND window, char** argv, char* a, char* b, int show);
 // /colour, /color.
 int cmd_colour(char** argv, char* b);
 int cmd_titlebar(char** argv, char* a, char* b);

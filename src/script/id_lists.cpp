@@ -1,6 +1,6 @@
 // The identifiers of the lists that the window system and the connection keep: the highlight
 // list ($highlight), the internal address list ($ial, $ialchan) and the channels' ban lists
-// ($ibl, $banlist).
+// ($ibl, $banlist), and the nick colours' rules ($cnick).
 #include "script/id_lists.h"
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "script/id_text.h"
 #include "script/identifier.h"
 #include "ui/highlight.h"
+#include "ui/nick_colours.h"
 
 namespace {
 
@@ -173,5 +174,54 @@ int id_highlight(ID_HANDLER_ARGS) {
     return id_finish(first, word, id_result_cut(result, entry->flash_message));
   if (!_stricmp(property, "nicks"))
     return id_finish(first, word, id_result_truth(result, entry->match_on != HIGHLIGHT_MESSAGE));
+  return id_finish(first, word, 2);
+}
+
+// $cnick(N|nick[,channel]): the N-th rule's mask (0: the count), or the position of the
+// first rule that the nick meets in the active (or the given) channel.
+int id_cnick(ID_HANDLER_ARGS) {
+  (void)run;
+  int r = id_params_step(window, first, word, work_a, work_b, 99, 1, 2);
+  if (r != ID_STEP_COMPUTE) return r;
+  result[0] = 0;
+  const char* key = identifier_param_text(word, 1);
+  long n = 0;
+  const cnick_rec* rule = nullptr;
+  if (id_list_number(key, &n)) {
+    if (n == 0) {
+      int count = 0;
+      for (const cnick_rec* p = cnick_list; p; p = p->next) count++;
+      return id_finish(first, word, id_result_long(result, count));
+    }
+    rule = cnick_at(n);
+  } else {
+    HWND channel = active_window;
+    if (word->w2 == 2) {
+      window_rec* named = window_find_by_name(identifier_param_text(word, 2));
+      channel = named ? named->hwnd : nullptr;
+    }
+    while (*key && strchr("~&@%+.!", *key)) key++;
+    return id_finish(first, word, id_result_long(result, cnick_position_for(channel, key)));
+  }
+  if (!rule) return id_finish(first, word, 2);
+  const char* property = identifier_property(word);
+  if (!property) return id_finish(first, word, id_result_cut(result, rule->mask[0] ? rule->mask : "Any nick"));
+  struct {
+    const char* name;
+    int value;
+  } flags[] = {{"anymode", rule->any_mode},
+               {"nomode", rule->no_mode},
+               {"ignore", rule->lists & CNICK_IGNORE},
+               {"op", rule->lists & CNICK_OP},
+               {"voice", rule->lists & CNICK_VOICE},
+               {"protect", rule->lists & CNICK_PROTECT},
+               {"notify", rule->lists & CNICK_NOTIFY}};
+  for (const auto& flag : flags)
+    if (!_stricmp(property, flag.name)) return id_finish(first, word, id_result_truth(result, flag.value != 0));
+  if (!_stricmp(property, "modes")) return id_finish(first, word, id_result_cut(result, rule->modes));
+  if (!_stricmp(property, "levels")) return id_finish(first, word, id_result_cut(result, rule->levels));
+  if (!_stricmp(property, "color") || !_stricmp(property, "colour"))
+    return id_finish(first, word, id_result_long(result, rule->colour));
+  if (!_stricmp(property, "method")) return id_finish(first, word, id_result_long(result, rule->method));
   return id_finish(first, word, 2);
 }

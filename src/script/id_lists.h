@@ -10,3 +10,6 @@ int id_ibl(ID_HANDLER_ARGS);
 // $ial(mask,N), $ialchan(mask,channel,N); properties .nick .addr .user .host .mark.
 // $ial without parameters: "$true" while the list is kept (/ial on), else "$false".
 int id_ial(ID_HANDLER_ARGS);
+// $cnick(N|nick[,channel]); properties .anymode .nomode .ignore .op .voice .protect .notify
+// .modes .levels .colour .method.
+int id_cnick(ID_HANDLER_ARGS);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/window_commands.h"
 #include "core/app.h"
 #include "core/argv.h"
 #include "core/script_events.h"
@@ -14,42 +13,19 @@
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_rec.h"
-#include "irc/ial.h"
-#include "irc/ignore.h"
-#include "irc/notify.h"
-#include "script/autoop.h"
-#include "script/autovoice.h"
-#include "script/id_state.h"
-#include "script/id_text.h"
-#include "script/protect.h"
 #include "ui/colours.h"
 #include "ui/nicklist.h"
 
 cnick_rec* cnick_list;
+nick_sources_rec nick_sources;
 
 namespace {
-
-// String-table ids of /cnick (res/strings_colours.rc).
-enum {
-  STR_CNICK_ADDED = 21001,     // "* Added '%s' to the nick colors list"
-  STR_CNICK_CHANGED = 21002,   // "* Changed '%s' in the nick colors list"
-  STR_CNICK_REMOVED = 21003,   // "* Removed '%s' from the nick colors list"
-};
 
 constexpr int NICK_TEXT_LONG = 90;   // nicks this long are shown as they are
 constexpr int STORED_FIELDS = 8;
 
 int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-void copy_field(char* out, const char* text, size_t length, bool cut_at_blank) {
-  if (length > static_cast<size_t>(CNICK_TEXT_MAX)) length = CNICK_TEXT_MAX;
-  memcpy(out, text, length);
-  out[length] = 0;
-  if (cut_at_blank)
-    if (char* blank = strchr(out, ' ')) *blank = 0;
-}
-
-void first_set(cnick_rec* rule) { rule->first = static_cast<char>(lower(static_cast<unsigned char>(rule->mask[0]))); }
 
 window_rec* channel_of(HWND window) {
   window_rec* rec = window ? window_find_by_hwnd(window) : nullptr;
@@ -84,6 +60,11 @@ bool levels_pass(const char* wanted, const char* address) {
   return false;
 }
 
+// A list's answer for the address (and channel, NULL for any): 0 while its owner is unset.
+bool source_says(int (*answer)(const char*, const char*), const char* address, const char* channel) {
+  return answer && answer(address, channel) != 0;
+}
+
 // address is the user's "nick!user@host", or "nick!*@*" when it is unknown (known 0): a
 // wildcard mask is then matched against the nick alone.
 bool rule_matches(const cnick_rec* rule, const window_rec* channel, const char* nick,
@@ -105,11 +86,11 @@ bool rule_matches(const cnick_rec* rule, const window_rec* channel, const char* 
   }
   if (rule->levels[0] && !levels_pass(rule->levels, address)) return false;
   const char* name = channel ? channel->name : nullptr;
-  if ((rule->lists & CNICK_IGNORE) && !ignore_match(address, nullptr)) return false;
-  if ((rule->lists & CNICK_OP) && !autoop_match(address, name)) return false;
-  if ((rule->lists & CNICK_VOICE) && !autovoice_match(address, name)) return false;
-  if ((rule->lists & CNICK_PROTECT) && !protect_match(address, name)) return false;
-  if ((rule->lists & CNICK_NOTIFY) && !notify_find(nick)) return false;
+  if ((rule->lists & CNICK_IGNORE) && !source_says(nick_sources.ignored, address, nullptr)) return false;
+  if ((rule->lists & CNICK_OP) && !source_says(nick_sources.auto_op, address, name)) return false;
+  if ((rule->lists & CNICK_VOICE) && !source_says(nick_sources.auto_voice, address, name)) return false;
+  if ((rule->lists & CNICK_PROTECT) && !source_says(nick_sources.protected_user, address, name)) return false;
+  if ((rule->lists & CNICK_NOTIFY) && !(nick_sources.notify_listed && nick_sources.notify_listed(nick))) return false;
   return true;
 }
 
@@ -124,7 +105,7 @@ const cnick_rec* first_match(HWND window, const char* nick, int place, int* posi
   if (!nick || !*nick) return nullptr;
   window_rec* channel = channel_of(window);
   char address[TEXT_MAX];
-  bool known = ial_get_address(nick, address, sizeof address) != 0;
+  bool known = nick_sources.address_of && nick_sources.address_of(nick, address, sizeof address) != 0;
   if (!known) snprintf(address, sizeof address, "%s!*@*", nick);
   int n = 0;
   for (const cnick_rec* rule = cnick_list; rule; rule = rule->next) {
@@ -141,26 +122,38 @@ void listbox_invalidate(const window_rec* rec) {
   if (rec->listbox) InvalidateRect(rec->listbox, nullptr, FALSE);
 }
 
-cnick_rec* rule_at(long position) {
+}  // namespace
+
+cnick_rec* cnick_at(long position) {
   cnick_rec* rule = cnick_list;
   for (long i = 1; rule && i < position; i++) rule = rule->next;
   return position >= 1 ? rule : nullptr;
 }
 
-cnick_rec* rule_by_mask(const char* mask) {
+cnick_rec* cnick_by_mask(const char* mask) {
   for (cnick_rec* rule = cnick_list; rule; rule = rule->next)
     if (_stricmp(rule->mask, mask) == 0) return rule;
   return nullptr;
 }
 
-void rule_append(cnick_rec* rule) {
+void cnick_append(cnick_rec* rule) {
   cnick_rec** link = &cnick_list;
   while (*link) link = &(*link)->next;
   *link = rule;
   rule->next = nullptr;
 }
 
-}  // namespace
+void cnick_field_copy(char* out, const char* text, size_t length, bool cut_at_blank) {
+  if (length > static_cast<size_t>(CNICK_TEXT_MAX)) length = CNICK_TEXT_MAX;
+  memcpy(out, text, length);
+  out[length] = 0;
+  if (cut_at_blank)
+    if (char* blank = strchr(out, ' ')) *blank = 0;
+}
+
+void cnick_first_set(cnick_rec* rule) {
+  rule->first = static_cast<char>(lower(static_cast<unsigned char>(rule->mask[0])));
+}
 
 // ---------------------------------------------------------------- rules and storage
 
@@ -189,9 +182,9 @@ int cnick_parse_entry(const char* text, cnick_rec* rule) {
     p = comma + 1;
   }
   auto number = [&](int i) { return i < count ? atoi(fields[i]) : 0; };
-  if (count > 0) copy_field(rule->mask, fields[0], lengths[0], true);
-  if (count > 2) copy_field(rule->modes, fields[2], lengths[2], true);
-  if (count > 3) copy_field(rule->levels, fields[3], lengths[3], false);
+  if (count > 0) cnick_field_copy(rule->mask, fields[0], lengths[0], true);
+  if (count > 2) cnick_field_copy(rule->modes, fields[2], lengths[2], true);
+  if (count > 3) cnick_field_copy(rule->levels, fields[3], lengths[3], false);
   if (count > 1) {
     int colour = number(1);
     rule->colour = colour < 0 || colour > 15 ? CNICK_NO_COLOUR : colour;
@@ -201,7 +194,7 @@ int cnick_parse_entry(const char* text, cnick_rec* rule) {
   rule->lists = number(6) & (CNICK_IGNORE | CNICK_OP | CNICK_VOICE | CNICK_PROTECT | CNICK_NOTIFY);
   rule->method = number(7);
   if (rule->method < 0 || rule->method > 2) rule->method = CNICK_METHOD_BOTH;
-  first_set(rule);
+  cnick_first_set(rule);
   return cnick_valid(rule);
 }
 
@@ -223,7 +216,7 @@ void cnick_load() {
       free(rule);
       continue;
     }
-    rule_append(rule);
+    cnick_append(rule);
   }
 }
 
@@ -357,130 +350,4 @@ const char* nick_coloured_text(HWND window, const char* nick) {
   else
     str_copy(text, nick, sizeof text);
   return text;
-}
-
-// ---------------------------------------------------------------- /cnick and $cnick
-
-// /cnick [-rainovpymN] nick|position [colour] [modes] [levels]
-int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
-  int index = 1;
-  const char* switches = "";
-  if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
-  if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
-  char mask[CNICK_TEXT_MAX + 1];
-  str_copy(mask, argv_word(argv[index++]), sizeof mask);
-  if (strcmp(mask, "*") == 0) mask[0] = 0;
-
-  cnick_rec* existing = nullptr;
-  if (is_integer(mask)) {
-    existing = rule_at(strtol(mask, nullptr, 10));
-    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-  } else {
-    existing = rule_by_mask(mask);
-  }
-  char format[TEXT_MAX];
-  if (argv_switch_has(switches, 'r')) {
-    if (!existing) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    char described[TEXT_MAX];
-    cnick_describe(existing, described, sizeof described);
-    cnick_remove(existing);
-    snprintf(a, COMMAND_BUFFER_CLEARED, string_table_get(STR_CNICK_REMOVED, format), described);
-  } else {
-    cnick_rec rule = {};
-    if (existing) rule = *existing;
-    else str_copy(rule.mask, mask, sizeof rule.mask);
-    if (!existing) rule.colour = CNICK_NO_COLOUR;
-    if (argv[index]) {
-      const char* colour = argv_word(argv[index++]);
-      long value = is_integer(colour) ? strtol(colour, nullptr, 10) : -1;
-      if (value < 0 || value > 15) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-      rule.colour = static_cast<int>(value);
-    }
-    rule.modes[0] = 0;
-    rule.levels[0] = 0;
-    if (argv[index]) copy_field(rule.modes, argv_word(argv[index]), strlen(argv_word(argv[index])), true);
-    if (argv[index]) index++;
-    b[0] = 0;
-    if (argv[index]) argv_join(index, b, argv, COMMAND_BUFFER_CLEARED);
-    copy_field(rule.levels, argv_word(b), strlen(argv_word(b)), false);
-    for (char* p = rule.levels; *p; p++)
-      if (*p == ',') *p = ' ';
-    rule.any_mode = argv_switch_has(switches, 'a');
-    rule.no_mode = rule.any_mode ? 0 : argv_switch_has(switches, 'n');
-    rule.lists = (argv_switch_has(switches, 'i') ? CNICK_IGNORE : 0) |
-                 (argv_switch_has(switches, 'o') ? CNICK_OP : 0) |
-                 (argv_switch_has(switches, 'v') ? CNICK_VOICE : 0) |
-                 (argv_switch_has(switches, 'p') ? CNICK_PROTECT : 0) |
-                 (argv_switch_has(switches, 'y') ? CNICK_NOTIFY : 0);
-    long method = argv_switch_number(switches, 'm', 0);
-    rule.method = method >= 0 && method <= 2 ? static_cast<int>(method) : CNICK_METHOD_BOTH;
-    first_set(&rule);
-    if (!cnick_valid(&rule)) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_INVALID);
-    cnick_rec* target = existing;
-    if (!target) {
-      target = static_cast<cnick_rec*>(calloc(1, sizeof(cnick_rec)));
-      if (!target) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
-      rule_append(target);
-    }
-    cnick_rec* next = target->next;
-    *target = rule;
-    target->next = next;
-    char described[TEXT_MAX];
-    cnick_describe(target, described, sizeof described);
-    snprintf(a, COMMAND_BUFFER_CLEARED,
-             string_table_get(existing ? STR_CNICK_CHANGED : STR_CNICK_ADDED, format), described);
-  }
-  if (show) command_info_print(window, a);
-  cnick_save();
-  cnick_recolour_all();
-  return 1;
-}
-
-// $cnick(N|nick[,channel]): the N-th rule's mask (0: the count), or the position of the
-// first rule that the nick meets in the active (or the given) channel.
-int id_cnick(ID_HANDLER_ARGS) {
-  (void)run;
-  int r = id_params_step(window, first, word, work_a, work_b, 99, 1, 2);
-  if (r != ID_STEP_COMPUTE) return r;
-  result[0] = 0;
-  const char* key = identifier_param_text(word, 1);
-  long n = 0;
-  const cnick_rec* rule = nullptr;
-  if (id_list_number(key, &n)) {
-    if (n == 0) {
-      int count = 0;
-      for (const cnick_rec* p = cnick_list; p; p = p->next) count++;
-      return id_finish(first, word, id_result_long(result, count));
-    }
-    rule = rule_at(n);
-  } else {
-    HWND channel = active_window;
-    if (word->w2 == 2) {
-      window_rec* named = window_find_by_name(identifier_param_text(word, 2));
-      channel = named ? named->hwnd : nullptr;
-    }
-    while (*key && strchr("~&@%+.!", *key)) key++;
-    return id_finish(first, word, id_result_long(result, cnick_position_for(channel, key)));
-  }
-  if (!rule) return id_finish(first, word, 2);
-  const char* property = identifier_property(word);
-  if (!property) return id_finish(first, word, id_result_cut(result, rule->mask[0] ? rule->mask : "Any nick"));
-  struct {
-    const char* name;
-    int value;
-  } flags[] = {{"anymode", rule->any_mode},
-               {"nomode", rule->no_mode},
-               {"ignore", rule->lists & CNICK_IGNORE},
-               {"op", rule->lists & CNICK_OP},
-               {"voice", rule->lists & CNICK_VOICE},
-               {"protect", rule->lists & CNICK_PROTECT},
-               {"notify", rule->lists & CNICK_NOTIFY}};
-  for (const auto& flag : flags)
-    if (!_stricmp(property, flag.name)) return id_finish(first, word, id_result_truth(result, flag.value != 0));
-  if (!_stricmp(property, "modes")) return id_finish(first, word, id_result_cut(result, rule->modes));
-  if (!_stricmp(property, "levels")) return id_finish(first, word, id_result_cut(result, rule->levels));
-  if (!_stricmp(property, "color") || !_stricmp(property, "colour"))
-    return id_finish(first, word, id_result_long(result, rule->colour));
-  if (!_stricmp(property, "method")) return id_finish(first, word, id_result_long(result, rule->method));
-  return id_finish(first, word, 2);
 }

@@ -30,6 +30,19 @@ struct cnick_rec {
 // The rules in order.
 extern cnick_rec* cnick_list;
 
+// The lists a rule may ask about, answered by their owners (set at start-up in app/hooks.cpp);
+// a list whose answer is unset holds nobody. address is "nick!user@host"; channel is the
+// channel's name, NULL outside a channel.
+struct nick_sources_rec {
+  int (*address_of)(const char* nick, char* out, size_t size);  // 1 when known
+  int (*ignored)(const char* address, const char* channel);
+  int (*auto_op)(const char* address, const char* channel);
+  int (*auto_voice)(const char* address, const char* channel);
+  int (*protected_user)(const char* address, const char* channel);
+  int (*notify_listed)(const char* nick);
+};
+extern nick_sources_rec nick_sources;
+
 // Reads [cnicks] at start-up.
 void cnick_load();
 // Rewrites [cnicks] from the list.
@@ -69,10 +82,17 @@ void cnick_match_for_user(const char* address);
 // new rule and 1 is returned.
 int cnick_dialog_run(HWND owner, char* text, size_t size);
 
-#include "script/identifier.h"
-// Commands and identifiers (conventions: commands/command_common.h, script/identifier.h).
-int cmd_cnick(HWND window, char** argv, char* a, char* b, int show);
-int id_cnick(ID_HANDLER_ARGS);
+// The rule at a position (from 1), or NULL.
+cnick_rec* cnick_at(long position);
+// The rule whose mask is the text (case aside), or NULL.
+cnick_rec* cnick_by_mask(const char* mask);
+// Adds a rule at the end of the list.
+void cnick_append(cnick_rec* rule);
+// Copies at most CNICK_TEXT_MAX characters of a field (length of them at most), cut at its
+// first blank when asked.
+void cnick_field_copy(char* out, const char* text, size_t length, bool cut_at_blank);
+// Sets the rule's first character from its mask.
+void cnick_first_set(cnick_rec* rule);
 
 // The text a message line shows for a nick in a window (a buffer the next call overwrites).
 const char* nick_coloured_text(HWND window, const char* nick);
