@@ -31,34 +31,12 @@
 int options_connect_page;
 int (*options_agents_available)() = nullptr;
 int options_current_page = 0;
-options_page_rec options_page_table[OPTIONS_PAGE_COUNT];
 
 namespace {
 
 HWND options_window = nullptr;
 int options_placement = 0;
 bool table_made = false;
-
-struct row_rec {
-  int label_id;
-  int category;   // 1 a category row, 0 a page under the one above
-  int template_id;
-  int first_id;
-  int help_key;
-};
-const row_rec rows[OPTIONS_PAGE_COUNT] = {
-    {4305, 1, 190, 112, 80},  {4306, 0, 200, 147, 90},  {4307, 0, 580, 132, 100},
-    {4308, 0, 540, 167, 110}, {4309, 0, 450, 182, 120}, {4310, 1, 550, 202, 130},
-    {4370, 0, 551, 232, 135}, {4311, 0, 700, 252, 140}, {4312, 0, 520, 495, 150},
-    {4313, 0, 630, 505, 160}, {4315, 0, 90, 327, 180},  {4316, 0, 610, 367, 190},
-    {4317, 0, 460, 287, 200}, {4318, 1, 770, 257, 210}, {4319, 0, 730, 312, 220},
-    {4367, 0, 80, 639, 225},  {4320, 1, 640, 352, 230}, {4321, 0, 300, 277, 240},
-    {4322, 1, 240, 525, 250}, {4323, 0, 260, 559, 250}, {4324, 0, 470, 589, 250},
-    {4325, 0, 490, 544, 250}, {4326, 0, 750, 604, 250}, {4327, 1, 270, 470, 260},
-    {4328, 0, 280, 425, 265}, {4329, 0, 850, 405, 270}, {4330, 0, 790, 460, 280},
-    {4331, 1, 500, 440, 290}, {4332, 0, 760, 387, 70},  {4350, 0, 590, 614, 295},
-};
-enum { ROW_CONNECT = 0, ROW_AGENTS = 15, ROW_FOLDERS = 20, ROW_FSERVE = 21, ROW_LOCK = 29 };
 
 std::vector<options_page_hooks> hooks;
 
@@ -516,8 +494,10 @@ int highlight_page_command(HWND dialog, int id) {
 }
 
 int page_present(HWND dialog, int row) {
-  return GetDlgItem(dialog, rows[row].first_id) != nullptr;
+  return row >= 0 && GetDlgItem(dialog, options_page_rows[row].first_id) != nullptr;
 }
+
+int page_present(HWND dialog, const char* name) { return page_present(dialog, options_page_find(name)); }
 
 void apply_display() {
   if (!main_window) return;
@@ -543,7 +523,7 @@ int focus_empty(HWND dialog, int id) {
   char text[8] = "";
   GetDlgItemTextA(dialog, id, text, sizeof text);
   if (text[0]) return 0;
-  int row = ROW_CONNECT;
+  int row = options_page_find("connect");
   if (options_current_page != row) paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), row);
   SetFocus(GetDlgItem(dialog, id));
   MessageBeep(0);
@@ -552,7 +532,7 @@ int focus_empty(HWND dialog, int id) {
 
 int options_ok(HWND dialog) {
   // Locked options change nothing until the password is given on the Lock page.
-  if (page_present(dialog, ROW_LOCK) && lock_page_blocks_save()) return 1;
+  if (page_present(dialog, "general.lock") && lock_page_blocks_save()) return 1;
   for (int id : {IDC_OPT_FULL_NAME, IDC_OPT_EMAIL, IDC_OPT_NICK})
     if (focus_empty(dialog, id)) return 0;
   for (const options_page_hooks& h : hooks)
@@ -600,7 +580,7 @@ int page_command(HWND dialog, int id, int notify) {
     case IDC_OPT_DO2_MARKER: marker_dialog_open(dialog); return 1;
     case IDC_OPT_DO2_TRANSPARENCY: run_dialog(dialog, 565, layers_dialog_proc); return 1;
   }
-  if (page_present(dialog, ROW_LOCK) && lock_page_command(dialog, id, notify)) return 1;
+  if (page_present(dialog, "general.lock") && lock_page_command(dialog, id, notify)) return 1;
   for (const options_page_hooks& h : hooks)
     if (h.command && h.command(dialog, id, notify)) return 1;
   return 0;
@@ -610,15 +590,17 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
   switch (message) {
     case WM_INITDIALOG: {
       options_window = dialog;
-      for (int i = 0; i < options_template_count; i++) {
-        int t = options_templates[i].template_id;
-        int row = options_templates[i].row;
-        if (row == ROW_AGENTS && !(options_agents_available && options_agents_available()))
-          continue;   // merged only with the agent server
-        // The DCC folders, file-server and lock pages come with their own templates.
-        if (row == ROW_FOLDERS || row == ROW_FSERVE || row == ROW_LOCK) {
-          if (!FindResourceA(app_instance, MAKEINTRESOURCEA(t), MAKEINTRESOURCEA(5))) continue;
-        }
+      std::vector<int> order(static_cast<size_t>(options_page_count));
+      int merged = options_merge_order(order.data(), options_page_count);
+      for (int i = 0; i < merged; i++) {
+        const options_page_row& row = options_page_rows[order[i]];
+        int t = row.template_id;
+        if (row.merge == OPTIONS_MERGE_WITH_AGENT &&
+            !(options_agents_available && options_agents_available()))
+          continue;
+        if (row.merge == OPTIONS_MERGE_IF_PRESENT &&
+            !FindResourceA(app_instance, MAKEINTRESOURCEA(t), MAKEINTRESOURCEA(5)))
+          continue;
         if (!dialog_copy_template(dialog, t)) {
           MessageBeep(0);
           EndDialog(dialog, 0);
@@ -693,13 +675,67 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-const options_template_rec options_templates[] = {
-    {190, 0},  {200, 1},  {580, 2},  {540, 3},  {450, 4},  {550, 5},  {551, 6},  {700, 7},
-    {520, 8},  {630, 9},  {90, 10},  {610, 11}, {460, 12}, {770, 13}, {80, 15},  {730, 14},
-    {640, 16}, {300, 17}, {240, 18}, {260, 19}, {470, 20}, {490, 21}, {750, 22}, {270, 23},
-    {280, 24}, {850, 25}, {790, 26}, {500, 27}, {760, 28}, {590, 29},
+// The pages in the order of the category list. A page is added by adding its row: under its
+// category (parent), with its template and the first id of its run of controls.
+const options_page_row options_page_rows[] = {
+    {"connect", nullptr, 4305, 190, 112, 80},
+    {"connect.options", "connect", 4306, 200, 147, 90},
+    {"connect.local_info", "connect", 4307, 580, 132, 100},
+    {"connect.identd", "connect", 4308, 540, 167, 110},
+    {"connect.firewall", "connect", 4309, 450, 182, 120},
+    {"irc", nullptr, 4310, 550, 202, 130},
+    {"irc.options", "irc", 4370, 551, 232, 135},
+    {"irc.perform", "irc", 4311, 700, 252, 140},
+    {"irc.highlight", "irc", 4312, 520, 495, 150},
+    {"irc.messages", "irc", 4313, 630, 505, 160},
+    {"irc.catcher", "irc", 4315, 90, 327, 180},
+    {"irc.logging", "irc", 4316, 610, 367, 190},
+    {"irc.flood", "irc", 4317, 460, 287, 200},
+    {"sounds", nullptr, 4318, 770, 257, 210},
+    {"sounds.requests", "sounds", 4319, 730, 312, 220},
+    // Merged only with the agent server, and ahead of the Requests page.
+    {"sounds.agents", "sounds", 4367, 80, 639, 225, OPTIONS_MERGE_WITH_AGENT, "sounds.requests"},
+    {"mouse", nullptr, 4320, 640, 352, 230},
+    {"mouse.drag_drop", "mouse", 4321, 300, 277, 240},
+    {"dcc", nullptr, 4322, 240, 525, 250},
+    {"dcc.options", "dcc", 4323, 260, 559, 250},
+    // The DCC folders, file-server and lock pages come with their own templates.
+    {"dcc.folders", "dcc", 4324, 470, 589, 250, OPTIONS_MERGE_IF_PRESENT},
+    {"dcc.fserve", "dcc", 4325, 490, 544, 250, OPTIONS_MERGE_IF_PRESENT},
+    {"dcc.server", "dcc", 4326, 750, 604, 250},
+    {"display", nullptr, 4327, 270, 470, 260},
+    {"display.options", "display", 4328, 280, 425, 265},
+    {"display.windows", "display", 4329, 850, 405, 270},
+    {"display.tray", "display", 4330, 790, 460, 280},
+    {"general", nullptr, 4331, 500, 440, 290},
+    {"general.servers", "general", 4332, 760, 387, 70},
+    {"general.lock", "general", 4350, 590, 614, 295, OPTIONS_MERGE_IF_PRESENT},
 };
-const int options_template_count = sizeof options_templates / sizeof options_templates[0];
+const int options_page_count = sizeof options_page_rows / sizeof options_page_rows[0];
+options_page_rec options_page_table[sizeof options_page_rows / sizeof options_page_rows[0]];
+
+int options_page_find(const char* name) {
+  for (int i = 0; name && i < options_page_count; i++)
+    if (strcmp(options_page_rows[i].name, name) == 0) return i;
+  return -1;
+}
+
+int options_merge_order(int* out, int size) {
+  int n = 0;
+  auto put = [&](int row) {
+    if (n < size) out[n] = row;
+    n++;
+  };
+  for (int i = 0; i < options_page_count; i++) {
+    // Rows merged ahead of this one come first.
+    for (int j = 0; j < options_page_count; j++) {
+      const char* before = options_page_rows[j].merge_before;
+      if (before && strcmp(before, options_page_rows[i].name) == 0) put(j);
+    }
+    if (!options_page_rows[i].merge_before) put(i);
+  }
+  return n;
+}
 
 void options_hooks_add(const options_page_hooks* h) {
   if (h) hooks.push_back(*h);
@@ -712,23 +748,24 @@ void options_tree_build(HWND dialog, int mode, int row) {
     return;
   }
   if (!table_made) {
-    for (int i = 0; i < OPTIONS_PAGE_COUNT; i++)
-      options_page_table[i].state = rows[i].category ? PAGE_COLLAPSED : PAGE_UNDER;
-    options_page_table[ROW_CONNECT].state = PAGE_EXPANDED;
+    for (int i = 0; i < options_page_count; i++)
+      options_page_table[i].state = options_page_rows[i].parent ? PAGE_UNDER : PAGE_COLLAPSED;
+    options_page_table[options_page_find("connect")].state = PAGE_EXPANDED;
     table_made = true;
   }
-  for (int i = 0; i < OPTIONS_PAGE_COUNT; i++) {
+  for (int i = 0; i < options_page_count; i++) {
+    const options_page_row& row = options_page_rows[i];
     options_page_rec& p = options_page_table[i];
-    string_table_get(rows[i].label_id, p.label);
+    string_table_get(row.label_id, p.label);
     p.label[sizeof p.label - 1] = 0;
     p.dialog = dialog;
-    p.first_id = dialog && page_present(dialog, i) ? rows[i].first_id : 0;
+    p.first_id = dialog && page_present(dialog, i) ? row.first_id : 0;
     p.offset_x = p.offset_y = 0;
-    p.indent = rows[i].category ? 0 : 1;
-    p.help_key = rows[i].help_key;
+    p.indent = row.parent ? 1 : 0;
+    p.help_key = row.help_key;
   }
   if (dialog) {
-    paged_dialog_init(dialog, options_page_table, OPTIONS_PAGE_COUNT, &options_current_page);
+    paged_dialog_init(dialog, options_page_table, options_page_count, &options_current_page);
     paged_dialog_list_fill(dialog);
   }
 }
@@ -771,7 +808,7 @@ void options_pages_load(HWND dialog) {
   if (GetDlgItem(dialog, IDC_OPT_MSG_STRIP_BOLD)) strip_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_WIN_STATUS)) windows_page_load(dialog);
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_load(dialog);
-  if (page_present(dialog, ROW_LOCK)) lock_page_load(dialog);
+  if (page_present(dialog, "general.lock")) lock_page_load(dialog);
   for (const options_page_hooks& h : hooks)
     if (h.load) h.load(dialog);
 }
@@ -834,7 +871,7 @@ void options_pages_save(HWND dialog) {
   if (GetDlgItem(dialog, IDC_OPT_MSG_STRIP_BOLD)) strip_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_WIN_STATUS)) windows_page_save(dialog);
   if (GetDlgItem(dialog, IDC_OPT_HL_LIST)) highlight_page_save();
-  if (page_present(dialog, ROW_LOCK)) lock_page_save(dialog);
+  if (page_present(dialog, "general.lock")) lock_page_save(dialog);
   for (const options_page_hooks& h : hooks)
     if (h.save) h.save(dialog);
 }
@@ -842,7 +879,7 @@ void options_pages_save(HWND dialog) {
 void options_dialog_open(int placement) {
   if (options_window) return;
   if (options_connect_page) {
-    options_current_page = ROW_CONNECT;
+    options_current_page = options_page_find("connect");
     options_connect_page = 0;
   }
   options_placement = placement;
@@ -852,17 +889,11 @@ void options_dialog_open(int placement) {
 
 int options_dialog_is_open() { return options_window ? 1 : 0; }
 
-int options_open_page(const char* label) {
-  if (!label) return 0;
-  for (int i = 0; i < OPTIONS_PAGE_COUNT; i++) {
-    char text[TEXT_MAX];
-    string_table_get(rows[i].label_id, text);
-    if (_stricmp(text, label) == 0) {
-      options_current_page = i;
-      return 1;
-    }
-  }
-  return 0;
+int options_open_page(const char* name) {
+  int row = options_page_find(name);
+  if (row < 0) return 0;
+  options_current_page = row;
+  return 1;
 }
 
 void options_ident_userid(const char* email, const char* nick, const char* full_name, char* out,

@@ -12,27 +12,43 @@ extern int options_connect_page;
 void options_dialog_open(int placement);
 // 1 while the dialog is open.
 int options_dialog_is_open();
-// Names the page the next opening shows (the label of its row, "Catcher"); 0 when no page
-// has that label.
-int options_open_page(const char* label);
+// Names the page the next opening shows by its row's name ("irc.catcher"); 0 when no row has
+// that name.
+int options_open_page(const char* name);
 
 // The global display setting of a kind of channel event (the kinds of window_rec's
 // event_display): 0 the channel window, 1 the Status window, other values hide.
 int options_event_display(int kind);
 
 // ---- the page table
-constexpr int OPTIONS_PAGE_COUNT = 30;
-extern options_page_rec options_page_table[OPTIONS_PAGE_COUNT];
+// When a page's template is merged into the dialog.
+enum {
+  OPTIONS_MERGE_ALWAYS = 0,
+  OPTIONS_MERGE_IF_PRESENT = 1,   // only when the program has the template
+  OPTIONS_MERGE_WITH_AGENT = 2,   // only while options_agents_available answers 1
+};
+// One page of the dialog: a row of options_page_rows, in the order of the category list.
+struct options_page_row {
+  const char* name;          // the page's own name, "category" or "category.page"
+  const char* parent;        // the category's name; NULL for a category row
+  int label_id;              // string-table id of the label shown in the list
+  int template_id;           // the dialog template merged for the page
+  int first_id;              // the first id of the page's run of controls
+  int help_key;              // the number given to help on this page
+  int merge;                 // OPTIONS_MERGE_*
+  const char* merge_before;  // merged ahead of the template of the row so named; NULL: in row order
+};
+extern const options_page_row options_page_rows[];
+extern const int options_page_count;
+// The row of a name, or -1.
+int options_page_find(const char* name);
+// The rows in the order their templates are merged (before the tests of merge); the number of
+// rows. At most size are written.
+int options_merge_order(int* out, int size);
+// The category list's records, one for each row.
+extern options_page_rec options_page_table[];
 // The page shown last; kept while the program runs.
 extern int options_current_page;
-
-// The templates merged into the dialog, in order, with the table row of each.
-struct options_template_rec {
-  int template_id;
-  int row;
-};
-extern const options_template_rec options_templates[];
-extern const int options_template_count;
 
 // Mode 1 fills the table and the list at opening; mode 2 flips the category row `row`.
 void options_tree_build(HWND dialog, int mode, int row = -1);

@@ -797,7 +797,7 @@ int open_url(const char* address, int mode) {
     return 1;
   if (!browser_path[0] || !_stricmp(browser_path, "unknown")) {
     str_copy(browser_path, "unknown", sizeof browser_path);
-    options_open_page("Catcher");
+    options_open_page("irc.catcher");
     if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS, 0);
     return 0;
   }
@@ -902,7 +902,7 @@ int url_list_command(HWND window, int id) {
     case URL_LOAD: command_load(window); break;
     case URL_SAVE_AS: command_save_as(window); break;
     case URL_OPTIONS:
-      options_open_page("Catcher");
+      options_open_page("irc.catcher");
       if (main_window) PostMessageA(main_window, WM_COMMAND, CMD_OPTIONS, 0);
       break;
     default: {

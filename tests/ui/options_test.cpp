@@ -44,33 +44,55 @@ TEST(OptionsPageTable, ThirtyRowsUnderSevenCategoriesWithTheirTemplates) {
   options_tree_build(nullptr, 1);
   int categories = 0;
   std::set<int> templates;
-  for (int i = 0; i < OPTIONS_PAGE_COUNT; i++) {
+  std::set<std::string> names;
+  const char* category = nullptr;
+  for (int i = 0; i < options_page_count; i++) {
+    const options_page_row& row = options_page_rows[i];
     const options_page_rec& p = options_page_table[i];
     EXPECT_NE(p.label[0], 0) << i;
-    if (p.state == PAGE_EXPANDED || p.state == PAGE_COLLAPSED) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_EQ(options_page_find(row.name), i);
+    if (!row.parent) {
       categories++;
+      category = row.name;
       EXPECT_EQ(p.indent, 0);
+      EXPECT_TRUE(p.state == PAGE_EXPANDED || p.state == PAGE_COLLAPSED) << row.name;
     } else {
-      EXPECT_EQ(p.state, PAGE_UNDER) << i;
+      // A page stands under the category row above it.
+      ASSERT_NE(category, nullptr) << row.name;
+      EXPECT_STREQ(row.parent, category);
+      EXPECT_EQ(p.state, PAGE_UNDER) << row.name;
       EXPECT_EQ(p.indent, 1);
     }
+    templates.insert(row.template_id);
   }
+  EXPECT_EQ(options_page_count, 30);
   EXPECT_EQ(categories, 7);
-  EXPECT_STREQ(options_page_table[0].label, "Connect");
-  EXPECT_STREQ(options_page_table[10].label, "Catcher");
-  EXPECT_STREQ(options_page_table[15].label, "Agents");
-  EXPECT_STREQ(options_page_table[29].label, "Lock");
-  EXPECT_EQ(options_template_count, 30);
-  for (int i = 0; i < options_template_count; i++) templates.insert(options_templates[i].template_id);
   EXPECT_EQ(templates.size(), 30u);
+  EXPECT_STREQ(options_page_table[options_page_find("connect")].label, "Connect");
+  EXPECT_STREQ(options_page_table[options_page_find("irc.catcher")].label, "Catcher");
+  EXPECT_STREQ(options_page_table[options_page_find("sounds.agents")].label, "Agents");
+  EXPECT_STREQ(options_page_table[options_page_find("general.lock")].label, "Lock");
+  EXPECT_EQ(options_page_find("no.such.page"), -1);
 }
 
-TEST(OptionsPageTable, APageIsNamedByItsLabel) {
+TEST(OptionsPageTable, TemplatesMergeInRowOrderWithTheAgentsPageAheadOfRequests) {
+  std::vector<int> order(static_cast<size_t>(options_page_count));
+  ASSERT_EQ(options_merge_order(order.data(), options_page_count), options_page_count);
+  std::vector<int> merged;
+  for (int row : order) merged.push_back(options_page_rows[row].template_id);
+  const std::vector<int> expected = {190, 200, 580, 540, 450, 550, 551, 700, 520, 630,
+                                     90,  610, 460, 770, 80,  730, 640, 300, 240, 260,
+                                     470, 490, 750, 270, 280, 850, 790, 500, 760, 590};
+  EXPECT_EQ(merged, expected);
+}
+
+TEST(OptionsPageTable, APageIsNamedByItsRow) {
   int kept = options_current_page;
-  EXPECT_EQ(options_open_page("Catcher"), 1);
-  EXPECT_EQ(options_current_page, 10);
+  EXPECT_EQ(options_open_page("irc.catcher"), 1);
+  EXPECT_EQ(options_current_page, options_page_find("irc.catcher"));
   EXPECT_EQ(options_open_page("No such page"), 0);
-  EXPECT_EQ(options_current_page, 10);
+  EXPECT_EQ(options_current_page, options_page_find("irc.catcher"));
   options_current_page = kept;
 }
 
