@@ -20,9 +20,14 @@
 #include "commands/message_commands.h"
 #include "commands/window_commands.h"
 #include "dcc/chat.h"
+#include "dcc/dragdrop.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "dcc/small_dialogs.h"
+#include "dcc/transfer_window.h"
+#include "irc/chanlist.h"
+#include "irc/chanmodes.h"
+#include "irc/finger.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
 #include "irc/messages.h"
@@ -33,6 +38,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "remote/agent_speech.h"
+#include "remote/custom_window.h"
 #include "remote/dde.h"
 #include "remote/editbox_input.h"
 #include "remote/events.h"
@@ -50,8 +56,9 @@
 #include "ui/background.h"
 #include "ui/child_window.h"
 #include "ui/marker.h"
-#include "ui/text_mark.h"
 #include "ui/nick_colours.h"
+#include "ui/sound.h"
+#include "ui/text_mark.h"
 #include "ui/window.h"
 
 void app_hooks_install() {
@@ -143,6 +150,65 @@ void app_hooks_install() {
   window_paint_layers.background = background_text_area_draw;
   window_paint_layers.marker = marker_draw;
   window_paint_layers.marked_text = text_mark_draw;
+
+  // What the owners of each kind of window do at the window system's steps (ui/window.h).
+  window_kind_rec& channel = window_kinds[WINDOW_CHANNEL];
+  channel.closing = [](HWND window, window_rec*) {
+    chanmodes_close_for(window);
+    return 1;
+  };
+  channel.sysmenu = [](HWND window, int id) {
+    if (id == 182) chanmodes_open(window);
+    else if (id == 183) events_dialog_run(window);
+    else return 0;
+    return 1;
+  };
+  window_kind_rec& query = window_kinds[WINDOW_QUERY];
+  query.created = [](window_rec* rec) {
+    if (rec->subtype == QUERY_PRIVATE) query_print_opening(rec->hwnd);
+  };
+  query.closing = dcc_chat_window_closing;   // chat and file-server windows only
+  window_kind_rec& transfer = window_kinds[WINDOW_DCC];
+  transfer.created = [](window_rec* rec) {
+    dcc_window_create(rec->hwnd, nullptr, rec->subtype == DCC_SEND);
+  };
+  transfer.closing = [](HWND window, window_rec*) {
+    dcc_window_close(window);
+    return 1;
+  };
+  transfer.command = [](HWND window, int id) {
+    dcc_window_command(window, id);
+    return 1;
+  };
+  window_kind_rec& channels = window_kinds[WINDOW_CHANNELS_LIST];
+  channels.created = [](window_rec* rec) { channels_list_window = rec->hwnd; };
+  channels.closing = [](HWND, window_rec*) {
+    if (chanlist_receiving && !closing) {   // not while the list is coming in
+      sound_beep(0);
+      return 0;
+    }
+    channels_list_window = nullptr;
+    return 1;
+  };
+  channels.destroyed = [](HWND window) {
+    if (channels_list_window == window) channels_list_window = nullptr;
+  };
+  channels.compare = [](const char* a, const char* b) {
+    return channels_list_compare(a, b, chanlist_sort_key);
+  };
+  window_kinds[WINDOW_FINGER].closing = [](HWND, window_rec*) {
+    finger_close("");
+    return 1;
+  };
+  window_kind_rec& custom = window_kinds[WINDOW_CUSTOM];
+  custom.created = custom_window_setup;
+  custom.resized = custom_window_resize;
+  custom.sysmenu = [](HWND window, int id) {
+    if (id != 175) return 0;
+    picture_save_dialog(window);
+    return 1;
+  };
+  for (window_kind_rec& kind : window_kinds) kind.dropped = dragdrop_on_drop;
 
   // The lists the nick colours' rules ask about (ui/nick_colours.h).
   nick_sources.address_of = ial_get_address;

@@ -559,9 +559,9 @@ int cmd_window(HWND window, char** argv, char*, char* b, script_file_rec* file) 
     if (request_has(request, 'p')) options |= CUSTOM_PICTURE;
     if (request_has(request, 'e') || request_has(request, 'E')) options |= CUSTOM_EDITBOX;
     if (request_has(request, 'l')) options |= CUSTOM_LISTBOX;
-    custom_window_create_options = options;
+    window_create_custom_options = options;
     HWND hwnd = window_create(name, WINDOW_CUSTOM, 0, 1);
-    custom_window_create_options = 0;
+    window_create_custom_options = 0;
     rec = hwnd ? window_find_by_hwnd(hwnd) : nullptr;
     if (!rec) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_MEMORY);
     int flags = 0;

@@ -7,6 +7,7 @@
 #include "core/line_list.h"
 
 struct firewall_dcc_report;
+struct window_rec;
 
 constexpr int DCC_CHAT_LINE_MAX = 899;   // a received line without a line end is cut here
 
@@ -85,6 +86,10 @@ int dcc_chat_connected(const dcc_chat_rec* rec);
 // Sends one line of text over the chat (a line feed is added): 1 sent, 0 failed.
 int dcc_chat_send_line(dcc_chat_rec* rec, const char* text);
 void dcc_chat_free(dcc_chat_rec* rec);
+// A chat or file-server window is asked to close: CLOSE is raised once with its chat current
+// (the second phase only while the window and the chat are there), and the chat ends. 0 when
+// a handler closed the window already.
+int dcc_chat_window_closing(HWND window, window_rec* rec);
 void dcc_chat_connect(dcc_chat_rec* rec);
 // Ends the connection of a chat (the window and the record stay).
 void dcc_chat_close(dcc_chat_rec* rec);

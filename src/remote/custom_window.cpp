@@ -3,11 +3,9 @@
 #include "core/window_rec.h"
 #include "remote/picture.h"
 
-int custom_window_create_options;
-
 void custom_window_setup(window_rec* rec) {
   if (!rec) return;
-  if (custom_window_create_options & CUSTOM_PICTURE) {
+  if (window_create_custom_options & CUSTOM_PICTURE) {
     rec->picture_window = 1;
     draw_window_bitmap_create(rec);
   }

@@ -1,11 +1,7 @@
 // Custom windows made by /window, with their picture areas.
 #pragma once
 
-struct window_rec;
-
-// Options of the custom window being created, set by /window before window_create.
-enum { CUSTOM_EDITBOX = 1, CUSTOM_LISTBOX = 2, CUSTOM_PICTURE = 4 };
-extern int custom_window_create_options;
+#include "ui/window.h"   // CUSTOM_* and window_create_custom_options
 
 // Finishes a new custom window: its drawing bitmap, icon and other /window options.
 void custom_window_setup(window_rec* rec);

@@ -18,9 +18,6 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/dragdrop.h"
-#include "dcc/transfer_window.h"
-#include "irc/chanlist.h"
 #include "remote/editbox_input.h"
 #include "remote/voice.h"
 #include "ui/background.h"
@@ -346,7 +343,7 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
   int code = HIWORD(wparam);
   window_rec* rec = window_find_by_hwnd(window);
   if (id >= 119 && id <= 121) {
-    dcc_window_command(window, id);
+    if (window_kind_of(rec).command) window_kind_of(rec).command(window, id);
   } else if (id == WINDOW_LISTBOX_ID) {
     if (rec) {
       if (code == LBN_DBLCLK) clicks_listbox_dblclick(rec, code);
@@ -448,12 +445,12 @@ LRESULT on_colour(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT on_compare_item(HWND window, WPARAM wparam, LPARAM lparam) {
   window_rec* rec = window_find_by_hwnd(window);
   COMPAREITEMSTRUCT* compare = reinterpret_cast<COMPAREITEMSTRUCT*>(lparam);
-  if (!rec || rec->type != WINDOW_CHANNELS_LIST || !compare)
+  if (!rec || !window_kind_of(rec).compare || !compare)
     return default_proc(window, WM_COMPAREITEM, wparam, lparam);
   // The rows' item data are their texts.
   const char* a = reinterpret_cast<const char*>(compare->itemData1);
   const char* b = reinterpret_cast<const char*>(compare->itemData2);
-  int order = channels_list_compare(a ? a : "", b ? b : "", chanlist_sort_key);
+  int order = window_kind_of(rec).compare(a ? a : "", b ? b : "");
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -913,7 +910,11 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
       window_on_destroy(window);
       break;
     case WM_DROPFILES:
-      dragdrop_on_drop(window, reinterpret_cast<HDROP>(wparam));
+      // The kind's owner takes the files and ends the drop; a kind with none ends it here.
+      if (window_kind_of(window_find_by_hwnd(window)).dropped)
+        window_kind_of(window_find_by_hwnd(window)).dropped(window, reinterpret_cast<HDROP>(wparam));
+      else
+        DragFinish(reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_CHILD_KEY:
       window_key_command(window, static_cast<int>(wparam), GetKeyState(VK_CONTROL) < 0,

@@ -14,14 +14,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "dcc/chat.h"
-#include "dcc/small_dialogs.h"
-#include "dcc/transfer_window.h"
-#include "irc/chanlist.h"
-#include "irc/chanmodes.h"
-#include "irc/finger.h"
 #include "irc/parser.h"
-#include "remote/picture.h"
 #include "ui/background.h"
 #include "ui/buffer_save.h"
 #include "ui/child_window.h"
@@ -161,16 +154,12 @@ void window_show(HWND window, int activate) {
 
 // ---------------------------------------------------------------- closing
 
-int window_close_event(HWND window, dcc_chat_rec* chat) {
+int window_close_event(HWND window) {
   HWND saved_window = event_window;
-  dcc_chat_rec* saved_chat = dcc_chat_current;
   event_window = window;
-  dcc_chat_current = chat;
   window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 1);
-  if (window_find_by_hwnd(window) && (!chat || dcc_chat_is_valid(chat)))
-    window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 0);
+  if (window_find_by_hwnd(window)) window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 0);
   event_window = saved_window;
-  dcc_chat_current = saved_chat && dcc_chat_is_valid(saved_chat) ? saved_chat : nullptr;
   return window_find_by_hwnd(window) ? 1 : 0;
 }
 
@@ -201,38 +190,23 @@ int window_close(HWND window) {
         if (!rec) return 0;
       }
       window_pos_close_save(window);
-      chanmodes_close_for(window);
+      if (window_kind_of(rec).closing) window_kind_of(rec).closing(window, rec);
       break;
     case WINDOW_QUERY:
       if (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV) {
-        dcc_chat_rec* chat = dcc_chat_find(rec->name);
-        int still_there = 1;
-        if (!rec->closing) {
-          rec->closing = 1;
-          if (remote_enabled()) still_there = window_close_event(window, chat);
-        }
-        if (chat && dcc_chat_is_valid(chat)) dcc_chat_free(chat);
-        if (!still_there) return 0;
+        // The chat's owner raises CLOSE with the chat current and ends the chat.
+        if (window_kind_of(rec).closing && !window_kind_of(rec).closing(window, rec)) return 0;
       } else if (!rec->closing) {
         rec->closing = 1;
-        if (remote_enabled() && !window_close_event(window, nullptr)) return 0;
+        if (remote_enabled() && !window_close_event(window)) return 0;
       }
       window_pos_close_save(window);
       break;
     case WINDOW_DCC:
-      dcc_window_close(window);
-      window_pos_close_save(window);
-      break;
     case WINDOW_CHANNELS_LIST:
-      if (chanlist_receiving && !closing) {
-        sound_beep(0);
-        return 0;
-      }
-      channels_list_window = nullptr;
-      window_pos_close_save(window);
-      break;
     case WINDOW_FINGER:
-      finger_close("");
+      // The owner may refuse (the channels list while it is being received).
+      if (window_kind_of(rec).closing && !window_kind_of(rec).closing(window, rec)) return 0;
       window_pos_close_save(window);
       break;
     case WINDOW_URL_LIST:
@@ -243,7 +217,7 @@ int window_close(HWND window) {
     case WINDOW_CUSTOM:
       if (!rec->closing) {
         rec->closing = 1;
-        if (remote_enabled() && !window_close_event(window, nullptr)) return 0;
+        if (remote_enabled() && !window_close_event(window)) return 0;
       }
       break;
     default:
@@ -270,8 +244,8 @@ void window_on_destroy(HWND window) {
   if (!rec) return;
   if (active_window == window) active_window = nullptr;
   if (status_window == window) status_window = nullptr;
-  if (channels_list_window == window) channels_list_window = nullptr;
   if (event_window == window) event_window = nullptr;
+  if (window_kind_of(rec).destroyed) window_kind_of(rec).destroyed(window);
   rec->hwnd = nullptr;
   window_rec_free(rec);
   if (switchbar_is_shown()) {
@@ -408,7 +382,6 @@ void window_events_load(window_rec* rec) {
   memcpy(rec->event_display, numbers, sizeof numbers);
 }
 
-void window_events_dialog(HWND window) { events_dialog_run(window); }
 
 // ---------------------------------------------------------------- system menu
 
@@ -594,13 +567,10 @@ void window_sysmenu_command(HWND window, int id) {
     case 176: background_use_default(window); break;
     case 177: url_track_toggle(window); break;
     case 174: nicklist_position_set(window); break;
-    case 175: picture_save_dialog(window); break;
     case 178: rec->layout_mode = 0; break;
     case 179: rec->layout_mode = 1; break;
     case 180: rec->layout_mode = 2; break;
     case 181: rec->layout_mode = 3; break;
-    case 182: chanmodes_open(window); break;
-    case 183: window_events_dialog(window); break;
     case 184: case 185: case 186: {
       // Kept under [speak]: "on", "off", or no key for the default.
       rec->agent_speak = id == 184 ? 2 : id == 185 ? 1 : 0;
@@ -609,7 +579,10 @@ void window_sysmenu_command(HWND window, int id) {
       ini_write("speak", key, id == 184 ? nullptr : id == 185 ? "on" : "off", ini_path);
       break;
     }
-    default: return;
+    default:
+      // The commands of a kind's own (the channel modes and events dialogs, a picture's Save).
+      if (!window_kind_of(rec).sysmenu || !window_kind_of(rec).sysmenu(window, id)) return;
+      break;
   }
   if (id >= 178 && id <= 181) InvalidateRect(window, nullptr, TRUE);
   rec = window_find_by_hwnd(window);

@@ -78,7 +78,9 @@ void window_show(HWND window, int activate);
 // 1 when the window may be destroyed. The record is not freed here: it is freed once, when
 // the window is destroyed (window_on_destroy).
 int window_close(HWND window);
-int window_close_event(HWND window, dcc_chat_rec* chat);
+// Raises CLOSE for the window (its first phase, then, while the window is there, its second);
+// 1 while the window is still there.
+int window_close_event(HWND window);
 // Destroys a child window without the automatic PART and without the CLOSE event (used
 // when the channel was already left, e.g. by the server's PART).
 void window_destroy(HWND window);
@@ -105,11 +107,33 @@ void window_sysmenu_command(HWND window, int id);
 // with NULL, the "default" numbers that every channel window starts from.
 void window_events_load(window_rec* rec);
 extern int window_events_default[WINDOW_EVENT_KINDS];
-// The events dialog (dialog 310) for a window.
-void window_events_dialog(HWND window);
 // Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing],
 // [speak]): the fixed kind key for windows of a fixed kind, else the window's name made safe
 // ([speak]: a channel's or query's name, "omessage" for the message window, for other windows
 // the part of the name after its first blank).
 void window_switch_key(const window_rec* rec, int section_kind, char* out, size_t size);
 enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2, SWITCH_KEY_SPEAK = 3 };
+
+// ---- kinds of window
+// What the owner of a kind of window does at the window system's steps: one row per window
+// type (WINDOW_*), filled at start-up (app/hooks.cpp). An entry left unset does nothing, and
+// the window system's own step goes on.
+struct window_kind_rec {
+  void (*created)(window_rec* rec);               // the child window and its controls exist
+  int (*closing)(HWND window, window_rec* rec);   // asked to close: 0 keeps the window open
+  void (*destroyed)(HWND window);                 // the window is being destroyed
+  void (*resized)(window_rec* rec);               // its parts were laid out again
+  int (*sysmenu)(HWND window, int id);            // a command of its system menu; 1 when taken
+  int (*command)(HWND window, int id);            // a command of one of its controls; 1 when taken
+  int (*compare)(const char* a, const char* b);   // the order of two rows of its sorted list
+  void (*dropped)(HWND window, HDROP drop);       // files dropped on it
+};
+extern window_kind_rec window_kinds[WINDOW_TYPE_COUNT];
+// The row of a window's kind (an empty row for a type out of range).
+const window_kind_rec& window_kind_of(const window_rec* rec);
+// Options of a custom window (/window -p, -e, -l).
+enum { CUSTOM_EDITBOX = 1, CUSTOM_LISTBOX = 2, CUSTOM_PICTURE = 4 };
+// The options of the next custom window window_create makes (CUSTOM_* of the /window
+// command): set by the command around its window_create call.
+extern int window_create_custom_options;
+

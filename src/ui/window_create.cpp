@@ -13,10 +13,6 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/transfer_window.h"
-#include "irc/chanlist.h"
-#include "irc/messages.h"
-#include "remote/custom_window.h"
 #include "ui/background.h"
 #include "ui/child_window.h"
 #include "ui/colours.h"
@@ -31,6 +27,14 @@ int window_creating;
 window_rec* window_create_pending;
 void (*window_create_before_show)(HWND window, void* context);
 void* window_create_before_show_context;
+
+int window_create_custom_options;
+window_kind_rec window_kinds[WINDOW_TYPE_COUNT];
+
+const window_kind_rec& window_kind_of(const window_rec* rec) {
+  static const window_kind_rec none = {};
+  return rec && rec->type >= 0 && rec->type < WINDOW_TYPE_COUNT ? window_kinds[rec->type] : none;
+}
 
 namespace {
 
@@ -233,7 +237,7 @@ void window_setup_common(window_rec* rec) {
     DragAcceptFiles(window, TRUE);
   RECT text;
   window_text_rect(window, &text, 1);
-  bool picture = rec->type == WINDOW_CUSTOM && (custom_window_create_options & CUSTOM_PICTURE);
+  bool picture = rec->type == WINDOW_CUSTOM && (window_create_custom_options & CUSTOM_PICTURE);
   if (rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY ||
       rec->type == WINDOW_FINGER || (rec->type == WINDOW_CUSTOM && !picture))
     background_init_window(rec, 1);
@@ -276,13 +280,13 @@ HWND window_create_query(window_rec* rec) {
   window_editbox_create(rec);
   make_scrollbar(rec);
   window_finish(rec);
-  if (rec->subtype == QUERY_PRIVATE) query_print_opening(rec->hwnd);
+  if (window_kind_of(rec).created) window_kind_of(rec).created(rec);
   return rec->hwnd;
 }
 
 HWND window_create_dcc(window_rec* rec) {
   if (!window_make(rec, 0)) return nullptr;
-  dcc_window_create(rec->hwnd, nullptr, rec->subtype == DCC_SEND);
+  if (window_kind_of(rec).created) window_kind_of(rec).created(rec);
   return window_finish(rec);
 }
 
@@ -298,7 +302,7 @@ HWND window_create_list(window_rec* rec, DWORD extra) {
 
 HWND window_create_channels_list(window_rec* rec) {
   HWND window = window_create_list(rec, 0);
-  if (window) channels_list_window = window;
+  if (window && window_kind_of(rec).created) window_kind_of(rec).created(rec);
   return window;
 }
 
@@ -315,12 +319,12 @@ HWND window_create_links(window_rec* rec) { return window_create_list(rec, WS_HS
 HWND window_create_finger(window_rec* rec) { return window_create_list(rec, 0); }
 
 HWND window_create_custom(window_rec* rec) {
-  int options = custom_window_create_options;
+  int options = window_create_custom_options;
   if (!window_make(rec, 0)) return nullptr;
   if (options & CUSTOM_EDITBOX) window_editbox_create(rec);
   if (options & CUSTOM_LISTBOX) make_listbox(rec, 0);
   if (!(options & CUSTOM_PICTURE)) make_scrollbar(rec);
-  custom_window_setup(rec);
+  if (window_kind_of(rec).created) window_kind_of(rec).created(rec);
   return window_finish(rec);
 }
 
@@ -534,7 +538,6 @@ void window_desktop_toggle(HWND window, int mode) {
   str_copy(name, rec->name, sizeof name);
   int type = rec->type, subtype = rec->subtype, flag = rec->create_flag;
   bool was_status = status_window == window;
-  bool was_list = channels_list_window == window;
 
   desktop_override = to_desktop ? 1 : 0;
   HWND fresh = window_create(name, type, subtype, flag);
@@ -545,7 +548,6 @@ void window_desktop_toggle(HWND window, int mode) {
   if (!fresh_rec || !rec) return;
   window_move_contents(fresh_rec, rec);
   if (was_status) status_window = fresh;
-  if (was_list) channels_list_window = fresh;
   window_destroy(window);
   MoveWindow(fresh, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
              TRUE);

@@ -5,10 +5,10 @@
 #include "core/app.h"
 #include "core/layout.h"
 #include "core/window_rec.h"
-#include "remote/custom_window.h"
 #include "ui/background.h"
 #include "ui/switchbar.h"
 #include "ui/toolbar.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void window_layout(HWND window, int reason) {
     }
     rec->text_rect = rects.text;
   }
-  if (rec->type == WINDOW_CUSTOM) custom_window_resize(rec);
+  if (window_kind_of(rec).resized) window_kind_of(rec).resized(rec);
   if (rec->background) background_repaint(rec);
   window_scrollbar_update(window);
   InvalidateRect(window, nullptr, TRUE);

@@ -561,10 +561,10 @@ TEST_F(WindowTextTest, ActivityRisesByRankAndNeverForTheWindowLookedAt) {
 }
 
 TEST_F(WindowTextTest, ClearOfACustomWindowsListBoxKeepsItsText) {
-  int saved = custom_window_create_options;
-  custom_window_create_options = CUSTOM_EDITBOX | CUSTOM_LISTBOX;
+  int saved = window_create_custom_options;
+  window_create_custom_options = CUSTOM_EDITBOX | CUSTOM_LISTBOX;
   window_rec* rec = make("@list", WINDOW_CUSTOM);
-  custom_window_create_options = saved;
+  window_create_custom_options = saved;
   ASSERT_NE(rec, nullptr);
   ASSERT_NE(rec->listbox, nullptr);
   SendMessageA(rec->listbox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));

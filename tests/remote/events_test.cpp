@@ -375,7 +375,7 @@ TEST_F(EventLineMatch, RaisersGiveTheEventWindowBack) {
       {"closing a query", {"on 1:CLOSE:?:set %log %log close $target"},
        [](HWND) {
          HWND query = window_create("peer", WINDOW_QUERY, QUERY_PRIVATE, 0);
-         window_close_event(query, nullptr);
+         window_close_event(query);
          window_destroy(query);
        },
        "close peer"},

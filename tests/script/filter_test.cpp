@@ -122,9 +122,9 @@ TEST_F(Filter, WindowsAsSourceAndDestination) {
   ASSERT_EQ(run("/filter -ww \"#other\" \"#data\" *"), COMMAND_DONE) << errors();
 
   // A custom window's side list, as destination ("L") and as source ("l").
-  custom_window_create_options = CUSTOM_LISTBOX;
+  window_create_custom_options = CUSTOM_LISTBOX;
   HWND custom = window_create("@list", WINDOW_CUSTOM, 0, 0);
-  custom_window_create_options = 0;
+  window_create_custom_options = 0;
   ASSERT_NE(custom, nullptr);
   HWND box = window_find_by_hwnd(custom)->listbox;
   ASSERT_NE(box, nullptr);
