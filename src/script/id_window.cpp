@@ -21,6 +21,7 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "ui/lock.h"
+#include "ui/tray.h"
 #include "ui/url_list.h"
 #include "ui/window.h"
 
@@ -288,6 +289,9 @@ int special_window_property(long which, const char* property, char* result) {
     if (property && !_stricmp(property, "state")) return 2;
     placement_property(desktop, nullptr, property, result);
   } else if (which == -2) {
+    // .icon: whether the tray icon is shown.
+    if (property && !_stricmp(property, "icon"))
+      return id_result_cut(result, main_window && tray_icon_added() ? "on" : "off");
     placement_property(main_window, nullptr, property, result);
   } else if (which == -3) {
     if (property && !_stricmp(property, "state")) return 2;

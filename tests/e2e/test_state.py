@@ -124,6 +124,22 @@ class StateTest(varn_e2e.VarnTest):
                 self.assertFalse([l for l in lines if "got" in l or "went on" in l], lines)
             self.assertEqual(v.close(), 0)
 
+    def test_the_frame_in_the_tray_says_so(self):
+        v = self.launch(ini=INI)
+        self.check_table(v, [("$appstate", "normal"), ("$window(-2).state", "normal"),
+                             ("$window(-2).icon", "off")])
+        # Hidden in the tray: the state says "tray" and the main window's icon is on.
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.wait_value(v, "$appstate", "tray")
+        self.check_table(v, [("$window(-2).state", "tray"), ("$window(-2).icon", "on")])
+        # Shown again it is a plain window; a frame hidden without a tray icon is "hidden".
+        self.assertEqual(v.cmd("/showvarn -r"), 1)
+        self.wait_value(v, "$appstate", "normal")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.wait_value(v, "$window(-2).icon", "off")
+        self.assertEqual(v.eval("$window(@none).icon"), (1, ""))
+        self.assertEqual(v.close(), 0)
+
     def test_time_files_and_volume(self):
         saved = os.environ.get("TZ")
         os.environ["TZ"] = "UTC"
