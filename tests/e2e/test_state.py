@@ -140,6 +140,24 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$window(@none).icon"), (1, ""))
         self.assertEqual(v.close(), 0)
 
+    def test_polygons_and_their_corner_counts(self):
+        v = self.launch(ini=INI)
+        self.check_table(v, [
+            ("$inpoly(1,1,0,0,5,0,5,5)", "$true"),
+            ("$inpoly(9,9,0,0,5,0,5,5)", "$false"),
+            # Two triangles of three corners each, overlapping or apart.
+            ("$onpoly(3,3,0,0,5,0,5,5,1,0,6,0,6,6)", "$true"),
+            ("$onpoly(3,3,0,0,5,0,5,5,20,20,30,20,30,30)", "$false"),
+        ])
+        # Counts that do not fit the corners given are refused, also when their sum is so
+        # large that it would wrap round to the number of parameters.
+        for text in ("$inpoly(1,1,0,0,5)", "$onpoly(3,4,0,0,5,0,5,5,1,0,6,0,6,6)",
+                     "$onpoly(2147483647,4,1,2,3,4,5,6)",
+                     "$onpoly(4,2147483647,1,2,3,4,5,6)"):
+            self.assertEqual(v.eval(text), (0, text), text)
+        self.assertEqual(v.eval("$calc(1+1)"), (1, "2"))
+        self.assertEqual(v.close(), 0)
+
     def test_time_files_and_volume(self):
         saved = os.environ.get("TZ")
         os.environ["TZ"] = "UTC"
