@@ -67,6 +67,23 @@ class IdentifierTest(varn_e2e.VarnTest):
         self.check_rows(v, [("$decode($encode(abc))", "abc"), ("$len($decode(#86))", "0")])
         self.assertEqual(v.close(), 0)
 
+    def test_file_names_made_of_dots_name_no_folder(self):
+        """A nick or text of dots alone would name the folder or its parent: its dots become
+        "_"; other names keep their dots, and bad characters and device names are mended as
+        before. A file written under that name stays in the folder."""
+        v = self.launch()
+        self.check_rows(v, [
+            ("$mknickfn(..)", "__"),
+            ("$mkfn(.)", "_"),
+            ("$mkfn(. .)", "_ _"),
+            ("$mkfn(...txt) $mkfn(a..b) $mkfn(.hidden)", "...txt a..b .hidden"),
+            ("$mkfn(..\\..\\x) $mkfn(con)", ".._.._x con_"),
+        ])
+        os.makedirs(os.path.join(v.folder, "notes"))
+        self.assertEqual(v.cmd("//write notes\\ $+ $mknickfn(..) kept"), 1)
+        self.assertEqual(os.listdir(os.path.join(v.folder, "notes")), ["__"])
+        self.assertEqual(v.close(), 0)
+
     def check_rows(self, v, rows):
         for text, expected in rows:
             self.assertEqual(v.eval(text), (1, expected), text)
