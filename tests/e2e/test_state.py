@@ -140,6 +140,27 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$window(@none).icon"), (1, ""))
         self.assertEqual(v.close(), 0)
 
+    def test_a_property_it_does_not_know_gives_the_plain_value(self):
+        v = self.launch(ini={"options": {"n7": "0"},
+                             "highlight": {"n0": "3,0,0,0,,,hello,w*"}})
+        for line in ("/notify Bob a note", "/.timerwait -o 0 100 noop", "/window @plain"):
+            self.assertEqual(v.cmd(line), 1, line)
+        rows = [
+            # the identifier, with a known property, and the plain value
+            ("$notify(1)", ".note", "a note", "Bob"),
+            ("$notify(bob)", ".note", "a note", "Bob"),
+            ("$timer(wait)", ".com", "noop", "wait"),
+            ("$timer(1)", ".type", "offline", "wait"),
+            ("$highlight(1)", ".color", "3", "hello,w*"),
+            ("$window(@plain)", ".mdi", "$true", "@plain"),
+        ]
+        for text, known, value, plain in rows:
+            self.assertEqual(v.eval(text), (1, plain), text)
+            self.assertEqual(v.eval(text + known), (1, value), text + known)
+            self.assertEqual(v.eval(text + ".nosuch"), (1, plain), text + ".nosuch")
+        self.assertEqual(v.cmd("/timerwait off"), 1)
+        self.assertEqual(v.close(), 0)
+
     def test_polygons_and_their_corner_counts(self):
         v = self.launch(ini=INI)
         self.check_table(v, [
