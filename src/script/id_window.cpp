@@ -45,8 +45,9 @@ int id_lock(ID_HANDLER_ARGS) {
     locked = lock_disabled(f.flag);
   }
   if (!known) {
+    // The limit holds (joins of other channels are refused) whether or not a password is set.
     if (!_stricmp(feature, "channels"))
-      locked = lock_program_locked() && (lock_flags & LOCK_LIMIT_CHANNELS);
+      locked = (lock_flags & LOCK_LIMIT_CHANNELS) != 0;
     else if (*feature)
       locked = lock_channel_refused(feature);
   }

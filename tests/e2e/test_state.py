@@ -161,6 +161,25 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/timerwait off"), 1)
         self.assertEqual(v.close(), 0)
 
+    def test_lock_tells_what_the_options_lock(self):
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        v = varn_e2e.Varn("test_lock_tells_what_the_options_lock", INI)
+        self.addCleanup(v.kill)
+        # No password; channels limited to #allowed, and /dll switched off (2 + 128).
+        for name, value in (("LockOptions", "0,130"), ("Channels", "#allowed")):
+            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
+            self.assertEqual(r.returncode, 0, r.stderr)
+        v.start()
+        self.check_table(v, [
+            ("$lock(channels)", "$true"),
+            ("$lock(#allowed)", "$false"),
+            ("$lock(#other)", "$true"),
+            ("$lock(dll)", "$true"),
+            ("$lock(run)", "$false"),
+        ])
+        self.assertEqual(v.close(), 0)
+
     def test_polygons_and_their_corner_counts(self):
         v = self.launch(ini=INI)
         self.check_table(v, [
