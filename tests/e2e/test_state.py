@@ -132,7 +132,7 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/showvarn -t"), 1)
         self.wait_value(v, "$appstate", "tray")
         self.check_table(v, [("$window(-2).state", "tray"), ("$window(-2).icon", "on")])
-        # Shown again it is a plain window; a frame hidden without a tray icon is "hidden".
+        # Restored, it is a normal window again; with the tray icon removed .icon is off.
         self.assertEqual(v.cmd("/showvarn -r"), 1)
         self.wait_value(v, "$appstate", "normal")
         self.assertEqual(v.cmd("/tray off"), 1)
