@@ -73,6 +73,12 @@ long encoding_uu_decode(const char* text, unsigned char* out, size_t size) {
   size_t n = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
+    // Encoded lines kept one to a line of a file are read with their line ends: those are
+    // no uuencoded characters and stand between the lines.
+    if (*p == '\r' || *p == '\n') {
+      p++;
+      continue;
+    }
     unsigned count = (*p++ - 32u) & 63u;
     if (!count) break;  // a line of no bytes ends the data
     for (unsigned done = 0; done < count; done += 3) {

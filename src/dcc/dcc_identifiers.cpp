@@ -63,8 +63,7 @@ int transfer_property(const transfer_view& v, int is_send, line_list* word, char
     number = v.size ? static_cast<unsigned long>(static_cast<unsigned long long>(done) * 100 / v.size)
                     : (v.complete ? 100 : 0);
   else if (id_property_is(word, "secs")) number = seconds;
-  else if (id_has_property(word)) return 2;
-  else return id_result_cut(result, v.nick);
+  else return id_result_cut(result, v.nick);   // no property, or one it does not know
   snprintf(text, sizeof text, "%lu", number);
   return id_result_cut(result, text);
 }
@@ -122,8 +121,7 @@ int id_chat(ID_HANDLER_ARGS) {
     else if (id_property_is(word, "cd")) value = id_result_cut(result, c->serving ? c->current : "");
     else if (id_property_is(word, "logfile")) value = id_result_cut(result, rec ? rec->log_name : "");
     else if (id_property_is(word, "stamp")) value = id_result_truth(result, rec && id_window_stamp(rec));
-    else if (id_has_property(word)) value = 2;
-    else value = id_result_cut(result, c->nick);
+    else value = id_result_cut(result, c->nick);   // no property, or one it does not know
     return id_finish(first, word, value);
   }
   if (by_number && n == 0) id_result_long(result, count);

@@ -108,15 +108,19 @@ int read_file_line(const read_request& request, char* out) {
   setvbuf(file, nullptr, _IOFBF, 32768);
 
   std::string line;
-  long count = -1;  // the count line's number, when the file has one
+  long count = 0;  // the count line's number, when the file has one (any integer)
+  bool counted = false;
   if (!request.text_first && file_line_read(file, &line, READ_LINE_KEEP)) {
     std::string first = line;
     while (!first.empty() && first.back() == ' ') first.pop_back();
-    if (is_integer(first.c_str())) count = strtol(first.c_str(), nullptr, 10);
+    if (is_integer(first.c_str())) {
+      count = strtol(first.c_str(), nullptr, 10);
+      counted = true;
+    }
   }
-  if (count < 0) rewind(file);
+  if (!counted) rewind(file);
   if (request.line == 0 && !request.search) {
-    if (count >= 0 && !request.text_first) snprintf(out, IDENTIFIER_VALUE_MAX + 1, "%ld", count);
+    if (counted) snprintf(out, IDENTIFIER_VALUE_MAX + 1, "%ld", count);
     fclose(file);
     return 1;
   }
@@ -136,7 +140,7 @@ int read_file_line(const read_request& request, char* out) {
   } else {
     if (wanted < 0) {
       // A random line: of the count line's number, or of the lines there are.
-      long total = count >= 0 ? count : file_line_count(file);
+      long total = counted ? count : file_line_count(file);
       wanted = 1;
       if (total > 0) {
         wanted = static_cast<long>(random_uniform() * total) % total + 1;

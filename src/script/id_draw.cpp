@@ -111,7 +111,8 @@ int id_inpoly(ID_HANDLER_ARGS) {
   }
   long n1 = id_read_long(identifier_param_text(word, 1));
   long n2 = id_read_long(identifier_param_text(word, 2));
-  if (n1 < 3 || n2 < 3 || count != 2 + 2 * (n1 + n2))
+  // Counted wide: two large corner counts must not wrap round to the parameters' number.
+  if (n1 < 3 || n2 < 3 || count != 2 + 2 * (static_cast<long long>(n1) + n2))
     return identifier_error(IDERR_INVALID_PARAMETERS, word->text);
   std::vector<POINT> a = corners_of(word, 3, static_cast<int>(n1));
   std::vector<POINT> b = corners_of(word, 3 + 2 * static_cast<int>(n1), static_cast<int>(n2));

@@ -270,7 +270,8 @@ int id_shortfn(ID_HANDLER_ARGS) {
 }
 
 // $mkfn(text), $mknickfn(nick): the text made a valid file name: characters a file name
-// cannot hold become "_", and a device name gets "_" after it.
+// cannot hold become "_", so do the dots of a name of dots alone, and a device name gets "_"
+// after it.
 int id_mkfn(ID_HANDLER_ARGS) {
   (void)run;
   int r = id_params_step(window, first, word, work_a, work_b, 1, 1, 1);
@@ -279,6 +280,11 @@ int id_mkfn(ID_HANDLER_ARGS) {
   str_copy(name, identifier_param_text(word, 1), sizeof name);
   for (char* p = name; *p; p++)
     if (static_cast<unsigned char>(*p) < 32 || strchr("\\/:*?\"<>|", *p)) *p = '_';
+  // Only dots (and blanks, which the system drops at the end of a name with trailing dots)
+  // would name this folder or the one above it: the dots become "_".
+  if (name[strspn(name, ". ")] == 0)
+    for (char* p = name; *p; p++)
+      if (*p == '.') *p = '_';
   if (*name) file_name_fix_device(name, sizeof name);
   return id_finish(first, word, id_result_cut(result, name));
 }

@@ -156,25 +156,23 @@ int id_highlight(ID_HANDLER_ARGS) {
   }
   if (!entry) return id_finish(first, word, 2);
   const char* property = identifier_property(word);
-  if (!property || !_stricmp(property, "text")) {
-    std::string words;
-    for (const line_list* node = entry->words; node; node = node->next) {
-      if (!words.empty()) words += ',';
-      words += node->text ? node->text : "";
-    }
-    return id_finish(first, word, id_result_cut(result, words.c_str()));
-  }
-  if (!_stricmp(property, "color") || !_stricmp(property, "colour"))
+  if (property && (!_stricmp(property, "color") || !_stricmp(property, "colour")))
     return id_finish(first, word, id_result_long(result, entry->colour));
-  if (!_stricmp(property, "sound"))
+  if (property && !_stricmp(property, "sound"))
     return id_finish(first, word, id_result_cut(result, entry->sound_kind ? entry->sound : "none"));
-  if (!_stricmp(property, "flash"))
+  if (property && !_stricmp(property, "flash"))
     return id_finish(first, word, id_result_long(result, entry->flash ? entry->flash_sound_times : 0));
-  if (!_stricmp(property, "message"))
+  if (property && !_stricmp(property, "message"))
     return id_finish(first, word, id_result_cut(result, entry->flash_message));
-  if (!_stricmp(property, "nicks"))
+  if (property && !_stricmp(property, "nicks"))
     return id_finish(first, word, id_result_truth(result, entry->match_on != HIGHLIGHT_MESSAGE));
-  return id_finish(first, word, 2);
+  // .text, no property or one it does not know: the words.
+  std::string words;
+  for (const line_list* node = entry->words; node; node = node->next) {
+    if (!words.empty()) words += ',';
+    words += node->text ? node->text : "";
+  }
+  return id_finish(first, word, id_result_cut(result, words.c_str()));
 }
 
 // $cnick(N|nick[,channel]): the N-th rule's mask (0: the count), or the position of the

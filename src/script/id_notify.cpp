@@ -31,7 +31,8 @@ int id_notify(ID_HANDLER_ARGS) {
   }
   if (entry) {
     const char* property = identifier_property(word);
-    const char* value = "";
+    // An unknown property gives the nick, as none does.
+    const char* value = entry->nick;
     if (!property) value = entry->nick;
     else if (!_stricmp(property, "note")) value = entry->note;
     else if (!_stricmp(property, "sound")) value = entry->sound;

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app.h"
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
 #include "script/command_args.h"
+#include "ui/tray.h"
 
 int id_name_is(const line_list* word, const char* name) {
   if (!word || !word->text || word->text[0] != '$') return 0;
@@ -82,7 +84,9 @@ void id_window_script_name(const window_rec* rec, char* out, size_t size) {
 const char* id_window_state(HWND window) {
   if (!window || !IsWindow(window)) return "";
   // The window's own state, whether or not the windows around it are shown.
-  if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) return "hidden";
+  if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE))
+    // A hidden frame with its tray icon shown sits in the tray.
+    return window == main_window && (tray_frame_hidden() || tray_icon_added()) ? "tray" : "hidden";
   if (IsIconic(window)) return "minimized";
   if (IsZoomed(window)) return "maximized";
   return "normal";

@@ -21,6 +21,7 @@
 #include "script/id_state.h"
 #include "script/id_text.h"
 #include "ui/lock.h"
+#include "ui/tray.h"
 #include "ui/url_list.h"
 #include "ui/window.h"
 
@@ -44,8 +45,9 @@ int id_lock(ID_HANDLER_ARGS) {
     locked = lock_disabled(f.flag);
   }
   if (!known) {
+    // The limit holds (joins of other channels are refused) whether or not a password is set.
     if (!_stricmp(feature, "channels"))
-      locked = lock_program_locked() && (lock_flags & LOCK_LIMIT_CHANNELS);
+      locked = (lock_flags & LOCK_LIMIT_CHANNELS) != 0;
     else if (*feature)
       locked = lock_channel_refused(feature);
   }
@@ -288,6 +290,9 @@ int special_window_property(long which, const char* property, char* result) {
     if (property && !_stricmp(property, "state")) return 2;
     placement_property(desktop, nullptr, property, result);
   } else if (which == -2) {
+    // .icon: whether the tray icon is shown.
+    if (property && !_stricmp(property, "icon"))
+      return id_result_cut(result, main_window && tray_icon_added() ? "on" : "off");
     placement_property(main_window, nullptr, property, result);
   } else if (which == -3) {
     if (property && !_stricmp(property, "state")) return 2;

@@ -733,6 +733,7 @@ int id_timer(ID_HANDLER_ARGS) {
   else if (!_stricmp(p, "type")) str_copy(out, found->offline ? "offline" : "online", size);
   else if (!_stricmp(p, "secs")) snprintf(out, size, "%ld", timer_seconds_left(found));
   else if (!_stricmp(p, "mmt")) str_copy(out, is_high_resolution(found) ? "$true" : "$false", size);
+  else str_copy(out, found->name, size);   // an unknown property: the name
   return finish(first, word, 2);
 }
 

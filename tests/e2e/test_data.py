@@ -153,6 +153,26 @@ class DataTest(varn_e2e.VarnTest):
         self.assertTrue(self.value(v, "$read(filtered.txt,n,3)").endswith(" keep the first"))
         self.assertEqual(v.close(), 0)
 
+    def test_read_takes_any_whole_number_first_line_as_the_count(self):
+        v = self.launch()
+        files = {"plus.txt": ["3", "one", "two", "three"], "minus.txt": ["-3", "one", "two"],
+                 "zero.txt": ["0", "one", "two"], "words.txt": ["one", "two"]}
+        for name, lines in files.items():
+            with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
+                f.write("".join(line + "\n" for line in lines))
+        rows = [
+            # line 0 is the count, line 1 the first line after it
+            ("$read(plus.txt,0) $read(plus.txt,1) $read(plus.txt,3)", "3 one three"),
+            ("$read(minus.txt,0) $read(minus.txt,1) $read(minus.txt,2)", "-3 one two"),
+            # A count of 0 or less picks the first line after it.
+            ("$read(minus.txt) $read(zero.txt)", "one one"),
+            ("$read(minus.txt,t,1)", "-3"),
+            ("$len($read(words.txt,0)) $read(words.txt,1)", "0 one"),
+        ]
+        for text, expected in rows:
+            self.assertEqual(self.value(v, text), expected, text)
+        self.assertEqual(v.close(), 0)
+
     def test_folder_search_ends_in_a_link_loop(self):
         v = varn_e2e.Varn(self.id().split(".")[-1])
         self.addCleanup(v.kill)

@@ -131,6 +131,10 @@ class DccGetRequestTest(dcc_peers.ScriptedDccTest):
                 v.cmd("/unset %getfail")
             # The two files that came keep their windows; the refused ones left none.
             self.assertEqual("2", v.eval("$get(0)")[1])
+            # A property the identifier does not know gives the plain value, the nick.
+            self.assertEqual((1, "peer"), v.eval("$get(1)"))
+            self.assertEqual((1, "peer"), v.eval("$get(1).nosuch"))
+            self.assertEqual((1, "peer"), v.eval("$get(1).sent"))
             self.assertEqual(0, v.close())
 
     def test_asks_a_file_server_session_for_a_file(self):
@@ -153,6 +157,7 @@ class DccGetRequestTest(dcc_peers.ScriptedDccTest):
             self.assertEqual("110 VarnTest", request)
             conn.sendall(b"111 peer\n[\\]\n")
             self.var(v, "$fserv(peer).status", "active")
+            self.assertEqual((1, "peer"), v.eval("$fserv(peer).nosuch"))
             # Asked with /dcc get: the line goes over the session as if typed there.
             self.cmd(v, "/dcc get peer song.bin")
             got, rest = DccServerPeer._line(conn, rest)

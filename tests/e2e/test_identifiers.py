@@ -43,6 +43,51 @@ class IdentifierTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$pick(a.b.c,no)"), (1, "c"))
         self.assertEqual(v.close(), 0)
 
+    def test_encoded_lines_kept_in_a_file_decode_again(self):
+        """A binary variable encoded a line at a time, the lines written to a file, read back
+        with their line ends and decoded: the bytes come back, uuencoded as in base64."""
+        v = self.launch()
+        rows = [
+            # the flags, the file
+            ("b", "uu.txt"),
+            ("bm", "b64.txt"),
+        ]
+        for flags, name in rows:
+            line = ("//write -c {f} | bset &w 1 $str(65 $+ $chr(32),60) | "
+                    "write {f} $encode(&w,{x},1) | write {f} $encode(&w,{x},2)").format(
+                        f=name, x=flags)
+            self.assertEqual(v.cmd(line), 1, line)
+            with open(os.path.join(v.folder, name), "rb") as f:
+                self.assertEqual(f.read().count(b"\r\n"), 2, name)
+            line = ("//bread {f} 0 $file({f}).size &x | set %r $decode(&x,{x}) "
+                    "$bvar(&x,1,60).text").format(f=name, x=flags)
+            self.assertEqual(v.cmd(line), 1, line)
+            self.assertEqual(v.eval("%r"), (1, "60 " + "A" * 60), flags)
+        # One text line decodes as before; a line that breaks off gives nothing.
+        self.check_rows(v, [("$decode($encode(abc))", "abc"), ("$len($decode(#86))", "0")])
+        self.assertEqual(v.close(), 0)
+
+    def test_file_names_made_of_dots_name_no_folder(self):
+        """A nick or text of dots alone would name the folder or its parent: its dots become
+        "_"; other names keep their dots, and bad characters and device names are mended as
+        before. A file written under that name stays in the folder."""
+        v = self.launch()
+        self.check_rows(v, [
+            ("$mknickfn(..)", "__"),
+            ("$mkfn(.)", "_"),
+            ("$mkfn(. .)", "_ _"),
+            ("$mkfn(...txt) $mkfn(a..b) $mkfn(.hidden)", "...txt a..b .hidden"),
+            ("$mkfn(..\\..\\x) $mkfn(con)", ".._.._x con_"),
+        ])
+        os.makedirs(os.path.join(v.folder, "notes"))
+        self.assertEqual(v.cmd("//write notes\\ $+ $mknickfn(..) kept"), 1)
+        self.assertEqual(os.listdir(os.path.join(v.folder, "notes")), ["__"])
+        self.assertEqual(v.close(), 0)
+
+    def check_rows(self, v, rows):
+        for text, expected in rows:
+            self.assertEqual(v.eval(text), (1, expected), text)
+
     def test_values_of_the_program_state(self):
         """What the switches and the running /play set, read back as the identifiers."""
         v = self.launch()

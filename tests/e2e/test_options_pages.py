@@ -183,7 +183,7 @@ class LockPage(Pages):
         # password, and the frame is back.
         self.keys.focus_editbox("Status")
         self.keys.key("alt+space", "n")
-        self.assertTrue(varn_e2e.wait_until(lambda: self.state(v) == "hidden", 15),
+        self.assertTrue(varn_e2e.wait_until(lambda: self.state(v) == "tray", 15),
                         self.state(v))
         self.assertTrue(varn_e2e.wait_until(lambda: self.tray_window(), 15), "no tray icon")
         left, top, right, bottom = self.tray_window()

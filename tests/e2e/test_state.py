@@ -124,6 +124,80 @@ class StateTest(varn_e2e.VarnTest):
                 self.assertFalse([l for l in lines if "got" in l or "went on" in l], lines)
             self.assertEqual(v.close(), 0)
 
+    def test_the_frame_in_the_tray_says_so(self):
+        v = self.launch(ini=INI)
+        self.check_table(v, [("$appstate", "normal"), ("$window(-2).state", "normal"),
+                             ("$window(-2).icon", "off")])
+        # Hidden in the tray: the state says "tray" and the main window's icon is on.
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.wait_value(v, "$appstate", "tray")
+        self.check_table(v, [("$window(-2).state", "tray"), ("$window(-2).icon", "on")])
+        # Restored, it is a normal window again; with the tray icon removed .icon is off.
+        self.assertEqual(v.cmd("/showvarn -r"), 1)
+        self.wait_value(v, "$appstate", "normal")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.wait_value(v, "$window(-2).icon", "off")
+        self.assertEqual(v.eval("$window(@none).icon"), (1, ""))
+        self.assertEqual(v.close(), 0)
+
+    def test_a_property_it_does_not_know_gives_the_plain_value(self):
+        v = self.launch(ini={"options": {"n7": "0"},
+                             "highlight": {"n0": "3,0,0,0,,,hello,w*"}})
+        for line in ("/notify Bob a note", "/.timerwait -o 0 100 noop", "/window @plain"):
+            self.assertEqual(v.cmd(line), 1, line)
+        rows = [
+            # the identifier, with a known property, and the plain value
+            ("$notify(1)", ".note", "a note", "Bob"),
+            ("$notify(bob)", ".note", "a note", "Bob"),
+            ("$timer(wait)", ".com", "noop", "wait"),
+            ("$timer(1)", ".type", "offline", "wait"),
+            ("$highlight(1)", ".color", "3", "hello,w*"),
+            ("$window(@plain)", ".mdi", "$true", "@plain"),
+        ]
+        for text, known, value, plain in rows:
+            self.assertEqual(v.eval(text), (1, plain), text)
+            self.assertEqual(v.eval(text + known), (1, value), text + known)
+            self.assertEqual(v.eval(text + ".nosuch"), (1, plain), text + ".nosuch")
+        self.assertEqual(v.cmd("/timerwait off"), 1)
+        self.assertEqual(v.close(), 0)
+
+    def test_lock_tells_what_the_options_lock(self):
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        v = varn_e2e.Varn("test_lock_tells_what_the_options_lock", INI)
+        self.addCleanup(v.kill)
+        # No password; channels limited to #allowed, and /dll switched off (2 + 128).
+        for name, value in (("LockOptions", "0,130"), ("Channels", "#allowed")):
+            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
+            self.assertEqual(r.returncode, 0, r.stderr)
+        v.start()
+        self.check_table(v, [
+            ("$lock(channels)", "$true"),
+            ("$lock(#allowed)", "$false"),
+            ("$lock(#other)", "$true"),
+            ("$lock(dll)", "$true"),
+            ("$lock(run)", "$false"),
+        ])
+        self.assertEqual(v.close(), 0)
+
+    def test_polygons_and_their_corner_counts(self):
+        v = self.launch(ini=INI)
+        self.check_table(v, [
+            ("$inpoly(1,1,0,0,5,0,5,5)", "$true"),
+            ("$inpoly(9,9,0,0,5,0,5,5)", "$false"),
+            # Two triangles of three corners each, overlapping or apart.
+            ("$onpoly(3,3,0,0,5,0,5,5,1,0,6,0,6,6)", "$true"),
+            ("$onpoly(3,3,0,0,5,0,5,5,20,20,30,20,30,30)", "$false"),
+        ])
+        # Counts that do not fit the corners given are refused, also when their sum is so
+        # large that it would wrap round to the number of parameters.
+        for text in ("$inpoly(1,1,0,0,5)", "$onpoly(3,4,0,0,5,0,5,5,1,0,6,0,6,6)",
+                     "$onpoly(2147483647,4,1,2,3,4,5,6)",
+                     "$onpoly(4,2147483647,1,2,3,4,5,6)"):
+            self.assertEqual(v.eval(text), (0, text), text)
+        self.assertEqual(v.eval("$calc(1+1)"), (1, "2"))
+        self.assertEqual(v.close(), 0)
+
     def test_time_files_and_volume(self):
         saved = os.environ.get("TZ")
         os.environ["TZ"] = "UTC"
