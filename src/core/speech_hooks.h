@@ -77,6 +77,7 @@ enum {
   AGENT_EVENT_CHAT_TEXT = 37,       // nick, text
   AGENT_EVENT_CHAT_ACTION = 38,     // nick, action text
   AGENT_EVENT_QUIT = 39,            // nick
+  AGENT_EVENT_TOPIC_IS = 40,        // channel, topic (the topic reply on joining)
   AGENT_EVENT_TOPIC = 41,           // nick, channel, topic (empty: removed)
   AGENT_EVENT_CHANNEL_SOUND = 45,   // nick, channel, the text of a sound request
   AGENT_EVENT_PRIVATE_SOUND = 46,   // nick, the text of a sound request

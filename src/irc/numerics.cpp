@@ -768,6 +768,8 @@ void irc_on_numeric(irc_message* m) {
           text = text_buffer;
           event_target_window = channel->hwnd;
           event_colour = colour_item_table[COLOUR_ITEM_TOPIC].index;
+          agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_TOPICS, channel->hwnd, 1,
+                                   AGENT_EVENT_TOPIC_IS, m->tokens[3], topic, nullptr);
         }
       }
       break;

@@ -300,6 +300,9 @@ class AgentTest(varn_e2e.VarnTest):
                 ("MODE %s +n" % CHANNEL, "peer changes modes on #agents"),
                 ("TOPIC %s :A New Topic" % CHANNEL,
                  "peer on #agents has changed topic to: a new topic"),
+                # The program's own part and join; the server's topic reply on joining.
+                ("/part " + CHANNEL, "You've left channel #agents"),
+                ("/join " + CHANNEL, "Topic on #agents is: a new topic"),
                 ("NOTICE %s :Note \\spd=1\\ this" % CHANNEL, "peer on #agents notice: note  this"),
                 # The notice's channel was spoken last: the action leaves it out.
                 ("PRIVMSG %s :\x01ACTION Waves\x01" % CHANNEL, "peer: waves"),
@@ -311,7 +314,9 @@ class AgentTest(varn_e2e.VarnTest):
                 ("QUIT :bye", "other has quit IRC"),
             ]
             for line, sentence in rows:
-                if line:
+                if line and line.startswith("/"):
+                    self.assertEqual(v.cmd(line), 1, line)
+                elif line:
                     peer.send(line)
                 self.wait_log("Speak [%s%s]" % (tag, sentence))
             # Events of the connection.

@@ -14,6 +14,8 @@ CHANNEL = "#play"
 
 SCRIPT = [
     "on *:SOCKOPEN:bad:set %bad $sockerr $sock(bad).status",
+    # r connects to a closed port.
+    "on *:SOCKOPEN:r:set %refused $sockerr $sock(r).wserr $sock(r).status $sock(r).wsmsg",
     "on *:SOCKOPEN:*:set %opened %opened $sockname $sockerr",
     # d reads every line as it comes, the last one without its line feed too.
     "on *:SOCKREAD:d:{",
@@ -29,6 +31,10 @@ SCRIPT = [
     "on *:SOCKREAD:a:sockread %heard",
     "on *:UDPREAD:u:sockread -f %udp | set %from $sock(u).saddr",
     "on *:PLAYEND:set %ends %ends end",
+    # w is written to faster than its peer reads.
+    "on *:SOCKWRITE:w:set %wrote %wrote $sockname $sockerr $sock(w).sq",
+    "alias fillw { bset &big 8000 65 | var %i = 0 | while (%i < 3000) { inc %i | sockwrite w &big"
+    " | set %filled %i $sock(w).sq } }",
 ]
 
 
@@ -160,6 +166,94 @@ class SocketsTest(varn_e2e.VarnTest):
         client.sendall(b"from the client\n")
         self.value(v, "%heard", "from the client")
         self.value(v, "$sock(*,0)", "2")
+        self.assertEqual(v.close(), 0)
+
+    def test_read_modes_write_limits_and_refusals(self):
+        v = self.start()
+        # A connection refused: SOCKOPEN tells the error, the socket stays, inactive.
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        closed_port = closed.getsockname()[1]
+        closed.close()
+        self.assertEqual(v.cmd("/sockopen r 127.0.0.1 %d" % closed_port), 1)
+        self.value(v, "%refused", "10061 10061 inactive [10061] Connection refused", 60)
+
+        listener = Listener()
+        self.addCleanup(listener.close)
+        self.assertEqual(v.cmd("/sockopen w 127.0.0.1 %d" % listener.port), 1)
+        conn = listener.accept()
+        self.addCleanup(conn.close)
+        self.value(v, "$sock(w).status", "active")
+        # Read modes: a byte count into a binary variable, a line into one (-n), a line cut to
+        # what a variable holds, and the rest of the queue dropped.
+        conn.sendall(b"abcdefghij" + b"line one\r\n" + b"y" * 1200 + b"\r\nrest")
+        self.value(v, "$sock(w).rq", str(10 + 10 + 1202 + 4))
+        self.assertEqual(v.cmd("//sockread w &b 4 | set %four $bvar(&b,0) $bvar(&b,1,4).text"), 1)
+        self.value(v, "%four", "4 abcd")
+        self.assertEqual(v.cmd("//sockread -n w &b | set %line $bvar(&b,0) $bvar(&b,1,5).text"), 1)
+        self.value(v, "%line", "14 efghi")
+        self.assertEqual(v.cmd("/sockread w %long"), 1)
+        self.value(v, "$len(%long) $sock(w).rq", "949 4")
+        self.assertEqual(v.cmd("/sockread w"), 1)
+        self.value(v, "$sock(w).rq", "0")
+        # Writes: a byte count of a binary variable (-b), "&" as text (-t), a count after it.
+        for line, sent in (("//bset -t &w 1 hello world | sockwrite -b w 5 &w", b"hello"),
+                           ("//bset -t &w 1 hello world | sockwrite -t w &w", b"&w"),
+                           ("//bset -t &w 1 hello world | sockwrite w &w 3", b"hel")):
+            self.assertEqual(v.cmd(line), 1, line)
+            got = b""
+            while len(got) < len(sent):
+                got += conn.recv(len(sent) - len(got))
+            self.assertEqual(got, sent, line)
+        # The peer reads nothing: the queue fills until a write would pass 16384 bytes.
+        self.assertEqual(v.cmd("/fillw"), 0)
+        self.printed(v, "Status Window", "* /sockwrite: queue would exceed 16384 bytes")
+        filled, queued = v.eval("%filled")[1].split()
+        self.assertGreater(int(queued) + 8000, 16384)
+        self.assertEqual(v.eval("%wrote"), (1, ""))
+        # Once the peer has read it all, SOCKWRITE tells the queue is empty.
+        want = int(v.eval("$sock(w).sent")[1]) + int(queued)
+        total = 8 + 2 + 3
+        while total < want:
+            block = conn.recv(65536)
+            self.assertTrue(block, "the connection closed")
+            total += len(block)
+        self.value(v, "%wrote", "w 0 0")
+
+        # Refusals, each with its text.
+        rows = [
+            ("/sockopen %s 127.0.0.1 80" % ("x" * 91), "* /sockopen: '%s' name too long" % ("x" * 91)),
+            ("/sockopen z 127.0.0.1 0", "* /sockopen: invalid parameters"),
+            ("/sockopen z 127.0.0.1 70000", "* /sockopen: 'z' port error"),
+            ("/sockaccept q", "* /sockaccept: 'q' socket unavailable"),
+            ("/sockwrite r hi", "* /sockwrite: not connected"),
+            ("/sockwrite nobody hi", "* /sockwrite: no such socket"),
+            ("/sockwrite nob* hi", "* /sockwrite: no matching sockets"),
+            ("/sockrename nope x", "* /sockrename: 'nope' doesn't exist"),
+            ("/sockrename r w", "* /sockrename: 'w' socket in use"),
+            ("/sockmark nope x", "* /sockmark: 'nope' no such socket"),
+            ("/sockclose nomatch*", "* /sockclose: no matching sockets"),
+        ]
+        for line, text in rows:
+            self.assertEqual(v.cmd(line), 0, line)
+            self.printed(v, "Status Window", text)
+        self.assertEqual(v.cmd("/socklisten l"), 1)
+        port = v.eval("$sock(l).sport")[1]
+        self.assertEqual(v.cmd("/socklisten l2 %s" % port), 0)
+        self.printed(v, "Status Window", "* /socklisten: 'l2' port error")
+        self.assertEqual(v.cmd("/sockread l %x"), 0)
+        self.printed(v, "Status Window", "* /sockread: 'l' not connected")
+        peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(peer.close)
+        peer.bind(("127.0.0.1", 0))
+        self.assertEqual(v.cmd("/sockudp -k u 127.0.0.1 %d one" % peer.getsockname()[1]), 1)
+        local = v.eval("$sock(u).sport")[1]
+        other = int(local) + 1 if int(local) < 65535 else int(local) - 1
+        self.assertEqual(v.cmd("/sockudp u %d 127.0.0.1 %d two" % (other, peer.getsockname()[1])), 0)
+        self.printed(v, "Status Window", "* /sockudp: 'u' exists using port %s" % local)
+        self.assertEqual(v.cmd("/sockwrite u hi"), 0)
+        self.printed(v, "Status Window", "* /sockwrite: must use /sockudp for UDP sockets")
+        self.assertEqual(v.cmd("/sockclose *"), 1)
         self.assertEqual(v.close(), 0)
 
     def test_udp_both_ways(self):
