@@ -25,12 +25,16 @@ constexpr int ABOUT_DIALOG = 10;
 int (*dialog_message_box)(HWND owner, const char* text, const char* title, UINT type) = message_box;
 
 INT_PTR run_dialog(HWND owner, int id, DLGPROC procedure) {
+  return run_dialog_param(owner, id, procedure, 0);
+}
+
+INT_PTR run_dialog_param(HWND owner, int id, DLGPROC procedure, LPARAM param) {
   dialog_owner = owner;
   INT_PTR result = -1;
   if (id != ABOUT_DIALOG && language_module)
-    result = DialogBoxParamA(language_module, MAKEINTRESOURCEA(id), owner, procedure, 0);
+    result = DialogBoxParamA(language_module, MAKEINTRESOURCEA(id), owner, procedure, param);
   if (result == -1) {
-    result = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(id), owner, procedure, 0);
+    result = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(id), owner, procedure, param);
     if (result == -1) {
       char text[TEXT_MAX];
       char title[TEXT_MAX];

@@ -16,6 +16,8 @@ extern void (*dialog_palettes_realise)();
 // Runs a modal dialog: the language module's template first (except the about box, 10),
 // then the program's own. Returns the dialog's result, or -1.
 INT_PTR run_dialog(HWND owner, int id, DLGPROC procedure);
+// The same, with a value handed to the procedure's WM_INITDIALOG.
+INT_PTR run_dialog_param(HWND owner, int id, DLGPROC procedure, LPARAM param);
 // Creates the controls of a dialog template again as children of target; 1 when the
 // template was found and copied.
 int dialog_copy_template(HWND target, int id);

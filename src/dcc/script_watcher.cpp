@@ -269,9 +269,8 @@ void script_changed_check() {
     HWND owner = active_window && !IsIconic(main_window) && IsWindowVisible(main_window)
                      ? active_window
                      : main_window;
-    INT_PTR answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(SCRIPT_CHANGED_DIALOG),
-                                     owner, script_changed_dlgproc,
-                                     reinterpret_cast<LPARAM>(path));
+    INT_PTR answer = run_dialog_param(owner, SCRIPT_CHANGED_DIALOG, script_changed_dlgproc,
+                                      reinterpret_cast<LPARAM>(path));
     if ((answer == SCRIPT_RELOAD || answer == SCRIPT_RELOAD_WITH_INIT) && status_window &&
         !plain.empty()) {
       const std::vector<std::string>& lines = answer == SCRIPT_RELOAD_WITH_INIT ? with_init : plain;

@@ -971,7 +971,8 @@ int chanlist_popup_command(HWND window, int id) {
     case 1302: {
       char first[TEXT_MAX] = "";
       if (topic.empty() || topic_urls(topic.c_str(), first, 1) != 1 || !first[0]) return 0;
-      return open_url(first, 1);
+      // In the browser window last used, as any address the user opens.
+      return open_url(first, 0);
     }
     case 1303:
       return !topic.empty() && topic_urls(topic.c_str(), nullptr, 0) > 0;

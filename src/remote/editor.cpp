@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/dialog.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -431,6 +432,7 @@ INT_PTR CALLBACK find_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     SetDlgItemTextA(dialog, 131, editor_replace_with);
     CheckDlgButton(dialog, 132, editor_find_ask ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, 136, editor_find_files ? BST_CHECKED : BST_UNCHECKED);
+    dialog_place(dialog, 30);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
@@ -461,6 +463,7 @@ INT_PTR CALLBACK replace_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     string_table_get(IDS_EDITOR_REPLACE_ASK, format);
     snprintf(text, sizeof text, format, reinterpret_cast<const char*>(lParam));
     SetDlgItemTextA(dialog, 100, text);
+    dialog_place(dialog, 30);
     return TRUE;
   }
   if (message == WM_COMMAND) {
@@ -1025,8 +1028,7 @@ void command_order() {
   }
   order_state state = {};
   state.remote = editor_view == EDITOR_VIEW_REMOTE;
-  DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_ORDER), editor_dialog, order_proc,
-                  (LPARAM)&state);
+  run_dialog_param(editor_dialog, IDD_EDITOR_ORDER, order_proc, (LPARAM)&state);
   if (!editor_dialog) return;
   menus_update();
   SetFocus(text_control());
@@ -1584,8 +1586,7 @@ int search_from_start;
 
 void editor_find_open() {
   if (!editor_dialog) return;
-  INT_PTR choice = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_FIND), editor_dialog,
-                                   find_proc, 0);
+  INT_PTR choice = run_dialog(editor_dialog, IDD_EDITOR_FIND, find_proc);
   if (!editor_dialog) return;
   if (choice != IDOK && choice != 133 && choice != 134) {
     SetFocus(text_control());
@@ -1678,8 +1679,8 @@ int editor_find_run(int replace, int ask) {
       SendMessageA(edit, EM_SETSEL, at, at + length);
       SendMessageA(edit, EM_SCROLLCARET, 0, 0);
       if (!replace) break;
-      INT_PTR answer = DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_EDITOR_REPLACE),
-                                       editor_dialog, replace_proc, reinterpret_cast<LPARAM>(match));
+      INT_PTR answer = run_dialog_param(editor_dialog, IDD_EDITOR_REPLACE, replace_proc,
+                                        reinterpret_cast<LPARAM>(match));
       if (!editor_dialog || answer == IDCANCEL || answer <= 0) break;
       if (answer == 101) {
         // This one and all the rest: the text is searched again from this match.

@@ -13,6 +13,7 @@
 
 #include "core/line_list.h"
 #include "core/app.h"
+#include "core/dialog.h"
 #include "core/options_irc.h"
 #include "core/settings.h"
 #include "core/util.h"
@@ -1090,8 +1091,8 @@ void control_page_command(HWND dialog, int id, int code) {
                               editing ? entries[static_cast<size_t>(row)] : "",
                               editing ? seconds[static_cast<size_t>(row)] : 0};
       int dialog_id = edit.ignore ? IDD_ABOOK_IGNORE_ADDRESS : IDD_ABOOK_CHANNEL_ADDRESS;
-      if (DialogBoxParamA(app_instance, MAKEINTRESOURCEA(dialog_id), dialog, control_entry_proc,
-                          reinterpret_cast<LPARAM>(&edit)) != IDOK)
+      if (run_dialog_param(dialog, dialog_id, control_entry_proc, reinterpret_cast<LPARAM>(&edit)) !=
+          IDOK)
         return;
       // An entry whose mask is listed already is replaced in its place.
       std::string mask = edit.entry.substr(0, edit.entry.find(','));
@@ -1481,8 +1482,8 @@ void address_book_open(const address_book_services* services, int page) {
   abook_services = services;
   // Records kept in the configuration file by older versions join the address book first.
   abook_migrate_usercentral();
-  DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_ADDRESS_BOOK), main_window, abook_dialog_proc,
-                  static_cast<LPARAM>(page < 0 ? abook_last_page : page));
+  run_dialog_param(main_window, IDD_ADDRESS_BOOK, abook_dialog_proc,
+                   static_cast<LPARAM>(page < 0 ? abook_last_page : page));
   abook_services = nullptr;
 }
 

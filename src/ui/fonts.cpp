@@ -279,9 +279,13 @@ int font_choose(HWND owner, window_rec* rec) {
                  CF_LIMITSIZE | CF_FORCEFONTEXIST;
   choose.nSizeMin = CHOOSER_SIZE_MIN;
   choose.nSizeMax = CHOOSER_SIZE_MAX;
-  choose.hInstance = GetModuleHandleA(nullptr);
   choose.lpTemplateName =
       MAKEINTRESOURCEA(option_get(OPT_FONT_ALT_TEMPLATE) ? TEMPLATE_FONT_ALTERNATE : TEMPLATE_FONT);
+  // The language module's template when it has one, else the program's own.
+  choose.hInstance =
+      language_module && FindResourceA(language_module, choose.lpTemplateName, RT_DIALOG)
+          ? language_module
+          : app_instance;
   choose.lpfnHook = FontHook;
   chooser_kind = rec->type == WINDOW_CHANNEL ? KIND_CHANNEL
                  : rec->type == WINDOW_QUERY ? KIND_QUERY

@@ -225,7 +225,7 @@ void highlight_item_build(const highlight_fields* fields, char* out, size_t size
 int highlight_dialog_run(HWND owner, char* item, size_t size) {
   if (!item || size == 0) return 0;
   dialog_data data = {item, size, ""};
-  INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(530), owner,
-                                   highlight_dialog_proc, reinterpret_cast<LPARAM>(&data));
+  INT_PTR result =
+      run_dialog_param(owner, 530, highlight_dialog_proc, reinterpret_cast<LPARAM>(&data));
   return result == 1 ? 1 : 0;
 }

@@ -166,8 +166,7 @@ void merge_selected(HWND dialog) {
     return;
   }
   merge_request request = {&files, "", 0};
-  if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(620), dialog, merge_proc,
-                      reinterpret_cast<LPARAM>(&request)) != 1)
+  if (run_dialog_param(dialog, 620, merge_proc, reinterpret_cast<LPARAM>(&request)) != 1)
     return;
   line_list* sources = nullptr;
   for (const std::string& file : files) sources = line_list_insert(sources, file.c_str(), 0, 0);

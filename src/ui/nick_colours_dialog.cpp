@@ -134,8 +134,6 @@ INT_PTR CALLBACK add_nick_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 
 int cnick_dialog_run(HWND owner, char* text, size_t size) {
   dialog_data data = {text, size};
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(656), owner, add_nick_proc,
-                                   reinterpret_cast<LPARAM>(&data));
+  INT_PTR result = run_dialog_param(owner, 656, add_nick_proc, reinterpret_cast<LPARAM>(&data));
   return result == 1 ? 1 : 0;
 }

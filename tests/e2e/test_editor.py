@@ -42,9 +42,9 @@ def windows_path(path):
 
 
 class EditorTest(varn_e2e.VarnTest):
-    def make(self, files=None):
+    def make(self, files=None, language_module=False):
         """The program with an alias file and a script file, and further files (name: text)
-        in its folder."""
+        in its folder; with language_module, the tests' language module beside it."""
         ini = {"rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "probe.vrn"},
                "afiles": {"n0": "aliases.ini"}, "warn": {"script": "off"}}
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
@@ -56,6 +56,8 @@ class EditorTest(varn_e2e.VarnTest):
             with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
                 f.write(text)
         self.script = os.path.join(v.folder, "probe.vrn")
+        if language_module:
+            varn_e2e.add_language_module(v)
         return v.start()
 
     def dialog(self, v, title, *args):
@@ -159,6 +161,49 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "click", 1)
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.eval("$two"), (1, "1b"))
+        self.assertEqual(v.close(), 0)
+
+    def test_dialogs_take_the_language_module_templates_and_sit_over_the_active_window(self):
+        v = self.make(language_module=True)
+        lang = " (lang)"
+
+        def corner(title):
+            r = v.ctl("rect", title, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(n) for n in r.stdout.split()[0].split(",")][:2]
+
+        # The Add Nick dialog of the address book's Nick page, placed over the active window.
+        varn_e2e.open_from_menu(v, 116, "Varn Address Book")
+        self.dialog(v, "Varn Address Book", "click", 219)
+        self.dialog(v, "Varn Add Nick" + lang, "wait")
+        over_active = corner("Varn Add Nick" + lang)
+        self.dialog(v, "Varn Add Nick" + lang, "click", 2)
+        self.dialog(v, "Varn Add Nick" + lang, "gone")
+        self.dialog(v, "Varn Address Book", "click", 2)
+        self.dialog(v, "Varn Address Book", "gone")
+
+        # The font chooser of the Status window.
+        varn_e2e.open_from_menu(v, 114, "Varn Font" + lang)
+        self.dialog(v, "Varn Font" + lang, "click", 2)
+        self.dialog(v, "Varn Font" + lang, "gone")
+
+        # The editor's Find and its question before a replacement, each at the same place
+        # over the active window as the Add Nick dialog.
+        self.open_editor(v)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_FIND)
+        self.dialog(v, FIND + lang, "wait")
+        self.assertEqual(corner(FIND + lang), over_active)
+        self.dialog(v, FIND + lang, "settext", 130, "return")
+        self.dialog(v, FIND + lang, "settext", 131, "answer")
+        self.dialog(v, FIND + lang, "click", 133)
+        self.dialog(v, REPLACE + lang, "wait")
+        self.assertEqual(self.dialog(v, REPLACE + lang, "gettext", 100),
+                         "Replace this occurrence of\n'return'?")
+        self.assertEqual(corner(REPLACE + lang), over_active)
+        self.dialog(v, REPLACE + lang, "click", 2)
+        self.dialog(v, REPLACE + lang, "gone")
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
     def test_save_all_writes_the_view_and_cancel_then_keeps_what_was_saved(self):

@@ -3,6 +3,7 @@ of any shape, the channel modes dialog opened from the channel's window menu, th
 Folder from the Tools menu and on connect, the Channels List's replies and its menu, the
 notify list's menu, and the menus a right click on the toolbar shows."""
 import os
+import shutil
 import socket
 import sys
 import threading
@@ -11,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
+import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
 
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0", "n7": "0"}}
@@ -262,6 +264,41 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "1", 20),
                             "the address was not saved")
             self.assertEqual(v.eval("$url(1)")[1], "http://example.test/page")
+            self.assertEqual(v.close(), 0)
+
+    def test_channels_list_visit_website_opens_the_topic_address_in_the_window_last_used(self):
+        # The browser is a recorder named like one with a DDE service, and the tests' DDE
+        # server stands in for that service.
+        folder = os.path.join(varn_e2e.OUT, "visit-browser")
+        os.makedirs(folder, exist_ok=True)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        ini = ini_with(files={"browser": test_programs.DdeServer.wine_path(recorder)})
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini)
+            browser = test_programs.DdeServer("OPERA", "visit-dde")
+            self.addCleanup(browser.stop)
+            nick = self.connected(server, v)
+            self.assertEqual(v.cmd("/list"), 1)
+            server.wait_for_line("LIST", 20)
+            server.send(burst([
+                ":irc.foo 321 %s Channel :Users Name" % nick,
+                ":irc.foo 322 %s #topical 5 :see http://example.test/page today" % nick,
+                ":irc.foo 323 %s :End of /LIST" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.lines_of(v, "Channels List")) == 2, 20),
+                self.lines_of(v, "Channels List"))
+            # The first line is selected; the window's menu visits its topic's address.
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            left, top, right, bottom = keys.child_rect("1/1 Channels")
+            keys.click((left + right) // 2, bottom - 30, button=3)
+            keys.key("Down", "Down", "Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: browser.records(), 20),
+                            "the browser was not asked")
+            self.assertEqual(browser.records()[0],
+                             'WWW_OpenURL "http://example.test/page","",0x0,0x4,"","",""')
             self.assertEqual(v.close(), 0)
 
     # ---- the notify list's menu and the address book's Notify page

@@ -52,11 +52,13 @@ class Pages(varn_e2e.VarnTest):
     click = test_options.OptionsDialog.click
     settext = test_options.OptionsDialog.settext
 
-    def start(self, ini=None, args=(), files=None):
+    def start(self, ini=None, args=(), files=None, language_module=False):
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
         for name, text in (files or {}).items():
             with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
                 f.write(text)
+        if language_module:
+            varn_e2e.add_language_module(v)
         self.addCleanup(v.kill)
         v.start(args)
         self.keys = input_keys.InputKeys(v)
@@ -325,6 +327,38 @@ class BrowseAndLists(Pages):
             lambda: self.dialog(v, "checked", ID["OPT_HL_ON"])[0] == "0", 15))
         self.ok(v)
         self.assertEqual(v.eval("$highlight")[1], "$false")
+
+    def test_dialogs_of_the_pages_take_the_language_module_templates(self):
+        v = self.start(files={"logs/one.log": "first\n", "logs/two.log": "second\n"},
+                       language_module=True)
+        self.open_options(v)
+        # The Highlight page's Add.
+        self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
+        self.press(v, ID["OPT_HL_ADD"])
+        add = "Varn Add Highlight (lang)"
+        self.dialog(v, "wait", title=add)
+        self.dialog(v, "click", 2, title=add)
+        self.dialog(v, "gone", title=add)
+        # The Logging page's View, with both files chosen for Merge. The viewer itself is not
+        # in the module: the program's own template shows it.
+        self.go(v, "IRC", "Logging", "OPT_LOG_VIEW")
+        self.press(v, ID["OPT_LOG_VIEW"])
+        viewer = "Varn View Logs"
+        self.dialog(v, "wait", title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: len(self.list_rows(v, 103, viewer)) == 2, 15), self.list_rows(v, 103, viewer))
+        self.dialog(v, "listclick", 103, 0, title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "focus", title=viewer)[0] == "103", 15))
+        self.keys.key("shift+Down")
+        self.press(v, 106, title=viewer)
+        merge = "Varn Merge Files (lang)"
+        self.dialog(v, "wait", title=merge)
+        self.dialog(v, "click", 2, title=merge)
+        self.dialog(v, "gone", title=merge)
+        self.dialog(v, "click", 1, title=viewer)
+        self.dialog(v, "gone", title=viewer)
+        self.cancel(v)
 
     def test_event_beep_is_kept_for_its_event(self):
         v = self.start()
