@@ -198,6 +198,9 @@ HWND window_editbox_create(window_rec* rec) {
     if (rec->editbox) {
       rec->rich_editbox = 1;
       SendMessageA(rec->editbox, EM_EXLIMITTEXT, 0, EDITBOX_TEXT_LIMIT);
+      // A rich edit control tells of changes only when asked: the window needs each change
+      // the user makes (it ends the Tab cycling).
+      SendMessageA(rec->editbox, EM_SETEVENTMASK, 0, ENM_CHANGE);
     }
   }
   if (!rec->editbox) {
