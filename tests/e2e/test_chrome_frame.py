@@ -196,6 +196,26 @@ class FrameTest(varn_e2e.VarnTest):
             v.screenshot("tiled")
             self.assertEqual(v.close(), 0)
 
+    def opacity(self, title):
+        """The opacity the display was given for a top-level window, or None for an opaque
+        one."""
+        out = subprocess.run(["xprop", "-name", title, "_NET_WM_WINDOW_OPACITY"],
+                             capture_output=True, text=True, timeout=20).stdout
+        _, _, value = out.partition("=")
+        return int(value) if value.strip().isdigit() else None
+
+    def test_e_a_window_of_a_translucent_kind_opens_translucent(self):
+        # Custom windows (the last kind) at 50 percent; a desktop window is one the display
+        # can show through.
+        ini = {"layers": {"varn": "50", "enable": "0,0,0,0,0,0,0,0,0,1"}}
+        v = self.launch(ini=ini)
+        self.assertEqual(v.cmd("/window -d @glass"), 1)
+        expected = int(127 * 0xFFFFFFFF / 255)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.opacity("@glass") is not None, 10), "@glass is opaque")
+        self.assertLessEqual(abs(self.opacity("@glass") - expected), 0x1000000)
+        self.assertEqual(v.close(), 0)
+
     def tray_state(self):
         """The map state of the display's tray window, or "" when there is none."""
         out = subprocess.run(["xwininfo", "-name", "Wine System Tray"], capture_output=True,
