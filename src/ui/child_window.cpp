@@ -359,10 +359,11 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       msg_cycle_reset();
       if (GetWindowTextLengthA(rec->editbox) >= EDITBOX_BEEP_LENGTH) sound_beep(0);
       bool multi_line = (GetWindowLongA(rec->editbox, GWL_STYLE) & ES_MULTILINE) != 0;
-      // A box that keeps several lines, and a rich editbox (which shows a pasted block until
-      // Enter), are sent by Enter only; a plain box sends a pasted block at once.
-      if (!rec->rich_editbox && multi_line && !editbox_is_multiline(window) &&
-          editbox_has_line_break(rec->editbox))
+      // A box that keeps several lines is sent by Enter only. A plain box sends a pasted
+      // block at once; a rich editbox shows it until Enter (a line break while Enter is
+      // down).
+      bool sent = rec->rich_editbox ? GetKeyState(VK_RETURN) < 0 : multi_line;
+      if (sent && !editbox_is_multiline(window) && editbox_has_line_break(rec->editbox))
         if (child_editbox_enter) child_editbox_enter(window, 0);
     }
   } else {
