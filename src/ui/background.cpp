@@ -464,8 +464,15 @@ void background_set_style(HWND window, int style) {
   if (!rec) return;
   if (style < BACKGROUND_CENTER || style > BACKGROUND_PHOTO) style = BACKGROUND_CENTER;
   rec->background_style = style;
-  if (rec->background)
-    background_save(rec, rec->background_kind == BACKGROUND_FROM_DEFAULT ? 1 : 0);
+  if (rec->background && rec->background_kind == BACKGROUND_FROM_DEFAULT &&
+      background_default_key(rec)) {
+    // The kind's default changed: every window that shows it takes the new style.
+    background_save(rec, 1);
+    window_repaint(rec);
+    defaults_refresh(background_default_key(rec));
+    return;
+  }
+  if (rec->background) background_save(rec, 0);
   window_repaint(rec);
 }
 

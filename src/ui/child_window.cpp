@@ -356,10 +356,11 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       msg_cycle_reset();
       if (GetWindowTextLengthA(rec->editbox) >= EDITBOX_BEEP_LENGTH) sound_beep(0);
       bool multi_line = (GetWindowLongA(rec->editbox, GWL_STYLE) & ES_MULTILINE) != 0;
-      // A box that keeps several lines is sent by Enter only; any other sends a pasted
-      // block at once.
-      if ((rec->rich_editbox || multi_line) && !editbox_is_multiline(window) &&
-          editbox_has_line_break(rec->editbox))
+      // A box that keeps several lines is sent by Enter only. A plain box sends a pasted
+      // block at once; a rich editbox shows it until Enter (a line break while Enter is
+      // down).
+      bool sent = rec->rich_editbox ? GetKeyState(VK_RETURN) < 0 : multi_line;
+      if (sent && !editbox_is_multiline(window) && editbox_has_line_break(rec->editbox))
         if (child_editbox_enter) child_editbox_enter(window, 0);
     }
   } else {
@@ -945,8 +946,43 @@ LRESULT CALLBACK mdi_child_proc(HWND window, UINT message, WPARAM wparam, LPARAM
 
 // ---------------------------------------------------------------- the editbox
 
+namespace {
+
+// The messages by which a paste reaches an editbox: WM_PASTE, Ctrl+V, Shift+Insert and the
+// character Ctrl+V makes.
+bool is_paste(UINT message, WPARAM wparam) {
+  if (message == WM_PASTE) return true;
+  if (message == WM_CHAR) return wparam == 0x16;
+  if (message != WM_KEYDOWN) return false;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  return (wparam == 'V' && ctrl) || (wparam == VK_INSERT && shift);
+}
+
+// A block pasted into a one-line editbox waits there for Enter. The box shows it as a
+// one-line box shows a paste: its first line in view, the caret at that line's end.
+void editbox_show_first_line(HWND editbox) {
+  window_rec* rec = window_find_by_hwnd(GetParent(editbox));
+  if (!rec || rec->editbox != editbox || (rec->editbox_options & 1)) return;
+  int length = GetWindowTextLengthA(editbox);
+  if (length <= 0) return;
+  std::vector<char> text(static_cast<size_t>(length) + 1);
+  GetWindowTextA(editbox, text.data(), length + 1);
+  size_t first = strcspn(text.data(), "\r\n");
+  if (!text[first]) return;
+  SendMessageA(editbox, EM_SETSEL, first, static_cast<LPARAM>(first));
+  SendMessageA(editbox, WM_VSCROLL, SB_TOP, 0);
+  SendMessageA(editbox, EM_SCROLLCARET, 0, 0);
+}
+
+}  // namespace
+
 LRESULT CALLBACK editbox_subclass_proc(HWND editbox, UINT message, WPARAM wparam, LPARAM lparam) {
   WNDPROC own = reinterpret_cast<WNDPROC>(GetPropA(editbox, EDITBOX_PROC_PROPERTY));
+  if (own && is_paste(message, wparam)) {
+    LRESULT result = CallWindowProcA(own, editbox, message, wparam, lparam);
+    if (IsWindow(editbox)) editbox_show_first_line(editbox);
+    return result;
+  }
   if (message == WM_MOUSEWHEEL || (wheel_message && message == wheel_message)) {
     int delta = message == WM_MOUSEWHEEL ? static_cast<short>(HIWORD(wparam))
                                          : static_cast<int>(static_cast<INT_PTR>(wparam));

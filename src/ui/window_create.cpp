@@ -9,6 +9,7 @@
 #include "core/ini_cache.h"
 #include "core/join_pending.h"
 #include "core/layout.h"
+#include "core/registry.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
@@ -202,6 +203,9 @@ HWND window_editbox_create(window_rec* rec) {
     if (rec->editbox) {
       rec->rich_editbox = 1;
       SendMessageA(rec->editbox, EM_EXLIMITTEXT, 0, EDITBOX_TEXT_LIMIT);
+      // A rich edit control tells of changes only when asked: the window needs each change
+      // the user makes (it ends the Tab cycling).
+      SendMessageA(rec->editbox, EM_SETEVENTMASK, 0, ENM_CHANGE);
     }
   }
   if (!rec->editbox) {
@@ -376,6 +380,9 @@ HWND window_create(const char* name, int type, int subtype, int flag) {
     return nullptr;
   }
   if (rec->editbox) rec->editbox_proc = editbox_subclass(rec->editbox);
+  // A window of a kind chosen for transparency is translucent from the start.
+  if (rec->type < LAYERS_TYPES && layers_alpha(layers_percent, layers_enable[rec->type]) < 255)
+    layers_apply(window, 0);
   void (*before_show)(HWND, void*) = window_create_before_show;
   void* before_show_context = window_create_before_show_context;
   window_create_before_show = nullptr;

@@ -157,6 +157,65 @@ class FrameTest(varn_e2e.VarnTest):
                 lambda: self.connect_button(v)[0] == CONNECT, 10), "no Connect picture")
             self.assertEqual(v.close(), 0)
 
+    def test_d_a_style_chosen_for_the_default_picture_shows_in_every_window_of_it(self):
+        with irc_peers.Ngircd() as server:
+            ini = {"options": {"n7": "0"}, "background": {"wchannel": "tiles.bmp,0"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+            v.start(["-s", "127.0.0.1:%d" % server.port, "-j", "#one"])
+            keys = chrome_screen.input_keys.InputKeys(v)
+            for channel in ("#one", "#two"):
+                if channel == "#two":
+                    self.assertEqual(v.cmd("/join #two"), 1)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: v.eval("$window(%s)" % channel)[1] == channel, 60), channel)
+
+            def corners(channel):
+                """The blue corners of the picture seen in the channel's window, brought to
+                the front."""
+                keys.focus_editbox(channel)
+                left, top, right, bottom = keys.child_rect(channel)
+                screen = chrome_screen.grab(channel[1:])
+                blue = screen.points(BLUE, (left, top, right, bottom), 8)
+                return len(blue) // (16 * 12)
+
+            # Both show the default picture centred: one corner each.
+            self.assertEqual(corners("#two"), 1)
+            self.assertEqual(corners("#one"), 1)
+            # Tile from #one's system menu (a click on its icon): Background, Tile.
+            left, top, _, _ = keys.child_rect("#one")
+            keys.click(left + 9, top + 9)
+            keys.key("Down", "Down", "Down", "Right", "t")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.stored(v, "wchannel") == "tiles.bmp,4", 20),
+                self.stored(v, "wchannel"))
+            self.assertGreater(corners("#one"), 4)
+            # The other window of the default shows what the file now holds.
+            self.assertGreater(corners("#two"), 4)
+            v.screenshot("tiled")
+            self.assertEqual(v.close(), 0)
+
+    def opacity(self, title):
+        """The opacity the display was given for a top-level window, or None for an opaque
+        one."""
+        out = subprocess.run(["xprop", "-name", title, "_NET_WM_WINDOW_OPACITY"],
+                             capture_output=True, text=True, timeout=20).stdout
+        _, _, value = out.partition("=")
+        return int(value) if value.strip().isdigit() else None
+
+    def test_e_a_window_of_a_translucent_kind_opens_translucent(self):
+        # Custom windows (the last kind) at 50 percent; a desktop window is one the display
+        # can show through.
+        ini = {"layers": {"varn": "50", "enable": "0,0,0,0,0,0,0,0,0,1"}}
+        v = self.launch(ini=ini)
+        self.assertEqual(v.cmd("/window -d @glass"), 1)
+        expected = int(127 * 0xFFFFFFFF / 255)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.opacity("@glass") is not None, 10), "@glass is opaque")
+        self.assertLessEqual(abs(self.opacity("@glass") - expected), 0x1000000)
+        self.assertEqual(v.close(), 0)
+
     def tray_state(self):
         """The map state of the display's tray window, or "" when there is none."""
         out = subprocess.run(["xwininfo", "-name", "Wine System Tray"], capture_output=True,

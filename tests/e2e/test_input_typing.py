@@ -196,6 +196,13 @@ class TypingTest(varn_e2e.VarnTest):
             for key, expected in steps:
                 keys.key(key)
                 self.wait_editbox(v, STATUS, expected)
+            # Typing after a nick the cycle showed ends the cycle: Tab then keeps the line
+            # typed (nothing completes "hello" here), and the key after it lands in it.
+            keys.type("hello")
+            self.wait_editbox(v, STATUS, "/msg emil hello")
+            keys.key("Tab")
+            keys.type("!")
+            self.wait_editbox(v, STATUS, "/msg emil hello!")
             self.assertEqual(v.close(), 0)
 
     def test_input_event_can_swallow_a_line(self):

@@ -134,8 +134,15 @@ class TypedLinesTest(varn_e2e.VarnTest):
             self.assertGreaterEqual(len(pieces), 3)
             self.assertEqual(v.close(), 0)
 
+    def edit_view(self, v):
+        """The channel editbox's first visible line, caret (start and end) and line count."""
+        r = v.ctl("editview", CHANNEL)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return [int(x) for x in r.stdout.split()]
+
     def paste(self, v, keys, text):
-        """Puts the text on the display's clipboard and pastes it into the editbox."""
+        """Puts the text on the display's clipboard and pastes it into the editbox (whose
+        $editbox is the first line of what it holds)."""
         clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, env=os.environ)
@@ -149,7 +156,27 @@ class TypedLinesTest(varn_e2e.VarnTest):
             return out.stdout == text.encode("ascii")
         self.assertTrue(varn_e2e.wait_until(clipboard_holds_text, 30))
         keys.key("ctrl+v")
-        self.wait_value(v, "$left($editbox(%s),36)" % CHANNEL, text[:36], 30)
+        first = text.split("\n")[0]
+        self.wait_value(v, "$left($editbox(%s),36)" % CHANNEL, first[:36], 30)
+
+    def test_a_pasted_block_shows_its_first_line_until_enter_sends_it(self):
+        block = ["pasted line %02d of the block" % i for i in range(1, 51)]
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v, keys = self.in_channel(server, peer)
+            mark = peer.mark()
+            self.paste(v, keys, "\n".join(block))
+            # The box shows the block's first line at its top, the caret at that line's end,
+            # and holds the whole block until Enter.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.edit_view(v) == [0, len(block[0]), len(block[0]), len(block)], 15),
+                self.edit_view(v))
+            v.screenshot("pasted")
+            self.assertEqual([], self.said(peer, mark))
+            keys.key("Return")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.said(peer, mark)) >= len(block), 60), self.said(peer, mark))
+            self.assertEqual(block, self.said(peer, mark))
+            self.assertEqual(v.close(), 0)
 
     def test_a_long_typed_line_goes_as_few_full_messages(self):
         # A text without blanks is cut hard; a text of words at the blank nearest the end.

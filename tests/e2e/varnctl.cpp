@@ -171,6 +171,36 @@ int rect_of(const char* title, int id) {
   return 0;
 }
 
+// What the editbox (control 1063) of an MDI child window shows: its first visible line, the
+// caret's place (selection start and end) and how many lines it holds.
+int edit_view(const char* title) {
+  HWND frame = need_frame();
+  HWND mdi = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+  // The child whose title begins with the one given (a channel's title goes on with more).
+  HWND window = nullptr;
+  for (HWND w = mdi ? GetWindow(mdi, GW_CHILD) : nullptr; w && !window;
+       w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[1024] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (_strnicmp(text, title, strlen(title)) == 0) window = w;
+  }
+  descendant_search search = {1063, nullptr};
+  if (window) EnumChildWindows(window, find_descendant, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) {
+    std::fprintf(stderr, "varnctl: no editbox in '%s'\n", title);
+    return 1;
+  }
+  DWORD_PTR top = 0, selection = 0, lines = 0;
+  if (!SendMessageTimeoutA(search.found, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, 30000, &top) ||
+      !SendMessageTimeoutA(search.found, EM_GETSEL, 0, 0, SMTO_NORMAL, 30000, &selection) ||
+      !SendMessageTimeoutA(search.found, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, 30000, &lines))
+    return 3;
+  std::printf("%lu %lu %lu %lu\n", static_cast<unsigned long>(top),
+              static_cast<unsigned long>(LOWORD(selection)),
+              static_cast<unsigned long>(HIWORD(selection)), static_cast<unsigned long>(lines));
+  return 0;
+}
+
 HWND wait_dialog(const char* title, bool gone, double seconds) {
   DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
   for (;;) {
@@ -438,7 +468,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|ping|dialog ...\n");
   return 2;
 }
 
@@ -535,6 +565,7 @@ int run(int argc, char** argv) {
   }
   if (verb == "info") return info();
   if (verb == "rect" && argc >= 4) return rect_of(argv[2], std::atoi(argv[3]));
+  if (verb == "editview" && argc >= 3) return edit_view(argv[2]);
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
