@@ -104,6 +104,33 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             self.assertEqual(shown, expected, line)
         self.assertEqual(v.close(), 0)
 
+    def test_the_rest_of_a_line_read_as_commands_keeps_its_blocks(self):
+        v = self.start().start()
+        text_file(v.folder, "blocks.txt", [
+            "set %w x | set %i 0 | while (%i < 3) { set %w %w %i | inc %i } | set %w %w end",
+            "set %r a | if (1 == 2) { set %r %r one } | elseif (2 == 2) { set %r %r two } "
+            "| else { set %r %r three } | set %r %r end",
+            "set %i 0 | while (1) { inc %i | if (%i > 4) { break } }",
+            # Read inside a loop of the typed line: its /break leaves that loop.
+            "inc %m | if (%n == 2) break",
+            "set %c 1 | ; a comment | set %c 2",
+        ])
+        rows = [
+            ("//$read(blocks.txt,1)", ["%w"], "x 0 1 2 end"),
+            ("//$read(blocks.txt,2)", ["%r"], "a two end"),
+            ("//$read(blocks.txt,3)", ["%i"], "5"),
+            ("//set %m 0 | set %n 0 | while (%n < 5) { inc %n | $read(blocks.txt,4) }",
+             ["%n", "%m"], "2 2"),
+            ("//$read(blocks.txt,5)", ["%c"], "2"),
+        ]
+        for line, variables, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            shown = " ".join(self.value(v, name) for name in variables)
+            self.assertEqual(shown, expected, line)
+        self.assertEqual(self.count(v, "*/while*"), 0)
+        self.assertEqual(self.count(v, "*/if*"), 0)
+        self.assertEqual(v.close(), 0)
+
     def test_a_scripts_menu_bar_section_makes_the_commands_menu(self):
         v = self.start()
         text_file(v.folder, "bar.vrn", ["menu menubar {", "Probe:set %probe ran", "}"])
