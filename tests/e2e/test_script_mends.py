@@ -114,6 +114,10 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             # Read inside a loop of the typed line: its /break leaves that loop.
             "inc %m | if (%n == 2) break",
             "set %c 1 | ; a comment | set %c 2",
+            # A line that begins with a conditional.
+            "set %i 0 | while (%i < 2) { inc %i }",
+            "while (%i < 4) { set %w %w %i | inc %i } | set %w %w end",
+            "if (%i == 4) { set %r yes } | else { set %r no } | set %r %r end",
         ])
         rows = [
             ("//$read(blocks.txt,1)", ["%w"], "x 0 1 2 end"),
@@ -122,6 +126,8 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             ("//set %m 0 | set %n 0 | while (%n < 5) { inc %n | $read(blocks.txt,4) }",
              ["%n", "%m"], "2 2"),
             ("//$read(blocks.txt,5)", ["%c"], "2"),
+            ("//set %w x | $read(blocks.txt,6) | $read(blocks.txt,7)", ["%i", "%w"], "4 x 2 3 end"),
+            ("//$read(blocks.txt,8)", ["%r"], "yes end"),
         ]
         for line, variables, expected in rows:
             self.assertEqual(v.cmd(line), 1, line)
