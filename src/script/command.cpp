@@ -1240,6 +1240,12 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
       return STEP_JUMPED;
     }
     int result = run_text(run, body_text, 0, nullptr);
+    if (result == STEP_JUMPED && run.chain && run.pc == index + 1) {
+      // The body was an if whose condition was false: the body is done, and no else after
+      // the loop belongs to it.
+      run.chain = 0;
+      result = STEP_NEXT;
+    }
     if (result == STEP_BREAK) {
       run.loops.pop_back();
       run.pc = index + 1;

@@ -18,6 +18,7 @@ IDYES = 6
 SCRIPT = [
     "alias same { var %v = $1 | if (%v = 5) return eq | elseif (%v = 6) return six | return ne }",
     "alias count_to { var %i = 0 | while (%i = 0) { inc %i } | return %i }",
+    "alias nexti { inc %i | return $calc(%i % 2) }",
     "alias r4 { var %a = $1 | if (%a > 0) { return $calc($r4($calc(%a - 1)) + 1) } | return 0 }",
     # Every level nests its call twenty parameters deep: the stack runs short long before the
     # depth limit, and the evaluation stops there instead of overflowing it.
@@ -135,6 +136,20 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             self.assertEqual(shown, expected, line)
         self.assertEqual(self.count(v, "*/while*"), 0)
         self.assertEqual(self.count(v, "*/if*"), 0)
+        self.assertEqual(v.close(), 0)
+
+    def test_a_while_whose_body_is_an_if_goes_round_when_the_if_is_false(self):
+        v = self.start({"rfiles": {"n2": "mends.ini"}}).start()
+        rows = [
+            ("//set %i 0 | set %odd 0 | while (%i < 4) if ($nexti) inc %odd", "%i %odd", "4 2"),
+            # An else after the loop is no else of the body's if.
+            ("//set %i 0 | set %odd 0 | while (%i < 4) if ($nexti) inc %odd | else set %odd no",
+             "%i %odd", "4 2"),
+            ("//set %i 0 | while (1) if ($nexti == 0) break", "%i", "2"),
+        ]
+        for line, variables, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            self.assertEqual(self.value(v, variables), expected, line)
         self.assertEqual(v.close(), 0)
 
     def test_a_scripts_menu_bar_section_makes_the_commands_menu(self):
