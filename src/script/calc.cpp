@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/util.h"
 #include "script/command.h"
@@ -99,34 +100,36 @@ void calc_next_token() {
 }
 
 // Reads the number at the start of a text: blanks, a sign, digits with one point and an
-// exponent; the rest is ignored. 0 when there is no number.
+// exponent; the rest is ignored. 0 when there is no number. A number of any length is read
+// whole.
 static long double calc_read_number(const char* text) {
-  char number[128];
-  size_t n = 0;
   const char* p = text;
   while (*p == ' ' || *p == '\t') p++;
-  auto put = [&](char c) {
-    if (n + 1 < sizeof number) number[n++] = c;
-  };
-  if (*p == '+' || *p == '-') put(*p++);
+  const char* start = p;
+  if (*p == '+' || *p == '-') p++;
   int digits = 0;
-  while (*p >= '0' && *p <= '9') put(*p++), digits++;
+  while (*p >= '0' && *p <= '9') p++, digits++;
   if (*p == '.') {
-    put(*p++);
-    while (*p >= '0' && *p <= '9') put(*p++), digits++;
+    p++;
+    while (*p >= '0' && *p <= '9') p++, digits++;
   }
-  if (digits && (*p == 'e' || *p == 'E')) {
+  if (!digits) return 0;
+  if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     if (*q == '+' || *q == '-') q++;
     if (*q >= '0' && *q <= '9') {
-      put(*p++);
-      if (*p == '+' || *p == '-') put(*p++);
-      while (*p >= '0' && *p <= '9') put(*p++);
+      while (*q >= '0' && *q <= '9') q++;
+      p = q;
     }
   }
-  number[n] = 0;
-  if (!digits) return 0;
-  return strtold(number, nullptr);
+  size_t n = static_cast<size_t>(p - start);
+  char small[128];
+  if (n < sizeof small) {
+    memcpy(small, start, n);
+    small[n] = 0;
+    return strtold(small, nullptr);
+  }
+  return strtold(std::string(start, n).c_str(), nullptr);
 }
 
 // ---------------------------------------------------------------- the descent

@@ -373,6 +373,8 @@ struct run_state {
   std::string first_text;       // the first line's text when the command character changed
   int first_override;
   line_list* handed;            // commands a $read or $readini of the piece handed on
+  int handed_level;             // 1 or more while the pieces are those of a line handed on
+  size_t outer_loops;           // the while loops active around the line handed on
 };
 
 // Runs that ended, kept with their lists' room for the next runs: an alias called in a loop
@@ -544,6 +546,8 @@ int join_lines(std::string& text, line_list*& last) {
   }
 }
 
+void match_braces(run_state& run);
+
 // Collects the pieces of the run: the lines from `first` up to a definition line, each
 // joined and cut; a "}" that closes nothing ends the run there. Braces are matched.
 void collect_pieces(run_state& run, int first_unsplit) {
@@ -561,6 +565,11 @@ void collect_pieces(run_state& run, int first_unsplit) {
     line = last;
     first = 0;
   }
+  match_braces(run);
+}
+
+// Matches the braces of the run's pieces; a "}" that closes nothing ends the pieces there.
+void match_braces(run_state& run) {
   std::vector<int> open;
   for (size_t i = 0; i < run.pieces.size(); i++) {
     piece& p = run.pieces[i];
@@ -696,6 +705,8 @@ void jump_to(run_state& run, int target) {
 }
 
 int run_text(run_state& run, const char* text, int chain, piece* owner);
+int run_handed(run_state& run);
+int run_pieces(run_state& run);
 
 // ---- built-in commands
 
@@ -912,7 +923,7 @@ int tokenize_line(run_state& run, const char* line, int* result) {
 }
 
 int break_or_continue(run_state& run, int is_break) {
-  if (run.loops.empty()) return COMMAND_FAILED;
+  if (run.loops.empty() && !run.outer_loops) return COMMAND_FAILED;
   return is_break ? STEP_BREAK : STEP_CONTINUE;
 }
 
@@ -1229,6 +1240,12 @@ int run_conditional(run_state& run, const char* keyword, const char* rest, int c
       return STEP_JUMPED;
     }
     int result = run_text(run, body_text, 0, nullptr);
+    if (result == STEP_JUMPED && run.chain && run.pc == index + 1) {
+      // The body was an if whose condition was false: the body is done, and no else after
+      // the loop belongs to it.
+      run.chain = 0;
+      result = STEP_NEXT;
+    }
     if (result == STEP_BREAK) {
       run.loops.pop_back();
       run.pc = index + 1;
@@ -1269,38 +1286,60 @@ int run_text(run_state& run, const char* text, int chain, piece* owner) {
     if (is_word(p, keyword))
       return run_conditional(run, keyword, p + std::strlen(keyword), chain, owner);
   }
-  if (is_word(p, "var")) return run_var(run, p + 3, show, owner);
-  return run_command(run, p, no_alias, show);
-}
-
-// Runs the commands that a $read or $readini of the piece just run handed on, in their
-// order; the commands one of them hands on run right after it. STEP_NEXT when all ran.
-int run_handed(run_state& run) {
-  std::vector<std::string> pending;  // last first
-  auto take = [&run, &pending]() {
-    size_t at = pending.size();
-    for (line_list* node = run.handed; node; node = node->next)
-      pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(at), node->text ? node->text : "");
+  int step = is_word(p, "var") ? run_var(run, p + 3, show, owner)
+                                : run_command(run, p, no_alias, show);
+  if (run.handed) {
+    if (step == STEP_NEXT) step = run_handed(run);
     line_list_free(run.handed);
     run.handed = nullptr;
-  };
-  take();
-  while (!pending.empty()) {
-    if (script_break_held()) {
-      error_format(STR_BREAK_HALTED, "");
-      return COMMAND_FAILED;
-    }
-    std::string text = std::move(pending.back());
-    pending.pop_back();
-    int chain = run.chain;
-    run.chain = 0;
-    int step = run_text(run, text.c_str(), chain, nullptr);
-    if (step != STEP_NEXT) return step;
-    take();
-    if (run.file && !script_file_is_loaded(run.file)) return COMMAND_FAILED;
-    window_check(run);
   }
-  return STEP_NEXT;
+  return step;
+}
+
+// Runs the commands that a $read or $readini of the command just run handed on: they are
+// the rest of the line read, and run as a line of the script does, cut at its "|" words and
+// braces, with blocks, conditions and loops, in place of the run's own pieces for a while.
+// /break and /continue reach the loops around it; a /goto label it does not hold is looked
+// for in the run's own pieces. STEP_NEXT when all ran.
+struct line_list_freer {
+  void operator()(line_list* list) const { line_list_free(list); }
+};
+
+int run_handed(run_state& run) {
+  std::unique_ptr<line_list, line_list_freer> handed(run.handed);
+  run.handed = nullptr;
+  std::vector<piece> pieces = std::move(run.pieces);
+  std::vector<loop_rec> loops = std::move(run.loops);
+  std::vector<label_rec> labels = std::move(run.labels);
+  const int pc = run.pc;
+  const size_t outer_loops = run.outer_loops;
+  run.pieces.clear();
+  run.loops.clear();
+  run.labels.clear();
+  run.outer_loops = outer_loops + loops.size();
+  run.handed_level++;
+  for (line_list* node = handed.get(); node; node = node->next)
+    split_line(run, node->text ? node->text : "", run.failing_line, 0);
+  handed.reset();
+  match_braces(run);
+  int result = run_pieces(run);
+  run.handed_level--;
+  run.outer_loops = outer_loops;
+  run.pieces = std::move(pieces);
+  run.loops = std::move(loops);
+  run.labels = std::move(labels);
+  run.pc = pc;
+  if (result == COMMAND_DONE) result = STEP_NEXT;
+  if (result == STEP_NEXT && run.goto_pending) {
+    for (const label_rec& known : run.labels) {
+      if (str_nocase_compare(known.name.c_str(), run.pending_label.c_str()) == 0) {
+        run.goto_pending = 0;
+        jump_to(run, known.index + 1);
+        return STEP_JUMPED;
+      }
+    }
+  }
+  return result;
 }
 
 // The line loop over the pieces. Returns the result of the run.
@@ -1350,12 +1389,9 @@ int run_pieces(run_state& run) {
       continue;
     }
     int step = run_text(run, current.text.c_str(), chain, &current);
-    if (run.handed) {
-      if (step == STEP_NEXT) step = run_handed(run);
-      line_list_free(run.handed);
-      run.handed = nullptr;
-    }
     if (step == STEP_BREAK || step == STEP_CONTINUE) {
+      // A line handed on leaves it to the loops around it.
+      if (run.loops.empty()) return step;
       loop_rec loop = run.loops.back();
       if (step == STEP_CONTINUE) {
         run.pc = loop.while_index;
@@ -1374,7 +1410,7 @@ int run_pieces(run_state& run) {
     if (run.file && !script_file_is_loaded(run.file)) return COMMAND_FAILED;
     window_check(run);
   }
-  if (run.goto_pending) {
+  if (run.goto_pending && !run.handed_level) {
     char text[TEXT_MAX];
     std::snprintf(text, sizeof text, string_table_get(STR_GOTO_NOT_FOUND),
                   run.pending_label.c_str());

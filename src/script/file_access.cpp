@@ -263,12 +263,33 @@ int plain_words_take(line_list* first, line_list* word, size_t count,
   return 0;
 }
 
+// 1 when a text begins with if, elseif, else or while (after "/" prefixes).
+bool begins_conditional(const char* text) {
+  while (*text == ' ') text++;
+  while (*text == '/') text++;
+  for (const char* keyword : {"if", "elseif", "else", "while"}) {
+    size_t n = strlen(keyword);
+    if (_strnicmp(text, keyword, n) == 0 && (text[n] == ' ' || text[n] == 0)) return true;
+  }
+  return false;
+}
+
+// 1 when nothing follows an identifier's word and its parameter words on the line.
+bool word_ends_line(const line_list* word) {
+  const line_list* w = word->next;
+  for (intptr_t i = 0; w && i < word->w2; i++) w = w->next;
+  return w == nullptr;
+}
+
 // A line read into a command line holds commands: it is cut at its "|" words, the first
 // command stays in `line` and the others are handed to the run, which runs them after the
-// line. 0 when memory ran out.
-int commands_hand_on(identifier_run* run, char* line) {
+// line. A line that is the whole command line and begins with a conditional is handed on
+// whole (the command line is left empty), so that its conditions and blocks run as a script
+// line's do. 0 when memory ran out.
+int commands_hand_on(identifier_run* run, char* line, bool whole) {
   if (!run || !run->split_lines || run->condition) return 1;
-  char* cut = nullptr;
+  whole = whole && !run->nested && begins_conditional(line);
+  char* cut = whole ? line : nullptr;
   std::vector<std::string> commands;
   std::string current;
   for (char* p = line; *p;) {
@@ -300,10 +321,11 @@ int commands_hand_on(identifier_run* run, char* line) {
 
 // Evaluates a line that was read in the context of the running line, into `out`. A line
 // read at the start of a command line is the command: its words are evaluated as a command
-// line's (the variable a /set names stays a name).
-int evaluate_line_read(identifier_run* run, HWND window, char* out, bool leads) {
+// line's (the variable a /set names stays a name). `alone`: nothing follows the identifier
+// on the command line.
+int evaluate_line_read(identifier_run* run, HWND window, char* out, bool leads, bool alone) {
   if (!run) return identifier_evaluate_text(window, out, IDENTIFIER_VALUE_MAX + 1, nullptr, nullptr);
-  if (!commands_hand_on(run, out)) return 0;
+  if (!commands_hand_on(run, out, leads && alone)) return 0;
   int failed = 0;
   line_list* words = identifier_words_make(out, &failed);
   if (failed) return identifier_error(IDERR_MEMORY, "$read");
@@ -360,7 +382,8 @@ int id_read(ID_HANDLER_ARGS) {
   read_request request;
   if (!read_request_from(params, &request)) return read_invalid();
   if (!read_file_line(request, result)) return 0;
-  if (result[0] && !request.no_eval && !evaluate_line_read(run, window, result, word == first))
+  if (result[0] && !request.no_eval && !evaluate_line_read(run, window, result, word == first,
+                                                           word_ends_line(word)))
     return 0;
   return finish(first, word, 2);
 }
@@ -388,7 +411,9 @@ int id_readini(ID_HANDLER_ARGS) {
     for (char& c : *text)
       if (c == '[' || c == ']') c = '~';
   GetPrivateProfileStringA(section.c_str(), item.c_str(), "", result, IDENTIFIER_VALUE_MAX, path);
-  if (result[0] && !no_eval && !evaluate_line_read(run, window, result, word == first)) return 0;
+  if (result[0] && !no_eval && !evaluate_line_read(run, window, result, word == first,
+                                                       word_ends_line(word)))
+    return 0;
   return finish(first, word, 2);
 }
 

@@ -10,6 +10,9 @@ CASES = [
     ("$calc($base(FF,16,10) + 1)", "256"),
     ("$len($calc(1 / 0))", "0"),
     ("$len($calc(10 ^ 4000))", "0"),
+    # A number of any length is read whole.
+    ("$calc($str(1,200) / $str(1,199))", "10"),
+    ("$len($calc($str(1,300) + 0))", "300"),
     ("$sorttok(10 9 100,32,nr) $+ / $+ $duration(694861)", "100 10 9/1wk 1day 1hr 1min 1sec"),
     ("$gettok(a.b.c,-1,46) $upper($mid(abcdef,2,3)) $len($str(ab,10))", "c BCD 20"),
     ("$base(255,10,16,4)", "00FF"),

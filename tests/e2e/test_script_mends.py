@@ -18,6 +18,7 @@ IDYES = 6
 SCRIPT = [
     "alias same { var %v = $1 | if (%v = 5) return eq | elseif (%v = 6) return six | return ne }",
     "alias count_to { var %i = 0 | while (%i = 0) { inc %i } | return %i }",
+    "alias nexti { inc %i | return $calc(%i % 2) }",
     "alias r4 { var %a = $1 | if (%a > 0) { return $calc($r4($calc(%a - 1)) + 1) } | return 0 }",
     # Every level nests its call twenty parameters deep: the stack runs short long before the
     # depth limit, and the evaluation stops there instead of overflowing it.
@@ -102,6 +103,53 @@ class ScriptMendsTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd(line), 1, line)
             shown = " ".join(self.value(v, name) for name in variables)
             self.assertEqual(shown, expected, line)
+        self.assertEqual(v.close(), 0)
+
+    def test_the_rest_of_a_line_read_as_commands_keeps_its_blocks(self):
+        v = self.start().start()
+        text_file(v.folder, "blocks.txt", [
+            "set %w x | set %i 0 | while (%i < 3) { set %w %w %i | inc %i } | set %w %w end",
+            "set %r a | if (1 == 2) { set %r %r one } | elseif (2 == 2) { set %r %r two } "
+            "| else { set %r %r three } | set %r %r end",
+            "set %i 0 | while (1) { inc %i | if (%i > 4) { break } }",
+            # Read inside a loop of the typed line: its /break leaves that loop.
+            "inc %m | if (%n == 2) break",
+            "set %c 1 | ; a comment | set %c 2",
+            # A line that begins with a conditional.
+            "set %i 0 | while (%i < 2) { inc %i }",
+            "while (%i < 4) { set %w %w %i | inc %i } | set %w %w end",
+            "if (%i == 4) { set %r yes } | else { set %r no } | set %r %r end",
+        ])
+        rows = [
+            ("//$read(blocks.txt,1)", ["%w"], "x 0 1 2 end"),
+            ("//$read(blocks.txt,2)", ["%r"], "a two end"),
+            ("//$read(blocks.txt,3)", ["%i"], "5"),
+            ("//set %m 0 | set %n 0 | while (%n < 5) { inc %n | $read(blocks.txt,4) }",
+             ["%n", "%m"], "2 2"),
+            ("//$read(blocks.txt,5)", ["%c"], "2"),
+            ("//set %w x | $read(blocks.txt,6) | $read(blocks.txt,7)", ["%i", "%w"], "4 x 2 3 end"),
+            ("//$read(blocks.txt,8)", ["%r"], "yes end"),
+        ]
+        for line, variables, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            shown = " ".join(self.value(v, name) for name in variables)
+            self.assertEqual(shown, expected, line)
+        self.assertEqual(self.count(v, "*/while*"), 0)
+        self.assertEqual(self.count(v, "*/if*"), 0)
+        self.assertEqual(v.close(), 0)
+
+    def test_a_while_whose_body_is_an_if_goes_round_when_the_if_is_false(self):
+        v = self.start({"rfiles": {"n2": "mends.ini"}}).start()
+        rows = [
+            ("//set %i 0 | set %odd 0 | while (%i < 4) if ($nexti) inc %odd", "%i %odd", "4 2"),
+            # An else after the loop is no else of the body's if.
+            ("//set %i 0 | set %odd 0 | while (%i < 4) if ($nexti) inc %odd | else set %odd no",
+             "%i %odd", "4 2"),
+            ("//set %i 0 | while (1) if ($nexti == 0) break", "%i", "2"),
+        ]
+        for line, variables, expected in rows:
+            self.assertEqual(v.cmd(line), 1, line)
+            self.assertEqual(self.value(v, variables), expected, line)
         self.assertEqual(v.close(), 0)
 
     def test_a_scripts_menu_bar_section_makes_the_commands_menu(self):
