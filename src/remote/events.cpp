@@ -822,7 +822,10 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
   int kind = LINE_RUN;
   if (!strcmp(commands, "=")) kind = LINE_STOP_EQUALS;
   if (!strcmp(commands, "!")) kind = LINE_STOP_BANG;
-  str_copy(command, kind == LINE_RUN ? commands : "", EVENT_COMMAND_SIZE);
+  // "=" and "!" run nothing of their own: the commands and context of a line of the file
+  // remembered before them stay, for that line runs when "!" stops the file.
+  if (kind != LINE_RUN) return kind;
+  str_copy(command, commands, EVENT_COMMAND_SIZE);
   if (body_out) *body_out = body_line;
   str_copy(frame->matchkey, key, sizeof frame->matchkey);
   str_copy(frame->clevel, frame->line_level, sizeof frame->clevel);
@@ -1023,7 +1026,7 @@ int line_try(walk_state& w, line_list* line, int* named) {
     str_copy(frame->line_level, "1", sizeof frame->line_level);
     str_copy(frame->rest, rest, sizeof frame->rest);
     int kind = event_line_match(frame->rest, frame->command, nullptr, line->next, frame);
-    if (kind != LINE_NO_MATCH) frame->ulevel[0] = 0;
+    if (kind == LINE_RUN) frame->ulevel[0] = 0;
     return kind;
   }
   int ctcp = script_line_kind(line) == SCRIPT_KIND_CTCP;
@@ -1042,7 +1045,7 @@ int line_try(walk_state& w, line_list* line, int* named) {
   if (!name_test(w, field, ctcp)) return LINE_NO_MATCH;
   str_copy(frame->rest, rest ? rest : "/return", sizeof frame->rest);
   int kind = event_line_match(frame->rest, frame->command, nullptr, line->next, frame);
-  if (kind != LINE_NO_MATCH) str_copy(frame->ulevel, w.item, sizeof frame->ulevel);
+  if (kind == LINE_RUN) str_copy(frame->ulevel, w.item, sizeof frame->ulevel);
   return kind;
 }
 

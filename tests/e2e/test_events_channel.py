@@ -160,5 +160,87 @@ class EventsChannelTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+# Files for the scripted server: each fires at most one line per event, in list order.
+SCRIPTED = {
+    "first.vrn": [
+        # A "!" line stops the file: the level 1 line it passed over still runs, and the
+        # channel text is hidden.
+        "on ^1:TEXT:*stop*:#:set %stop remembered $clevel",
+        "on ^5:TEXT:*stop*:#:!",
+        "on 1:TEXT:*order*:#:set %order %order first",
+        "on me:1:JOIN:#:set %mejoin $nick",
+        "on !1:JOIN:#:set %otherjoin $nick",
+    ],
+    "second.vrn": [
+        "on 1:TEXT:*order*:#:set %order %order second",
+        "on 1:TEXT:*:?:set %query $chan $target $event $wildsite $fulladdress $site",
+        "on 1:TEXT:*:@:set %opmsg $target $chan",
+        "ctcp 1:VERSION:set %ctcp $event $nick $1-",
+        "on 1:BAN:#:set %ban $banmask $bnick",
+        "on 1:NICK:set %nick $nick $newnick",
+    ],
+}
+
+
+class ScriptedServerEvents(varn_e2e.VarnTest):
+    """Events of exact server lines from a scripted server."""
+
+    def sync(self, server):
+        """Waits until the program has handled every line sent before: it answers a PING
+        after them."""
+        self.token = getattr(self, "token", 0) + 1
+        mark = server.mark()
+        server.send_line("PING :sync%d" % self.token)
+        server.wait_for_line(lambda l: l.startswith("PONG") and ("sync%d" % self.token) in l,
+                             30 * varn_e2e.PATIENCE, since=mark)
+
+    def test_event_lines_of_several_files(self):
+        with irc_peers.ScriptedServer() as server:
+            ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+                   "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "first.vrn",
+                              "n3": "second.vrn"},
+                   "warn": {"script": "off"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            for name, lines in SCRIPTED.items():
+                write_lines(os.path.join(v.folder, name), lines)
+            write_lines(os.path.join(v.folder, "remote.ini"), ["5:Boss!*@*"], "[users]")
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.send_line(":irc.test 005 VarnTest STATUSMSG=@+ :are supported")
+            server.send_line(":VarnTest!me@here.example JOIN #c")
+            server.send_line(":irc.test 353 VarnTest = #c :@VarnTest Boss Peer")
+            server.send_line(":irc.test 366 VarnTest #c :End of /NAMES list.")
+            server.send_line(":Peer!peer@peer.example.org JOIN #c")
+            server.send_line(":Boss!boss@boss.example.org PRIVMSG #c :please stop now")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :in order")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG VarnTest :just us")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG @#c :ops only")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG VarnTest :\x01VERSION\x01")
+            server.send_line(":Peer!peer@peer.example.org MODE #c +b Bad!*@*")
+            server.send_line(":Peer!peer@peer.example.org NICK :Peer2")
+            self.sync(server)
+            rows = [
+                ("%stop", "remembered 1"),
+                ("%order", "first second"),
+                ("%mejoin", "VarnTest"),
+                ("%otherjoin", "Peer"),
+                ("%query", "Peer VarnTest text *!*@peer.example.org "
+                           "Peer!peer@peer.example.org peer.example.org"),
+                ("%opmsg", "@#c #c"),
+                ("%ctcp", "ctcp Peer VERSION"),
+                ("%ban", "Bad!*@* Bad"),
+                ("%nick", "Peer Peer2"),
+            ]
+            got = [(name, v.eval(name)[1]) for name, _ in rows]
+            self.assertEqual(rows, got)
+            n, text = v.eval("$line(#c,0)")
+            shown = "".join(v.eval("$line(#c,%d)" % i)[1] for i in range(1, int(text) + 1))
+            self.assertNotIn("please stop now", shown)
+            self.assertIn("in order", shown)
+            self.assertEqual(v.close(), 0)
+
+
 if __name__ == "__main__":
     varn_e2e.main()
