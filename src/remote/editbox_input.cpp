@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
+#include "dcc/chat.h"
 #include "irc/server.h"
 #include "remote/events.h"
 #include "script/command.h"
@@ -87,6 +88,19 @@ bool is_own_text_field(HWND field) {
   return process == GetCurrentProcessId() && strcmp(name, "#32770") == 0;
 }
 
+// A DCC chat window whose connection is not (or no longer) established.
+bool chat_window_unconnected(const window_rec* rec) {
+  if (rec->type != WINDOW_QUERY || rec->subtype != QUERY_CHAT) return false;
+  for (const dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+    if (chat->window == rec->hwnd) return !dcc_chat_connected(chat);
+  // A window not yet tied to its session: the session of the nick it names.
+  const char* nick = rec->name;
+  if (nick[0] == '=') nick++;
+  else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;
+  const dcc_chat_rec* chat = dcc_chat_find(nick);
+  return !chat || !dcc_chat_connected(chat);
+}
+
 }  // namespace
 
 int (*editbox_run_line)(HWND window, const char* text, int mode) = run_command_line;
@@ -149,6 +163,11 @@ int editbox_enter(HWND window, int mode) {
   }
   msg_cycle_reset();
 
+  // Text for a chat that is not connected goes nowhere: it is refused before the history
+  // and the INPUT event see it.
+  const char command_character = command_char[0] ? command_char[0] : '/';
+  if (text[0] != '/' && text[0] != command_character && chat_window_unconnected(rec)) return 0;
+
   editbox_key_typed = typed ? 1 : 0;
   editbox_key_control = typed && GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
   const char* line_break = strpbrk(text.data(), "\r\n");
@@ -159,7 +178,6 @@ int editbox_enter(HWND window, int mode) {
   // Each line of the text in turn. A line said as text goes whole: the send path cuts it
   // into messages as long as the server takes. A command line longer than EDITBOX_LINE_MAX
   // goes as consecutive lines of that length, so that nothing typed or pasted is lost.
-  const char command_character = command_char[0] ? command_char[0] : '/';
   std::string line;
   const char* p = text.data();
   bool window_gone = false;
