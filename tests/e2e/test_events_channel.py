@@ -242,5 +242,48 @@ class ScriptedServerEvents(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+    def test_connect_then_perform_then_rejoin(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Perform is on and channel windows stay open after a disconnect (the 15th and
+            # 13th fields of the first options line); Perform has two lines.
+            ini = {"options": {"n0": "0,0,0,1,60,1,99,0,0,0,0,0,1,0,1", "n7": "0"},
+                   "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "connect.vrn"},
+                   "Perform": {"n0": "quote PERFORMED $me", "n1": "/quote PERFORMED again"},
+                   "warn": {"script": "off"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            write_lines(os.path.join(v.folder, "connect.vrn"), [
+                "on *:CONNECT:{ quote CONNECTED $nick | if (%last) perform off }"])
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.wait_for_line("PERFORMED again", 30)
+            sent = [l for l in server.lines() if l.split(" ")[0] in ("CONNECTED", "PERFORMED")]
+            self.assertEqual(["CONNECTED VarnTest", "PERFORMED VarnTest", "PERFORMED again"],
+                             sent)
+            server.send_line(":VarnTest!me@here.example JOIN #k")
+            server.send_line(":Peer!peer@peer.example.org MODE #k +k secret")
+            self.sync(server)
+
+            # The channel window stays open after the connection ends and is rejoined with
+            # its key; a CONNECT line that switches Perform off keeps this connection's
+            # Perform list from running.
+            self.assertEqual(v.cmd("/set %last yes"), 1)
+            server.close_client()
+            server.wait_for_disconnect(30)
+            mark = server.mark()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.wait_for_line("JOIN #k secret", 30, since=mark)
+            sent = [l for l in server.lines()[mark:]
+                    if l.split(" ")[0] in ("CONNECTED", "PERFORMED", "JOIN")]
+            self.assertEqual(["CONNECTED VarnTest", "JOIN #k secret"], sent)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$line(#k,$line(#k,0))") == (1, "*** Attempting to rejoin..."),
+                30), v.eval("$line(#k,$line(#k,0))"))
+            self.assertEqual(v.close(), 0)
+
+
 if __name__ == "__main__":
     varn_e2e.main()
