@@ -170,6 +170,7 @@ SCRIPTED = {
         "on 1:TEXT:*order*:#:set %order %order first",
         "on me:1:JOIN:#:set %mejoin $nick",
         "on !1:JOIN:#:set %otherjoin $nick",
+        "on ^1:TEXT:*hush*:#:haltdef",
     ],
     "second.vrn": [
         "on 1:TEXT:*order*:#:set %order %order second",
@@ -178,6 +179,12 @@ SCRIPTED = {
         "ctcp 1:VERSION:set %ctcp $event $nick $1-",
         "on 1:BAN:#:set %ban $banmask $bnick",
         "on 1:NICK:set %nick $nick $newnick",
+        # "&": only while no line of the event has halted it; "@": only where the user is an
+        # operator.
+        "on &^1:TEXT:*hush*:#:set %hush fired",
+        "on ^1:TEXT:*hush*:#:set %hush $halted",
+        "on @1:TEXT:*opcheck*:#:set %op $chan",
+        "on 1:TEXT:*opcheck*:#:set %notop $chan",
     ],
 }
 
@@ -213,6 +220,10 @@ class ScriptedServerEvents(varn_e2e.VarnTest):
             server.send_line(":irc.test 353 VarnTest = #c :@VarnTest Boss Peer")
             server.send_line(":irc.test 366 VarnTest #c :End of /NAMES list.")
             server.send_line(":Peer!peer@peer.example.org JOIN #c")
+            server.send_line(":VarnTest!me@here.example JOIN #d")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :hush now")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :opcheck")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #d :opcheck")
             server.send_line(":Boss!boss@boss.example.org PRIVMSG #c :please stop now")
             server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :in order")
             server.send_line(":Peer!peer@peer.example.org PRIVMSG VarnTest :just us")
@@ -232,6 +243,9 @@ class ScriptedServerEvents(varn_e2e.VarnTest):
                 ("%ctcp", "ctcp Peer VERSION"),
                 ("%ban", "Bad!*@* Bad"),
                 ("%nick", "Peer Peer2"),
+                ("%hush", "$true"),
+                ("%op", "#c"),
+                ("%notop", "#d"),
             ]
             got = [(name, v.eval(name)[1]) for name, _ in rows]
             self.assertEqual(rows, got)
