@@ -18,6 +18,7 @@
 #include "irc/dns.h"
 #include "irc/messages.h"
 #include "irc/mode.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -282,6 +283,14 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   if (is_own_event(code)) {
     str_copy(frame->nick, server_own_nick(), sizeof frame->nick);
     frame->user_host_pointer = nullptr;
+  } else if ((code == EVENT_CODE_NOTIFY || code == EVENT_CODE_UNOTIFY) && notify_event_nick) {
+    // The nick of the notify list that came or went, whatever line told of it.
+    str_copy(frame->nick, notify_event_nick, sizeof frame->nick);
+    frame->user_host_pointer = nullptr;
+    if (notify_event_address && strchr(notify_event_address, '@')) {
+      str_copy(frame->user_host, notify_event_address, sizeof frame->user_host);
+      frame->user_host_pointer = frame->user_host;
+    }
   } else if (code == EVENT_CODE_DNS) {
     dns_request_rec* lookup = dns_request_find(frame->lookup);
     if (lookup) str_copy(frame->nick, lookup->text, sizeof frame->nick);
