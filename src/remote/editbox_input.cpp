@@ -176,12 +176,12 @@ int editbox_enter(HWND window, int mode) {
   if (typed) last_typed_tick = GetTickCount();
 
   // Each line of the text in turn. A line said as text goes whole: the send path cuts it
-  // into messages as long as the server takes. A command line longer than EDITBOX_LINE_MAX
-  // goes as consecutive lines of that length, so that nothing typed or pasted is lost.
+  // into messages as long as the server takes. A command line runs as its first
+  // EDITBOX_LINE_MAX characters: what follows is no line of its own (it would be said in
+  // the window as text).
   std::string line;
   const char* p = text.data();
-  bool window_gone = false;
-  while (*p && !window_gone) {
+  while (*p) {
     const char* end = p;
     while (*end && *end != '\r' && *end != '\n') end++;
     const char* line_end = end;
@@ -189,7 +189,7 @@ int editbox_enter(HWND window, int mode) {
     else if (*end) end++;
     const char* next = end;
     const bool said = run_mode == COMMAND_MODE_TEXT || (*p != command_character && *p != '/');
-    while (p < line_end) {
+    if (p < line_end) {
       size_t size = static_cast<size_t>(line_end - p);
       if (!said && size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
         // Never inside a character of several bytes.
@@ -197,16 +197,12 @@ int editbox_enter(HWND window, int mode) {
         if (size == 0) size = EDITBOX_LINE_MAX;
       }
       line.assign(p, size);
-      p += size;
       last_command_set(line.c_str());
       input_history_add(window, line.c_str());
 
       int go_on = remote_enabled() ? input_event_raise(window, line.c_str()) : 1;
       if (IsWindow(window) && go_on) editbox_run_line(window, line.c_str(), run_mode);
-      if (!IsWindow(window)) {
-        window_gone = true;
-        break;
-      }
+      if (!IsWindow(window)) break;
     }
     p = next;
   }
