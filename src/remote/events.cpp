@@ -285,9 +285,11 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
     frame->user_host_pointer = nullptr;
   } else if ((code == EVENT_CODE_NOTIFY || code == EVENT_CODE_UNOTIFY) && notify_event_nick) {
     // The nick of the notify list that came or went, whatever line told of it.
+    // A line of the nick's own keeps its user@host; a server's answer gives the list's.
     str_copy(frame->nick, notify_event_nick, sizeof frame->nick);
-    frame->user_host_pointer = nullptr;
-    if (notify_event_address && strchr(notify_event_address, '@')) {
+    const char* source = message_word(m, 0);
+    if (!source || _stricmp(source, notify_event_nick)) frame->user_host_pointer = nullptr;
+    if (!frame->user_host_pointer && notify_event_address && strchr(notify_event_address, '@')) {
       str_copy(frame->user_host, notify_event_address, sizeof frame->user_host);
       frame->user_host_pointer = frame->user_host;
     }

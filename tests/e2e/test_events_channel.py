@@ -301,26 +301,29 @@ class ScriptedServerEvents(varn_e2e.VarnTest):
 
     def test_notify_events_name_the_nick_of_the_list(self):
         with irc_peers.ScriptedServer(pong=True) as server:
-            ini = {"options": {"n7": "0"}, "notify": {"n0": "Friend"},
+            ini = {"options": {"n7": "0"}, "notify": {"n0": "Friend", "n1": "Pal"},
                    "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "notify.vrn"},
                    "warn": {"script": "off"}}
             v = varn_e2e.Varn(self.id().split(".")[-1], ini)
             self.addCleanup(v.kill)
             write_lines(os.path.join(v.folder, "notify.vrn"), [
-                "on *:NOTIFY:set %came $nick $address",
+                "on *:NOTIFY:set %came %came $nick $address",
                 "on *:UNOTIFY:set %went $nick",
             ])
             v.start(["-s", "127.0.0.1:%d" % server.port])
             server.wait_for_connection(60)
             server.send_line(":irc.test 005 VarnTest WATCH=128 :are supported")
             server.register("VarnTest")
-            server.wait_for_line("WATCH C +Friend", 30)
+            server.wait_for_line("WATCH C +Friend +Pal", 30)
             # The server's answers tell of the nick: the events are about the nick.
             server.send_line(":irc.test 604 VarnTest Friend fr friend.example.org 0 :is online")
             self.sync(server)
             server.send_line(":irc.test 601 VarnTest Friend fr friend.example.org 0 :logged off")
+            # A message of a listed nick tells of it too.
+            server.send_line(":Pal!pal@pal.example.org PRIVMSG VarnTest :hi")
             self.sync(server)
-            self.assertEqual(v.eval("%came"), (1, "Friend fr@friend.example.org"))
+            self.assertEqual(v.eval("%came"),
+                             (1, "Friend fr@friend.example.org Pal pal@pal.example.org"))
             self.assertEqual(v.eval("%went"), (1, "Friend"))
             self.assertEqual(v.close(), 0)
 
