@@ -33,6 +33,8 @@ notify_entry* notify_list;
 int notify_watch_mode;
 line_list* notify_pending;
 int notify_counter;
+const char* notify_event_nick;
+const char* notify_event_address;
 
 namespace {
 
@@ -108,10 +110,18 @@ void seen(notify_entry* e, const char* user_host) {
   str_copy(nick, e->nick, sizeof nick);
   int flags = e->flags;
   int events = remote_enabled();
+  char address[NOTIFY_ADDRESS_MAX + 1];
+  str_copy(address, e->address, sizeof address);
+  const char* outer_nick = notify_event_nick;
+  const char* outer_address = notify_event_address;
+  notify_event_nick = nick;
+  notify_event_address = address;
   if (event_before(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events)) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
   event_after(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events);
+  notify_event_nick = outer_nick;
+  notify_event_address = outer_address;
   agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_ON, nick,
                           nullptr, nullptr);
   toolbar_update_notify_button();
@@ -130,10 +140,18 @@ void left(notify_entry* e) {
   char nick[NOTIFY_NICK_MAX + 1];
   str_copy(nick, e->nick, sizeof nick);
   int events = remote_enabled();
+  char address[NOTIFY_ADDRESS_MAX + 1];
+  str_copy(address, e->address, sizeof address);
+  const char* outer_nick = notify_event_nick;
+  const char* outer_address = notify_event_address;
+  notify_event_nick = nick;
+  notify_event_address = address;
   if (event_before(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events)) {
     if (notify_entry* still = notify_find(nick)) notify_report(still);
   }
   event_after(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events);
+  notify_event_nick = outer_nick;
+  notify_event_address = outer_address;
   agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_OFF, nick,
                           nullptr, nullptr);
   toolbar_update_notify_button();

@@ -36,6 +36,10 @@ extern int notify_watch_mode;
 extern line_list* notify_pending;
 // Seconds counted towards the next poll.
 extern int notify_counter;
+// While NOTIFY or UNOTIFY is raised for an entry: its nick and its user@host ("" when
+// unknown); NULL otherwise. The line that told of it may be the server's answer.
+extern const char* notify_event_nick;
+extern const char* notify_event_address;
 
 // Reads section [notify] ("n0", "n1", ...) into the notify list at start-up.
 void notify_settings_load();

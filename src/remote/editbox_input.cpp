@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
+#include "dcc/chat.h"
 #include "irc/server.h"
 #include "remote/events.h"
 #include "script/command.h"
@@ -87,6 +88,19 @@ bool is_own_text_field(HWND field) {
   return process == GetCurrentProcessId() && strcmp(name, "#32770") == 0;
 }
 
+// A DCC chat window whose connection is not (or no longer) established.
+bool chat_window_unconnected(const window_rec* rec) {
+  if (rec->type != WINDOW_QUERY || rec->subtype != QUERY_CHAT) return false;
+  for (const dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+    if (chat->window == rec->hwnd) return !dcc_chat_connected(chat);
+  // A window not yet tied to its session: the session of the nick it names.
+  const char* nick = rec->name;
+  if (nick[0] == '=') nick++;
+  else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;
+  const dcc_chat_rec* chat = dcc_chat_find(nick);
+  return !chat || !dcc_chat_connected(chat);
+}
+
 }  // namespace
 
 int (*editbox_run_line)(HWND window, const char* text, int mode) = run_command_line;
@@ -149,6 +163,11 @@ int editbox_enter(HWND window, int mode) {
   }
   msg_cycle_reset();
 
+  // Text for a chat that is not connected goes nowhere: it is refused before the history
+  // and the INPUT event see it.
+  const char command_character = command_char[0] ? command_char[0] : '/';
+  if (text[0] != '/' && text[0] != command_character && chat_window_unconnected(rec)) return 0;
+
   editbox_key_typed = typed ? 1 : 0;
   editbox_key_control = typed && GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
   const char* line_break = strpbrk(text.data(), "\r\n");
@@ -157,13 +176,12 @@ int editbox_enter(HWND window, int mode) {
   if (typed) last_typed_tick = GetTickCount();
 
   // Each line of the text in turn. A line said as text goes whole: the send path cuts it
-  // into messages as long as the server takes. A command line longer than EDITBOX_LINE_MAX
-  // goes as consecutive lines of that length, so that nothing typed or pasted is lost.
-  const char command_character = command_char[0] ? command_char[0] : '/';
+  // into messages as long as the server takes. A command line runs as its first
+  // EDITBOX_LINE_MAX characters: what follows is no line of its own (it would be said in
+  // the window as text).
   std::string line;
   const char* p = text.data();
-  bool window_gone = false;
-  while (*p && !window_gone) {
+  while (*p) {
     const char* end = p;
     while (*end && *end != '\r' && *end != '\n') end++;
     const char* line_end = end;
@@ -171,7 +189,7 @@ int editbox_enter(HWND window, int mode) {
     else if (*end) end++;
     const char* next = end;
     const bool said = run_mode == COMMAND_MODE_TEXT || (*p != command_character && *p != '/');
-    while (p < line_end) {
+    if (p < line_end) {
       size_t size = static_cast<size_t>(line_end - p);
       if (!said && size > static_cast<size_t>(EDITBOX_LINE_MAX)) {
         // Never inside a character of several bytes.
@@ -179,16 +197,12 @@ int editbox_enter(HWND window, int mode) {
         if (size == 0) size = EDITBOX_LINE_MAX;
       }
       line.assign(p, size);
-      p += size;
       last_command_set(line.c_str());
       input_history_add(window, line.c_str());
 
       int go_on = remote_enabled() ? input_event_raise(window, line.c_str()) : 1;
       if (IsWindow(window) && go_on) editbox_run_line(window, line.c_str(), run_mode);
-      if (!IsWindow(window)) {
-        window_gone = true;
-        break;
-      }
+      if (!IsWindow(window)) break;
     }
     p = next;
   }

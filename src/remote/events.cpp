@@ -18,6 +18,7 @@
 #include "irc/dns.h"
 #include "irc/messages.h"
 #include "irc/mode.h"
+#include "irc/notify.h"
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
@@ -282,6 +283,16 @@ void frame_context_fill(event_frame_rec* frame, irc_message* m, int code) {
   if (is_own_event(code)) {
     str_copy(frame->nick, server_own_nick(), sizeof frame->nick);
     frame->user_host_pointer = nullptr;
+  } else if ((code == EVENT_CODE_NOTIFY || code == EVENT_CODE_UNOTIFY) && notify_event_nick) {
+    // The nick of the notify list that came or went, whatever line told of it.
+    // A line of the nick's own keeps its user@host; a server's answer gives the list's.
+    str_copy(frame->nick, notify_event_nick, sizeof frame->nick);
+    const char* source = message_word(m, 0);
+    if (!source || _stricmp(source, notify_event_nick)) frame->user_host_pointer = nullptr;
+    if (!frame->user_host_pointer && notify_event_address && strchr(notify_event_address, '@')) {
+      str_copy(frame->user_host, notify_event_address, sizeof frame->user_host);
+      frame->user_host_pointer = frame->user_host;
+    }
   } else if (code == EVENT_CODE_DNS) {
     dns_request_rec* lookup = dns_request_find(frame->lookup);
     if (lookup) str_copy(frame->nick, lookup->text, sizeof frame->nick);
@@ -822,7 +833,10 @@ int event_line_match(const char* rest, char* command, line_list** body_out, line
   int kind = LINE_RUN;
   if (!strcmp(commands, "=")) kind = LINE_STOP_EQUALS;
   if (!strcmp(commands, "!")) kind = LINE_STOP_BANG;
-  str_copy(command, kind == LINE_RUN ? commands : "", EVENT_COMMAND_SIZE);
+  // "=" and "!" run nothing of their own: the commands and context of a line of the file
+  // remembered before them stay, for that line runs when "!" stops the file.
+  if (kind != LINE_RUN) return kind;
+  str_copy(command, commands, EVENT_COMMAND_SIZE);
   if (body_out) *body_out = body_line;
   str_copy(frame->matchkey, key, sizeof frame->matchkey);
   str_copy(frame->clevel, frame->line_level, sizeof frame->clevel);
@@ -1023,7 +1037,7 @@ int line_try(walk_state& w, line_list* line, int* named) {
     str_copy(frame->line_level, "1", sizeof frame->line_level);
     str_copy(frame->rest, rest, sizeof frame->rest);
     int kind = event_line_match(frame->rest, frame->command, nullptr, line->next, frame);
-    if (kind != LINE_NO_MATCH) frame->ulevel[0] = 0;
+    if (kind == LINE_RUN) frame->ulevel[0] = 0;
     return kind;
   }
   int ctcp = script_line_kind(line) == SCRIPT_KIND_CTCP;
@@ -1042,7 +1056,7 @@ int line_try(walk_state& w, line_list* line, int* named) {
   if (!name_test(w, field, ctcp)) return LINE_NO_MATCH;
   str_copy(frame->rest, rest ? rest : "/return", sizeof frame->rest);
   int kind = event_line_match(frame->rest, frame->command, nullptr, line->next, frame);
-  if (kind != LINE_NO_MATCH) str_copy(frame->ulevel, w.item, sizeof frame->ulevel);
+  if (kind == LINE_RUN) str_copy(frame->ulevel, w.item, sizeof frame->ulevel);
   return kind;
 }
 

@@ -261,6 +261,27 @@ class EditorTest(varn_e2e.VarnTest):
         self.dialog(v, EDITOR, "gone")
         self.assertEqual(v.close(), 0)
 
+    def test_switching_views_and_back_keeps_the_caret_of_the_file(self):
+        v = self.make({"probe.vrn": "".join("alias a%d return %d\n" % (i, i)
+                                            for i in range(1, 81))})
+        varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
+        varn_e2e.choose_from_dialog_menu(v, EDITOR, EDITOR_GOTO)
+        self.dialog(v, "Varn Goto Line", "settext", 101, "60")
+        self.dialog(v, "Varn Goto Line", "click", 1)
+        self.dialog(v, "Varn Goto Line", "gone")
+        varn_e2e.wait_until(lambda: self.dialog(v, EDITOR, "gettext", STATUS).startswith("60/"),
+                            30)
+        varn_e2e.open_from_menu(v, CMD_ALIASES)
+        varn_e2e.wait_until(lambda: self.text(v) == "fromalias return alias", 30)
+        varn_e2e.open_from_menu(v, CMD_REMOTE)
+        varn_e2e.wait_until(lambda: "alias a60" in self.text(v), 30)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, EDITOR, "gettext", STATUS).startswith("60/80 "), 30),
+            self.dialog(v, EDITOR, "gettext", STATUS))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
     def answer_changed(self, v, name, answer):
         """Answers the next "Varn File has changed" dialog, which must be about the file."""
         self.dialog(v, CHANGED, "wait")

@@ -160,5 +160,173 @@ class EventsChannelTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+# Files for the scripted server: each fires at most one line per event, in list order.
+SCRIPTED = {
+    "first.vrn": [
+        # A "!" line stops the file: the level 1 line it passed over still runs, and the
+        # channel text is hidden.
+        "on ^1:TEXT:*stop*:#:set %stop remembered $clevel",
+        "on ^5:TEXT:*stop*:#:!",
+        "on 1:TEXT:*order*:#:set %order %order first",
+        "on me:1:JOIN:#:set %mejoin $nick",
+        "on !1:JOIN:#:set %otherjoin $nick",
+        "on ^1:TEXT:*hush*:#:haltdef",
+    ],
+    "second.vrn": [
+        "on 1:TEXT:*order*:#:set %order %order second",
+        "on 1:TEXT:*:?:set %query $chan $target $event $wildsite $fulladdress $site",
+        "on 1:TEXT:*:@:set %opmsg $target $chan",
+        "ctcp 1:VERSION:set %ctcp $event $nick $1-",
+        "on 1:BAN:#:set %ban $banmask $bnick",
+        "on 1:NICK:set %nick $nick $newnick",
+        # "&": only while no line of the event has halted it; "@": only where the user is an
+        # operator.
+        "on &^1:TEXT:*hush*:#:set %hush fired",
+        "on ^1:TEXT:*hush*:#:set %hush $halted",
+        "on @1:TEXT:*opcheck*:#:set %op $chan",
+        "on 1:TEXT:*opcheck*:#:set %notop $chan",
+    ],
+}
+
+
+class ScriptedServerEvents(varn_e2e.VarnTest):
+    """Events of exact server lines from a scripted server."""
+
+    def sync(self, server):
+        """Waits until the program has handled every line sent before: it answers a PING
+        after them."""
+        self.token = getattr(self, "token", 0) + 1
+        mark = server.mark()
+        server.send_line("PING :sync%d" % self.token)
+        server.wait_for_line(lambda l: l.startswith("PONG") and ("sync%d" % self.token) in l,
+                             30 * varn_e2e.PATIENCE, since=mark)
+
+    def test_event_lines_of_several_files(self):
+        with irc_peers.ScriptedServer() as server:
+            ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+                   "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "first.vrn",
+                              "n3": "second.vrn"},
+                   "warn": {"script": "off"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            for name, lines in SCRIPTED.items():
+                write_lines(os.path.join(v.folder, name), lines)
+            write_lines(os.path.join(v.folder, "remote.ini"), ["5:Boss!*@*"], "[users]")
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.send_line(":irc.test 005 VarnTest STATUSMSG=@+ :are supported")
+            server.send_line(":VarnTest!me@here.example JOIN #c")
+            server.send_line(":irc.test 353 VarnTest = #c :@VarnTest Boss Peer")
+            server.send_line(":irc.test 366 VarnTest #c :End of /NAMES list.")
+            server.send_line(":Peer!peer@peer.example.org JOIN #c")
+            server.send_line(":VarnTest!me@here.example JOIN #d")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :hush now")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :opcheck")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #d :opcheck")
+            server.send_line(":Boss!boss@boss.example.org PRIVMSG #c :please stop now")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG #c :in order")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG VarnTest :just us")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG @#c :ops only")
+            server.send_line(":Peer!peer@peer.example.org PRIVMSG VarnTest :\x01VERSION\x01")
+            server.send_line(":Peer!peer@peer.example.org MODE #c +b Bad!*@*")
+            server.send_line(":Peer!peer@peer.example.org NICK :Peer2")
+            self.sync(server)
+            rows = [
+                ("%stop", "remembered 1"),
+                ("%order", "first second"),
+                ("%mejoin", "VarnTest"),
+                ("%otherjoin", "Peer"),
+                ("%query", "Peer VarnTest text *!*@peer.example.org "
+                           "Peer!peer@peer.example.org peer.example.org"),
+                ("%opmsg", "@#c #c"),
+                ("%ctcp", "ctcp Peer VERSION"),
+                ("%ban", "Bad!*@* Bad"),
+                ("%nick", "Peer Peer2"),
+                ("%hush", "$true"),
+                ("%op", "#c"),
+                ("%notop", "#d"),
+            ]
+            got = [(name, v.eval(name)[1]) for name, _ in rows]
+            self.assertEqual(rows, got)
+            n, text = v.eval("$line(#c,0)")
+            shown = "".join(v.eval("$line(#c,%d)" % i)[1] for i in range(1, int(text) + 1))
+            self.assertNotIn("please stop now", shown)
+            self.assertIn("in order", shown)
+            self.assertEqual(v.close(), 0)
+
+
+    def test_connect_then_perform_then_rejoin(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Perform is on and channel windows stay open after a disconnect (the 15th and
+            # 13th fields of the first options line); Perform has two lines.
+            ini = {"options": {"n0": "0,0,0,1,60,1,99,0,0,0,0,0,1,0,1", "n7": "0"},
+                   "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "connect.vrn"},
+                   "Perform": {"n0": "quote PERFORMED $me", "n1": "/quote PERFORMED again"},
+                   "warn": {"script": "off"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            write_lines(os.path.join(v.folder, "connect.vrn"), [
+                "on *:CONNECT:{ quote CONNECTED $nick | if (%last) perform off }"])
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.wait_for_line("PERFORMED again", 30)
+            sent = [l for l in server.lines() if l.split(" ")[0] in ("CONNECTED", "PERFORMED")]
+            self.assertEqual(["CONNECTED VarnTest", "PERFORMED VarnTest", "PERFORMED again"],
+                             sent)
+            server.send_line(":VarnTest!me@here.example JOIN #k")
+            server.send_line(":Peer!peer@peer.example.org MODE #k +k secret")
+            self.sync(server)
+
+            # The channel window stays open after the connection ends and is rejoined with
+            # its key; a CONNECT line that switches Perform off keeps this connection's
+            # Perform list from running.
+            self.assertEqual(v.cmd("/set %last yes"), 1)
+            server.close_client()
+            server.wait_for_disconnect(30)
+            mark = server.mark()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection(60)
+            server.register("VarnTest")
+            server.wait_for_line("JOIN #k secret", 30, since=mark)
+            sent = [l for l in server.lines()[mark:]
+                    if l.split(" ")[0] in ("CONNECTED", "PERFORMED", "JOIN")]
+            self.assertEqual(["CONNECTED VarnTest", "JOIN #k secret"], sent)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$line(#k,$line(#k,0))") == (1, "*** Attempting to rejoin..."),
+                30), v.eval("$line(#k,$line(#k,0))"))
+            self.assertEqual(v.close(), 0)
+
+
+    def test_notify_events_name_the_nick_of_the_list(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            ini = {"options": {"n7": "0"}, "notify": {"n0": "Friend", "n1": "Pal"},
+                   "rfiles": {"n0": "remote.ini", "n1": "remote.ini", "n2": "notify.vrn"},
+                   "warn": {"script": "off"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            write_lines(os.path.join(v.folder, "notify.vrn"), [
+                "on *:NOTIFY:set %came %came $nick $address",
+                "on *:UNOTIFY:set %went $nick",
+            ])
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(60)
+            server.send_line(":irc.test 005 VarnTest WATCH=128 :are supported")
+            server.register("VarnTest")
+            server.wait_for_line("WATCH C +Friend +Pal", 30)
+            # The server's answers tell of the nick: the events are about the nick.
+            server.send_line(":irc.test 604 VarnTest Friend fr friend.example.org 0 :is online")
+            self.sync(server)
+            server.send_line(":irc.test 601 VarnTest Friend fr friend.example.org 0 :logged off")
+            # A message of a listed nick tells of it too.
+            server.send_line(":Pal!pal@pal.example.org PRIVMSG VarnTest :hi")
+            self.sync(server)
+            self.assertEqual(v.eval("%came"),
+                             (1, "Friend fr@friend.example.org Pal pal@pal.example.org"))
+            self.assertEqual(v.eval("%went"), (1, "Friend"))
+            self.assertEqual(v.close(), 0)
+
+
 if __name__ == "__main__":
     varn_e2e.main()

@@ -222,6 +222,71 @@ class TypingTest(varn_e2e.VarnTest):
         self.assertFalse(any("hi there" in line for line in self.lines(v, STATUS)))
         self.assertEqual(v.close(), 0)
 
+    def test_text_for_a_chat_not_yet_connected_is_refused_before_input(self):
+        v = self.start(ini={"options": {"n7": "0"}, "rfiles": {"n2": "script.ini"}}, files=[
+            ("script.ini", "script", ["on *:INPUT:*:set %input %input < $+ $1- $+ >"]),
+        ])
+        with irc_peers.ScriptedServer(pong=True) as server:
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            # Answered after the welcome lines: they have been handled.
+            server.send_line("PING :welcomed")
+            server.wait_for_line(lambda l: l.startswith("PONG") and "welcomed" in l, 30)
+            # An offer nobody has answered: the chat window waits, unconnected.
+            self.assertEqual(v.cmd("/dcc chat Peer"), 1)
+            server.wait_for_line(lambda l: "DCC CHAT" in l, 30)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Chat Peer")
+            keys.type("nobody hears this")
+            keys.key("Return")
+            keys.type("/set %after done")
+            keys.key("Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("%after") == (1, "done"), 20))
+            # Only the command line reached the INPUT event.
+            self.assertEqual(self.value(v, "%input"), "</set %after done>")
+            self.assertEqual(v.close(), 0)
+
+    def test_short_inputs_control_codes_and_ctrl_enter(self):
+        v = self.start(ini={"options": {"n7": "0"}})
+        with irc_peers.ScriptedServer(pong=True) as server:
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            server.send_line(":VarnTest!me@here.example JOIN #c")
+            keys = input_keys.InputKeys(v)
+            varn_e2e.wait_until(lambda: v.eval("$chan(0)") == (1, "1"), 30)
+            keys.focus_editbox("#c")
+            # Ctrl+Enter says a line that begins with "/" as it stands.
+            keys.type("/join #x")
+            keys.key("ctrl+Return")
+            server.wait_for_line("PRIVMSG #c :/join #x", 30)
+            keys.type("/echo #c second line")
+            keys.key("Return")
+            self.wait_line(v, "#c", "second line")
+            # "/" alone brings back the previous line of the history, "/!" the last line.
+            keys.type("/")
+            keys.key("Return")
+            self.wait_editbox(v, "#c", "/echo #c second line")
+            keys.key("ctrl+a", "BackSpace")
+            keys.type("/!")
+            keys.key("Return")
+            self.wait_editbox(v, "#c", "/echo #c second line")
+            keys.key("ctrl+a", "BackSpace")
+            self.wait_editbox(v, "#c", "")
+            # Ctrl+Shift+B puts two bold codes with the caret between them; a code typed on
+            # a selection encloses it.
+            keys.key("ctrl+shift+b")
+            keys.type("in")
+            self.wait_editbox(v, "#c", "\x02in\x02")
+            keys.key("ctrl+a", "BackSpace")
+            keys.type("word")
+            keys.key("shift+Home", "ctrl+u")
+            self.wait_editbox(v, "#c", "\x1fword\x1f")
+            keys.key("x")
+            self.wait_editbox(v, "#c", "\x1fx\x1f")
+            self.assertEqual(v.close(), 0)
+
     def test_script_menu_item_runs_from_the_popup(self):
         v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
             ("popups.ini", "mpopup", ["From the file:/echo -s file item ran"]),

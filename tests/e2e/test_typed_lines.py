@@ -140,6 +140,22 @@ class TypedLinesTest(varn_e2e.VarnTest):
         self.assertEqual(r.returncode, 0, r.stderr)
         return [int(x) for x in r.stdout.split()]
 
+    def test_a_long_command_line_runs_as_its_first_949_characters(self):
+        # The end of the line is no line of its own: nothing of it is said in the channel.
+        text = "/set %long " + "".join("%05d" % i for i in range(240))
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v, keys = self.in_channel(server, peer)
+            mark = peer.mark()
+            self.paste(v, keys, text)
+            keys.key("Return")
+            keys.type("after the long line")
+            keys.key("Return")
+            peer.wait_for_line(lambda l: l.endswith("PRIVMSG %s :after the long line" % CHANNEL),
+                               30, since=mark)
+            self.assertEqual(["after the long line"], self.said(peer, mark))
+            self.assertEqual(self.value(v, "%long"), text[len("/set %long "):949])
+            self.assertEqual(v.close(), 0)
+
     def paste(self, v, keys, text):
         """Puts the text on the display's clipboard and pastes it into the editbox (whose
         $editbox is the first line of what it holds)."""

@@ -79,7 +79,7 @@ class EditboxInputTest : public InputFixture {
 }  // namespace
 
 TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
-  // A long command line is run in pieces of 949 characters; a long text line goes whole.
+  // A long command line is run as its first 949 characters; a long text line goes whole.
   std::string long_line = "/" + std::string(1199, 'x');
   struct enter_case {
     std::string text;
@@ -92,7 +92,7 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
       {"one\r\ntwo\r\n\r\nthree", -1, false, {"one", "two", "three"}},   // a pasted block
       {"a\nb", -1, false, {"a", "b"}},
       {std::string(1200, 'y'), -1, false, {std::string(1200, 'y')}},
-      {long_line, -1, false, {"/" + std::string(948, 'x'), std::string(251, 'x')}},
+      {long_line, -1, false, {"/" + std::string(948, 'x')}},
   };
   for (const enter_case& c : cases) {
     ran.clear();
@@ -107,9 +107,9 @@ TEST_F(EditboxInputTest, EachLineIsRunInOrder) {
   }
   // Every line went into the history; the last one is the last command.
   window_rec* rec = rec_of(status);
-  EXPECT_STREQ(rec->input_history->prev->text, std::string(251, 'x').c_str());
-  EXPECT_STREQ(rec->input_history->prev->prev->text, ("/" + std::string(948, 'x')).c_str());
-  EXPECT_STREQ(editbox_last_command, std::string(251, 'x').c_str());
+  EXPECT_STREQ(rec->input_history->prev->text, ("/" + std::string(948, 'x')).c_str());
+  EXPECT_STREQ(rec->input_history->prev->prev->text, std::string(949, 'y').c_str());
+  EXPECT_STREQ(editbox_last_command, ("/" + std::string(948, 'x')).c_str());
   EXPECT_EQ(input_fixture::beeps(), 0);
 }
 
@@ -276,8 +276,8 @@ TEST_F(EditboxChannelTest, InputLinesReadTheTypedLineAndMayHaltIt) {
 
 // A text line goes whole: INPUT is raised once for it (its $1- holds at most 949 characters),
 // and the sender cuts it into messages, so that the peer gets all of it in order. A command
-// line longer than one run takes goes as consecutive lines of at most 949 characters.
-TEST_F(EditboxChannelTest, LongTextLinesGoWholeAndLongCommandLinesInPiecesOfAtMost949) {
+// line runs as its first 949 characters: the rest is never said as text.
+TEST_F(EditboxChannelTest, LongTextLinesGoWholeAndLongCommandLinesAreCutAt949) {
   script({"on 1:INPUT:#:set %log %log $len($1-)"});
   struct long_case {
     size_t length;
@@ -287,7 +287,7 @@ TEST_F(EditboxChannelTest, LongTextLinesGoWholeAndLongCommandLinesInPiecesOfAtMo
       {949, "949", ""},
       {950, "949", ""},
       {2000, "949", ""},
-      {2000, "949 949 102", "/say "},
+      {2000, "949", "/say "},
   };
   for (const long_case& c : cases) {
     std::string text;
@@ -301,6 +301,6 @@ TEST_F(EditboxChannelTest, LongTextLinesGoWholeAndLongCommandLinesInPiecesOfAtMo
       EXPECT_LE(piece.size(), 949u);
       joined += piece;
     }
-    EXPECT_EQ(text, joined) << c.length;
+    EXPECT_EQ(c.head[0] ? text.substr(0, 949 - strlen(c.head)) : text, joined) << c.length;
   }
 }
