@@ -209,6 +209,20 @@ class WindsTest(varn_e2e.VarnTest):
         self.assertTrue(any("/rmdir: unable to remove" in line for line in self.status_tail(v)))
         self.assertEqual(v.close(), 0)
 
+    def test_notify_errors_show_with_the_quiet_prefix_and_confirmations_do_not(self):
+        v = self.launch()
+        rows = [
+            ("/.notify zed a note", None),
+            ("/.notify zed", "* /notify: zed is already in list"),
+            ("/.notify -r zed", None),
+            ("/.notify -r zed", "* /notify: zed not in list"),
+        ]
+        for command, shown in rows:
+            self.assertEqual(v.cmd("/clear -s"), 1)
+            self.assertEqual(v.cmd(command), 1, command)
+            self.assertEqual([line for line in self.lines(v, STATUS) if line not in ("", "-")],
+                             [shown] if shown else [], command)
+
     def test_close_picks_the_nth_window_by_a_number_joined_or_apart(self):
         v = self.launch()
 
