@@ -227,7 +227,7 @@ int cmd_dns(HWND window, char** argv, char*, int send, int show) {
     str_copy(name, words[0], sizeof name);
   }
   if (!dns_request(reinterpret_cast<intptr_t>(window), text, name, show, DNS_KIND_COMMAND, shown)) {
-    if (show) report_id(window, STR_DNS_FULL, name);
+    report_id(window, STR_DNS_FULL, name);
   }
   return 1;
 }

@@ -209,7 +209,7 @@ class WindsTest(varn_e2e.VarnTest):
         self.assertTrue(any("/rmdir: unable to remove" in line for line in self.status_tail(v)))
         self.assertEqual(v.close(), 0)
 
-    def test_notify_errors_show_with_the_quiet_prefix_and_confirmations_do_not(self):
+    def test_errors_show_with_the_quiet_prefix_and_confirmations_do_not(self):
         v = self.launch()
         rows = [
             ("/.notify zed a note", None),
@@ -222,6 +222,13 @@ class WindsTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd(command), 1, command)
             self.assertEqual([line for line in self.lines(v, STATUS) if line not in ("", "-")],
                              [shown] if shown else [], command)
+        # Lookups past the 32 that may wait are refused, each with its error.
+        self.assertEqual(v.cmd("/clear -s"), 1)
+        self.assertEqual(
+            v.cmd("//var %i = 1 | while (%i <= 34) { .dns h $+ %i $+ .invalid | inc %i }"), 1)
+        refused = [line for line in self.lines(v, STATUS) if line.startswith("* /dns:")]
+        self.assertEqual(refused, ["* /dns: too many lookups waiting, h%d.invalid not looked up"
+                                   % i for i in (33, 34)])
 
     def test_close_picks_the_nth_window_by_a_number_joined_or_apart(self):
         v = self.launch()
