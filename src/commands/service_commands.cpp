@@ -161,7 +161,7 @@ int cmd_notify(HWND window, char** argv, char*, int show) {
   char line[TEXT_MAX];
   if (remove) {
     if (!notify_remove(bare)) {
-      if (show) report_id(window, STR_NOTIFY_NOT_LISTED, bare);
+      report_id(window, STR_NOTIFY_NOT_LISTED, bare);
       return 1;
     }
     notify_list_save();
@@ -173,7 +173,7 @@ int cmd_notify(HWND window, char** argv, char*, int show) {
     return 1;
   }
   if (notify_find(bare)) {
-    if (show) report_id(window, STR_NOTIFY_ALREADY, bare);
+    report_id(window, STR_NOTIFY_ALREADY, bare);
     return 1;
   }
   char note[TEXT_MAX] = "";
@@ -227,7 +227,7 @@ int cmd_dns(HWND window, char** argv, char*, int send, int show) {
     str_copy(name, words[0], sizeof name);
   }
   if (!dns_request(reinterpret_cast<intptr_t>(window), text, name, show, DNS_KIND_COMMAND, shown)) {
-    if (show) report_id(window, STR_DNS_FULL, name);
+    report_id(window, STR_DNS_FULL, name);
   }
   return 1;
 }

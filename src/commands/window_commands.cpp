@@ -293,8 +293,11 @@ int cmd_close(char** argv) {
   const char* nick = nullptr;
   for (int i = 2; argv[i]; i++) {
     const char* word = argv_word(argv[i]);
-    if (is_integer(word) && !command_number(argv[0], word, LONG_MIN, LONG_MAX, &pick)) return 0;
-    else if (!nick) nick = word;
+    if (is_integer(word)) {
+      if (!command_number(argv[0], word, LONG_MIN, LONG_MAX, &pick)) return 0;
+    } else if (!nick) {
+      nick = word;
+    }
   }
   std::vector<HWND> matches;
   for (window_rec* rec = window_list; rec; rec = rec->next) {

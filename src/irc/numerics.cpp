@@ -810,10 +810,17 @@ void irc_on_numeric(irc_message* m) {
             ibl_fill_note(channel, LIST_FILL_FILLING);
             ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
           }
+          // A time that is not a positive number is shown as it came, after the setter.
+          std::string shown_setter = setter;
+          const char* time_word = has(6) ? m->tokens[6] : "";
+          if (*time_word && (strspn(time_word, "0123456789") != strlen(time_word) || when <= 0)) {
+            shown_setter = shown_setter + " " + time_word;
+            when = 0;
+          }
           chanmodes_list_add(channel->hwnd,
                              n == 367 ? CHANMODES_BANS : n == 348 ? CHANMODES_EXCEPTS
                                                                    : CHANMODES_INVITES,
-                             m->tokens[4], setter, when);
+                             m->tokens[4], shown_setter.c_str(), when);
         }
       }
       break;

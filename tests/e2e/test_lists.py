@@ -136,6 +136,7 @@ class ListsTest(varn_e2e.VarnTest):
             lists = [
                 ":irc.test 367 %s #m *!*@bad.example Peer %s" % (nick, when),
                 ":irc.test 367 %s #m *!*@worse.example Peer %s" % (nick, when),
+                ":irc.test 367 %s #m *!*@odd.example Peer soon" % nick,
                 ":irc.test 368 %s #m :End of Channel Ban List" % nick,
                 ":irc.test 348 %s #m *!*@friend.example Peer %s" % (nick, when),
                 ":irc.test 349 %s #m :End of Channel Exception List" % nick,
@@ -148,7 +149,12 @@ class ListsTest(varn_e2e.VarnTest):
             self.assertEqual(self.dialog(v, title, "gettext", 109), "5")
             self.assertEqual(self.dialog(v, title, "gettext", 111), "sekret")
             self.assertEqual(self.dialog(v, title, "gettext", 113), "Bans &List:")
-            self.assertEqual(v.eval("$ibl(#m,0)")[1], "2")
+            self.assertEqual(v.eval("$ibl(#m,0)")[1], "3")
+            # The list shows the setter and the date; a time that is no number as it came.
+            rows = self.dialog(v, title, "listtext", 112).replace("\r", "").split("\n")[1:]
+            self.assertEqual(len(rows), 3, rows)
+            self.assertTrue(rows[0].startswith("*!*@bad.example\tPeer Nov 1"), rows)
+            self.assertEqual(rows[2], "*!*@odd.example\tPeer soon")
             # Moderated on, topic lock off, a new limit: one line of simple modes, one with the
             # limit; the topic and key are unchanged and not sent.
             count = len(server.lines())

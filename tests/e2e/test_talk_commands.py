@@ -146,6 +146,34 @@ class TalkTest(varn_e2e.VarnTest):
                     "MODE #zz +b *!*@h4.example", reply)
             self.assertEqual(v.close(), 0)
 
+    def test_join_switches_choose_the_state_of_the_channel_window(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_CONFIRM, args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            self.wait_shown(v, STATUS, "End of MOTD")
+
+            def state(channel):
+                return v.eval("$window(%s).state" % channel)[1]
+            # A new window opens minimised once the server confirms the join.
+            self.cmd(v, "/join -n #small")
+            self.assertEqual(server.wait_for_line("JOIN", 10), "JOIN #small")
+            server.send_line(":VarnTest!varn@127.0.0.1 JOIN #small")
+            self.wait_shown(v, "#small", "Now talking in #small")
+            self.assertTrue(varn_e2e.wait_until(lambda: state("#small") == "minimized", 10),
+                            state("#small"))
+            # An open window is brought up in the state asked for, and the JOIN goes all the
+            # same.
+            for command, expected in (("/join #small", "normal"),
+                                      ("/join -x #small", "maximized"),
+                                      ("/join -n #small", "minimized")):
+                mark = server.mark()
+                self.cmd(v, command)
+                self.assertEqual(server.wait_for_line("JOIN", 10, since=mark), "JOIN #small")
+                self.assertTrue(varn_e2e.wait_until(lambda: state("#small") == expected, 10),
+                                "%s: %s" % (command, state("#small")))
+            self.assertEqual(v.close(), 0)
+
     def test_errors_name_the_command_and_stop_the_script(self):
         v = self.launch(ini=NO_CONFIRM)
         rows = [

@@ -209,6 +209,51 @@ class WindsTest(varn_e2e.VarnTest):
         self.assertTrue(any("/rmdir: unable to remove" in line for line in self.status_tail(v)))
         self.assertEqual(v.close(), 0)
 
+    def test_errors_show_with_the_quiet_prefix_and_confirmations_do_not(self):
+        v = self.launch()
+        rows = [
+            ("/.notify zed a note", None),
+            ("/.notify zed", "* /notify: zed is already in list"),
+            ("/.notify -r zed", None),
+            ("/.notify -r zed", "* /notify: zed not in list"),
+        ]
+        for command, shown in rows:
+            self.assertEqual(v.cmd("/clear -s"), 1)
+            self.assertEqual(v.cmd(command), 1, command)
+            self.assertEqual([line for line in self.lines(v, STATUS) if line not in ("", "-")],
+                             [shown] if shown else [], command)
+        # Lookups past the 32 that may wait are refused, each with its error.
+        self.assertEqual(v.cmd("/clear -s"), 1)
+        self.assertEqual(
+            v.cmd("//var %i = 1 | while (%i <= 34) { .dns h $+ %i $+ .invalid | inc %i }"), 1)
+        refused = [line for line in self.lines(v, STATUS) if line.startswith("* /dns:")]
+        self.assertEqual(refused, ["* /dns: too many lookups waiting, h%d.invalid not looked up"
+                                   % i for i in (33, 34)])
+
+    def test_close_picks_the_nth_window_by_a_number_joined_or_apart(self):
+        v = self.launch()
+
+        def open_windows():
+            return [name for name in ("@c1", "@c2", "@c3", "@c4")
+                    if v.eval("$window(%s)" % name)[1] == name]
+        for name in ("@c1", "@c2", "@c3", "@c4"):
+            self.assertEqual(v.cmd("/window %s" % name), 1)
+        self.assertEqual(open_windows(), ["@c1", "@c2", "@c3", "@c4"])
+        # The N-th of the matching windows (in the order they were opened), however N is
+        # written; a name limits the windows; an N past the matches closes nothing.
+        rows = [
+            ("/close -@ 2", "@c2"),
+            ("/close -@1", "@c1"),
+            ("/close -@ @c4", "@c4"),
+            ("/close -@ 5", None),
+        ]
+        left = ["@c1", "@c2", "@c3", "@c4"]
+        for command, closed in rows:
+            self.assertEqual(v.cmd(command), 1, command)
+            if closed:
+                left.remove(closed)
+            self.assertEqual(open_windows(), sorted(left), command)
+
     def test_marking_copies_to_the_clipboard(self):
         v = self.launch()
         self.assertEqual(v.cmd("/window -a @mark 20 20 600 300"), 1)
