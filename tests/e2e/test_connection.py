@@ -198,6 +198,32 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/disconnect"), 1)
             self.assertEqual(v.close(), 0)
 
+    # ---- message handlers
+
+    def test_the_message_window_title_follows_its_sender_s_nick(self):
+        with irc_peers.ScriptedServer() as server:
+            ini = self.server_entry_ini(server.port)
+            ini["options"] = {"n6": "1,0,1,0"}   # private messages share the Message Window
+            v = self.launch(ini=ini)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            nick = server.register()
+            self.wait_status(v, "*End of MOTD*")
+
+            def title_after(line):
+                mark = server.mark()
+                server.send_line(line)
+                server.send_line("PING :after")
+                server.wait_for_line("PONG :after", 10, since=mark)
+                return v.eval("$window(Message Window).title")[1]
+            rows = [(":bob!bu@bh PRIVMSG %s :hello" % nick, "Messages (bob!bu@bh)"),
+                    (":bob!bu@bh NICK :bobby", "Messages (bobby!bu@bh)"),
+                    (":carl!cu@ch NICK :carlos", "Messages (bobby!bu@bh)"),
+                    (":BOBBY!bu@bh NICK :rob", "Messages (rob!bu@bh)")]
+            for line, title in rows:
+                self.assertEqual(title_after(line), title, line)
+            self.assertEqual(v.close(), 0)
+
     # ---- a hostile server
 
     def hostile_lines(self, nick, channel):
