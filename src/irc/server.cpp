@@ -972,6 +972,7 @@ int server_disconnect(const char* text) {
   c.motd_pending = 0;
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;
+  notify_window_close();
   notify_reset();
   if (server_close_hooks.userhost_cancel) server_close_hooks.userhost_cancel();
   if (server_close_hooks.timers_stop) server_close_hooks.timers_stop(3);

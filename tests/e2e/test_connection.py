@@ -198,6 +198,23 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/disconnect"), 1)
             self.assertEqual(v.close(), 0)
 
+    def test_a_lost_connection_closes_the_notify_list_window(self):
+        with irc_peers.ScriptedServer() as server:
+            ini = self.server_entry_ini(server.port)
+            ini["notify"] = {"n0": "bob"}
+            v = self.launch(ini=ini)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.register()
+            self.wait_status(v, "*End of MOTD*")
+            self.assertEqual(v.cmd("/notify"), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$window(Notify List)") == (1, "Notify List"), 10))
+            server.close_client()
+            self.wait_status(v, "*** Disconnected")
+            self.assertEqual(v.eval("$window(Notify List)"), (1, ""))
+            self.assertEqual(v.close(), 0)
+
     # ---- message handlers
 
     def test_the_message_window_title_follows_its_sender_s_nick(self):
