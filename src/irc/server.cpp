@@ -184,6 +184,7 @@ void channels_mark_parted() {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL) continue;
     rec->joined = CHANNEL_STATE_PARTED;
+    rec->not_joined = 1;
     rec->channel_text1[0] = 0;
     rec->channel_limit = 0;
     rec->mode_requests = 0;

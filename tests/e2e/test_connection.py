@@ -1,12 +1,26 @@
 """The server connection, end to end: the running program against ngircd and against a
 scripted server of our own, all on 127.0.0.1."""
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+
+
+DDEPEER = os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "ddepeer.exe")
+
+
+def dde_request(topic, item):
+    """One DDE request to the running program by the tests' own client: its answer or None."""
+    r = subprocess.run(["wine", DDEPEER, "request", "Varn", topic, item], env=varn_e2e.wine_env(),
+                       capture_output=True, text=True, timeout=120, errors="replace")
+    for line in r.stdout.replace("\r", "").split("\n"):
+        if line.startswith("answer"):
+            return line[len("answer "):]
+    return None
 
 
 class ConnectionTest(varn_e2e.VarnTest):
@@ -213,6 +227,25 @@ class ConnectionTest(varn_e2e.VarnTest):
             server.close_client()
             self.wait_status(v, "*** Disconnected")
             self.assertEqual(v.eval("$window(Notify List)"), (1, ""))
+            self.assertEqual(v.close(), 0)
+
+    def test_a_lost_connection_leaves_no_channel_joined(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port))
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            nick = server.register()
+            self.wait_status(v, "*End of MOTD*")
+            server.send_line(":%s!u@h JOIN :#one" % nick)
+            server.send_line(":%s!u@h JOIN :#two" % nick)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)") == (1, "2"), 10))
+            # Another program asks for the joined channels over DDE.
+            self.assertEqual(dde_request("CHANNELS", "x"), "#one #two")
+            server.close_client()
+            self.wait_status(v, "*** Disconnected")
+            # The windows stay for the rejoin; the channels are no longer joined.
+            self.assertEqual(v.eval("$chan(0)"), (1, "2"))
+            self.assertEqual(dde_request("CHANNELS", "x"), "")
             self.assertEqual(v.close(), 0)
 
     # ---- message handlers
