@@ -709,6 +709,8 @@ void server_reset_state() {
   c.line_cut = 0;
   read_ahead_drop();
   memset(c.line_buffer, 0, sizeof c.line_buffer);
+  // The registration lines sent before the server spoke count for no flood check.
+  flood_reset();
   c.motd_pending = 1;
   c.nick_prompted = 0;
   c.connect_actions_pending = 1;

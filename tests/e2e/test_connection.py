@@ -248,6 +248,22 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.assertEqual(dde_request("CHANNELS", "x"), "")
             self.assertEqual(v.close(), 0)
 
+    def test_registration_lines_count_for_no_flood_check(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port))
+            self.assertEqual(v.cmd("/flood -c"), 1)
+            self.assertEqual(v.cmd("/flood 100"), 1)
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.wait_for_line("USER", 15)
+            # The server's first line asks for a reply that, with the NICK and USER lines,
+            # would pass the trigger: the counters start when the server speaks.
+            mark = server.mark()
+            server.send_line(":%s!u@h PRIVMSG VarnTest :\x01VERSION\x01" % ("a" * 20))
+            reply = server.wait_for_line(lambda l: l.startswith("NOTICE"), 10, since=mark)
+            self.assertTrue(reply.startswith("NOTICE %s :\x01VERSION " % ("a" * 20)), reply)
+            self.assertEqual(v.close(), 0)
+
     # ---- message handlers
 
     def test_the_message_window_title_follows_its_sender_s_nick(self):
