@@ -32,9 +32,14 @@
 
 namespace {
 
-// Index of the command word: 0 for a line without a prefix (PING, ERROR), else 1.
+// Index of the command word: 0 for a line without a prefix (PING, ERROR, or "ERROR:" with
+// the colon on the word), else 1.
 int command_index(irc_message* m, const char* command) {
-  return (m->last >= 0 && m->tokens[0] && !_stricmp(m->tokens[0], command)) ? 0 : 1;
+  if (m->last < 0 || !m->tokens[0]) return 1;
+  const char* word = m->tokens[0];
+  size_t length = strlen(command);
+  if (_strnicmp(word, command, length) != 0) return 1;
+  return word[length] == 0 || (word[length] == ':' && word[length + 1] == 0) ? 0 : 1;
 }
 
 }  // namespace

@@ -264,6 +264,25 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.assertTrue(reply.startswith("NOTICE %s :\x01VERSION " % ("a" * 20)), reply)
             self.assertEqual(v.close(), 0)
 
+    def test_error_lines_with_the_colon_on_the_word_keep_their_text(self):
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=self.server_entry_ini(server.port))
+            self.assertEqual(v.cmd("/server"), 1)
+            server.wait_for_connection(20)
+            server.register()
+            self.wait_status(v, "*End of MOTD*")
+            rows = [("ERROR :Closing link: (a@b) [Quit]", "Closing link: (a@b) [Quit]"),
+                    ("ERROR: Closing link: (c@d) [Quit]", "Closing link: (c@d) [Quit]"),
+                    ("ERROR :plain text", "ERROR plain text"),
+                    ("ERROR: other words", "ERROR other words")]
+            for line, shown in rows:
+                mark = server.mark()
+                server.send_line(line)
+                server.send_line("PING :after")
+                server.wait_for_line("PONG :after", 10, since=mark)
+                self.assertEqual(self.status_lines(v)[-2:], [shown, "-"], line)
+            self.assertEqual(v.close(), 0)
+
     # ---- message handlers
 
     def test_the_message_window_title_follows_its_sender_s_nick(self):
