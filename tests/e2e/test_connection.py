@@ -267,6 +267,9 @@ class ConnectionTest(varn_e2e.VarnTest):
     def test_error_lines_with_the_colon_on_the_word_keep_their_text(self):
         with irc_peers.ScriptedServer() as server:
             v = self.launch(ini=self.server_entry_ini(server.port))
+            with open(os.path.join(v.folder, "raw.vrn"), "w") as f:
+                f.write("raw ERROR:*:set %errors %errors $1\n")
+            self.assertEqual(v.cmd("/load -rs raw.vrn"), 1)
             self.assertEqual(v.cmd("/server"), 1)
             server.wait_for_connection(20)
             server.register()
@@ -281,6 +284,8 @@ class ConnectionTest(varn_e2e.VarnTest):
                 server.send_line("PING :after")
                 server.wait_for_line("PONG :after", 10, since=mark)
                 self.assertEqual(self.status_lines(v)[-2:], [shown, "-"], line)
+            # Each raised the raw event of ERROR.
+            self.assertEqual(v.eval("%errors"), (1, "Closing Closing plain other"))
             self.assertEqual(v.close(), 0)
 
     # ---- message handlers
