@@ -32,9 +32,14 @@
 
 namespace {
 
-// Index of the command word: 0 for a line without a prefix (PING, ERROR), else 1.
+// Index of the command word: 0 for a line without a prefix (PING, ERROR, or "ERROR:" with
+// the colon on the word), else 1.
 int command_index(irc_message* m, const char* command) {
-  return (m->last >= 0 && m->tokens[0] && !_stricmp(m->tokens[0], command)) ? 0 : 1;
+  if (m->last < 0 || !m->tokens[0]) return 1;
+  const char* word = m->tokens[0];
+  size_t length = strlen(command);
+  if (_strnicmp(word, command, length) != 0) return 1;
+  return word[length] == 0 || (word[length] == ':' && word[length + 1] == 0) ? 0 : 1;
 }
 
 }  // namespace
@@ -169,6 +174,22 @@ void reason_suffix(const char* reason, int cut, char* out, size_t size) {
   str_copy(text, reason, sizeof text);
   if (cut && strlen(text) >= 70) memcpy(text + 67, "...", 4);
   snprintf(out, size, " (%s\x0f)", text);
+}
+
+// The shared message window names its last sender in its title ("Messages (nick!address)"):
+// when that sender changes nick, the title follows.
+void message_window_title_rename(window_rec* rec, const char* old_nick, const char* new_nick) {
+  char title[TEXT_MAX];
+  title[0] = 0;
+  GetWindowTextA(rec->hwnd, title, sizeof title);
+  char head[TEXT_MAX];
+  snprintf(head, sizeof head, "Messages (%s!", old_nick);
+  size_t length = strlen(head);
+  if (_strnicmp(title, head, length) != 0) return;
+  char renamed[TEXT_MAX];
+  snprintf(renamed, sizeof renamed, "Messages (%s!%s", new_nick, title + length);
+  SetWindowTextA(rec->hwnd, renamed);
+  if (switchbar_is_shown()) switchbar_refresh(rec->hwnd);
 }
 
 // One channel token fit to be joined: begins with a channel type, at most 90 characters,
@@ -534,6 +555,9 @@ void irc_on_nick(irc_message* m) {
         query_set_title(nullptr, rec->hwnd, nullptr, nullptr, 1);
         if (switchbar_is_shown()) switchbar_refresh(rec->hwnd);
       }
+    } else if (rec->type == WINDOW_QUERY && rec->hwnd &&
+               !_stricmp(rec->name, MESSAGE_WINDOW_NAME)) {
+      message_window_title_rename(rec, old_nick, new_nick);
     }
   }
   ial_rename_nick(old_nick, new_nick);

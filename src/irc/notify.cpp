@@ -339,6 +339,11 @@ std::string notify_window_line(const notify_entry* e) {
   return line;
 }
 
+void notify_window_close() {
+  window_rec* rec = window_find_by_name(NOTIFY_WINDOW_NAME);
+  if (rec && rec->type == WINDOW_NOTIFY && rec->hwnd) window_destroy(rec->hwnd);
+}
+
 void notify_window_refresh() {
   window_rec* rec = window_find_by_name(NOTIFY_WINDOW_NAME);
   if (!rec || rec->type != WINDOW_NOTIFY || !rec->listbox) return;

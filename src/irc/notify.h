@@ -58,6 +58,8 @@ void notify_entry_text(const notify_entry* entry, char* out, size_t size);
 void notify_window_open(int hidden = 0);
 // Refills the window (when open) and its title "Notify List (%d/%d)".
 void notify_window_refresh();
+// Closes the "Notify List" window when it is open (the connection ended).
+void notify_window_close();
 // The show-all switch of the window: 1 every entry, 0 only those on IRC.
 extern int notify_show_all;
 // The notify list window's menu command; 1 when it did something.

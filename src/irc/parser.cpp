@@ -129,8 +129,10 @@ void raw_event_raise_bare(irc_message* m) {
   char line[sizeof m->work + 300];
   size_t n = (size_t)snprintf(line, sizeof line, ":%s", host);
   for (int i = 0; i <= m->last && m->tokens[i] && n + 1 < sizeof line; i++) {
-    int written = snprintf(line + n, sizeof line - n, i && i == m->trailing ? " :%s" : " %s",
-                           m->tokens[i]);
+    // "ERROR:" with the colon on the word raises the event of its command, ERROR.
+    int length = i == 0 ? (int)strcspn(m->tokens[0], ":") : (int)strlen(m->tokens[i]);
+    int written = snprintf(line + n, sizeof line - n, i && i == m->trailing ? " :%.*s" : " %.*s",
+                           length, m->tokens[i]);
     if (written < 0) break;
     n += (size_t)written;
     if (n >= sizeof line) n = sizeof line - 1;

@@ -171,6 +171,7 @@ void channels_mark_parted() {
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type != WINDOW_CHANNEL) continue;
     rec->joined = CHANNEL_STATE_PARTED;
+    rec->not_joined = 1;
     rec->channel_text1[0] = 0;
     rec->channel_limit = 0;
     rec->mode_requests = 0;
@@ -688,6 +689,8 @@ void server_reset_state() {
   c.line_cut = 0;
   read_ahead_drop();
   memset(c.line_buffer, 0, sizeof c.line_buffer);
+  // The registration lines sent before the server spoke count for no flood check.
+  flood_reset();
   c.motd_pending = 1;
   c.nick_prompted = 0;
   c.connect_actions_pending = 1;
@@ -952,6 +955,7 @@ int server_disconnect(const char* text) {
   c.motd_pending = 0;
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;
+  notify_window_close();
   notify_reset();
   if (server_close_hooks.userhost_cancel) server_close_hooks.userhost_cancel();
   if (server_close_hooks.timers_stop) server_close_hooks.timers_stop(3);

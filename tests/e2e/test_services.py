@@ -189,7 +189,11 @@ class ServicesTest(varn_e2e.VarnTest):
             self.assertEqual(v.cmd("/flood 100"), 1)
             wait_window(self, v, "*** Flood protection is ON")
             wait_window(self, v, "*** Trigger: 100? Queue: 30? User: 10? Ignore: 0")
-            # The answer would pass the trigger: it is held and the check goes out instead.
+            # The counters start when the server first speaks: a line sent since gives them
+            # bytes, and the answer would pass the trigger: it is held and the check goes out
+            # instead.
+            self.assertEqual(v.cmd("/raw PRIVMSG #x :first"), 1)
+            server.wait_for_line("PRIVMSG #x :first", 10)
             mark = server.mark()
             server.send(b":bob!b@bob.example PRIVMSG VarnTest :\x01FINGER\x01\r\n")
             self.assertEqual(server.wait_for_line("NOTICE VarnTest", 10, since=mark),
