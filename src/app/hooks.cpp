@@ -23,6 +23,7 @@
 #include "dcc/dragdrop.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
+#include "dcc/send_dialog.h"
 #include "dcc/small_dialogs.h"
 #include "dcc/transfer_window.h"
 #include "irc/chanlist.h"
@@ -55,6 +56,7 @@
 #include "script/userhost.h"
 #include "ui/background.h"
 #include "ui/child_window.h"
+#include "ui/file_dialog.h"
 #include "ui/marker.h"
 #include "ui/nick_colours.h"
 #include "ui/sound.h"
@@ -209,6 +211,12 @@ void app_hooks_install() {
     return 1;
   };
   for (window_kind_rec& kind : window_kinds) kind.dropped = dragdrop_on_drop;
+
+  // What the DCC Send file dialog shows and keeps of the transfers' settings
+  // (ui/file_dialog.h).
+  file_dialog_send_hooks.fill = dcc_send_dialog_fill;
+  file_dialog_send_hooks.store = dcc_send_dialog_store;
+  file_dialog_send_hooks.chosen = dcc_send_dialog_chosen;
 
   // The lists the nick colours' rules ask about (ui/nick_colours.h).
   nick_sources.address_of = ial_get_address;

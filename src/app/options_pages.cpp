@@ -18,7 +18,7 @@
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dragdrop.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/small_dialogs.h"
 #include "irc/channel.h"
 #include "irc/finger.h"

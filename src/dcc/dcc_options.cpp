@@ -15,7 +15,7 @@
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_server.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/get.h"
 #include "dcc/send.h"
 #include "resource.h"

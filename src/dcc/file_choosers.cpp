@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "dcc/dcc_identifiers.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "script/command.h"
 #include "script/id_state.h"
 #include "script/id_system.h"

@@ -23,7 +23,7 @@
 #include "dcc/dcc_folders.h"
 #include "dcc/dcc_options.h"
 #include "dcc/dcc_server.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/dcc_strings.h"
 #include "dcc/send.h"
 #include "dcc/transfer_window.h"

@@ -19,7 +19,7 @@
 #include "dcc/chat.h"
 #include "dcc/dcc_server.h"
 #include "dcc/dcc_strings.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/transfer_window.h"
 #include "irc/dns.h"
 #include "irc/ports.h"
@@ -277,7 +277,7 @@ int dcc_send_start(const char* nick_text, const char* files_text, int remote_own
     files.resize(strcspn(files.c_str(), "\t"));
     int has_folder = files.find_first_of("\\/:") != std::string::npos;
     snprintf(initial, sizeof initial, "%s%s", has_folder ? "" : send_dir, files.c_str());
-    if (!dcc_send_file_dialog(active_window ? active_window : main_window, nick, initial))
+    if (!file_dialog_dcc_send(active_window ? active_window : main_window, nick, initial))
       return 0;
     files = file_dialog_path;
     if (!nick[0] || file_dialog_nick[0]) str_copy(nick, file_dialog_nick, sizeof nick);

@@ -14,7 +14,7 @@
 #include "core/ids.h"
 #include "core/script_events.h"
 #include "core/layout.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/script_watcher.h"
 #include "dcc/small_dialogs.h"
 #include "remote/popup_files.h"

@@ -15,7 +15,7 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "dcc/small_dialogs.h"
 #include "remote/remote_identifiers.h"
 #include "script/command.h"

@@ -25,7 +25,7 @@
 #include "core/layout.h"
 #include "core/settings.h"
 #include "resource.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 
 play_senders_rec play_senders;
 play_request* play_queue;

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/pictures.h"
 #include "ui/switchbar.h"

@@ -8,7 +8,7 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/logging.h"
 #include "ui/sound.h"

@@ -9,7 +9,7 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/highlight.h"
 

@@ -12,7 +12,7 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/colours.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"

@@ -15,7 +15,7 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 #include "remote/shell.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "dcc/dcc_options.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 
 namespace {
 

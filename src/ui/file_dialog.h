@@ -17,7 +17,7 @@ enum {
 constexpr int FILE_DIALOG_PATH_SIZE = 4096;
 // The shared path buffer: the chosen path (several separated by tabs) after a dialog.
 extern char file_dialog_path[FILE_DIALOG_PATH_SIZE];
-// The DCC Send dialog's nick: preset before the dialog (dcc_send_file_dialog), the chosen
+// The DCC Send dialog's nick: preset before the dialog (file_dialog_dcc_send), the chosen
 // nick after it.
 extern char file_dialog_nick[100];
 
@@ -30,7 +30,23 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
                      const char* ok_button = nullptr);
 // The DCC Send variant for a nick (may be empty): 1 with the files in file_dialog_path and
 // the nick in file_dialog_nick.
-int dcc_send_file_dialog(HWND owner, const char* nick, const char* initial);
+int file_dialog_dcc_send(HWND owner, const char* nick, const char* initial);
+// The DCC Send dialog's own controls beside the nick (template 370).
+enum {
+  FILE_DIALOG_SEND_MINIMISE = 144,
+  FILE_DIALOG_SEND_FILL_SPACES = 146,
+  FILE_DIALOG_SEND_FAST = 151,
+  FILE_DIALOG_SEND_NICK = 152,
+  FILE_DIALOG_SEND_PACKET = 154,
+};
+// What the DCC Send dialog shows and keeps of the transfers' settings, owned by the DCC side
+// (set at start-up in app/hooks.cpp); an unset step is skipped.
+struct file_dialog_send_hooks_rec {
+  void (*fill)(HWND hook);             // the nick history, packet size and check boxes shown
+  void (*store)(HWND hook);            // OK: the packet size and check boxes kept
+  void (*chosen)(const char* nick);    // files were chosen for the nick
+};
+extern file_dialog_send_hooks_rec file_dialog_send_hooks;
 
 // Turns the result of a multiple selection (the folder, then each name, each ending with a
 // zero byte, a second zero at the end) into full paths separated by tabs; a single name

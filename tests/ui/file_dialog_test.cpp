@@ -9,7 +9,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(FileDialogKinds, EachKindShowsItsOwnFilesFirst) {
     reader.title = c.title;
     HANDLE thread = CreateThread(nullptr, 0, read_and_cancel, &reader, 0, nullptr);
     int chosen = c.kind == FILE_DIALOG_DCC_SEND
-                     ? dcc_send_file_dialog(nullptr, "bob", program_folder)
+                     ? file_dialog_dcc_send(nullptr, "bob", program_folder)
                      : file_dialog_open(nullptr, c.kind, c.title, 0, program_folder);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

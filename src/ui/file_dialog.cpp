@@ -1,4 +1,4 @@
-#include "dcc/file_dialog.h"
+#include "ui/file_dialog.h"
 
 #include <commdlg.h>
 
@@ -10,8 +10,6 @@
 #include "core/dialog.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "dcc/dcc_common.h"
-#include "dcc/dcc_options.h"
 #include "ui/folder_picker.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
@@ -33,6 +31,7 @@ __attribute__((section(".drectve"), used)) static const char file_hook_exports[]
 
 char file_dialog_path[FILE_DIALOG_PATH_SIZE];
 char file_dialog_nick[100];
+file_dialog_send_hooks_rec file_dialog_send_hooks;
 
 namespace {
 
@@ -45,13 +44,9 @@ constexpr int STR_TOO_MANY = 26001;       // "Too many files selected!"
 constexpr int TEMPLATE_DCC_SEND = 370;
 constexpr int TEMPLATE_PICTURE = 340;
 constexpr int TEMPLATE_SOUND = 345;
-constexpr int SEND_MINIMISE = 144;
-constexpr int SEND_FILL_SPACES = 146;
 constexpr int SEND_TOTAL = 147;
-constexpr int SEND_FAST = 151;
-constexpr int SEND_NICK = 152;
+constexpr int SEND_NICK = FILE_DIALOG_SEND_NICK;
 constexpr int SEND_COUNT = 153;
-constexpr int SEND_PACKET = 154;
 constexpr int SEND_SELECTED_LABEL = 155;
 constexpr int SOUND_PLAY = 346;
 constexpr int PICTURE_FRAME = 341;
@@ -241,19 +236,8 @@ void fhshowwindow(HWND hook) {
   adjustcmb2(hook);
   SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK,
                reinterpret_cast<LPARAM>(string_table_get(STR_SEND_BUTTON)));
-  HWND nick = GetDlgItem(hook, SEND_NICK);
-  for (line_list* node = dcc_nick_history; node; node = node->next)
-    SendMessageA(nick, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
-  SetWindowTextA(nick, file_dialog_nick);
-  HWND packet = GetDlgItem(hook, SEND_PACKET);
-  static const char* const sizes[] = {"512", "1024", "2048", "4096", "8192"};
-  for (const char* size : sizes) SendMessageA(packet, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
-  char text[20];
-  snprintf(text, sizeof text, "%d", dcc_settings.packet_size);
-  SetWindowTextA(packet, text);
-  CheckDlgButton(hook, SEND_MINIMISE, dcc_settings.minimise_send ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(hook, SEND_FAST, option_get(OPT_DCC_FAST_SEND) ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(hook, SEND_FILL_SPACES, dcc_settings.fill_spaces ? BST_CHECKED : BST_UNCHECKED);
+  if (file_dialog_send_hooks.fill) file_dialog_send_hooks.fill(hook);
+  SetWindowTextA(GetDlgItem(hook, SEND_NICK), file_dialog_nick);
   fhupdatetotal(hook);
 }
 
@@ -300,15 +284,7 @@ int fhfileok(HWND hook) {
     return 0;
   }
   str_copy(file_dialog_nick, start, sizeof file_dialog_nick);
-  char packet[20] = "";
-  GetDlgItemTextA(hook, SEND_PACKET, packet, sizeof packet);
-  int size = atoi(packet);
-  if (size > 0) dcc_settings.packet_size = size < 512 ? 512 : size > 8192 ? 8192 : size;
-  dcc_settings.minimise_send = IsDlgButtonChecked(hook, SEND_MINIMISE) == BST_CHECKED;
-  dcc_settings.fill_spaces = IsDlgButtonChecked(hook, SEND_FILL_SPACES) == BST_CHECKED;
-  option_set(OPT_DCC_FAST_SEND, IsDlgButtonChecked(hook, SEND_FAST) == BST_CHECKED);
-  dcc_settings_save();
-  options_save();
+  if (file_dialog_send_hooks.store) file_dialog_send_hooks.store(hook);
   return 1;
 }
 
@@ -524,10 +500,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
       result = file_dialog_path[0] != 0;
     } else if (kind == FILE_DIALOG_DCC_SEND) {
       result = file_dialog_join_selection(raw_result, file_dialog_path, sizeof file_dialog_path);
-      if (result) {
-        dcc_nick_history_push(file_dialog_nick);
-        dcc_nicks_save();
-      }
+      if (result && file_dialog_send_hooks.chosen) file_dialog_send_hooks.chosen(file_dialog_nick);
     } else {
       str_copy(file_dialog_path, raw_result, sizeof file_dialog_path);
       result = 1;
@@ -540,7 +513,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
   return result;
 }
 
-int dcc_send_file_dialog(HWND owner, const char* nick, const char* initial) {
+int file_dialog_dcc_send(HWND owner, const char* nick, const char* initial) {
   str_copy(file_dialog_nick, nick ? nick : "", sizeof file_dialog_nick);
   return file_dialog_open(owner, FILE_DIALOG_DCC_SEND, "Varn DCC Send", 0, initial);
 }
