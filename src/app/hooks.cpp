@@ -46,6 +46,7 @@
 #include "remote/picture.h"
 #include "remote/play.h"
 #include "remote/sockets.h"
+#include "remote/voice.h"
 #include "script/alias.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
@@ -88,8 +89,12 @@ void app_hooks_install() {
     dcc_chat_on_firewall(static_cast<dcc_chat_rec*>(record), report);
   };
 
-  // What Enter in a child window's editbox calls (ui/child_window.h).
-  child_editbox_enter = editbox_enter;
+  // What a child window's editbox hands to its owner, and its activation (ui/child_window.h).
+  editbox_hooks.enter = editbox_enter;
+  editbox_hooks.is_multiline = editbox_is_multiline;
+  editbox_hooks.insert_code = editbox_key;
+  editbox_hooks.away_cancel = editbox_away_cancel;
+  child_window_activated = [] { vcmd_menu_activate(1); };
 
   // The script event engine and the user list (core/script_events.h).
   script_event_hooks.trigger = event_engine_trigger;

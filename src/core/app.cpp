@@ -8,6 +8,7 @@ window_rec* window_list;
 HWND active_window;
 HWND app_active;
 HWND status_window;
+HWND editor_dialog;
 HMODULE language_module;
 char version_text[8];
 int closing;

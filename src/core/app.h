@@ -16,6 +16,7 @@ extern window_rec* window_list;
 extern HWND active_window;
 extern HWND app_active;
 extern HWND status_window;
+extern HWND editor_dialog;         // the script editor, or 0 when it is not open
 extern HMODULE language_module;    // language resource module, or 0
 extern char version_text[8];       // "v5.91"
 extern int closing;

@@ -16,10 +16,10 @@
 #include "script/command.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
+#include "ui/keyboard.h"
 #include "ui/text_mark.h"
 #include "ui/window.h"
 
-int editbox_enter_noted;
 const char* editbox_input_line;
 int editbox_key_typed;
 int editbox_key_control;
@@ -115,8 +115,8 @@ int editbox_enter(HWND window, int mode) {
   window_rec* rec = window_find_by_hwnd(window);
   if (!rec || !rec->editbox) return 0;
   HWND editbox = rec->editbox;
-  int noted = editbox_enter_noted;
-  editbox_enter_noted = 0;
+  int noted = keyboard_enter_noted;
+  keyboard_enter_noted = 0;
 
   if (mode == 2) {
     // Alt+Enter: in a box of several lines, at the end of its text, a new line; otherwise

@@ -28,9 +28,8 @@ int editbox_key(int code);
 // 1 for an editbox that keeps several lines (Enter submits it, Alt+Enter starts a new line).
 int editbox_is_multiline(HWND window);
 
-// Set by the keyboard hook when Enter goes down in an editbox: the line the window is about
-// to send comes from the keyboard. Taken by the next editbox_enter.
-extern int editbox_enter_noted;
+// keyboard_enter_noted (ui/keyboard.h) tells editbox_enter that the line comes from the
+// Enter key.
 // The line being offered to the INPUT event (the event's $1-); NULL outside the event.
 extern const char* editbox_input_line;
 // While one Enter is handled: typed (the Enter key is down) and control (Ctrl too).

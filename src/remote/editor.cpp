@@ -28,7 +28,6 @@
 #include "ui/popup_menu.h"
 #include "ui/toolbar.h"
 
-HWND editor_dialog;
 
 namespace {
 

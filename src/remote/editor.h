@@ -1,6 +1,7 @@
 // The script editor: one modeless dialog that edits every loaded alias, popup and remote
 // file, one file at a time, in five views chosen from a category list.
 #pragma once
+#include "core/app.h"
 #include <windows.h>
 
 struct script_file_rec;
@@ -18,8 +19,7 @@ enum {
 // The edit control of the editor's text.
 constexpr int EDITOR_TEXT_ID = 300;
 
-// The editor dialog, or 0 when it is not open.
-extern HWND editor_dialog;
+// The editor dialog is editor_dialog (core/app.h), 0 when it is not open.
 // Opens the editor on a view (EDITOR_VIEW_*), or activates the open editor on that view.
 void editor_open(int view);
 // Makes the open editor a desktop window of its own (no owner, a taskbar button) while

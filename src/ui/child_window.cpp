@@ -18,8 +18,6 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "remote/editbox_input.h"
-#include "remote/voice.h"
 #include "ui/background.h"
 #include "ui/clicks.h"
 #include "ui/colour_popup.h"
@@ -49,7 +47,8 @@ int find_dialog_open;
 int key_event_code;
 int key_event_char;
 int key_event_repeat;
-int (*child_editbox_enter)(HWND window, int mode);
+editbox_hooks_rec editbox_hooks;
+void (*child_window_activated)();
 
 // Arrangement commands posted to the frame and not yet handled (bits of arrangement_bit):
 // a burst of windows opening or closing arranges the frame once, not once per window.
@@ -360,8 +359,8 @@ LRESULT on_command(HWND window, WPARAM wparam, LPARAM lparam) {
       // block at once; a rich editbox shows it until Enter (a line break while Enter is
       // down).
       bool sent = rec->rich_editbox ? GetKeyState(VK_RETURN) < 0 : multi_line;
-      if (sent && !editbox_is_multiline(window) && editbox_has_line_break(rec->editbox))
-        if (child_editbox_enter) child_editbox_enter(window, 0);
+      if (sent && !(editbox_hooks.is_multiline && editbox_hooks.is_multiline(window)) && editbox_has_line_break(rec->editbox))
+        if (editbox_hooks.enter) editbox_hooks.enter(window, 0);
     }
   } else {
     PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
@@ -656,7 +655,7 @@ void window_focus_activate(HWND window) {
   msgflash_stop(window);
   help_context = 10;
   active_window = window;
-  vcmd_menu_activate(1);
+  if (child_window_activated) child_window_activated();
 
   // Background palettes: the window's own, else the first shown child that has one.
   const window_rec* source = rec->background ? rec : nullptr;
@@ -729,7 +728,7 @@ void window_key_command(HWND window, int key, int ctrl, int shift) {
       editbox_complete(window);
       break;
     case VK_RETURN:
-      if (child_editbox_enter) child_editbox_enter(window, 1);
+      if (editbox_hooks.enter) editbox_hooks.enter(window, 1);
       break;
     case VK_ESCAPE:
       // The keyboard hook sends Esc only when the option "Esc minimises" is on.
@@ -757,7 +756,7 @@ void window_key_command(HWND window, int key, int ctrl, int shift) {
       break;
     case VK_INSERT:
       if (rec->editbox && !rec->rich_editbox && editbox_has_line_break(rec->editbox))
-        if (child_editbox_enter) child_editbox_enter(window, 1);
+        if (editbox_hooks.enter) editbox_hooks.enter(window, 1);
       break;
     case 'F':
       if ((rec->type == WINDOW_CUSTOM && !rec->editbox) || find_dialog_open) break;

@@ -52,9 +52,17 @@ int listbox_type_ahead(HWND listbox, int letter, int current);
 void window_scroll_apply(HWND window, int code, int position);
 // A minimised window's icon gets the activity highlight: its activity level is not 0.
 int window_icon_marked(const window_rec* rec);
-// The editbox submission the procedure calls (editbox_enter, set at start-up); tests replace
-// it.
-extern int (*child_editbox_enter)(HWND window, int mode);
+// What the editbox's owner above the window system does, set at start-up (app/hooks.cpp);
+// tests replace entries. An unset entry does nothing (and answers 0).
+struct editbox_hooks_rec {
+  int (*enter)(HWND window, int mode);   // the editbox's text is submitted (editbox_enter)
+  int (*is_multiline)(HWND window);      // 1 for an editbox that keeps several lines
+  int (*insert_code)(int code);          // a control code typed at the caret; 1 when inserted
+  void (*away_cancel)();                 // a key typed in an editbox (ends an away state)
+};
+extern editbox_hooks_rec editbox_hooks;
+// Told each time a child window becomes the active one (the voice commands' menu).
+extern void (*child_window_activated)();
 
 // ---- state
 // Set while window_create activates and shows a window it has just made: the activation

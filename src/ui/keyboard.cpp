@@ -10,8 +10,6 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_rec.h"
-#include "remote/editbox_input.h"
-#include "remote/editor.h"
 #include "ui/child_window.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
@@ -23,6 +21,7 @@ int hook_altgr_down;
 int hook_escape_pending;
 HWND hook_focus;
 HWND hook_target;
+int keyboard_enter_noted;
 
 namespace {
 
@@ -140,7 +139,7 @@ LRESULT alt_key(int key, bool fresh) {
   window_rec* rec = target_record();
   if (key == VK_RETURN) {
     if (!in_editbox(rec)) return 0;
-    if (editbox_enter(hook_target, 2) == 1) post_key(hook_target, VK_RETURN);
+    if (editbox_hooks.enter && editbox_hooks.enter(hook_target, 2) == 1) post_key(hook_target, VK_RETURN);
     return SWALLOW;
   }
   // Right Alt is AltGr on many layouts: its characters are never taken as shortcuts.
@@ -214,7 +213,7 @@ LRESULT key_down(int key, unsigned flags) {
   int code = ctrl && !down(VK_MENU) ? control_code_of(key) : 0;
   if (code) {
     // Each press inserts its code once; the repeats of a held key do nothing.
-    if (fresh) editbox_key(code);
+    if (fresh && editbox_hooks.insert_code) editbox_hooks.insert_code(code);
     return SWALLOW;
   }
 
@@ -230,7 +229,7 @@ LRESULT key_down(int key, unsigned flags) {
       // The editbox line is sent by the window, once for each press; the key itself never
       // reaches the editbox (a rich editbox would take it without telling).
       if (fresh) {
-        editbox_enter_noted = 1;
+        keyboard_enter_noted = 1;
         post_key(hook_target, VK_RETURN);
       }
       return SWALLOW;
@@ -273,7 +272,7 @@ LRESULT key_down(int key, unsigned flags) {
       return SWALLOW;
     case VK_UP:
     case VK_DOWN:
-      if (!in_editbox(rec) || (editbox_is_multiline(hook_target) && !ctrl)) return 0;
+      if (!in_editbox(rec) || (editbox_hooks.is_multiline && editbox_hooks.is_multiline(hook_target) && !ctrl)) return 0;
       post_key(hook_target, key);
       return SWALLOW;
     case VK_INSERT:
@@ -404,7 +403,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
   if (flags & UP_BIT) {
     if (vk == VK_MENU && (flags & EXTENDED_BIT)) hook_altgr_down = 0;
     if (vk == VK_RMENU) hook_altgr_down = 0;
-    if (vk == VK_RETURN) editbox_enter_noted = 0;
+    if (vk == VK_RETURN) keyboard_enter_noted = 0;
     if (hook_escape_pending || remote) {
       find_target();
       window_rec* rec = target_record();
@@ -443,7 +442,8 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM key, LPARAM lparam) {
   window_rec* rec = target_record();
   if (remote && rec && rec->type == WINDOW_CUSTOM)
     PostMessageA(hook_target, WM_CHILD_KEYDOWN, key, lparam);
-  if (in_editbox(rec) && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) editbox_away_cancel();
+  if (in_editbox(rec) && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU && editbox_hooks.away_cancel)
+    editbox_hooks.away_cancel();
 
   if (vk == VK_MENU) alt_chord_taken = 0;
   if (key_down(vk, flags)) {

@@ -13,6 +13,9 @@ extern int hook_altgr_down;      // 1 while the right Alt key is down
 extern int hook_escape_pending;  // Esc went down in a window: acted on when it comes up
 extern HWND hook_focus;          // the focused control
 extern HWND hook_target;         // the child window it belongs to, or 0
+// Set when Enter goes down in an editbox: the line the window is about to send comes from the
+// keyboard. Taken by the next submission of the editbox (editbox_hooks.enter).
+extern int keyboard_enter_noted;
 
 // The child window a control belongs to: the control itself or its parent when that has a
 // window record (the MDI client counts as the Status window). 0 when none.

@@ -12,6 +12,7 @@
 #include "remote/events.h"
 #include "script/command.h"
 #include "script/text_value.h"
+#include "ui/keyboard.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class EditboxInputTest : public InputFixture {
   }
   void enter(const char* text, int mode = 0, int caret = -1, bool noted = false) {
     type(status, text, caret);
-    editbox_enter_noted = noted ? 1 : 0;
+    keyboard_enter_noted = noted ? 1 : 0;
     editbox_enter(status, mode);
   }
 };

@@ -70,7 +70,7 @@ class ChildWindowTest : public MdiFixture {
     window_event_raise = record_event;
     window_server_connected = never_connected;
     window_server_send = send_nothing;
-    child_editbox_enter = record_submit;
+    editbox_hooks.enter = record_submit;
     saved_remote = option_get(OPT_REMOTE_ENABLED);
     saved_esc = option_get(OPT_ESC_MINIMISES);
     saved_flags[0] = window_tile_flag;
@@ -91,7 +91,7 @@ class ChildWindowTest : public MdiFixture {
     frame_old_proc = nullptr;
     MdiFixture::TearDown();
     window_event_raise = event_trigger;
-    child_editbox_enter = editbox_enter;
+    editbox_hooks.enter = editbox_enter;
     option_set(OPT_REMOTE_ENABLED, saved_remote);
     option_set(OPT_ESC_MINIMISES, saved_esc);
     window_tile_flag = saved_flags[0];

@@ -187,10 +187,10 @@ TEST_F(KeyboardHookTest, EditboxKeysBecomeKeyCommandsOfTheWindow) {
   keys_down({});
   EXPECT_EQ(down(VK_RETURN), 1);
   EXPECT_EQ(down(VK_RETURN, REPEAT | 1), 1);
-  EXPECT_EQ(editbox_enter_noted, 1);
+  EXPECT_EQ(keyboard_enter_noted, 1);
   EXPECT_EQ(taken().size(), 1u);
   up(VK_RETURN);
-  EXPECT_EQ(editbox_enter_noted, 0);
+  EXPECT_EQ(keyboard_enter_noted, 0);
 }
 
 TEST_F(KeyboardHookTest, FunctionKeysWithAnAliasAreTaken) {
