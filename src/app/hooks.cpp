@@ -45,6 +45,9 @@
 #include "remote/events.h"
 #include "remote/picture.h"
 #include "remote/play.h"
+#include "remote/shell.h"
+#include "remote/popup_files.h"
+#include "remote/script_files.h"
 #include "remote/sockets.h"
 #include "remote/voice.h"
 #include "script/alias.h"
@@ -58,10 +61,13 @@
 #include "ui/background.h"
 #include "ui/child_window.h"
 #include "ui/file_dialog.h"
+#include "ui/hotlink.h"
 #include "ui/marker.h"
 #include "ui/nick_colours.h"
+#include "ui/popup_menu.h"
 #include "ui/sound.h"
 #include "ui/text_mark.h"
+#include "ui/toolbar.h"
 #include "ui/window.h"
 
 void app_hooks_install() {
@@ -146,6 +152,8 @@ void app_hooks_install() {
   // The web browser through DDE (core/browser.h).
   browser_hooks.open = dde_browser_open;
   browser_hooks.current_page = dde_browser_current_page;
+  browser_hooks.mail_open = mail_address_open;
+  browser_hooks.find_default = browser_default_command;
 
   // The window system (core/dialog.h, core/layout.h).
   dialog_palettes_realise = background_realise_palettes;
@@ -236,6 +244,27 @@ void app_hooks_install() {
     return protect_match(address, channel) ? 1 : 0;
   };
   nick_sources.notify_listed = [](const char* nick) { return notify_find(nick) ? 1 : 0; };
+  nick_sources.notify_online = [](const char* nick) -> const char* {
+    for (notify_entry* entry = notify_list; entry; entry = entry->next)
+      if (entry->state == NOTIFY_ON_IRC && !_stricmp(entry->nick, nick)) return entry->nick;
+    return nullptr;
+  };
+  hotlink_tokenize = irc_message_tokenize;   // ui/hotlink.h
+  toolbar_finger_busy = [] { return finger_state ? 1 : 0; };   // ui/toolbar.h
+  sound_offer_file = dcc_send_offer;                              // ui/sound.h
+
+  // The lines popups are built from (ui/popup_menu.h).
+  popup_sources.file_lines = popup_file_lines;
+  popup_sources.script_menu_next = [](const void** cursor) -> line_list* {
+    auto* node = static_cast<const event_index_node*>(*cursor);
+    for (node = node ? node->next : event_index_table[0]; node; node = node->next) {
+      if (!node->enabled || !node->line) continue;
+      *cursor = node;
+      return node->line;
+    }
+    *cursor = nullptr;
+    return nullptr;
+  };
 
   // The token sorts order nick prefixes as the server ranks them (core/line_list.h).
   line_list_prefix_symbols = server_features.prefix_symbols;

@@ -8,6 +8,8 @@
 struct browser_hooks_rec {
   int (*open)(const char* address, int new_window, int activate);
   int (*current_page)(std::string* address, std::string* title);
+  void (*mail_open)(const char* address);   // the mail program opened on an address
+  void (*find_default)();                   // the shell's default browser found and kept
 };
 extern browser_hooks_rec browser_hooks;
 

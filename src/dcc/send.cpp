@@ -1175,3 +1175,13 @@ void dcc_send_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
 }
+
+void dcc_send_offer(const char* nick, const char* path) {
+  if (dcc_send_limit_reached()) return;
+  for (const dcc_send_rec* send = dcc_send_list; send; send = send->next) {
+    char sending[2 * MAX_PATH];
+    snprintf(sending, sizeof sending, "%s%s", send->folder, send->file);
+    if (_stricmp(send->nick, nick) == 0 && _stricmp(sending, path) == 0) return;
+  }
+  dcc_send_start(nick, path, 0, 0, 0);
+}

@@ -70,6 +70,9 @@ dcc_send_rec* dcc_send_find_by_socket(UINT_PTR socket);
 void dcc_send_socket_message(UINT message, WPARAM wParam, LPARAM lParam);
 // 1 when the remotely requested sends in state 1 or 2 reached their maximum.
 int dcc_send_limit_reached();
+// Offers a file to a nick unless the send limit is reached or the nick is already getting
+// that file (a sound a user asked for).
+void dcc_send_offer(const char* nick, const char* path);
 // Number of running sends of a remote owner.
 int dcc_send_count_owner(int owner);
 // Socket notifications (lParam as the sockets layer gives it).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/browser.h"
 #include "core/layout.h"
 #include "core/line_list.h"
 #include "core/script_events.h"
@@ -15,15 +16,14 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "irc/notify.h"
 #include "irc/parser.h"
 #include "remote/script_files.h"
-#include "remote/shell.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
 #include "ui/list_windows.h"
 #include "ui/mouse_strings.h"
+#include "ui/nick_colours.h"
 #include "ui/nicklist.h"
 #include "ui/popup_menu.h"
 #include "ui/switchbar.h"
@@ -32,6 +32,7 @@
 HWND hotlink_window;
 int hotlink_hits;
 const char* hotlink_event_line = "";
+int (*hotlink_tokenize)(irc_message* message, const char* line);
 int& hotlinks_always = option_values[OPT_HOTLINKS_ALWAYS / 100][OPT_HOTLINKS_ALWAYS % 100];
 
 namespace {
@@ -126,7 +127,7 @@ void run_with(HWND window, const char* command, const char* word) {
 // Raises HOTLINK for the word of the line: the "^" pass decides whether it is a link; a
 // double-click also raises the normal pass. 1 when it is a link.
 int script_link(HWND window, const char* word, const char* line_text, int action) {
-  if (!remote_enabled()) return 0;
+  if (!remote_enabled() || !hotlink_tokenize) return 0;
   irc_message message = {};
   char* tokens[8] = {};
   message.tokens = tokens;
@@ -134,7 +135,7 @@ int script_link(HWND window, const char* word, const char* line_text, int action
   char line[TEXT_MAX];
   const char* own = server_own_nick();
   snprintf(line, sizeof line, ":%s HOTLINK :%s", own && own[0] ? own : "*", word);
-  irc_message_tokenize(&message, line);
+  hotlink_tokenize(&message, line);
   HWND saved = event_window;
   const char* saved_line = hotlink_event_line;
   hotlink_event_line = line_text;
@@ -213,8 +214,10 @@ int nick_link(window_rec* rec, int action) {
     }
     std::string nick;
     int which = CLICKS_NOTIFY;
-    for (notify_entry* entry = notify_list; entry && nick.empty(); entry = entry->next)
-      if (entry->state == NOTIFY_ON_IRC && !_stricmp(entry->nick, form)) nick = entry->nick;
+    if (nick_sources.notify_online) {
+      const char* listed = nick_sources.notify_online(form);
+      if (listed) nick = listed;
+    }
     if (nick.empty()) {
       which = CLICKS_QUERY;
       for (line_list* node = msg_history; node && nick.empty(); node = node->next)
@@ -274,7 +277,7 @@ int mouse_test(HWND window, LPARAM position, int action) {
   if (kind != HOTLINK_NO_ADDRESS) {
     hit(window);
     if (action == HOTLINK_DOUBLE_CLICK) {
-      if (kind == HOTLINK_MAIL) mail_address_open(target);
+      if (kind == HOTLINK_MAIL && browser_hooks.mail_open) browser_hooks.mail_open(target);
       else open_url(target, 0);
     } else if (action == HOTLINK_RIGHT_CLICK && kind == HOTLINK_WEB) {
       link_menu_show(window, POPUP_ADDRESS_LINK, target);

@@ -23,6 +23,10 @@ extern HWND hotlink_window;
 extern int hotlink_hits;
 // While HOTLINK is raised: the whole line of text under the pointer ($hotline); "" else.
 extern const char* hotlink_event_line;
+// Cuts the HOTLINK event's line into its message words (the server parser's tokenizer, set at
+// start-up); unset, no HOTLINK event is raised.
+struct irc_message;
+extern int (*hotlink_tokenize)(irc_message* message, const char* line);
 // The option "hotlinks without Shift" (the inverse of "Hotlinks only when shift key is
 // pressed"), a field of the [options] store.
 extern int& hotlinks_always;

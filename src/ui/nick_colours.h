@@ -40,6 +40,7 @@ struct nick_sources_rec {
   int (*auto_voice)(const char* address, const char* channel);
   int (*protected_user)(const char* address, const char* channel);
   int (*notify_listed)(const char* nick);
+  const char* (*notify_online)(const char* nick);  // the listed nick when on IRC, else NULL
 };
 extern nick_sources_rec nick_sources;
 

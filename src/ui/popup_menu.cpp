@@ -17,14 +17,13 @@
 #include "core/wildcard.h"
 #include "core/window_rec.h"
 #include "core/window_text.h"
-#include "remote/popup_files.h"
-#include "remote/script_files.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
 #include "ui/window.h"
 
 HMENU popup_menu_bar;
+popup_sources_rec popup_sources;
 int popup_menu_kind = -1;
 HWND popup_menu_window;
 char popup_menu_nick[91];
@@ -187,11 +186,12 @@ bool menu_names_kind(const char* definition, const char* name) {
 
 // The popup lines of the "menu" definitions of the scripts that name the kind.
 void collect_script_menus(line_list** list, const char* name, int* added) {
-  for (event_index_node* node = event_index_table[0]; node; node = node->next) {
-    if (!node->enabled || !node->line || !node->line->text) continue;
-    if (!menu_names_kind(node->line->text, name)) continue;
-    int depth = script_brace_depth(node->line->text, 0);
-    line_list* line = node->line->next;
+  const void* cursor = nullptr;
+  while (line_list* first = popup_sources.script_menu_next ? popup_sources.script_menu_next(&cursor) : nullptr) {
+    if (!first->text) continue;
+    if (!menu_names_kind(first->text, name)) continue;
+    int depth = script_brace_depth(first->text, 0);
+    line_list* line = first->next;
     if (depth <= 0 && line && line->text) {
       const char* t = line->text;
       while (*t == ' ') t++;
@@ -328,9 +328,9 @@ void menubar_rebuild() {
 bool popup_menu_scripts_name(int kind) {
   const char* name = kind_name(kind);
   if (!name[0]) return false;
-  for (event_index_node* node = event_index_table[0]; node; node = node->next)
-    if (node->enabled && node->line && node->line->text && menu_names_kind(node->line->text, name))
-      return true;
+  const void* cursor = nullptr;
+  while (line_list* first = popup_sources.script_menu_next ? popup_sources.script_menu_next(&cursor) : nullptr)
+    if (first->text && menu_names_kind(first->text, name)) return true;
   return false;
 }
 
@@ -399,7 +399,8 @@ line_list* popup_lines_collect(int kind, const char* custom_name) {
   line_list* list = nullptr;
   int from_file = 0;
   if (kind >= 0 && kind < POPUP_CUSTOM)
-    for (line_list* line = popup_file_lines(kind); line; line = line->next)
+    for (line_list* line = popup_sources.file_lines ? popup_sources.file_lines(kind) : nullptr; line;
+         line = line->next)
       if (append_copy(&list, line->text)) from_file++;
   if (remote_enabled()) {
     line_list* scripts = nullptr;

@@ -22,6 +22,15 @@ constexpr int POPUP_ITEM_TEXT_MAX = 250;
 
 // The "Commands" menu of the menu bar, or 0.
 extern HMENU popup_menu_bar;
+// The lines popups are built from, owned above the window system (set at start-up; an unset
+// entry gives none): a popup file's lines of a kind (POPUP_*), and the first line of each
+// enabled "menu" definition of the loaded scripts, in their order, one a call (cursor starts
+// NULL; NULL after the last).
+struct popup_sources_rec {
+  line_list* (*file_lines)(int kind);
+  line_list* (*script_menu_next)(const void** cursor);
+};
+extern popup_sources_rec popup_sources;
 // The kind of the menu shown last (-1 when none is built), the window it was shown for, and
 // the nick under it (query and nick-list menus).
 extern int popup_menu_kind;

@@ -12,11 +12,11 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/window_text.h"
-#include "dcc/send.h"
 #include "ui/colours.h"
 #include "ui/mouse_strings.h"
 
 char sound_finished_file[MAX_PATH];
+void (*sound_offer_file)(const char* nick, const char* path);
 
 MCIERROR(WINAPI* sound_mci_send)(LPCSTR, LPSTR, UINT, HWND) = mciSendStringA;
 MCIDEVICEID(WINAPI* sound_mci_device)(LPCSTR) = mciGetDeviceIDA;
@@ -377,13 +377,7 @@ void sound_request_get(const char* text, const char* nick, const char*) {
   char line[TEXT_MAX];
   snprintf(line, sizeof line, "[%s GET] %s%s", nick, folder, file);
   window_print(status_window, line, colour_info);
-  // The file is offered with a DCC send, unless the send limit is reached or the nick is
-  // already getting that file.
-  if (dcc_send_limit_reached()) return;
-  for (const dcc_send_rec* send = dcc_send_list; send; send = send->next) {
-    char sending[2 * MAX_PATH];
-    snprintf(sending, sizeof sending, "%s%s", send->folder, send->file);
-    if (_stricmp(send->nick, nick) == 0 && _stricmp(sending, path) == 0) return;
-  }
-  dcc_send_start(nick, path, 0, 0, 0);
+  // The file is offered with a DCC send (sound_offer_file: unless the send limit is reached
+  // or the nick is already getting that file).
+  if (sound_offer_file) sound_offer_file(nick, path);
 }

@@ -13,6 +13,8 @@ enum { SOUND_QUEUE = 1, SOUND_NO_STOP = 2 };
 
 // The file that finished playing last (for the events that report it).
 extern char sound_finished_file[MAX_PATH];
+// Offers a sound file a user asked for to that nick (a DCC send, set at start-up).
+extern void (*sound_offer_file)(const char* nick, const char* path);
 // The path that plays on a device, or "".
 const char* sound_playing_name(int kind);
 // Removes the playing entry of a device.

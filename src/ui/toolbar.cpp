@@ -11,7 +11,6 @@
 #include "core/server_state.h"
 #include "core/settings.h"
 #include "core/util.h"
-#include "irc/finger.h"
 #include "ui/background.h"
 #include "ui/colours.h"
 #include "ui/list_windows.h"
@@ -19,6 +18,8 @@
 #include "ui/url_list.h"
 
 toolbar_button toolbar_button_table[TOOLBAR_POSITIONS];
+
+int (*toolbar_finger_busy)();
 
 namespace {
 
@@ -287,7 +288,8 @@ int toolbar_picture_of(int position) {
   if (b.style == TOOLBAR_SEPARATOR) return -1;
   switch (position) {
     case TOOLBAR_CONNECT: return connected_state ? TOOLBAR_DISCONNECT : TOOLBAR_CONNECT;
-    case TOOLBAR_FINGER: return finger_state ? TOOLBAR_CANCEL_FINGER : TOOLBAR_FINGER;
+    case TOOLBAR_FINGER:
+      return toolbar_finger_busy && toolbar_finger_busy() ? TOOLBAR_CANCEL_FINGER : TOOLBAR_FINGER;
     case TOOLBAR_REMOTE: return remote_enabled() ? int{TOOLBAR_REMOTE} : int{PICTURE_REMOTE_OFF};
     case TOOLBAR_NOTIFY:
       return option_get(OPT_NOTIFY_ON) ? int{TOOLBAR_NOTIFY} : int{PICTURE_NOTIFY_OFF};

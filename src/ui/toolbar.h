@@ -65,6 +65,8 @@ enum { TIMER_TIP_LIFETIME = 124, TIMER_TIP_LEAVE = 125 };
 // finger) and Setup start hidden.
 void toolbar_table_fill(toolbar_button* table);
 extern toolbar_button toolbar_button_table[TOOLBAR_POSITIONS];
+// 1 while a finger query is under way (its button cancels it); set at start-up.
+extern int (*toolbar_finger_busy)();
 // The button rectangles of the shown positions from the left of a bar (a run of separators
 // takes the room of one); a hidden position gets an empty rectangle. Returns the right edge
 // of the last button.

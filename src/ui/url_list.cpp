@@ -16,7 +16,6 @@
 #include "core/window_rec.h"
 #include "core/window_text.h"
 #include "ui/file_dialog.h"
-#include "remote/shell.h"
 #include "ui/clicks.h"
 #include "ui/colours.h"
 #include "ui/options.h"
@@ -786,7 +785,7 @@ int open_url(const char* address, int mode) {
     SetErrorMode(saved);
     return result > 32;
   }
-  if (_stricmp(browser_path, "unknown")) browser_default_command();
+  if (_stricmp(browser_path, "unknown") && browser_hooks.find_default) browser_hooks.find_default();
   // A browser with a DDE service takes the address there, unless the options want both a new
   // window and its activation, which starting the browser gives.
   int new_window_option = option_get(OPT_URL_NEW_BROWSER);
@@ -817,7 +816,7 @@ void url_view(const char* address) {
     return;
   }
   if (url_is_mail_address(address))
-    mail_address_open(address);
+    if (browser_hooks.mail_open) browser_hooks.mail_open(address);
   else
     open_url(address, 0);
 }
