@@ -5,6 +5,8 @@ received file is compared byte for byte and every CTCP line the program sends is
 it stands. Chats and the file server: test_dcc_peer_chat.py."""
 import os
 import re
+import socket
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -150,6 +152,35 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             port = int(re.search(r"2130706433 (\d+) 50000", line).group(1))
             dcc_peers.ReceiverPeer(port, 50000, close_at=8192).wait(WAIT)
             self.var(v, "%sendfail", "bob early.bin")
+            self.assertEqual("none", v.eval("%sent")[1])
+            self.assertEqual(0, v.close())
+
+    def test_an_acknowledgement_of_bytes_never_sent_is_no_complete_send(self):
+        # A peer that acknowledges the whole file after its first block ends the send, but
+        # the send did not send the file: it is incomplete and FILESENT does not run.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            data = data_of(60000, 5)
+            path = os.path.join(v.folder, "lie.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            self.cmd(v, "/set %sent none")
+            since = self.status_count(v)
+            self.cmd(v, "/dcc send -c bob %s" % wine_path(path))
+            line = self.sent_ctcp(server, "DCC SEND lie.bin")
+            port = int(re.search(r"2130706433 (\d+) 60000", line).group(1))
+            conn = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            got = len(conn.recv(65536))
+            self.assertTrue(0 < got < 60000, got)
+            conn.sendall(struct.pack(">I", 60000))
+            try:
+                while conn.recv(65536):
+                    pass
+            except OSError:
+                pass
+            conn.close()
+            self.wait_printed(v, since, "DCC Send of lie.bin to bob incomplete")
+            self.var(v, "%sendfail", "bob lie.bin")
             self.assertEqual("none", v.eval("%sent")[1])
             self.assertEqual(0, v.close())
 
