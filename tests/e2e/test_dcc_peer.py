@@ -11,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -87,6 +88,61 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.wait_shown(v, STATUS, "DCC Send from bc rejected")
             for name in ("low.bin", "zero.bin", "bc.bin", "CON", "nul.txt"):
                 self.assertFalse(os.path.exists(os.path.join(self.download, name)), name)
+            self.assertEqual(0, v.close())
+
+    def test_a_rule_command_takes_the_received_path_as_it_stands(self):
+        # A folder rule's command runs once the file is complete with the file's full path as
+        # its parameter text; what the peer put in the name is text, never evaluated.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions={
+                "n0": "*.got" + "EXTDIR:download\\EXTCOM:/set %ran $1-",
+                "n1": "defaultEXTDIR:download\\"})
+            for name in ("plain.got", "$me %ran $+ x.got"):
+                self.cmd(v, "/set %ran none")
+                data = data_of(1500, len(name))
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, "bob", 'DCC SEND "%s" %d %d %d' % (name, LOOPBACK, peer.port, 1500))
+                self.peer_done(v, peer, name)
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % name)
+                self.var(v, "%ran", wine_path(os.path.join(self.download, name)))
+            self.assertEqual(0, v.close())
+
+    def test_a_get_of_unknown_size_stopped_by_the_user_is_incomplete(self):
+        # Only the sender's close ends a get whose size was not told: one stopped with Cancel
+        # or by closing its window did not receive the file, and FILERCVD does not run.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            keys = input_keys.InputKeys(v)
+            for name, stop in (("cancelled.bin", "button"), ("closed.bin", "/close -g")):
+                self.cmd(v, "/set %rcvd none")
+                self.cmd(v, "/set %getfail none")
+                since = self.status_count(v)
+                listener = socket.socket()
+                self.addCleanup(listener.close)
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                self.offer(server, "bob", "DCC SEND %s %d %d 0"
+                           % (name, LOOPBACK, listener.getsockname()[1]))
+                listener.settimeout(WAIT)
+                conn, _ = listener.accept()
+                self.addCleanup(conn.close)
+                conn.sendall(data_of(3000))
+                self.file_bytes(os.path.join(self.download, name), size=3000)
+                # The title shows the bytes received: "3000 Get bob name".
+                title = "3000 Get bob " + name
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: any(c["title"] == title for c in v.info()[1]), 30),
+                    [c["title"] for c in v.info()[1]])
+                if stop == "button":
+                    r = v.ctl("rect", title, 121)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    left, top, right, bottom = [int(x) for x in r.stdout.split()[0].split(",")]
+                    keys.click((left + right) // 2, (top + bottom) // 2)
+                else:
+                    self.cmd(v, stop)
+                self.var(v, "%getfail", "bob " + name)
+                self.assertEqual("none", v.eval("%rcvd")[1])
+                self.assertFalse(any("complete (" in line for line in self.status_since(v, since)))
             self.assertEqual(0, v.close())
 
     # ---- sends
@@ -182,6 +238,38 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.wait_printed(v, since, "DCC Send of lie.bin to bob incomplete")
             self.var(v, "%sendfail", "bob lie.bin")
             self.assertEqual("none", v.eval("%sent")[1])
+            self.assertEqual(0, v.close())
+
+    def test_peers_that_go_quiet_time_out(self):
+        # A sender that stops in the middle and a receiver that never acknowledges, both
+        # keeping their connections open: each transfer times out, says so and fails.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={6: 10})
+            since = self.status_count(v)
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            self.offer(server, "bob", "DCC SEND quiet.bin %d %d 50000"
+                       % (LOOPBACK, listener.getsockname()[1]))
+            listener.settimeout(WAIT)
+            getter, _ = listener.accept()
+            self.addCleanup(getter.close)
+            getter.sendall(data_of(3000))
+            path = os.path.join(v.folder, "lazy.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(40000))
+            self.cmd(v, "/dcc send bob %s" % wine_path(path))
+            port = int(re.search(r"2130706433 (\d+) 40000",
+                                 self.sent_ctcp(server, "DCC SEND lazy.bin")).group(1))
+            sender = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            self.addCleanup(sender.close)
+            self.assertTrue(sender.recv(65536))
+            self.wait_printed(v, since, "DCC Get of quiet.bin from bob timed out", 60)
+            self.wait_printed(v, since, "DCC Send of lazy.bin to bob timed out", 60)
+            self.var(v, "%getfail", "bob quiet.bin")
+            self.var(v, "%sendfail", "bob lazy.bin")
+            self.assertFalse(any("complete" in line for line in self.status_since(v, since)))
             self.assertEqual(0, v.close())
 
     def test_a_failed_send_with_c_reports_and_closes(self):
