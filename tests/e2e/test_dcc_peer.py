@@ -113,7 +113,9 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
             keys = input_keys.InputKeys(v)
-            for name, stop in (("cancelled.bin", "button"), ("closed.bin", "/close -g")):
+            # /close -g with a nick closes that nick's transfer windows, named "Get nick file".
+            for name, stop in (("cancelled.bin", "button"), ("closed.bin", "/close -g"),
+                               ("nicked.bin", "/close -g bob")):
                 self.cmd(v, "/set %rcvd none")
                 self.cmd(v, "/set %getfail none")
                 since = self.status_count(v)
@@ -143,6 +145,26 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                 self.var(v, "%getfail", "bob " + name)
                 self.assertEqual("none", v.eval("%rcvd")[1])
                 self.assertFalse(any("complete (" in line for line in self.status_since(v, since)))
+            self.assertEqual(0, v.close())
+
+    def test_close_with_a_nick_closes_that_nicks_transfer_windows(self):
+        # Transfer windows are named "Get nick file": /close -g nick closes the gets of that
+        # nick and leaves the others.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            for nick in ("bob", "eve"):
+                data = data_of(1000)
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, nick, "DCC SEND %s.bin %d %d 1000" % (nick, LOOPBACK, peer.port))
+                self.peer_done(v, peer, nick)
+                self.var(v, "%rcvd", "%s %s.bin 127.0.0.1" % (nick, nick))
+
+            def titles():
+                return [c["title"] for c in v.info()[1] if "Get " in c["title"]]
+            self.assertTrue(varn_e2e.wait_until(lambda: len(titles()) == 2, 30), titles())
+            self.cmd(v, "/close -g bob")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(titles()) == 1, 30), titles())
+            self.assertIn("eve.bin", titles()[0])
             self.assertEqual(0, v.close())
 
     # ---- sends
