@@ -167,6 +167,39 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             self.assertIn("eve.bin", titles()[0])
             self.assertEqual(0, v.close())
 
+    def test_a_get_of_unknown_size_keeps_what_came_before_the_close(self):
+        # The sender of an offer without a size writes the file and closes at once: every
+        # byte that came before the close is in the file.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            for round_number in range(3):
+                name = "burst%d.bin" % round_number
+                data = data_of(400000, round_number)
+                listener = socket.socket()
+                self.addCleanup(listener.close)
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                self.offer(server, "bob", "DCC SEND %s %d %d 0"
+                           % (name, LOOPBACK, listener.getsockname()[1]))
+                listener.settimeout(WAIT)
+                conn, _ = listener.accept()
+                conn.sendall(data)
+                conn.shutdown(socket.SHUT_WR)
+                # The acknowledgements are read until the program closes its side.
+                conn.settimeout(WAIT)
+                acks = b""
+                while True:
+                    got = conn.recv(65536)
+                    if not got:
+                        break
+                    acks += got
+                conn.close()
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % name)
+                self.assertEqual(len(data), struct.unpack(">I", acks[-4:])[0], name)
+                with open(os.path.join(self.download, name), "rb") as f:
+                    self.assertEqual(len(data), len(f.read()), name)
+            self.assertEqual(0, v.close())
+
     # ---- sends
 
     def test_a_sound_get_request_offers_the_file(self):
