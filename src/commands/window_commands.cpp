@@ -313,6 +313,9 @@ int cmd_close(char** argv) {
       kind = queries && _stricmp(rec->name, MESSAGE_WINDOW_NAME) != 0;
     } else if (rec->type == WINDOW_DCC) {
       kind = rec->subtype == DCC_GET ? gets : sends;
+      // A transfer window is named "Get nick file": the nick is the transfer's.
+      if (const dcc_get_rec* get = dcc_get_find_by_window(rec->hwnd)) name = get->nick;
+      else if (const dcc_send_rec* send = dcc_send_find_by_window(rec->hwnd)) name = send->nick;
     } else if (rec->type == WINDOW_CUSTOM) {
       kind = customs;
     }

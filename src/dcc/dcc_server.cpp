@@ -517,10 +517,10 @@ int dcc_server_check(const dcc_server_request* request, const char* address, int
       return DCC_SERVER_UNAVAILABLE;
     }
   }
-  // Ignored for DCC as the offers are.
+  // Ignored for CTCP, and for DCC as the offers are.
   char mask[TEXT_MAX];
   snprintf(mask, sizeof mask, "%s!id@%s", request->nick, address);
-  if (ignore_check(mask, "dcc")) {
+  if (ignore_check(mask, "ctcp") || ignore_check(mask, "dcc")) {
     *reason = STR_DCCSERVER_IGNORED;
     return DCC_SERVER_REJECTED;
   }

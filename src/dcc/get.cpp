@@ -829,7 +829,7 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
   rec->ended = time_now();
   close_file(rec);
   dcc_socket_close(&rec->socket);
-  if (started_data && (!rec->size || rec->received >= rec->size)) {
+  if (started_data && !rec->cancelled && (!rec->size || rec->received >= rec->size)) {
     rec->state = DCC_GET_DONE;
     rec->complete = 1;
   }
@@ -885,6 +885,13 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
     status(rec, text_of(STR_DCC_TRANSFER_COMPLETE));
   }
   if (rec->window) dcc_window_buttons(rec->window);
+}
+
+void dcc_get_cancel(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec) || rec->finished) return;
+  // Only the sender's close tells that a get of unknown size is whole.
+  rec->cancelled = 1;
+  dcc_get_finish(rec, 0);
 }
 
 void dcc_get_fail(dcc_get_rec* rec, const char* text) { get_fail_report(rec, text, nullptr); }

@@ -43,6 +43,7 @@ struct dcc_get_rec {
   char request_path[260];      // the path asked of a peer's DCC Server ("130")
   char server_reply[260];      // the DCC Server's reply line so far
   int server_reply_length;
+  int cancelled;               // 1 once the user ended the get before its end
   dcc_get_rec* next;
 };
 
@@ -68,6 +69,9 @@ void dcc_get_on_accept(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_read(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_on_write(dcc_get_rec* rec, LPARAM lParam);
 void dcc_get_finish(dcc_get_rec* rec, LPARAM lParam);
+// Ends a get the user stops (Cancel, or its window closed) as incomplete, whether or not its
+// size was told.
+void dcc_get_cancel(dcc_get_rec* rec);
 void dcc_get_fail(dcc_get_rec* rec, const char* text);
 // Finds the host name of the get's peer: taken from another get of the same address that
 // knows it, else asked of the DNS queue (the answer goes to every get of that address).

@@ -875,7 +875,9 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
   int started_data = rec->state == DCC_SEND_SENDING;
   close_file(rec);
   dcc_socket_close(&rec->socket);
-  if (rec->acked >= rec->size && started_data) {
+  // Complete only when every byte went out and the peer took them all: a peer that
+  // acknowledges more than it was sent does not make a send complete.
+  if (rec->sent >= rec->size && rec->acked >= rec->size && started_data) {
     rec->state = DCC_SEND_DONE;
     rec->complete = 1;
   }

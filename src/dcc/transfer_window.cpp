@@ -399,7 +399,7 @@ void dcc_window_close(HWND window) {
   if (dcc_get_rec* g = dcc_get_find_by_window(window)) {
     if (!g->finished && g->state >= DCC_GET_ACCEPTED && g->state <= DCC_GET_RECEIVING) {
       g->window = nullptr;
-      dcc_get_finish(g, 0);
+      dcc_get_cancel(g);
     }
     if (dcc_get_is_valid(g)) dcc_get_free(g, 0);
   }
@@ -412,7 +412,7 @@ void dcc_window_command(HWND window, int id) {
     if (s && !s->finished && (s->state == DCC_SEND_WAITING || s->state == DCC_SEND_SENDING)) {
       dcc_send_finish(s, 0);
     } else if (g && !g->finished && g->state >= DCC_GET_ACCEPTED && g->state <= DCC_GET_RECEIVING) {
-      dcc_get_finish(g, 0);
+      dcc_get_cancel(g);
     } else {
       PostMessageA(window, WM_CLOSE, 0, 0);
     }

@@ -245,7 +245,9 @@ TEST_F(DccServerCheck, Refusals) {
        "120 bob 5 a.txt", 151, STR_DCCSERVER_IGNORED},
       {"ignored by address", [](DccServerCheck*) { ignore_add("*!*@10.0.0.*", ""); },
        "100 bob", 151, STR_DCCSERVER_IGNORED},
-      {"ignored for ctcp only", [](DccServerCheck*) { ignore_add("bob!*@10.0.0.1", "ctcp"); },
+      {"ignored for ctcp", [](DccServerCheck*) { ignore_add("bob!*@10.0.0.1", "ctcp"); },
+       "100 bob", 151, STR_DCCSERVER_IGNORED},
+      {"ignored for notices only", [](DccServerCheck*) { ignore_add("bob!*@10.0.0.1", "notice"); },
        "100 bob", DCC_SERVER_GO, 0},
       {"ignoring switched off",
        [](DccServerCheck*) {

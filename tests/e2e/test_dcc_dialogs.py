@@ -54,6 +54,22 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             f.write(b"o" * size)
         return path
 
+    def test_an_unanswered_get_dialog_times_out_as_cancelled(self):
+        # The DCC Get dialog left open past the dialog time-out is cancelled: the offer goes
+        # and nothing connects to the sender.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={7: 5}, extensions=DOWNLOAD)
+            self.cmd(v, "/sreq ask")
+            peer = dcc_peers.SenderPeer(data_of(100), timeout=300)
+            self.offer(server, "bob", "DCC SEND waited.bin %d %d 100" % (LOOPBACK, peer.port))
+            self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+            self.dialog(v, GET, "gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$get(0)")[1] == "0", 30),
+                            v.eval("$get(0)"))
+            self.assertFalse(os.path.exists(os.path.join(self.download, "waited.bin")))
+            self.assertFalse(peer.done.is_set())
+            self.assertEqual(0, v.close())
+
     def test_file_exists_question(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server, extensions=DOWNLOAD)

@@ -5,10 +5,13 @@ received file is compared byte for byte and every CTCP line the program sends is
 it stands. Chats and the file server: test_dcc_peer_chat.py."""
 import os
 import re
+import socket
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -87,6 +90,116 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                 self.assertFalse(os.path.exists(os.path.join(self.download, name)), name)
             self.assertEqual(0, v.close())
 
+    def test_a_rule_command_takes_the_received_path_as_it_stands(self):
+        # A folder rule's command runs once the file is complete with the file's full path as
+        # its parameter text; what the peer put in the name is text, never evaluated.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions={
+                "n0": "*.got" + "EXTDIR:download\\EXTCOM:/set %ran $1-",
+                "n1": "defaultEXTDIR:download\\"})
+            for name in ("plain.got", "$me %ran $+ x.got"):
+                self.cmd(v, "/set %ran none")
+                data = data_of(1500, len(name))
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, "bob", 'DCC SEND "%s" %d %d %d' % (name, LOOPBACK, peer.port, 1500))
+                self.peer_done(v, peer, name)
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % name)
+                self.var(v, "%ran", wine_path(os.path.join(self.download, name)))
+            self.assertEqual(0, v.close())
+
+    def test_a_get_of_unknown_size_stopped_by_the_user_is_incomplete(self):
+        # Only the sender's close ends a get whose size was not told: one stopped with Cancel
+        # or by closing its window did not receive the file, and FILERCVD does not run.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            keys = input_keys.InputKeys(v)
+            # /close -g with a nick closes that nick's transfer windows, named "Get nick file".
+            for name, stop in (("cancelled.bin", "button"), ("closed.bin", "/close -g"),
+                               ("nicked.bin", "/close -g bob")):
+                self.cmd(v, "/set %rcvd none")
+                self.cmd(v, "/set %getfail none")
+                since = self.status_count(v)
+                listener = socket.socket()
+                self.addCleanup(listener.close)
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                self.offer(server, "bob", "DCC SEND %s %d %d 0"
+                           % (name, LOOPBACK, listener.getsockname()[1]))
+                listener.settimeout(WAIT)
+                conn, _ = listener.accept()
+                self.addCleanup(conn.close)
+                conn.sendall(data_of(3000))
+                self.file_bytes(os.path.join(self.download, name), size=3000)
+                # The title shows the bytes received: "3000 Get bob name".
+                title = "3000 Get bob " + name
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: any(c["title"] == title for c in v.info()[1]), 30),
+                    [c["title"] for c in v.info()[1]])
+                if stop == "button":
+                    r = v.ctl("rect", title, 121)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    left, top, right, bottom = [int(x) for x in r.stdout.split()[0].split(",")]
+                    keys.click((left + right) // 2, (top + bottom) // 2)
+                else:
+                    self.cmd(v, stop)
+                self.var(v, "%getfail", "bob " + name)
+                self.assertEqual("none", v.eval("%rcvd")[1])
+                self.assertFalse(any("complete (" in line for line in self.status_since(v, since)))
+            self.assertEqual(0, v.close())
+
+    def test_close_with_a_nick_closes_that_nicks_transfer_windows(self):
+        # Transfer windows are named "Get nick file": /close -g nick closes the gets of that
+        # nick and leaves the others.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            for nick in ("bob", "eve"):
+                data = data_of(1000)
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, nick, "DCC SEND %s.bin %d %d 1000" % (nick, LOOPBACK, peer.port))
+                self.peer_done(v, peer, nick)
+                self.var(v, "%rcvd", "%s %s.bin 127.0.0.1" % (nick, nick))
+
+            def titles():
+                return [c["title"] for c in v.info()[1] if "Get " in c["title"]]
+            self.assertTrue(varn_e2e.wait_until(lambda: len(titles()) == 2, 30), titles())
+            self.cmd(v, "/close -g bob")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(titles()) == 1, 30), titles())
+            self.assertIn("eve.bin", titles()[0])
+            self.assertEqual(0, v.close())
+
+    def test_a_get_of_unknown_size_keeps_what_came_before_the_close(self):
+        # The sender of an offer without a size writes the file and closes at once: every
+        # byte that came before the close is in the file.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            for round_number in range(3):
+                name = "burst%d.bin" % round_number
+                data = data_of(400000, round_number)
+                listener = socket.socket()
+                self.addCleanup(listener.close)
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                self.offer(server, "bob", "DCC SEND %s %d %d 0"
+                           % (name, LOOPBACK, listener.getsockname()[1]))
+                listener.settimeout(WAIT)
+                conn, _ = listener.accept()
+                conn.sendall(data)
+                conn.shutdown(socket.SHUT_WR)
+                # The acknowledgements are read until the program closes its side.
+                conn.settimeout(WAIT)
+                acks = b""
+                while True:
+                    got = conn.recv(65536)
+                    if not got:
+                        break
+                    acks += got
+                conn.close()
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % name)
+                self.assertEqual(len(data), struct.unpack(">I", acks[-4:])[0], name)
+                with open(os.path.join(self.download, name), "rb") as f:
+                    self.assertEqual(len(data), len(f.read()), name)
+            self.assertEqual(0, v.close())
+
     # ---- sends
 
     def test_a_sound_get_request_offers_the_file(self):
@@ -151,6 +264,67 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             dcc_peers.ReceiverPeer(port, 50000, close_at=8192).wait(WAIT)
             self.var(v, "%sendfail", "bob early.bin")
             self.assertEqual("none", v.eval("%sent")[1])
+            self.assertEqual(0, v.close())
+
+    def test_an_acknowledgement_of_bytes_never_sent_is_no_complete_send(self):
+        # A peer that acknowledges the whole file after its first block ends the send, but
+        # the send did not send the file: it is incomplete and FILESENT does not run.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            data = data_of(60000, 5)
+            path = os.path.join(v.folder, "lie.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            self.cmd(v, "/set %sent none")
+            since = self.status_count(v)
+            self.cmd(v, "/dcc send -c bob %s" % wine_path(path))
+            line = self.sent_ctcp(server, "DCC SEND lie.bin")
+            port = int(re.search(r"2130706433 (\d+) 60000", line).group(1))
+            conn = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            got = len(conn.recv(65536))
+            self.assertTrue(0 < got < 60000, got)
+            conn.sendall(struct.pack(">I", 60000))
+            try:
+                while conn.recv(65536):
+                    pass
+            except OSError:
+                pass
+            conn.close()
+            self.wait_printed(v, since, "DCC Send of lie.bin to bob incomplete")
+            self.var(v, "%sendfail", "bob lie.bin")
+            self.assertEqual("none", v.eval("%sent")[1])
+            self.assertEqual(0, v.close())
+
+    def test_peers_that_go_quiet_time_out(self):
+        # A sender that stops in the middle and a receiver that never acknowledges, both
+        # keeping their connections open: each transfer times out, says so and fails.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={6: 10})
+            since = self.status_count(v)
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            self.offer(server, "bob", "DCC SEND quiet.bin %d %d 50000"
+                       % (LOOPBACK, listener.getsockname()[1]))
+            listener.settimeout(WAIT)
+            getter, _ = listener.accept()
+            self.addCleanup(getter.close)
+            getter.sendall(data_of(3000))
+            path = os.path.join(v.folder, "lazy.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(40000))
+            self.cmd(v, "/dcc send bob %s" % wine_path(path))
+            port = int(re.search(r"2130706433 (\d+) 40000",
+                                 self.sent_ctcp(server, "DCC SEND lazy.bin")).group(1))
+            sender = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            self.addCleanup(sender.close)
+            self.assertTrue(sender.recv(65536))
+            self.wait_printed(v, since, "DCC Get of quiet.bin from bob timed out", 60)
+            self.wait_printed(v, since, "DCC Send of lazy.bin to bob timed out", 60)
+            self.var(v, "%getfail", "bob quiet.bin")
+            self.var(v, "%sendfail", "bob lazy.bin")
+            self.assertFalse(any("complete" in line for line in self.status_since(v, since)))
             self.assertEqual(0, v.close())
 
     def test_a_failed_send_with_c_reports_and_closes(self):

@@ -416,16 +416,18 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertEqual(b"150 unavailable\n", self.ask("100 halter\n")[1])
             self.wait_shown(v, STATUS,
                             "Chat request from halter (127.0.0.1) refused (halted by script)")
-            # Ignored for CTCP only: the chat is taken; ignored for DCC: rejected.
-            self.cmd(v, "/ignore -t bob!*@*")
+            # Ignored for CTCP or for DCC: rejected; ignored for other kinds only: taken.
             chats = []
-            c, reply = self.ask("100 bob\n")
-            self.assertEqual(b"101 VarnTest\n", reply)
-            chats.append(c)
-            self.cmd(v, "/ignore -d bob!*@*")
-            c, reply = self.ask("100 bob\n")
-            self.assertEqual(b"151 rejected\n", reply)
-            self.assertTrue(c.closed())
+            for switch, expected in (("-n", b"101 VarnTest\n"), ("-t", b"151 rejected\n"),
+                                     ("-d", b"151 rejected\n")):
+                self.cmd(v, "/ignore %s bob!*@*" % switch)
+                c, reply = self.ask("100 bob\n")
+                self.assertEqual(expected, reply, switch)
+                if expected.startswith(b"101"):
+                    chats.append(c)
+                else:
+                    self.assertTrue(c.closed(), switch)
+                self.cmd(v, "/ignore -r bob!*@*")
             # Lines that are no request: closed without an answer.
             for request in ("GET / HTTP/1.0\n", "101 bob\n", "100\n"):
                 c, reply = self.ask(request)
