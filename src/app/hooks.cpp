@@ -28,6 +28,7 @@
 #include "dcc/transfer_window.h"
 #include "irc/chanlist.h"
 #include "irc/chanmodes.h"
+#include "irc/dns.h"
 #include "irc/finger.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
@@ -38,6 +39,7 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "irc/user_hooks.h"
 #include "remote/agent_speech.h"
 #include "remote/custom_window.h"
 #include "remote/dde.h"
@@ -252,6 +254,17 @@ void app_hooks_install() {
   hotlink_tokenize = irc_message_tokenize;   // ui/hotlink.h
   toolbar_finger_busy = [] { return finger_state ? 1 : 0; };   // ui/toolbar.h
   sound_offer_file = dcc_send_offer;                              // ui/sound.h
+
+  // What the server's handlers ask of the user lists and actions above them (irc/user_hooks.h),
+  // and the script sockets' host lookups (irc/dns.h).
+  irc_user_hooks.protected_user = protect_applies;
+  irc_user_hooks.userhost_reply = userhost_reply;
+  irc_user_hooks.finger_address = [](const char* nick, HWND window, int host_form) {
+    int kind = host_form ? USERHOST_FINGER_HOST : USERHOST_FINGER;
+    return userhost_request(nick, "", "", 0, window, 1, 0, 0, 0, kind, 0) ? 1 : 0;
+  };
+  irc_user_hooks.play_stop_nick = play_stop_nick;
+  dns_handler_set(DNS_KIND_SOCKET, [](const dns_request_rec* r) { sock_on_lookup(r->owner, r->result); });
 
   // The lines popups are built from (ui/popup_menu.h).
   popup_sources.file_lines = popup_file_lines;

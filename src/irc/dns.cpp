@@ -17,7 +17,6 @@
 #include "irc/proxy.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
-#include "remote/sockets.h"
 #include "ui/colours.h"
 
 dns_request_rec* dns_queue;
@@ -41,14 +40,15 @@ void status_format(int id, const char* a, const char* b = nullptr) {
   status_show(text);
 }
 
-// The requesters above this floor, by kind (DCC get, chat and send).
-dns_result_handler dcc_get_handler, dcc_chat_handler, dcc_send_handler;
+// The requesters above this floor, by kind (DCC get, chat and send, script sockets).
+dns_result_handler dcc_get_handler, dcc_chat_handler, dcc_send_handler, socket_handler;
 
 dns_result_handler* handler_of(int kind) {
   switch (kind) {
     case DNS_KIND_DCC_GET: return &dcc_get_handler;
     case DNS_KIND_DCC_CHAT: return &dcc_chat_handler;
     case DNS_KIND_DCC_SEND: return &dcc_send_handler;
+    case DNS_KIND_SOCKET: return &socket_handler;
     default: return nullptr;
   }
 }
@@ -269,7 +269,8 @@ void dns_deliver_result(dns_request_rec* r) {
       firewall_on_lookup(r->owner, r->result);
       break;
     case DNS_KIND_SOCKET:
-      sock_on_lookup(r->owner, r->result);
+      // The socket opens or fails in its own words.
+      if (socket_handler) socket_handler(r);
       break;
     case DNS_KIND_DCC_GET:
       if (r->result[0] && dcc_get_handler)

@@ -17,7 +17,7 @@
 #include "irc/ports.h"
 #include "irc/server.h"
 #include "irc/service_socket.h"
-#include "script/userhost.h"
+#include "irc/user_hooks.h"
 #include "ui/colours.h"
 #include "ui/window.h"
 
@@ -267,8 +267,10 @@ int finger_request(const char* target, HWND window) {
     // Not known: the server's USERHOST reply gives the address, and the finger starts then.
     if (!server_is_connected(0)) return -1;
     finger_client.target_host[0] = 0;
-    int kind = had_blanks || had_at ? USERHOST_FINGER_HOST : USERHOST_FINGER;
-    return userhost_request(nick, "", "", 0, window, 1, 0, 0, 0, kind, 0) ? 1 : -1;
+    return irc_user_hooks.finger_address &&
+                   irc_user_hooks.finger_address(nick, window, had_blanks || had_at ? 1 : 0)
+               ? 1
+               : -1;
   }
   const char* user_host = strchr(address, '!');
   user_host = user_host ? user_host + 1 : address;

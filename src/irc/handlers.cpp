@@ -19,7 +19,7 @@
 #include "irc/server.h"
 #include "irc/server_features.h"
 #include "irc/text_convert.h"
-#include "script/protect.h"
+#include "irc/user_hooks.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
 #include "ui/event_sounds.h"
@@ -426,7 +426,7 @@ void irc_on_kick(irc_message* m) {
   rec = channel_find(name);
   if (!rec) return;
   if (!is_own(kicker) && _stricmp(kicker, kicked) != 0 && channel_own_operator(rec) &&
-      protect_applies(name, kicked))
+      irc_user_protected(name, kicked))
     send_line("KICK %s %s\n", name, kicker);
   member_left(rec, kicked);
 }

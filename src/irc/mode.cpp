@@ -21,7 +21,7 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
-#include "script/protect.h"
+#include "irc/user_hooks.h"
 #include "ui/colours.h"
 #include "ui/nick_colours.h"
 #include "ui/options.h"
@@ -110,7 +110,7 @@ int channel_apply(irc_message* m, window_rec* channel, const mode_words& mw, int
         channel->mode_requests++;
         send_line("MODE %s\n", channel->name);
       } else if (c == 'o' && !add && m->user_host && !is_own_nick(nick) &&
-                 !is_own_nick(setter) && was_operator && protect_applies(channel->name, nick)) {
+                 !is_own_nick(setter) && was_operator && irc_user_protected(channel->name, nick)) {
         send_line("MODE %s -o %s\n", channel->name, setter);
       }
       continue;

@@ -32,9 +32,8 @@
 #include "irc/parser.h"
 #include "irc/server.h"
 #include "irc/server_features.h"
+#include "irc/user_hooks.h"
 #include "irc/text_convert.h"
-#include "remote/play.h"
-#include "script/userhost.h"
 #include "ui/address_book.h"
 #include "ui/colours.h"
 #include "ui/lock.h"
@@ -342,7 +341,7 @@ const char* on_userhost(irc_message* m, int trailing, char* text, size_t size, i
     count++;
     userhost_entry(entry);
   }
-  *asked = userhost_reply(count ? reply : "");
+  *asked = irc_user_hooks.userhost_reply ? irc_user_hooks.userhost_reply(count ? reply : "") : 0;
   if (count) return nullptr;
   str_copy(text, "userhost: no such user", size);
   return text;
@@ -911,7 +910,7 @@ void irc_on_numeric(irc_message* m) {
       if (has(3)) {
         if (n == 401) {
           notify_nick_absent(m->tokens[3]);
-          play_stop_nick(m->tokens[3]);
+          if (irc_user_hooks.play_stop_nick) irc_user_hooks.play_stop_nick(m->tokens[3]);
           if (address_book_whois_reply(m)) show = 0;
         }
         window_rec* query = window_find_by_name(m->tokens[3]);
