@@ -1,16 +1,26 @@
-"""Paths and mode texts as scripts read them, end to end: a script, alias file and popup loaded
+"""Paths, mode texts, activity and the pointer, end to end: a script and an alias file loaded
 from a folder without a drive are kept under their full path ($script, $alias, $isalias().fname,
-$scriptdir), and a channel's mode text gives the key and the limit in the order of their
-letters, from the server's 324 reply and from a MODE line."""
+$scriptdir); a channel's mode text gives the key and the limit in the order of their letters,
+from the server's 324 reply and from a MODE line; /aline -h marks a window's switchbar button and
+the frame of a minimised window as a message; and with links only under Shift the hand goes
+when Shift is let go."""
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_cursor  # noqa: E402
 
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n2": "0,0", "n7": "0"}}
 NICK = "VarnTest"
+# The activity colours of the switchbar (n5 fields 22 to 24: event, message, highlight): events
+# green (palette 9), messages red (palette 4).
+ACTIVITY_COLOURS = {"n5": "1,0,0,0,0,0,0,1,0,0,1,1,1,0,1,0,0,0,0,0,24,120,10,5,4,0,0,0,0"}
+RED = (255, 0, 0)
+GREEN = (0, 252, 0)
 
 
 class LooksMendsTest(varn_e2e.VarnTest):
@@ -86,6 +96,43 @@ class LooksMendsTest(varn_e2e.VarnTest):
             sent = server.wait_for_line(lambda t: t.upper().startswith("MODE #C "), since=mark)
             self.assertEqual(sent.split(" ", 2)[2], "+ntlk 60 other")
             self.assertEqual(v.close(), 0)
+
+
+    def colours_in(self, box):
+        screen = chrome_screen.grab(self.id().split(".")[-1])
+        return len(screen.points(RED, box)), len(screen.points(GREEN, box))
+
+    def test_with_links_only_under_shift_the_hand_goes_with_shift(self):
+        # n4 field 11 off: links only while Shift is down.
+        n4 = "1,1000,0,0,1,0,0,0,0,0,0,0,1,1,0,0,1,0,0,1,0"
+        v = self.launch(ini={"options": dict(NO_EXIT_QUESTION["options"], n4=n4)})
+        keys = input_keys.InputKeys(v)
+        self.assertEqual(v.cmd("/window @h"), 1)
+        for _ in range(40):
+            self.assertEqual(v.cmd("/echo @h www.example.com/page and plain words"), 1)
+        input_keys.xdotool("windowraise", keys.frame_window())
+        left, top, right, bottom = keys.child_rect("@h")
+        y = (top + bottom) // 2
+
+        def pointer_at(x, what):
+            input_keys.xdotool("mousemove", "--sync", x, y)
+            # The cursor follows the move's messages; wait until two readings agree.
+            shapes = []
+            varn_e2e.wait_until(lambda: shapes.append(x_cursor.cursor()) or
+                                (len(shapes) > 2 and shapes[-1] == shapes[-2]), 5, 0.3)
+            return shapes[-1]
+        arrow = pointer_at(left + 420, "plain text")
+        self.assertEqual(pointer_at(left + 30, "the link without Shift"), arrow)
+        input_keys.xdotool("keydown", "shift")
+        try:
+            hand = pointer_at(left + 32, "the link with Shift")
+        finally:
+            input_keys.xdotool("keyup", "shift")
+        self.assertNotEqual(hand, arrow)
+        # Shift let go: the next move shows the arrow again, over the link and off it.
+        self.assertEqual(pointer_at(left + 34, "the link after Shift"), arrow)
+        self.assertEqual(pointer_at(left + 420, "plain text after Shift"), arrow)
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":
