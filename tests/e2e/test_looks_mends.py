@@ -102,6 +102,30 @@ class LooksMendsTest(varn_e2e.VarnTest):
         screen = chrome_screen.grab(self.id().split(".")[-1])
         return len(screen.points(RED, box)), len(screen.points(GREEN, box))
 
+    def test_aline_h_marks_a_message_and_the_frame_of_a_minimised_window(self):
+        v = self.launch(ini={"options": dict(NO_EXIT_QUESTION["options"], **ACTIVITY_COLOURS)})
+        for name in ("@other", "@min", "@open"):
+            self.assertEqual(v.cmd("/window %s" % name), 1)
+        self.assertEqual(v.cmd("/window -n @min"), 1)
+        self.assertEqual(v.cmd("/window -a @open"), 1)
+        # The active window is not marked.
+        self.assertEqual(self.value(v, "$active"), "@open")
+        self.assertEqual(v.cmd("/aline -h @open a line"), 1)
+        self.assertEqual(v.cmd("/aline -h @min a line"), 1)
+        self.assertEqual(v.cmd("/window -a @other"), 1)
+        self.assertEqual(self.value(v, "$active"), "@other")
+        minimised = [c["rect"] for c in v.info()[1] if c["title"] == "@min"][0]
+        # The buttons in the order the windows were made, the Status window's first.
+        buttons = {"@min": chrome_screen.switchbar_button(v, 2),
+                   "@open": chrome_screen.switchbar_button(v, 3)}
+        red, green = self.colours_in(minimised)
+        v.screenshot("activity")
+        self.assertGreater(red, 20, "no red frame round @min (green %d)" % green)
+        self.assertEqual(green, 0)
+        self.assertGreater(self.colours_in(buttons["@min"])[0], 5, "@min's label is not red")
+        self.assertEqual(self.colours_in(buttons["@open"]), (0, 0))
+        self.assertEqual(v.close(), 0)
+
     def test_with_links_only_under_shift_the_hand_goes_with_shift(self):
         # n4 field 11 off: links only while Shift is down.
         n4 = "1,1000,0,0,1,0,0,0,0,0,0,0,1,1,0,0,1,0,0,1,0"
