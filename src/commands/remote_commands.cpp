@@ -81,14 +81,18 @@ const char* switch_of(char** argv) {
   return argv[1] && argv_is_switch(argv[1]) ? argv_word(argv[1]) : "";
 }
 
-// The file name of argv[index] (quotes allowed), made absolute in the program folder when it
-// has no folder. 0 when there is none.
+// The file name of argv[index] (quotes allowed) as a full path: in the program folder when it
+// has no folder, and a folder without a drive ("sub\w.vrn", "..\w.vrn") completed from the
+// current folder, as opening the file would. 0 when there is none.
 int file_argument(char** argv, int index, char* out) {
   char name[MAX_PATH];
   if (argv_quoted_token(argv, index, name, sizeof name, 0) < 0) return 0;
   const char* word = argv_word(name);
   if (!word[0]) return 0;
   path_compose_default(out, word);
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(out, sizeof full, full, nullptr);
+  if (length > 0 && length < sizeof full) str_copy(out, full, MAX_PATH);
   return 1;
 }
 

@@ -23,6 +23,7 @@
 #include "script/command.h"
 #include "script/id_window.h"
 #include "ui/colours.h"
+#include "ui/hotlink.h"
 #include "ui/msgflash.h"
 #include "ui/switchbar.h"
 #include "ui/text_mark.h"
@@ -163,11 +164,6 @@ void list_select(HWND box, int index, int keep_others) {
   if (!keep_others) SendMessageA(box, LB_SETSEL, FALSE, -1);
   SendMessageA(box, LB_SETSEL, TRUE, index);
   SendMessageA(box, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
-}
-
-void activity_mark(window_rec* rec, int message) {
-  rec->activity = static_cast<unsigned char>(window_activity_next(rec->activity, 0, message));
-  switchbar_refresh(rec->hwnd);
 }
 
 }  // namespace
@@ -789,8 +785,9 @@ int cmd_aline(HWND window, char** argv, char* a, char*, int code) {
     // r: show the end of the buffer after the change.
     buffer_changed(rec, at_end || argv_switch_has(request.group, 'r'));
   }
-  // h: the switchbar shows activity; with m it counts as a message.
-  if (argv_switch_has(request.group, 'h')) activity_mark(rec, argv_switch_has(request.group, 'm'));
+  // h: the window shows activity as a message (unless it is active or marked already), and
+  // a minimised window its frame.
+  if (argv_switch_has(request.group, 'h')) switchbar_mark_activity(rec->hwnd);
   return 1;
 }
 

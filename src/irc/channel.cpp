@@ -10,6 +10,7 @@
 #include "core/util.h"
 #include "core/window_rec.h"
 #include "irc/ial.h"
+#include "irc/mode.h"
 #include "irc/server_features.h"
 #include "ui/nicklist.h"
 
@@ -38,17 +39,13 @@ void channel_title_modes(const window_rec* rec, char* out, size_t size) {
   if (!size) return;
   out[0] = 0;
   if (!rec) return;
-  str_copy(out, rec->channel_text1, size);
-  if (!option_get(OPT_HIDE_CHANNEL_KEY) || !rec->channel_text2[0]) return;
-  // The mode text is "+letters", the limit when "l" is set, then the key when "k" is set.
-  size_t letters = strcspn(out, " ");
-  const char* k = static_cast<const char*>(memchr(out, 'k', letters));
-  size_t key_length = strlen(rec->channel_text2);
-  size_t length = strlen(out);
-  if (!k || length < letters + 1 + key_length) return;
-  char* key = out + length - key_length;
-  if (key[-1] != ' ' || strcmp(key, rec->channel_text2) != 0) return;
-  key[-1] = 0;
+  if (!option_get(OPT_HIDE_CHANNEL_KEY) || !rec->channel_text2[0]) {
+    str_copy(out, rec->channel_text1, size);
+    return;
+  }
+  char letters[sizeof rec->channel_text1];
+  channel_mode_letters(rec, letters, sizeof letters);
+  channel_mode_text_build(rec, letters, 0, out, size);
 }
 
 }  // namespace

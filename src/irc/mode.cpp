@@ -215,21 +215,26 @@ void channel_mode_letters(const window_rec* channel, char* out, size_t size) {
   out[n] = 0;
 }
 
+void channel_mode_text_build(const window_rec* channel, const char* letters, int with_key,
+                             char* out, size_t size) {
+  if (!size) return;
+  out[0] = 0;
+  if (!channel || !letters || !letters[0]) return;
+  snprintf(out, size, "+%s", letters);
+  // The parameters follow their letters' order, as a server writes them.
+  for (const char* p = letters; *p; p++) {
+    size_t n = strlen(out);
+    if (*p == 'l' && channel->channel_limit > 0)
+      snprintf(out + n, size - n, " %d", channel->channel_limit);
+    else if (*p == 'k' && with_key && channel->channel_text2[0])
+      snprintf(out + n, size - n, " %s", channel->channel_text2);
+  }
+}
+
 void channel_mode_text_set(window_rec* channel, const char* letters) {
   if (!channel) return;
   char text[sizeof channel->channel_text1];
-  if (!letters || !letters[0]) {
-    channel->channel_text1[0] = 0;
-    return;
-  }
-  snprintf(text, sizeof text, "+%s", letters);
-  size_t n = strlen(text);
-  int limit = channel->channel_limit;
-  if (letters && strchr(letters, 'l') && limit > 0)
-    snprintf(text + n, sizeof text - n, " %d", limit);
-  n = strlen(text);
-  if (letters && strchr(letters, 'k') && channel->channel_text2[0])
-    snprintf(text + n, sizeof text - n, " %s", channel->channel_text2);
+  channel_mode_text_build(channel, letters, 1, text, sizeof text);
   memcpy(channel->channel_text1, text, sizeof text);
 }
 

@@ -22,10 +22,13 @@ constexpr int CHANNEL_KEY_MAX = 90;
 // The letters of a channel's mode text (channel_text1 up to its first blank, without "+")
 // into out (size bytes).
 void channel_mode_letters(const window_rec* channel, char* out, size_t size);
-// Rebuilds channel_text1 from the letters: "+" and the letters, then " %d" with the limit
-// when "l" is set and " %s" with the key when "k" is set and the key is known; "" when no
-// letter is set.
+// Rebuilds channel_text1 from the letters: "+" and the letters, then, in the order of their
+// letters, " %d" with the limit when "l" is set and " %s" with the key when "k" is set and
+// the key is known; "" when no letter is set.
 void channel_mode_text_set(window_rec* channel, const char* letters);
+// The same text into out (size bytes), leaving the key out when with_key is 0.
+void channel_mode_text_build(const window_rec* channel, const char* letters, int with_key,
+                             char* out, size_t size);
 // Puts a letter into (add 1) or out of (add 0) a letter set of size bytes. 1 when it changed.
 int mode_letter_set(char* letters, size_t size, int letter, int add);
 

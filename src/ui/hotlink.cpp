@@ -408,7 +408,12 @@ int hotlink_char_at(const window_rec* rec, const line_list* piece, int left, int
 // ---------------------------------------------------------------- the mouse
 
 int hotlink_mouse(HWND window, LPARAM position, int action) {
-  if (!hotlinks_always && GetKeyState(VK_SHIFT) >= 0) return 0;
+  if (!hotlinks_always && GetKeyState(VK_SHIFT) >= 0) {
+    // Links need Shift: with it up the pointer is over none, and a hand shown while it was
+    // down goes at the next move.
+    hotlink_hits = 0;
+    return 0;
+  }
   if (hotlink_busy) return 0;
   hotlink_busy = 1;
   hotlink_hits = 0;

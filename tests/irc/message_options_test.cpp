@@ -275,7 +275,9 @@ TEST_F(MessageOptions, TheChannelKeyIsLeftOutOfTheTitleWhenHidden) {
       {"+k secret", 0, "[+k secret]"},
       {"+k secret", 1, "[+k]"},
       {"+kl secret 10", 1, "[+kl 10]"},
-      {"+kl secret 10", 0, "[+kl 10 secret]"},
+      {"+kl secret 10", 0, "[+kl secret 10]"},
+      {"+lk 10 secret", 0, "[+lk 10 secret]"},
+      {"+lk 10 secret", 1, "[+lk 10]"},
       {"+l 10", 1, "[+l 10]"},
   };
   for (const auto& c : cases) {
