@@ -1176,12 +1176,16 @@ void editor_open(int view) {
     script_reload_observer = editor_reload_observer;
     editor_desktop_apply();
     placement_restore(dialog);
+    editor_layout();
+    // Shown before its text goes in: a big file fills in blocks with the editor in view (and
+    // the program answering), where it used to stay hidden until the whole text was in.
+    ShowWindow(dialog, SW_SHOW);
     view_show(view);
+    if (editor_dialog != dialog) return;   // closed while its text went in
     switching = 1;
     paged_dialog_set_page(GetDlgItem(dialog, PAGED_LIST_ID), view);
     switching = 0;
     editor_layout();
-    ShowWindow(dialog, SW_SHOW);
   } else if (view != shown_view) {
     if (editor_tab_switch(view)) {
       switching = 1;
