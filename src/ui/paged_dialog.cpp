@@ -223,6 +223,8 @@ int paged_dialog_row_index(HWND dialog, int row) {
   return data == LB_ERR ? -1 : static_cast<int>(data);
 }
 
+int paged_dialog_is_paged(HWND dialog) { return dialog && state_of(dialog) ? 1 : 0; }
+
 void paged_dialog_toggle(HWND dialog, int index) {
   paged_state* s = state_of(dialog);
   if (!s || index < 0 || index >= s->count || !is_category(s->table[index])) return;
