@@ -412,7 +412,7 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
 
 
-    def test_ctrl_tab_steps_through_the_category_rows(self):
+    def test_ctrl_tab_steps_through_the_category_rows_and_left_goes_up(self):
         v = self.start()
         keys = input_keys.InputKeys(v)
         keys.focus_editbox("Status")
@@ -428,6 +428,13 @@ class OptionsDialog(varn_e2e.VarnTest):
                 self.fail("selected %r, expected %r" % (self.rows(v)[0], rows[row]))
         # The next row, back again, and from the first row round to the last; the last
         # row's page is shown.
+        keys.key("ctrl+Tab")
+        on_row(first + 1)
+        keys.key("ctrl+Tab")
+        on_row(first + 2)
+        # Left on a row under a category goes up to the category's row.
+        keys.key("Left")
+        on_row(first)
         keys.key("ctrl+Tab")
         on_row(first + 1)
         keys.key("ctrl+shift+Tab")
