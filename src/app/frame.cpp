@@ -354,6 +354,11 @@ LRESULT CALLBACK frame_window_proc(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam);
+      // The "&Position" entries sit in a drop-down of the system menu, which may deliver
+      // them as menu commands rather than system commands.
+      if (HIWORD(wParam) == 0 && lParam == 0 &&
+          (id == SYSCMD_FORGET || id == SYSCMD_RESET || id == SYSCMD_REMEMBER))
+        return frame_system_command(window, id) ? 0 : frame_default(window, message, wParam, lParam);
       if (frame_post_key_command(id)) return 0;
       if (list_window_command(active_window, id)) return 0;
       if (frame_menu_command(window, wParam, lParam)) return 0;

@@ -999,24 +999,27 @@ void dcc_chat_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+int dcc_chat_close_event(HWND window, dcc_chat_rec* chat) {
+  window_rec* rec = window ? window_find_by_hwnd(window) : nullptr;
+  if (!rec) return 0;
+  if (rec->closing) return 1;
+  rec->closing = 1;
+  if (!remote_enabled()) return 1;
+  HWND saved_window = event_window;
+  dcc_chat_rec* saved_chat = dcc_chat_current;
+  event_window = window;
+  dcc_chat_current = chat;
+  window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 1);
+  if (window_find_by_hwnd(window) && (!chat || dcc_chat_is_valid(chat)))
+    window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 0);
+  event_window = saved_window;
+  dcc_chat_current = saved_chat && dcc_chat_is_valid(saved_chat) ? saved_chat : nullptr;
+  return window_find_by_hwnd(window) ? 1 : 0;
+}
+
 int dcc_chat_window_closing(HWND window, window_rec* rec) {
   dcc_chat_rec* chat = dcc_chat_find(rec->name);
-  int still_there = 1;
-  if (!rec->closing) {
-    rec->closing = 1;
-    if (remote_enabled()) {
-      HWND saved_window = event_window;
-      dcc_chat_rec* saved_chat = dcc_chat_current;
-      event_window = window;
-      dcc_chat_current = chat;
-      window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 1);
-      if (window_find_by_hwnd(window) && (!chat || dcc_chat_is_valid(chat)))
-        window_event_raise(nullptr, "CLOSE", EVENT_CLOSE, 0);
-      event_window = saved_window;
-      dcc_chat_current = saved_chat && dcc_chat_is_valid(saved_chat) ? saved_chat : nullptr;
-      still_there = window_find_by_hwnd(window) ? 1 : 0;
-    }
-  }
+  int still_there = dcc_chat_close_event(window, chat);
   if (chat && dcc_chat_is_valid(chat)) dcc_chat_free(chat);
   return still_there;
 }

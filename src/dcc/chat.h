@@ -89,6 +89,9 @@ void dcc_chat_free(dcc_chat_rec* rec);
 // A chat or file-server window is asked to close: CLOSE is raised once with its chat current
 // (the second phase only while the window and the chat are there), and the chat ends. 0 when
 // a handler closed the window already.
+// Raises CLOSE for a chat or file-server window once (the window is marked closing), with
+// its chat current; 1 when the window still exists afterwards.
+int dcc_chat_close_event(HWND window, dcc_chat_rec* chat);
 int dcc_chat_window_closing(HWND window, window_rec* rec);
 void dcc_chat_connect(dcc_chat_rec* rec);
 // Ends the connection of a chat (the window and the record stay).

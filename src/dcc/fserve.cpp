@@ -458,10 +458,13 @@ void fserve_idle_tick() {
       return;
     }
     if (action == FSERVE_IDLE_CLOSE) {
+      HWND window = rec->window;
+      // CLOSE comes first; its handler may end the session itself.
+      dcc_chat_close_event(window, rec);
+      if (!dcc_chat_is_valid(rec)) return;
       char line[TEXT_MAX];
       snprintf(line, sizeof line, string_table_get(STR_DCC_FSERVE_TIMED_OUT), rec->nick);
       dcc_status_print(line);
-      HWND window = rec->window;
       dcc_chat_close(rec);
       if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
       return;

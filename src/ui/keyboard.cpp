@@ -13,6 +13,7 @@
 #include "ui/child_window.h"
 #include "ui/colour_popup.h"
 #include "ui/completion.h"
+#include "ui/paged_dialog.h"
 #include "ui/switchbar.h"
 
 int hook_last_key;
@@ -81,6 +82,26 @@ bool in_editor(HWND focus) {
 }
 
 window_rec* target_record() { return hook_target ? window_find_by_hwnd(hook_target) : nullptr; }
+
+// Ctrl+Tab and Ctrl+Shift+Tab in a dialog with a category list: the next or the previous
+// row's page. False when the focus is in no such dialog.
+bool category_list_step(bool fresh, bool back) {
+  HWND dialog = hook_focus ? GetAncestor(hook_focus, GA_ROOT) : nullptr;
+  HWND list = dialog ? GetDlgItem(dialog, PAGED_LIST_ID) : nullptr;
+  if (!list || !paged_dialog_is_paged(dialog)) return false;
+  if (!fresh) return true;
+  int rows = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  if (rows <= 0) return true;
+  LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  int row = selected == LB_ERR ? -1 : static_cast<int>(selected);
+  if (back)
+    row = row <= 0 ? (rows - 1 < 50 ? rows - 1 : 50) : row - 1;
+  else
+    row = row + 1 >= rows ? 0 : row + 1;
+  int index = paged_dialog_row_index(dialog, row);
+  if (index >= 0) paged_dialog_set_page(list, index);
+  return true;
+}
 
 bool in_editbox(const window_rec* rec) { return rec && rec->editbox && hook_focus == rec->editbox; }
 bool in_listbox(const window_rec* rec) { return rec && rec->listbox && hook_focus == rec->listbox; }
@@ -234,6 +255,7 @@ LRESULT key_down(int key, unsigned flags) {
       }
       return SWALLOW;
     case VK_TAB:
+      if (ctrl && category_list_step(fresh, shift)) return SWALLOW;
       if (!rec) return 0;
       if (ctrl) {
         if (rec->type == WINDOW_CHANNEL && rec->editbox && rec->listbox) {

@@ -223,6 +223,8 @@ int paged_dialog_row_index(HWND dialog, int row) {
   return data == LB_ERR ? -1 : static_cast<int>(data);
 }
 
+int paged_dialog_is_paged(HWND dialog) { return dialog && state_of(dialog) ? 1 : 0; }
+
 void paged_dialog_toggle(HWND dialog, int index) {
   paged_state* s = state_of(dialog);
   if (!s || index < 0 || index >= s->count || !is_category(s->table[index])) return;
@@ -360,6 +362,15 @@ int paged_dialog_key(HWND dialog, int key) {
   if (!s || !list) return -1;
   LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
   int index = row == LB_ERR ? -1 : paged_dialog_row_index(dialog, static_cast<int>(row));
+  if (index >= 0 && index < s->count && key == VK_LEFT && (s->table[index].state & PAGE_UNDER)) {
+    // Left on a row under a category goes up to the category's row.
+    for (int k = index - 1; k >= 0; k--)
+      if (is_category(s->table[k])) {
+        paged_dialog_set_page(list, k);
+        return -2;
+      }
+    return -1;
+  }
   if (index < 0 || !is_category(s->table[index])) return -1;
   bool collapsed = s->table[index].state == PAGE_COLLAPSED;
   bool flip = key == VK_SPACE || key == VK_RETURN || (collapsed && (key == VK_RIGHT || key == VK_ADD)) ||

@@ -56,6 +56,8 @@ void paged_dialog_list_fill(HWND dialog);
 void paged_dialog_toggle(HWND dialog, int index);
 // The table index of a list row, -1 for none.
 int paged_dialog_row_index(HWND dialog, int row);
+// 1 when the dialog is a paged dialog (its category list was laid out by paged_dialog_init).
+int paged_dialog_is_paged(HWND dialog);
 
 // Shows the page selected in the list (beeps and changes nothing when none is selected).
 void paged_dialog_show_page(HWND dialog, int show, options_page_rec* table, int* current);

@@ -118,6 +118,34 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(peer.closed)
             self.assertEqual(0, v.close())
 
+    def test_idle_file_server_raises_close_before_it_reports_the_time_out(self):
+        # An idle limit of 10 seconds (below 30: no warning). CLOSE runs first, while the
+        # session is still there; then the time-out is reported and the window closed.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={8: 10})
+            script = os.path.join(v.folder, "fsclose.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("on *:CLOSE:!:echo -s close event for $nick $fserv($nick).status\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            self.cmd(v, "/fserve bob 1 %s" % wine_path(v.folder))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            port = int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1))
+            peer = dcc_peers.ChatPeer()
+            peer.connect(port)
+            peer.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
+            self.wait_shown(v, STATUS, "Fileserver to bob timed out", timeout=60)
+            status = self.lines(v, STATUS)
+            event = [i for i, l in enumerate(status) if "close event for bob" in l]
+            report = [i for i, l in enumerate(status) if "Fileserver to bob timed out" in l]
+            self.assertEqual(1, len(event), "\n".join(status[-15:]))
+            self.assertLess(event[0], report[0], "\n".join(status[-15:]))
+            self.assertIn("close event for bob active", status[event[0]])
+            self.assertFalse(any("Closing Idle" in l for l in peer.lines))
+            varn_e2e.wait_until(lambda: peer.closed, 20)
+            self.assertTrue(peer.closed)
+            peer.close()
+            self.assertEqual(0, v.close())
+
     def chat_with_bob(self, server, extra=None):
         """The program with a chat from bob open, CHAT counting its lines into %chats and
         the length of the last one into %chatlen; the program and the peer."""

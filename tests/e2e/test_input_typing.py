@@ -120,6 +120,41 @@ class TypingTest(varn_e2e.VarnTest):
         self.assertEqual(expected, bells.count())
         self.assertEqual(v.close(), 0)
 
+    def test_position_entries_of_the_frame_system_menu(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+
+        def stored():
+            ini = varn_e2e.read_ini(v.ini)
+            main = ini.get("windows", "main") if ini.has_option("windows", "main") else None
+            n5 = ini.get("options", "n5") if ini.has_option("options", "n5") else ""
+            return main, n5.split(",")[0]
+
+        def frame_rect():
+            return v.info()[0]["rect"]
+
+        # Position > Remember: the flag is saved and so is the frame's placement.
+        left, top, right, bottom = frame_rect()
+        keys.key("alt+space", "p", "Down", "Return")
+        placement = "%d,%d,%d,%d,0" % (left, right - left, top, bottom - top)
+        if not varn_e2e.wait_until(lambda: (stored()[0] or "").startswith(placement)
+                                   and stored()[1] == "1", 15):
+            self.fail("after Remember: %r, expected %r and the flag 1" % (stored(), placement))
+        # Moved away, Position > Reset puts the frame back where it was remembered.
+        input_keys.xdotool("windowmove", "--sync", keys.frame_window(), 40, 30)
+        self.assertTrue(varn_e2e.wait_until(lambda: frame_rect()[0] != left, 15))
+        keys.focus_editbox("Status")
+        keys.key("alt+space", "p", "Return")
+        if not varn_e2e.wait_until(lambda: frame_rect() == [left, top, right, bottom], 15):
+            self.fail("after Reset the frame is at %r, expected %r"
+                      % (frame_rect(), [left, top, right, bottom]))
+        # Position > Forget clears the flag.
+        keys.key("alt+space", "p", "Down", "Down", "Return")
+        if not varn_e2e.wait_until(lambda: stored()[1] == "0", 15):
+            self.fail("after Forget: %r" % (stored(),))
+        self.assertEqual(v.close(), 0)
+
     def join_with_peer(self, server, peer):
         """The peer in the channel, then the program joined there with the keyboard in the
         channel's editbox. The program and its keys."""

@@ -412,6 +412,42 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
 
 
+    def test_ctrl_tab_steps_through_the_category_rows_and_left_goes_up(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.key("alt+o")
+        self.dialog(v, "wait")
+        selected, rows = self.rows(v)
+        self.assertEqual("Connect", selected)
+        first = rows.index(selected)
+        last = min(len(rows) - 1, 50)
+
+        def on_row(row):
+            if not varn_e2e.wait_until(lambda: self.rows(v)[0] == rows[row], 15):
+                self.fail("selected %r, expected %r" % (self.rows(v)[0], rows[row]))
+        # The next row, back again, and from the first row round to the last; the last
+        # row's page is shown.
+        keys.key("ctrl+Tab")
+        on_row(first + 1)
+        keys.key("ctrl+Tab")
+        on_row(first + 2)
+        # Left on a row under a category goes up to the category's row.
+        keys.key("Left")
+        on_row(first)
+        keys.key("ctrl+Tab")
+        on_row(first + 1)
+        keys.key("ctrl+shift+Tab")
+        on_row(first)
+        for _ in range(first + 1):
+            keys.key("ctrl+shift+Tab")
+        on_row(last)
+        keys.key("ctrl+Tab")
+        on_row(0)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(0, v.close())
+
 class OptionsIrcPages(varn_e2e.VarnTest):
     """The IRC, Options (IRC), Sounds, Requests and DCC pages: every control takes input,
     shows its setting and keeps the change in varn.ini."""
