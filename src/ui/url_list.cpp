@@ -815,10 +815,11 @@ void url_view(const char* address) {
     sound_beep(0);
     return;
   }
-  if (url_is_mail_address(address))
+  if (url_is_mail_address(address)) {
     if (browser_hooks.mail_open) browser_hooks.mail_open(address);
-  else
+  } else {
     open_url(address, 0);
+  }
 }
 
 // ---------------------------------------------------------------- the window's commands

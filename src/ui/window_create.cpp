@@ -34,7 +34,7 @@ window_kind_rec window_kinds[WINDOW_TYPE_COUNT];
 
 const window_kind_rec& window_kind_of(const window_rec* rec) {
   static const window_kind_rec none = {};
-  return rec && rec->type >= 0 && rec->type < WINDOW_TYPE_COUNT ? window_kinds[rec->type] : none;
+  return rec && rec->type < WINDOW_TYPE_COUNT ? window_kinds[rec->type] : none;
 }
 
 namespace {
