@@ -32,6 +32,8 @@ PAGE_FRAME, DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST = 105, 589, 602
 # The scroll bar of a page taller than the frame.
 PAGE_SCROLL = 106
 DCC_IGNORE_BACK = 600
+DCC_IGNORE_LIST = 596
+WS_VSCROLL, WS_HSCROLL = 0x00200000, 0x00100000
 ID["DCC_FOLDERS_LIST"] = DCC_FOLDERS_FIRST   # the page walker looks its controls up here
 
 
@@ -578,21 +580,30 @@ class EveryPage(Pages):
         self.open_options(v)
         frame = self.rect(v, PAGE_FRAME)
         pages = []
+        faults = []
         for label in self.walk(v):
             pages.append((label, self.shown(v)))
             v.screenshot("page-%02d-%s" % (len(pages), label.replace(" ", "_")))
             if label == "Folders":
-                # The rules list scrolls sideways far enough to show the long folder whole.
+                # The rules list scrolls sideways far enough to show the long folder whole,
+                # and shows the bar to do it with; the file-type list, longer than it is
+                # high, keeps its own scroll bar.
                 extent, width, widest = [int(x) for x in self.dialog(
                     v, "extent", DCC_FOLDERS_FIRST, 8, "MS Sans Serif")[0].split()]
                 self.assertGreater(widest, width)
-                self.assertGreaterEqual(extent, widest)
+                shown = pages[-1][1]
+                if extent < widest:
+                    faults.append("Folders: the rules list scrolls %d of %d" % (extent, widest))
+                if not shown[DCC_FOLDERS_FIRST][1] & WS_HSCROLL:
+                    faults.append("Folders: the rules list has no horizontal scroll bar")
+                self.assertGreater(len(self.list_rows(v, DCC_IGNORE_LIST)), 5)
+                if not shown[DCC_IGNORE_LIST][1] & WS_VSCROLL:
+                    faults.append("Folders: the file-type list has no scroll bar")
         self.assertGreater(len(pages), 20)
         # The controls shown on every page are the dialog's own (the list, the frame, the
         # buttons); the rest are the page's.
         common = set.intersection(*(set(shown) for label, shown in pages))
         fl, ft, fr, fb = frame
-        faults = []
         for label, shown in pages:
             own = {i: c for i, c in shown.items() if i not in common and i != PAGE_SCROLL}
             self.assertTrue(own, label)
