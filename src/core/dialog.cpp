@@ -2,6 +2,7 @@
 #include "core/dialog_countdown.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/app.h"
 #include "core/layout.h"
@@ -62,6 +63,23 @@ namespace {
 HWND copy_target;
 int copy_done;
 
+// The scroll bars each control of the hidden dialog was created with: a list box drops them
+// from its style while it has nothing to scroll, and its copy must get them back.
+struct created_scroll_rec {
+  HWND window;
+  DWORD bars;
+};
+std::vector<created_scroll_rec> created_scroll;
+
+LRESULT CALLBACK note_created(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) {
+    const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lparam)->lpcs;
+    DWORD bars = static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL);
+    if (bars) created_scroll.push_back({reinterpret_cast<HWND>(wparam), bars});
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 void copy_controls(HWND dialog) {
   // The copies take the target's font: the template's own dies with the hidden dialog.
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(copy_target, WM_GETFONT, 0, 0));
@@ -75,6 +93,8 @@ void copy_controls(HWND dialog) {
     char text[TEXT_MAX] = "";
     if (length < static_cast<int>(sizeof text)) GetWindowTextA(control, text, sizeof text);
     DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+    for (const created_scroll_rec& c : created_scroll)
+      if (c.window == control) style |= c.bars;
     DWORD ex_style = static_cast<DWORD>(GetWindowLongA(control, GWL_EXSTYLE));
     int id = GetDlgCtrlID(control);
     RECT r;
@@ -130,10 +150,14 @@ int dialog_copy_template(HWND target, int id) {
   copy_target = target;
   copy_done = 0;
   HWND hidden = nullptr;
+  created_scroll.clear();
+  HHOOK hook = SetWindowsHookExA(WH_CBT, note_created, nullptr, GetCurrentThreadId());
   if (language_module && FindResourceA(language_module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5)))
     hidden = CreateDialogParamA(language_module, MAKEINTRESOURCEA(id), nullptr, copy_dialog_proc, 0);
   if (!hidden)
     hidden = CreateDialogParamA(app_instance, MAKEINTRESOURCEA(id), nullptr, copy_dialog_proc, 0);
+  if (hook) UnhookWindowsHookEx(hook);
+  created_scroll.clear();
   if (hidden) DestroyWindow(hidden);
   copy_target = nullptr;
   return hidden && copy_done ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "dcc/dcc_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,11 +280,25 @@ void folders_list_fill(HWND dialog) {
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
   int stops[1] = {150};
   SendMessageA(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
+  // The list scrolls sideways as far as its widest row reaches, so that a long folder can be
+  // read whole. The tab stop is in quarters of the font's average character width.
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, letters, 52, &size);
+  int tab = MulDiv(stops[0], (size.cx / 26 + 1) / 2, 4);
+  int widest = 0;
   for (const std::string& rule : page_rules) {
     char line[TEXT_MAX * 2];
     dcc_folder_rule_display(rule.c_str(), line, sizeof line);
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    DWORD extent = GetTabbedTextExtentA(dc, line, static_cast<int>(strlen(line)), 1, &tab);
+    widest = std::max(widest, static_cast<int>(LOWORD(extent)));
   }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, widest + 8, 0);
 }
 
 // The rule being edited by the rule dialog.

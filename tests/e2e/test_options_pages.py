@@ -32,6 +32,8 @@ PAGE_FRAME, DCC_FOLDERS_FIRST, DCC_FOLDERS_LAST = 105, 589, 602
 # The scroll bar of a page taller than the frame.
 PAGE_SCROLL = 106
 DCC_IGNORE_BACK = 600
+DCC_IGNORE_LIST = 596
+WS_VSCROLL, WS_HSCROLL = 0x00200000, 0x00100000
 ID["DCC_FOLDERS_LIST"] = DCC_FOLDERS_FIRST   # the page walker looks its controls up here
 
 
@@ -533,6 +535,90 @@ class Looks(Pages):
         self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
         self.assertEqual(self.dialog(v, "checked", DCC_IGNORE_BACK)[0], "1")
         self.assertEqual(self.text(v, DCC_IGNORE_BACK + 1), "10")
+        self.cancel(v)
+
+
+class EveryPage(Pages):
+    # A rule whose folder is far longer than the rules list is wide.
+    LONG_FOLDER = "C:\\" + "\\".join(["downloads of a long folder name %d" % n
+                                         for n in range(4)]) + "\\"
+
+    def shown(self, v):
+        """The dialog's shown controls: id -> (class, style, (left, top, right, bottom))."""
+        controls = {}
+        for line in self.dialog(v, "controls"):
+            if line:
+                id_, cls, style, *rect = line.split()
+                controls[int(id_)] = (cls, int(style, 16), tuple(int(x) for x in rect))
+        return controls
+
+    def walk(self, v):
+        """Clicks every row of the category list in turn, each category opened as it is
+        clicked; yields each row's label once its page is shown."""
+        done = []
+        while True:
+            rows = self.rows(v)[1]
+            row = len(done)
+            if row >= len(rows):
+                return
+            label = rows[row]
+            for attempt in range(2):
+                self.dialog(v, "listclick", LIST, self.rows(v)[1].index(label, row))
+                if varn_e2e.wait_until(lambda: self.rows(v)[0] == label, 15):
+                    break
+            self.assertEqual(self.rows(v)[0], label)
+            # A click on an open category closes it: a second click opens it again.
+            if len(self.rows(v)[1]) < len(rows):
+                self.dialog(v, "listclick", LIST, row)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: len(self.rows(v)[1]) >= len(rows), 15), label)
+            done.append(label)
+            yield label
+
+    def test_every_page_lies_inside_its_frame_and_no_two_controls_overlap(self):
+        v = self.start({"extensions": {"n0": "*.txtEXTDIR:" + self.LONG_FOLDER}})
+        self.open_options(v)
+        frame = self.rect(v, PAGE_FRAME)
+        pages = []
+        faults = []
+        for label in self.walk(v):
+            pages.append((label, self.shown(v)))
+            v.screenshot("page-%02d-%s" % (len(pages), label.replace(" ", "_")))
+            if label == "Folders":
+                # The rules list scrolls sideways far enough to show the long folder whole,
+                # and shows the bar to do it with; the file-type list, longer than it is
+                # high, keeps its own scroll bar.
+                extent, width, widest = [int(x) for x in self.dialog(
+                    v, "extent", DCC_FOLDERS_FIRST, 8, "MS Sans Serif")[0].split()]
+                self.assertGreater(widest, width)
+                shown = pages[-1][1]
+                if extent < widest:
+                    faults.append("Folders: the rules list scrolls %d of %d" % (extent, widest))
+                if not shown[DCC_FOLDERS_FIRST][1] & WS_HSCROLL:
+                    faults.append("Folders: the rules list has no horizontal scroll bar")
+                self.assertGreater(len(self.list_rows(v, DCC_IGNORE_LIST)), 5)
+                if not shown[DCC_IGNORE_LIST][1] & WS_VSCROLL:
+                    faults.append("Folders: the file-type list has no scroll bar")
+        self.assertGreater(len(pages), 20)
+        # The controls shown on every page are the dialog's own (the list, the frame, the
+        # buttons); the rest are the page's.
+        common = set.intersection(*(set(shown) for label, shown in pages))
+        fl, ft, fr, fb = frame
+        for label, shown in pages:
+            own = {i: c for i, c in shown.items() if i not in common and i != PAGE_SCROLL}
+            self.assertTrue(own, label)
+            for i, (cls, style, (l, t, r, b)) in own.items():
+                if not (fl <= l and r <= fr and ft <= t and b <= fb):
+                    faults.append("%s: control %d at %s outside the frame %s" % (
+                        label, i, (l, t, r, b), frame))
+            # A group box holds the controls inside it; any other two must not meet.
+            plain = sorted((i, rect) for i, (cls, style, rect) in own.items()
+                           if not (cls.lower() == "button" and style & 0xF == 7))
+            for n, (i, a) in enumerate(plain):
+                for j, b in plain[n + 1:]:
+                    if a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                        faults.append("%s: controls %d %s and %d %s overlap" % (label, i, a, j, b))
+        self.assertEqual(faults, [])
         self.cancel(v)
 
 

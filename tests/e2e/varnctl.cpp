@@ -33,6 +33,13 @@
 //       listclick ID ROW              left click on row ROW of a list box
 //       listtext ID                   print the selected row of a list box, then its rows
 //       rect ID                       print the control's screen rectangle: left top right bottom
+//       controls                      print every shown control of the dialog itself, one a
+//                                     line: "ID CLASS STYLE left top right bottom" (STYLE in
+//                                     hexadecimal)
+//       extent ID POINTS FACE         of a list box: its horizontal extent, the width of its
+//                                     client area and the width of its widest row without
+//                                     its tabs in the font FACE of POINTS, in pixels (a font
+//                                     handle of another process is no use here)
 //       dropped                       print the screen rectangle of the list a combo box has
 //                                     dropped down (fails when none is shown)
 //       menuitem ID                   where command ID sits in the dialog's menu bar (fails
@@ -307,6 +314,55 @@ int drive_dialog(int argc, char** argv) {
     return 0;
   }
   if (action == "menuitem") return menu_item(dialog, title, static_cast<UINT>(id));
+  if (action == "controls") {
+    for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(w)) continue;
+      char cls[64] = "";
+      GetClassNameA(w, cls, sizeof cls);
+      RECT r;
+      GetWindowRect(w, &r);
+      std::printf("%d %s %lx %ld %ld %ld %ld\n", GetDlgCtrlID(w), cls,
+                  static_cast<unsigned long>(GetWindowLongA(w, GWL_STYLE)), r.left, r.top,
+                  r.right, r.bottom);
+    }
+    return 0;
+  }
+  if (action == "extent" && control) {
+    send(control, LB_GETHORIZONTALEXTENT, 0, 0);
+    long extent = static_cast<long>(result);
+    send(control, LB_GETCOUNT, 0, 0);
+    LONG_PTR count = static_cast<LONG_PTR>(result);
+    RECT client;
+    GetClientRect(control, &client);
+    HDC dc = GetDC(nullptr);
+    HFONT font = argc >= 7 ? CreateFontA(-MulDiv(std::atoi(argv[5]), GetDeviceCaps(dc, LOGPIXELSY),
+                                                72),
+                                         0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                         argv[6])
+                           : nullptr;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    long widest = 0;
+    for (LONG_PTR row = 0; row < count; ++row) {
+      wchar_t wide[512] = L"";
+      if (!SendMessageTimeoutW(control, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0, SMTO_NORMAL,
+                               10000, &result) ||
+          static_cast<LONG_PTR>(result) < 0 || result >= 512)
+        continue;
+      SendMessageTimeoutW(control, LB_GETTEXT, static_cast<WPARAM>(row),
+                          reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 10000, &result);
+      std::wstring plain;
+      for (const wchar_t* c = wide; *c; ++c)
+        if (*c != L'\t') plain += *c;
+      SIZE size = {0, 0};
+      GetTextExtentPoint32W(dc, plain.c_str(), static_cast<int>(plain.size()), &size);
+      if (size.cx > widest) widest = size.cx;
+    }
+    if (old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    std::printf("%ld %ld %ld\n", extent, static_cast<long>(client.right), widest);
+    return 0;
+  }
   if (action == "focus") {
     // The identifier of the dialog's control that holds the keyboard focus (0: none of its
     // controls does).
