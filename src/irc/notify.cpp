@@ -98,6 +98,26 @@ void nobody_check() {
                           nullptr, nullptr);
 }
 
+// Raises NOTIFY or UNOTIFY for an entry, with its nick and address as the event's; the
+// report is shown unless a handler halted it (and the entry is still listed).
+void raise_event(const notify_entry* e, const char* name, int code) {
+  char nick[NOTIFY_NICK_MAX + 1];
+  str_copy(nick, e->nick, sizeof nick);
+  char address[NOTIFY_ADDRESS_MAX + 1];
+  str_copy(address, e->address, sizeof address);
+  int events = remote_enabled();
+  const char* outer_nick = notify_event_nick;
+  const char* outer_address = notify_event_address;
+  notify_event_nick = nick;
+  notify_event_address = address;
+  if (event_before(irc_current_message, name, code, events)) {
+    if (notify_entry* still = notify_find(nick)) notify_report(still);
+  }
+  event_after(irc_current_message, name, code, events);
+  notify_event_nick = outer_nick;
+  notify_event_address = outer_address;
+}
+
 void seen(notify_entry* e, const char* user_host) {
   e->answered = 1;
   if (e->state == NOTIFY_ON_IRC) return;
@@ -109,19 +129,7 @@ void seen(notify_entry* e, const char* user_host) {
   char nick[NOTIFY_NICK_MAX + 1];
   str_copy(nick, e->nick, sizeof nick);
   int flags = e->flags;
-  int events = remote_enabled();
-  char address[NOTIFY_ADDRESS_MAX + 1];
-  str_copy(address, e->address, sizeof address);
-  const char* outer_nick = notify_event_nick;
-  const char* outer_address = notify_event_address;
-  notify_event_nick = nick;
-  notify_event_address = address;
-  if (event_before(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events)) {
-    if (notify_entry* still = notify_find(nick)) notify_report(still);
-  }
-  event_after(irc_current_message, "NOTIFY", EVENT_CODE_NOTIFY, events);
-  notify_event_nick = outer_nick;
-  notify_event_address = outer_address;
+  raise_event(e, "NOTIFY", EVENT_CODE_NOTIFY);
   agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_ON, nick,
                           nullptr, nullptr);
   toolbar_update_notify_button();
@@ -139,19 +147,7 @@ void left(notify_entry* e) {
   e->state = NOTIFY_LEFT;
   char nick[NOTIFY_NICK_MAX + 1];
   str_copy(nick, e->nick, sizeof nick);
-  int events = remote_enabled();
-  char address[NOTIFY_ADDRESS_MAX + 1];
-  str_copy(address, e->address, sizeof address);
-  const char* outer_nick = notify_event_nick;
-  const char* outer_address = notify_event_address;
-  notify_event_nick = nick;
-  notify_event_address = address;
-  if (event_before(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events)) {
-    if (notify_entry* still = notify_find(nick)) notify_report(still);
-  }
-  event_after(irc_current_message, "UNOTIFY", EVENT_CODE_UNOTIFY, events);
-  notify_event_nick = outer_nick;
-  notify_event_address = outer_address;
+  raise_event(e, "UNOTIFY", EVENT_CODE_UNOTIFY);
   agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_NOTIFY, AGENT_EVENT_NOTIFY_OFF, nick,
                           nullptr, nullptr);
   toolbar_update_notify_button();
