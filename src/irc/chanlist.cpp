@@ -518,30 +518,18 @@ void chanlist_list_start(irc_message* message) {
   }
 }
 
-void chanlist_add_reply(irc_message* m) {
+void chanlist_add_reply(irc_message* m, int users_word, int topic_word) {
   if (!m) return;
   if (!chanlist_status.listing) chanlist_list_start(m);
-  const char* channel;
-  const char* users;
-  char topic[TEXT_MAX] = "";
-  if (m->numeric == 812) {
-    // Seven words at least (the prefix is the first): the topic, the eighth, may be missing.
-    if (m->last < 6) {
-      chanlist_status.total++;
-      return;
-    }
-    channel = m->tokens[3];
-    users = m->tokens[5];
-    if (m->last >= 7) irc_words_join(m, 7, topic, sizeof topic);
-  } else {
-    if (m->last < 4) {
-      chanlist_status.total++;
-      return;
-    }
-    channel = m->tokens[3];
-    users = m->tokens[4];
-    if (m->last >= 5) irc_words_join(m, 5, topic, sizeof topic);
+  // The words up to the one before the topic are needed: the topic may be missing.
+  if (m->last < topic_word - 1) {
+    chanlist_status.total++;
+    return;
   }
+  const char* channel = m->tokens[3];
+  const char* users = m->tokens[users_word];
+  char topic[TEXT_MAX] = "";
+  if (m->last >= topic_word) irc_words_join(m, topic_word, topic, sizeof topic);
   if (option_get(OPT_ANSI_CONVERT)) ansi_to_color_codes(topic, sizeof topic);
   add_channel(channel, users, topic, true);
 }

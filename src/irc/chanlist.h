@@ -61,9 +61,11 @@ std::string chanlist_request_line(const char* parameters, const chanlist_criteri
 int chanlist_title_due(int since_title, DWORD elapsed_ms, int updated_in_listing);
 
 struct irc_message;
-// Replies 321 and 811 (list start), 322 and 812 (one channel), 323 and 817 (list end).
+// The replies of a listing: its start, one channel, its end. A channel's reply has the
+// channel in word 3, its users in `users_word` and its topic from `topic_word` on (the
+// reply's row says which).
 void chanlist_list_start(irc_message* message);
-void chanlist_add_reply(irc_message* message);
+void chanlist_add_reply(irc_message* message, int users_word, int topic_word);
 void chanlist_list_end(irc_message* message);
 
 // One channel against the criteria: keep (shown) and save (written to the file).

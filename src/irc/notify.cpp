@@ -536,31 +536,31 @@ int notify_ison_reply(irc_message* m) {
   return 1;
 }
 
-void notify_watch_reply(irc_message* m) {
-  if (!m || m->last < 2) return;
-  const char* nick = m->last >= 3 ? m->tokens[3] : nullptr;
-  notify_entry* e = nick ? notify_find(nick) : nullptr;
-  switch (m->numeric) {
-    case 600:
-    case 604:
-    case 609:   // on IRC and away (the answer to WATCH +nick for an away nick)
-    case 598:   // went away
-    case 599:   // came back
-      if (e && notify_on()) {
-        char user_host[NOTIFY_ADDRESS_MAX + 1] = "";
-        if (m->last >= 5 && strcmp(m->tokens[4], "*"))
-          snprintf(user_host, sizeof user_host, "%s@%s", m->tokens[4], m->tokens[5]);
-        seen(e, user_host);
-      }
-      break;
-    case 601:
-    case 605:
-      if (e) left(e);
-      break;
-    case 607:
-      nobody_check();
-      break;
-    default:
-      break;
+namespace {
+
+// The entry of the nick a WATCH reply names, NULL when none.
+notify_entry* watch_entry(irc_message* m) {
+  if (!m || m->last < 3) return nullptr;
+  return notify_find(m->tokens[3]);
+}
+
+}  // namespace
+
+void notify_watch_seen(irc_message* m) {
+  notify_entry* e = watch_entry(m);
+  if (e && notify_on()) {
+    char user_host[NOTIFY_ADDRESS_MAX + 1] = "";
+    if (m->last >= 5 && strcmp(m->tokens[4], "*"))
+      snprintf(user_host, sizeof user_host, "%s@%s", m->tokens[4], m->tokens[5]);
+    seen(e, user_host);
   }
+}
+
+void notify_watch_left(irc_message* m) {
+  if (notify_entry* e = watch_entry(m)) left(e);
+}
+
+void notify_watch_end(irc_message* m) {
+  if (!m || m->last < 2) return;
+  nobody_check();
 }

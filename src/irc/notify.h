@@ -89,8 +89,11 @@ void notify_report(notify_entry* entry);
 // Reply 303: settles the pending ISON line of the poll. 1 when the reply answered the poll
 // (the notify list shows it), 0 when it answers the user's own ISON.
 int notify_ison_reply(irc_message* message);
-// Replies 600 to 609 of the WATCH list, and 598 and 599 (a watched nick went away, came back).
-void notify_watch_reply(irc_message* message);
+// Replies of the WATCH list, their nick in word 3: a watched nick is on IRC (its user and
+// host in words 4 and 5, "*" for none), has left, and the end of the list.
+void notify_watch_seen(irc_message* message);
+void notify_watch_left(irc_message* message);
+void notify_watch_end(irc_message* message);
 // Starts (start 1, end of the MOTD) or continues (each poll) the watch; nothing with notify
 // off or while not connected.
 void notify_send_watch_list(int start);

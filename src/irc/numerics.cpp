@@ -276,13 +276,6 @@ void nick_prompt() {
 
 int is_own(const char* nick) { return nick && !_stricmp(nick, server_own_nick()); }
 
-void flush_both() {
-  event_flush_before = 1;
-  event_flush_after = 1;
-}
-
-
-
 // Only nicks that share a channel with the client (or the client) enter the address list.
 void address_seen(const char* nick, const char* user, const char* host) {
   if (!nick || !*nick || !user || !host) return;
@@ -510,492 +503,674 @@ const char* on_join_refused(irc_message* m, char* text, size_t size) {
 // ---- 364 and 365: links
 int links_receiving;
 
+// ---- the handlers of the rows. Each runs before its row's display start and flushes are
+// applied; a handler that chooses the first word shown itself sets `from`.
+
+// The reply's part of a WHOIS for the address book's Info page, as its row names it. 1 when
+// the page took the reply in place of its display.
+int whois_to_address_book(numeric_reply& r) {
+  return r.row && r.row->abook ? address_book_whois_reply(r.message, r.row->abook) : 0;
+}
+
+void on_welcome_reply(numeric_reply& r) {
+  // A names reply cut off by the last connection ends here.
+  if (names_channel[0]) names_finish(channel_find(names_channel));
+  on_welcome(r.message);
+  r.from = 1;
+}
+
+void on_server_version(numeric_reply& r) {
+  irc_detect_server_software(r.message);
+  prefix_table_build();
+}
+
+void on_isupport_reply(numeric_reply& r) { on_isupport(r.message); }
+
+// The end of the message of the day (or its absence): the first runs the connect actions.
+void on_motd_end_reply(numeric_reply& r) {
+  on_motd_end(r.message);
+  numeric_reply_show_from_trailing(r);
+  if (option_get(OPT_SKIP_MOTD)) r.show = 0;
+}
+
+void on_motd_missing(numeric_reply& r) {
+  event_flush_before = 1;
+  on_motd_end_reply(r);
+}
+
+void on_motd_line(numeric_reply& r) {
+  numeric_reply_show_from_trailing(r);
+  if (option_get(OPT_SKIP_MOTD)) r.show = 0;
+}
+
+void on_nick_unavailable_reply(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) on_channel_unavailable(r.message->tokens[3]);
+  r.prompt = on_nick_unavailable();
+}
+
+// ---- trace, stats, users, admin
+void on_stats_line(numeric_reply&) {
+  if (!stats_run) event_flush_before = 1;
+  stats_run = 1;
+}
+
+void on_stats_end(numeric_reply& r) {
+  stats_run = 0;
+  if (numeric_reply_has(r, 4)) numeric_reply_show_from(r, 4);
+}
+
+void on_user_modes(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 3) && is_own(m->tokens[2])) {
+    snprintf(server_connection.user_modes, sizeof server_connection.user_modes, "[%s]",
+             m->tokens[3]);
+    status_title_set(1);
+  }
+}
+
+void on_try_again(numeric_reply& r) {
+  if (chanlist_receiving) chanlist_list_end(r.message);
+}
+
+// ---- away, userhost, ison
+void on_away_reply(numeric_reply& r) {
+  irc_message* m = r.message;
+  whois_to_address_book(r);
+  if (numeric_reply_has(r, 4)) {
+    char message[TEXT_MAX];
+    irc_words_join(m, 4, message, sizeof message);
+    ansi_to_color_codes(message, sizeof message);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s is away: %s", m->tokens[3], message);
+    r.text = r.text_buffer;
+  }
+}
+
+void on_userhost_reply(numeric_reply& r) {
+  // The program's own request for the local address is answered quietly unless the reply
+  // answers a request of the user's.
+  int own_request = local_host_sought;
+  int asked = 0;
+  r.text = on_userhost(r.message, r.trailing_word, r.text_buffer, sizeof r.text_buffer, &asked);
+  if (own_request && !asked) r.show = 0;
+}
+
+void on_ison_reply(numeric_reply& r) {
+  if (notify_ison_reply(r.message)) {
+    r.show = 0;
+  } else if (ison_single_nick[0]) {
+    const char* answer = numeric_reply_has(r, 3) ? r.message->tokens[3] : "";
+    if (!answer[strspn(answer, " ")]) {
+      snprintf(r.text_buffer, sizeof r.text_buffer, "ison: %s: no such user", ison_single_nick);
+      r.text = r.text_buffer;
+    }
+    ison_single_nick[0] = 0;
+  }
+}
+
+void on_away_state(numeric_reply& r, int away) {
+  server_connection.away = away;
+  status_title_set(1);
+  numeric_reply_show_from_trailing(r);
+  agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_AWAY,
+                          away ? AGENT_EVENT_AWAY : AGENT_EVENT_BACK, nullptr, nullptr, nullptr);
+}
+void on_back(numeric_reply& r) { on_away_state(r, 0); }
+void on_away(numeric_reply& r) { on_away_state(r, 1); }
+
+// ---- whois and whowas
+// The user line: "nick is user@host name", or "was" for a WHOWAS; only a nick on IRC now is
+// seen by the notify list and the address list.
+void whois_user(numeric_reply& r, int on_irc) {
+  irc_message* m = r.message;
+  if (on_irc && numeric_reply_has(r, 3)) notify_nick_seen(m->tokens[3]);
+  if (numeric_reply_has(r, 5)) {
+    if (on_irc) address_seen(m->tokens[3], m->tokens[4], m->tokens[5]);
+    char rest[TEXT_MAX];
+    irc_words_join(m, 6, rest, sizeof rest);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s %s %s@%s %s", m->tokens[3],
+             on_irc ? "is" : "was", m->tokens[4], m->tokens[5], rest);
+    str_trim_right(r.text_buffer);
+    r.text = r.text_buffer;
+  }
+  whois_to_address_book(r);
+}
+void on_whois_user(numeric_reply& r) { whois_user(r, 1); }
+void on_whowas_user(numeric_reply& r) { whois_user(r, 0); }
+
+void on_whois_server(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4)) {
+    char description[TEXT_MAX];
+    irc_words_join(m, 5, description, sizeof description);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s using %s%s%s", m->tokens[3], m->tokens[4],
+             description[0] ? " " : "", description);
+    r.text = r.text_buffer;
+  }
+  whois_to_address_book(r);
+}
+
+void on_whois_status(numeric_reply& r) { whois_to_address_book(r); }
+
+void on_whois_idle(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4)) {
+    int written = snprintf(r.text_buffer, sizeof r.text_buffer, "%s has been idle %s",
+                           m->tokens[3], format_duration(m->tokens[4], 0, DURATION_WORDS));
+    const char* date =
+        numeric_reply_has(r, 5) && m->trailing != 5 ? date_of(m->tokens[5]) : nullptr;
+    if (date && written > 0 && static_cast<size_t>(written) < sizeof r.text_buffer)
+      snprintf(r.text_buffer + written, sizeof r.text_buffer - written, ", signed on %s", date);
+    r.text = r.text_buffer;
+  }
+  whois_to_address_book(r);
+}
+
+void on_whois_end(numeric_reply& r) {
+  whois_window = nullptr;
+  whois_to_address_book(r);
+  if (numeric_reply_has(r, 4)) {
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s %s", r.message->tokens[3],
+             r.message->tokens[4]);
+    r.text = r.text_buffer;
+  }
+}
+
+void on_whois_channels(numeric_reply& r) {
+  irc_message* m = r.message;
+  whois_to_address_book(r);
+  if (numeric_reply_has(r, 4)) {
+    char channels[TEXT_MAX];
+    irc_words_join(m, 4, channels, sizeof channels);
+    whois_channels_text(m->tokens[3], channels, r.text_buffer, sizeof r.text_buffer);
+    r.text = r.text_buffer;
+  }
+}
+
+void on_whowas_end(numeric_reply&) { whois_window = nullptr; }
+
+// ---- the channel list: its start, one channel (the usual reply, or the extended one with
+// the users in word 5 and the topic from word 7), its end
+void on_list_start(numeric_reply& r) {
+  chanlist_list_start(r.message);
+  r.text = "Listing channels";
+}
+
+void on_list_entry(numeric_reply& r) {
+  chanlist_add_reply(r.message, 4, 5);
+  r.show = 0;
+}
+
+void on_list_entry_extended(numeric_reply& r) {
+  chanlist_add_reply(r.message, 5, 7);
+  r.show = 0;
+}
+
+void on_list_end(numeric_reply& r) { chanlist_list_end(r.message); }
+
+// ---- channel modes, URL, creation time, topic
+void on_channel_modes_reply(numeric_reply& r) {
+  if (numeric_reply_has(r, 4)) r.show = on_channel_modes(r.message);
+}
+
+void on_channel_url(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4)) {
+    catch_urls(m->tokens[4], nullptr, 0, 0);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s url is %s", m->tokens[3], m->tokens[4]);
+    r.text = r.text_buffer;
+  }
+}
+
+void on_channel_created(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4)) {
+    const char* date = date_of(m->tokens[4]);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s created on %s", m->tokens[3],
+             date ? date : m->tokens[4]);
+    r.text = r.text_buffer;
+    if (window_rec* channel = channel_find(m->tokens[3])) event_target_window = channel->hwnd;
+  }
+}
+
+void on_no_topic(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) {
+    if (window_rec* channel = channel_find(r.message->tokens[3])) channel_topic_set(channel, "");
+  }
+}
+
+void on_topic(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (!numeric_reply_has(r, 4)) return;
+  window_rec* channel = channel_find(m->tokens[3]);
+  if (!channel) return;
+  char topic[TEXT_MAX];
+  irc_words_join(m, 4, topic, sizeof topic);
+  ansi_to_color_codes(topic, sizeof topic);
+  channel_topic_set(channel, topic);
+  if (topic[0])
+    snprintf(r.text_buffer, sizeof r.text_buffer, "*** Topic is '%s\x0f'", topic);
+  else
+    str_copy(r.text_buffer, "*** Topic is ''", sizeof r.text_buffer);
+  r.text = r.text_buffer;
+  event_target_window = channel->hwnd;
+  event_colour = colour_item_table[COLOUR_ITEM_TOPIC].index;
+  agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_TOPICS, channel->hwnd, 1,
+                           AGENT_EVENT_TOPIC_IS, m->tokens[3], topic, nullptr);
+}
+
+void on_topic_setter(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (!numeric_reply_has(r, 5)) return;
+  const char* date = date_of(m->tokens[5]);
+  if (!date) date = m->tokens[5];
+  if (window_rec* channel = channel_find(m->tokens[3])) {
+    snprintf(r.text_buffer, sizeof r.text_buffer, "*** Set by %s on %s", m->tokens[4], date);
+    event_target_window = channel->hwnd;
+  } else {
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s topic set by %s on %s", m->tokens[3],
+             m->tokens[4], date);
+  }
+  r.text = r.text_buffer;
+}
+
+void on_invited(numeric_reply& r) {
+  if (numeric_reply_has(r, 4)) {
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s has been invited to %s",
+             r.message->tokens[3], r.message->tokens[4]);
+    r.text = r.text_buffer;
+  }
+}
+
+// ---- ban, except and invite lists: an entry, the end of a list
+void list_mode_entry(numeric_reply& r, int list) {
+  irc_message* m = r.message;
+  if (!numeric_reply_has(r, 4)) return;
+  window_rec* channel = channel_find(m->tokens[3]);
+  const char* setter = numeric_reply_has(r, 5) ? m->tokens[5] : "";
+  time_t when =
+      numeric_reply_has(r, 6) ? static_cast<time_t>(strtoll(m->tokens[6], nullptr, 10)) : 0;
+  if (when < 0) when = 0;
+  if (!channel) return;
+  if (list == CHANMODES_BANS) {
+    ibl_fill_note(channel, LIST_FILL_FILLING);
+    ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
+  }
+  // A time that is not a positive number is shown as it came, after the setter.
+  std::string shown_setter = setter;
+  const char* time_word = numeric_reply_has(r, 6) ? m->tokens[6] : "";
+  if (*time_word && (strspn(time_word, "0123456789") != strlen(time_word) || when <= 0)) {
+    shown_setter = shown_setter + " " + time_word;
+    when = 0;
+  }
+  chanmodes_list_add(channel->hwnd, list, m->tokens[4], shown_setter.c_str(), when);
+}
+void on_invite_entry(numeric_reply& r) { list_mode_entry(r, CHANMODES_INVITES); }
+void on_except_entry(numeric_reply& r) { list_mode_entry(r, CHANMODES_EXCEPTS); }
+void on_ban_entry(numeric_reply& r) { list_mode_entry(r, CHANMODES_BANS); }
+
+void list_mode_end(numeric_reply& r, int bans) {
+  if (numeric_reply_has(r, 3)) {
+    window_rec* channel = channel_find(r.message->tokens[3]);
+    if (bans && channel) ibl_fill_note(channel, LIST_FILL_DONE);
+    chanmodes_request_end(channel ? channel->hwnd : nullptr);
+  }
+}
+void on_list_mode_end(numeric_reply& r) { list_mode_end(r, 0); }
+void on_ban_list_end(numeric_reply& r) { list_mode_end(r, 1); }
+
+// ---- who
+void on_who_entry(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 8)) {
+    address_seen(m->tokens[7], m->tokens[4], m->tokens[5]);
+    snprintf(r.text_buffer, sizeof r.text_buffer, "%s %s %s %s@%s :%s", m->tokens[3],
+             m->tokens[7], m->tokens[8], m->tokens[4], m->tokens[5],
+             numeric_reply_has(r, 9) ? m->tokens[9] : "");
+    r.text = r.text_buffer;
+  }
+}
+
+// The end of a WHO: a pending request for that channel is complete.
+void on_who_end(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (!numeric_reply_has(r, 3)) return;
+  for (line_list* node = who_pending_list; node; node = node->next) {
+    if (node->text && !_stricmp(node->text, m->tokens[3])) {
+      who_pending_list = line_list_remove(who_pending_list, node);
+      if (window_rec* channel = channel_find(m->tokens[3])) ial_channel_complete(channel);
+      break;
+    }
+  }
+}
+
+void on_who_reset(numeric_reply&) { who_pending_free(); }
+
+// ---- names
+void on_names_reply(numeric_reply& r) {
+  if (numeric_reply_has(r, 5)) {
+    on_names(r.message);
+    numeric_reply_show_from(r, 4);
+  }
+}
+
+void on_names_end_reply(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) on_names_end(r.message);
+}
+
+// ---- links
+void on_links_entry(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4)) {
+    links_reply_add(m->tokens[3], m->tokens[4], numeric_reply_has(r, 5) ? m->tokens[5] : "");
+    if (!links_receiving) r.text = "Retrieving links...";
+    else r.show = 0;
+    links_receiving = 1;
+  }
+}
+
+void on_links_end(numeric_reply& r) {
+  links_receiving = 0;
+  links_window_show();
+  r.show = 0;
+}
+
+// ---- errors
+// A reply about a nick goes to its query window when one is open.
+void to_query_of(numeric_reply& r) {
+  window_rec* query = window_find_by_name(r.message->tokens[3]);
+  if (query && query->type == WINDOW_QUERY && query->hwnd) event_target_window = query->hwnd;
+}
+
+void on_no_such_nick(numeric_reply& r) {
+  if (!numeric_reply_has(r, 3)) return;
+  const char* nick = r.message->tokens[3];
+  notify_nick_absent(nick);
+  if (irc_user_hooks.play_stop_nick) irc_user_hooks.play_stop_nick(nick);
+  if (whois_to_address_book(r)) r.show = 0;
+  to_query_of(r);
+}
+
+void on_no_such_server(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) to_query_of(r);
+}
+
+void on_no_such_channel(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) {
+    join_pending_take(r.message->tokens[3]);
+    if (window_rec* channel = channel_find(r.message->tokens[3]))
+      event_target_window = channel->hwnd;
+  }
+}
+
+void on_join_refused_reply(numeric_reply& r) {
+  if (numeric_reply_has(r, 3)) r.text = on_join_refused(r.message, r.text_buffer, sizeof r.text_buffer);
+  event_target_window = status_window;
+}
+
+// Only a refusal that names registration is about a join.
+void on_not_registered(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (numeric_reply_has(r, 4) && r.trailing_word &&
+      str_find_nocase(m->tokens[r.trailing_word], "registered")) {
+    r.text = on_join_refused(m, r.text_buffer, sizeof r.text_buffer);
+    event_target_window = status_window;
+  }
+}
+
+void on_not_operator(numeric_reply& r) {
+  irc_message* m = r.message;
+  if (!numeric_reply_has(r, 4)) return;
+  window_rec* channel = channel_find(m->tokens[3]);
+  chanmodes_request_end(channel ? channel->hwnd : nullptr);
+  char reason[TEXT_MAX];
+  irc_words_join(m, 4, reason, sizeof reason);
+  CharLowerA(reason);
+  snprintf(r.text_buffer, sizeof r.text_buffer, "*** %s: %s", m->tokens[3], reason);
+  r.text = r.text_buffer;
+}
+
+// ---- watch and the extended protocol
+void on_watch_seen(numeric_reply& r) { notify_watch_seen(r.message); }
+void on_watch_left(numeric_reply& r) { notify_watch_left(r.message); }
+void on_watch_end(numeric_reply& r) { notify_watch_end(r.message); }
+
+void on_extended(numeric_reply& r) {
+  int channel_open = 0;
+  for (window_rec* rec = window_list; rec; rec = rec->next)
+    if (rec->type == WINDOW_CHANNEL) channel_open = 1;
+  if (!channel_open) {
+    server_features.feature_bits |= SERVER_FEATURE_EXTENDED;
+    server_features.prefix_given = 0;
+    prefix_table_build();
+  }
+  if (!numeric_reply_has(r, 3)) r.show = 0;
+}
+
+constexpr int WHOIS = NUMERIC_WHOIS;
+constexpr int BEFORE = NUMERIC_FLUSH_BEFORE;
+constexpr int AFTER = NUMERIC_FLUSH_AFTER;
+constexpr int BOTH = NUMERIC_FLUSH_BEFORE | NUMERIC_FLUSH_AFTER;
+constexpr int TRAILING = NUMERIC_FROM_TRAILING;
+
+// One row per number, sorted by number: its handler, its flags, the first word shown and
+// the Info field of the address book it fills. A number without a row is shown by default.
+const numeric_row numeric_table[] = {
+    // registration
+    {1, on_welcome_reply, 0, 0, 0},
+    {4, on_server_version, 0, 0, 0},
+    {5, on_isupport_reply, 0, 0, 0},
+    // trace, stats, users, admin
+    {200, nullptr, BOTH, 2, 0},
+    {201, nullptr, BOTH, 2, 0},
+    {202, nullptr, BOTH, 2, 0},
+    {203, nullptr, BOTH, 2, 0},
+    {204, nullptr, BOTH, 2, 0},
+    {205, nullptr, BOTH, 2, 0},
+    {206, nullptr, BOTH, 2, 0},
+    {211, on_stats_line, 0, 0, 0},
+    {212, on_stats_line, 0, 0, 0},
+    {213, on_stats_line, 0, 0, 0},
+    {214, on_stats_line, 0, 0, 0},
+    {215, on_stats_line, 0, 0, 0},
+    {216, on_stats_line, 0, 0, 0},
+    {218, on_stats_line, 0, 0, 0},
+    {219, on_stats_end, AFTER, 0, 0},
+    {221, on_user_modes, BOTH, 2, 0},
+    {241, on_stats_line, 0, 0, 0},
+    {242, on_stats_line, 0, 0, 0},
+    {243, on_stats_line, 0, 0, 0},
+    {244, on_stats_line, 0, 0, 0},
+    {247, on_stats_line, 0, 0, 0},
+    {249, on_stats_line, 0, 0, 0},
+    {250, nullptr, BOTH, 0, 0},
+    {251, nullptr, BEFORE, 0, 0},
+    {256, nullptr, BEFORE, 0, 0},
+    {261, nullptr, BOTH, 2, 0},
+    {263, on_try_again, 0, 0, 0},
+    {266, nullptr, AFTER, 0, 0},
+    // away, userhost, ison
+    {301, on_away_reply, BOTH, 0, ABOOK_WHOIS_AWAY},
+    {302, on_userhost_reply, BEFORE, 0, 0},
+    {303, on_ison_reply, 0, 0, 0},
+    {305, on_back, 0, 0, 0},
+    {306, on_away, 0, 0, 0},
+    // whois and whowas
+    {307, on_whois_status, WHOIS, 0, ABOOK_WHOIS_STATUS},
+    {308, on_whois_status, WHOIS, 0, ABOOK_WHOIS_STATUS},
+    {309, on_whois_status, WHOIS, 0, ABOOK_WHOIS_STATUS},
+    {310, on_whois_status, WHOIS, 0, ABOOK_WHOIS_STATUS},
+    {311, on_whois_user, WHOIS | BEFORE, 0, ABOOK_WHOIS_USER},
+    {312, on_whois_server, WHOIS, 0, ABOOK_WHOIS_SERVER},
+    {313, on_whois_status, WHOIS, 0, ABOOK_WHOIS_OPERATOR},
+    {314, on_whowas_user, WHOIS | BEFORE, 0, 0},
+    {315, on_who_end, AFTER, 0, 0},
+    {317, on_whois_idle, WHOIS, 0, ABOOK_WHOIS_IDLE},
+    {318, on_whois_end, WHOIS, 0, ABOOK_WHOIS_END},
+    {319, on_whois_channels, WHOIS, 0, ABOOK_WHOIS_CHANNELS},
+    {320, on_whois_status, WHOIS, 0, ABOOK_WHOIS_STATUS},
+    // the channel list
+    {321, on_list_start, 0, 0, 0},
+    {322, on_list_entry, 0, 0, 0},
+    {323, on_list_end, 0, 0, 0},
+    // channel modes, URL, creation time, topic, invitation
+    {324, on_channel_modes_reply, BOTH, 0, 0},
+    {328, on_channel_url, 0, 0, 0},
+    {329, on_channel_created, 0, 0, 0},
+    {330, nullptr, WHOIS, 0, 0},
+    {331, on_no_topic, BEFORE, 0, 0},
+    {332, on_topic, 0, 0, 0},
+    {333, on_topic_setter, AFTER, 0, 0},
+    {338, nullptr, WHOIS, 0, 0},
+    {341, on_invited, 0, 0, 0},
+    // ban, except and invite lists; who; names; links
+    {346, on_invite_entry, 0, 0, 0},
+    {347, on_list_mode_end, AFTER, 0, 0},
+    {348, on_except_entry, 0, 0, 0},
+    {349, on_list_mode_end, AFTER, 0, 0},
+    {352, on_who_entry, BEFORE, 0, 0},
+    {353, on_names_reply, BEFORE, 0, 0},
+    {364, on_links_entry, 0, 0, 0},
+    {365, on_links_end, 0, 0, 0},
+    {366, on_names_end_reply, BOTH, 0, 0},
+    {367, on_ban_entry, 0, 0, 0},
+    {368, on_ban_list_end, AFTER, 0, 0},
+    {369, on_whowas_end, WHOIS | AFTER, 0, 0},
+    // message of the day, info, operator, time
+    {371, nullptr, BOTH, 0, 0},
+    {372, on_motd_line, 0, 0, 0},
+    {375, on_motd_line, 0, 0, 0},
+    {376, on_motd_end_reply, 0, 0, 0},
+    {377, on_motd_line, 0, 0, 0},
+    {378, nullptr, WHOIS, 0, 0},
+    {379, nullptr, WHOIS, 0, 0},
+    {380, on_list_mode_end, AFTER, 0, 0},
+    {392, nullptr, BEFORE, 0, 0},
+    {394, nullptr, AFTER, 0, 0},
+    // errors
+    {401, on_no_such_nick, AFTER, 0, ABOOK_WHOIS_NO_SUCH_USER},
+    {402, nullptr, BOTH, 0, 0},
+    {403, on_no_such_channel, 0, 0, 0},
+    {404, on_no_such_channel, 0, 0, 0},
+    {405, on_join_refused_reply, 0, 0, 0},
+    {406, on_no_such_server, AFTER, 0, 0},
+    {410, on_no_such_channel, 0, 0, 0},
+    {421, nullptr, 0, TRAILING, 0},
+    {422, on_motd_missing, 0, 0, 0},
+    {432, on_nick_unavailable_reply, BOTH, 0, 0},
+    {433, on_nick_unavailable_reply, BOTH, 0, 0},
+    {436, nullptr, BEFORE, 0, 0},
+    {437, on_nick_unavailable_reply, BOTH, 0, 0},
+    {443, nullptr, BOTH, 0, 0},
+    {471, on_join_refused_reply, 0, 0, 0},
+    {472, on_list_mode_end, AFTER, 0, 0},
+    {473, on_join_refused_reply, 0, 0, 0},
+    {474, on_join_refused_reply, 0, 0, 0},
+    {475, on_join_refused_reply, 0, 0, 0},
+    {477, on_not_registered, 0, 0, 0},
+    {482, on_not_operator, 0, 0, 0},
+    {485, on_not_operator, 0, 0, 0},
+    {512, nullptr, BOTH, 0, 0},
+    {523, nullptr, BOTH, 0, 0},
+    {553, on_join_refused_reply, 0, 0, 0},
+    {554, nullptr, BOTH, 0, 0},
+    {555, nullptr, BOTH, 0, 0},
+    {556, on_join_refused_reply, 0, 0, 0},
+    // watch: seen (598 went away, 599 came back, 609 on IRC and away), left, end of list;
+    // the others are only shown
+    {598, on_watch_seen, 0, 0, 0},
+    {599, on_watch_seen, 0, 0, 0},
+    {600, on_watch_seen, 0, 0, 0},
+    {601, on_watch_left, 0, 0, 0},
+    {602, nullptr, 0, 0, 0},
+    {603, nullptr, 0, 0, 0},
+    {604, on_watch_seen, 0, 0, 0},
+    {605, on_watch_left, 0, 0, 0},
+    {606, nullptr, 0, 0, 0},
+    {607, on_watch_end, 0, 0, 0},
+    {608, nullptr, 0, 0, 0},
+    {609, on_watch_seen, 0, 0, 0},
+    {671, nullptr, WHOIS, 0, 0},
+    // the extended protocol
+    {800, on_extended, 0, 0, 0},
+    {811, on_list_start, 0, 0, 0},
+    {812, on_list_entry_extended, 0, 0, 0},
+    {816, on_list_end, 0, 0, 0},
+    {817, on_list_end, 0, 0, 0},
+    {901, on_who_reset, 0, 0, 0},
+};
+
 }  // namespace
+
+int numeric_reply_has(const numeric_reply& reply, int index) {
+  return index >= 0 && index <= reply.message->last && reply.message->tokens[index];
+}
+
+void numeric_reply_show_from(numeric_reply& reply, int index) {
+  reply.message->trailing = index;
+  reply.from = 1;
+}
+
+void numeric_reply_show_from_trailing(numeric_reply& reply) {
+  if (reply.trailing_word) {
+    reply.message->trailing = reply.trailing_word;
+    reply.from = 1;
+  }
+}
+
+const numeric_row* numeric_rows(size_t* count) {
+  if (count) *count = sizeof numeric_table / sizeof numeric_table[0];
+  return numeric_table;
+}
+
+const numeric_row* numeric_row_find(int number) {
+  size_t low = 0, high = sizeof numeric_table / sizeof numeric_table[0];
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (numeric_table[middle].number < number)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low < sizeof numeric_table / sizeof numeric_table[0] && numeric_table[low].number == number)
+    return &numeric_table[low];
+  return nullptr;
+}
 
 void irc_on_numeric(irc_message* m) {
   if (!m || m->last < 1) return;
-  int prompt = 0;
-  int show = 1;
-  char text_buffer[TEXT_MAX];
-  const char* text = nullptr;
+  numeric_reply r;
+  r.message = m;
+  r.row = numeric_row_find(m->numeric);
+  r.prompt = 0;
+  r.show = 1;
+  r.text = nullptr;
+  r.text_buffer[0] = 0;
+  r.trailing_word = m->trailing;
+  r.from = 0;
   int n = m->numeric;
-  auto has = [m](int index) { return index <= m->last && m->tokens[index]; };
-  // The first word shown: a case that chooses it sets `from`; the others (and a reply too
-  // short for its case) are shown as by default.
-  const int trailing_word = m->trailing;
-  int from = 0;
-  auto show_from = [m, &from](int index) {
-    m->trailing = index;
-    from = 1;
-  };
-  // Words shown from the trailing parameter; without one, as by default.
-  auto show_from_trailing = [m, &from, trailing_word]() {
-    if (trailing_word) {
-      m->trailing = trailing_word;
-      from = 1;
-    }
-  };
   if (n != 219 && !(n >= 211 && n <= 249)) stats_run = 0;
-  switch (n) {
-    case 1:
-      // A names reply cut off by the last connection ends here.
-      if (names_channel[0]) names_finish(channel_find(names_channel));
-      on_welcome(m);
-      from = 1;
-      break;
-    case 4:
-      irc_detect_server_software(m);
-      prefix_table_build();
-      break;
-    case 5:
-      on_isupport(m);
-      break;
-    case 376:
-    case 422:
-      if (m->numeric == 422) event_flush_before = 1;
-      on_motd_end(m);
-      show_from_trailing();
-      if (option_get(OPT_SKIP_MOTD)) show = 0;
-      break;
-    case 432:
-    case 433:
-    case 437:
-      if (has(3)) on_channel_unavailable(m->tokens[3]);
-      prompt = on_nick_unavailable();
-      flush_both();
-      break;
-
-    // ---- trace, stats, users, admin
-    case 200: case 201: case 202: case 203: case 204: case 205: case 206: case 261:
-      show_from(2);
-      flush_both();
-      break;
-    case 211: case 212: case 213: case 214: case 215: case 216: case 218:
-    case 241: case 242: case 243: case 244: case 247: case 249:
-      if (!stats_run) event_flush_before = 1;
-      stats_run = 1;
-      break;
-    case 219:
-      stats_run = 0;
-      if (has(4)) show_from(4);
-      event_flush_after = 1;
-      break;
-    case 221:
-      if (has(3) && is_own(m->tokens[2])) {
-        snprintf(server_connection.user_modes, sizeof server_connection.user_modes, "[%s]",
-                 m->tokens[3]);
-        status_title_set(1);
-      }
-      show_from(2);
-      flush_both();
-      break;
-    case 250:
-      flush_both();
-      break;
-    case 251:
-    case 256:
-      event_flush_before = 1;
-      break;
-    case 266:
-      event_flush_after = 1;
-      break;
-    case 263:
-      if (chanlist_receiving) chanlist_list_end(m);
-      break;
-
-    // ---- away, userhost, ison
-    case 301:
-      address_book_whois_reply(m);
-      if (has(4)) {
-        char message[TEXT_MAX];
-        irc_words_join(m, 4, message, sizeof message);
-        ansi_to_color_codes(message, sizeof message);
-        snprintf(text_buffer, sizeof text_buffer, "%s is away: %s", m->tokens[3], message);
-        text = text_buffer;
-      }
-      flush_both();
-      break;
-    case 302: {
-      // The program's own request for the local address is answered quietly unless the
-      // reply answers a request of the user's.
-      int own_request = local_host_sought;
-      int asked = 0;
-      text = on_userhost(m, trailing_word, text_buffer, sizeof text_buffer, &asked);
-      if (own_request && !asked) show = 0;
-      event_flush_before = 1;
-      break;
-    }
-    case 303:
-      if (notify_ison_reply(m)) {
-        show = 0;
-      } else if (ison_single_nick[0]) {
-        const char* answer = has(3) ? m->tokens[3] : "";
-        if (!answer[strspn(answer, " ")]) {
-          snprintf(text_buffer, sizeof text_buffer, "ison: %s: no such user", ison_single_nick);
-          text = text_buffer;
-        }
-        ison_single_nick[0] = 0;
-      }
-      break;
-    case 305:
-    case 306:
-      server_connection.away = n == 306;
-      status_title_set(1);
-      show_from_trailing();
-      agent_speak_group_event(AGENT_GROUP_OTHER, AGENT_OTHER_AWAY,
-                              n == 306 ? AGENT_EVENT_AWAY : AGENT_EVENT_BACK, nullptr, nullptr,
-                              nullptr);
-      break;
-
-    // ---- whois and whowas
-    case 311:
-    case 314:
-      if (n == 311 && has(3)) notify_nick_seen(m->tokens[3]);
-      if (has(5)) {
-        if (n == 311) address_seen(m->tokens[3], m->tokens[4], m->tokens[5]);
-        char rest[TEXT_MAX];
-        irc_words_join(m, 6, rest, sizeof rest);
-        snprintf(text_buffer, sizeof text_buffer, "%s %s %s@%s %s", m->tokens[3],
-                 n == 311 ? "is" : "was", m->tokens[4], m->tokens[5], rest);
-        str_trim_right(text_buffer);
-        text = text_buffer;
-      }
-      if (n == 311) address_book_whois_reply(m);
-      event_flush_before = 1;
-      break;
-    case 312:
-      if (has(4)) {
-        char description[TEXT_MAX];
-        irc_words_join(m, 5, description, sizeof description);
-        snprintf(text_buffer, sizeof text_buffer, "%s using %s%s%s", m->tokens[3], m->tokens[4],
-                 description[0] ? " " : "", description);
-        text = text_buffer;
-      }
-      address_book_whois_reply(m);
-      break;
-    case 307: case 308: case 309: case 310: case 313: case 320:
-      address_book_whois_reply(m);
-      break;
-    case 317:
-      if (has(4)) {
-        int written = snprintf(text_buffer, sizeof text_buffer, "%s has been idle %s",
-                               m->tokens[3], format_duration(m->tokens[4], 0, DURATION_WORDS));
-        const char* date = has(5) && m->trailing != 5 ? date_of(m->tokens[5]) : nullptr;
-        if (date && written > 0 && static_cast<size_t>(written) < sizeof text_buffer)
-          snprintf(text_buffer + written, sizeof text_buffer - written, ", signed on %s", date);
-        text = text_buffer;
-      }
-      address_book_whois_reply(m);
-      break;
-    case 318:
-      whois_window = nullptr;
-      address_book_whois_reply(m);
-      if (has(4)) {
-        snprintf(text_buffer, sizeof text_buffer, "%s %s", m->tokens[3], m->tokens[4]);
-        text = text_buffer;
-      }
-      break;
-    case 319:
-      address_book_whois_reply(m);
-      if (has(4)) {
-        char channels[TEXT_MAX];
-        irc_words_join(m, 4, channels, sizeof channels);
-        whois_channels_text(m->tokens[3], channels, text_buffer, sizeof text_buffer);
-        text = text_buffer;
-      }
-      break;
-    case 369:
-      whois_window = nullptr;
-      event_flush_after = 1;
-      break;
-
-    // ---- the channel list
-    case 321:
-    case 811:
-      chanlist_list_start(m);
-      text = "Listing channels";
-      break;
-    case 322:
-    case 812:
-      chanlist_add_reply(m);
-      show = 0;
-      break;
-    case 323:
-    case 816:
-    case 817:
-      chanlist_list_end(m);
-      break;
-
-    // ---- channel modes, URL, creation time, topic
-    case 324:
-      if (has(4)) show = on_channel_modes(m);
-      flush_both();
-      break;
-    case 328:
-      if (has(4)) {
-        catch_urls(m->tokens[4], nullptr, 0, 0);
-        snprintf(text_buffer, sizeof text_buffer, "%s url is %s", m->tokens[3], m->tokens[4]);
-        text = text_buffer;
-      }
-      break;
-    case 329:
-      if (has(4)) {
-        const char* date = date_of(m->tokens[4]);
-        snprintf(text_buffer, sizeof text_buffer, "%s created on %s", m->tokens[3],
-                 date ? date : m->tokens[4]);
-        text = text_buffer;
-        if (window_rec* channel = channel_find(m->tokens[3])) event_target_window = channel->hwnd;
-      }
-      break;
-    case 331:
-      if (has(3)) {
-        if (window_rec* channel = channel_find(m->tokens[3])) channel_topic_set(channel, "");
-      }
-      event_flush_before = 1;
-      break;
-    case 332:
-      if (has(4)) {
-        if (window_rec* channel = channel_find(m->tokens[3])) {
-          char topic[TEXT_MAX];
-          irc_words_join(m, 4, topic, sizeof topic);
-          ansi_to_color_codes(topic, sizeof topic);
-          channel_topic_set(channel, topic);
-          if (topic[0])
-            snprintf(text_buffer, sizeof text_buffer, "*** Topic is '%s\x0f'", topic);
-          else
-            str_copy(text_buffer, "*** Topic is ''", sizeof text_buffer);
-          text = text_buffer;
-          event_target_window = channel->hwnd;
-          event_colour = colour_item_table[COLOUR_ITEM_TOPIC].index;
-          agent_speak_window_event(AGENT_GROUP_CHANNEL, AGENT_CHANNEL_TOPICS, channel->hwnd, 1,
-                                   AGENT_EVENT_TOPIC_IS, m->tokens[3], topic, nullptr);
-        }
-      }
-      break;
-    case 333:
-      if (has(5)) {
-        const char* date = date_of(m->tokens[5]);
-        if (!date) date = m->tokens[5];
-        if (window_rec* channel = channel_find(m->tokens[3])) {
-          snprintf(text_buffer, sizeof text_buffer, "*** Set by %s on %s", m->tokens[4], date);
-          event_target_window = channel->hwnd;
-        } else {
-          snprintf(text_buffer, sizeof text_buffer, "%s topic set by %s on %s", m->tokens[3],
-                   m->tokens[4], date);
-        }
-        text = text_buffer;
-      }
-      event_flush_after = 1;
-      break;
-    case 341:
-      if (has(4)) {
-        snprintf(text_buffer, sizeof text_buffer, "%s has been invited to %s", m->tokens[3],
-                 m->tokens[4]);
-        text = text_buffer;
-      }
-      break;
-
-    // ---- ban, except and invite lists
-    case 346:
-    case 348:
-    case 367:
-      if (has(4)) {
-        window_rec* channel = channel_find(m->tokens[3]);
-        const char* setter = has(5) ? m->tokens[5] : "";
-        time_t when = has(6) ? static_cast<time_t>(strtoll(m->tokens[6], nullptr, 10)) : 0;
-        if (when < 0) when = 0;
-        if (channel) {
-          if (n == 367) {
-            ibl_fill_note(channel, LIST_FILL_FILLING);
-            ibl_add_entry(channel, setter, nullptr, m->tokens[4], 1, when);
-          }
-          // A time that is not a positive number is shown as it came, after the setter.
-          std::string shown_setter = setter;
-          const char* time_word = has(6) ? m->tokens[6] : "";
-          if (*time_word && (strspn(time_word, "0123456789") != strlen(time_word) || when <= 0)) {
-            shown_setter = shown_setter + " " + time_word;
-            when = 0;
-          }
-          chanmodes_list_add(channel->hwnd,
-                             n == 367 ? CHANMODES_BANS : n == 348 ? CHANMODES_EXCEPTS
-                                                                   : CHANMODES_INVITES,
-                             m->tokens[4], shown_setter.c_str(), when);
-        }
-      }
-      break;
-    case 347: case 349: case 368: case 380: case 472:
-      if (has(3)) {
-        window_rec* channel = channel_find(m->tokens[3]);
-        if (n == 368 && channel) ibl_fill_note(channel, LIST_FILL_DONE);
-        chanmodes_request_end(channel ? channel->hwnd : nullptr);
-      }
-      event_flush_after = 1;
-      break;
-
-    // ---- who
-    case 352:
-      if (has(8)) {
-        address_seen(m->tokens[7], m->tokens[4], m->tokens[5]);
-        snprintf(text_buffer, sizeof text_buffer, "%s %s %s %s@%s :%s", m->tokens[3],
-                 m->tokens[7], m->tokens[8], m->tokens[4], m->tokens[5],
-                 has(9) ? m->tokens[9] : "");
-        text = text_buffer;
-      }
-      event_flush_before = 1;
-      break;
-    case 315:
-      // The end of a WHO: a pending request for that channel is complete.
-      if (has(3)) {
-        for (line_list* node = who_pending_list; node; node = node->next) {
-          if (node->text && !_stricmp(node->text, m->tokens[3])) {
-            who_pending_list = line_list_remove(who_pending_list, node);
-            if (window_rec* channel = channel_find(m->tokens[3])) ial_channel_complete(channel);
-            break;
-          }
-        }
-      }
-      event_flush_after = 1;
-      break;
-
-    // ---- names
-    case 353:
-      if (has(5)) {
-        on_names(m);
-        show_from(4);
-      }
-      event_flush_before = 1;
-      break;
-    case 366:
-      if (has(3)) on_names_end(m);
-      flush_both();
-      break;
-
-    // ---- links
-    case 364:
-      if (has(4)) {
-        links_reply_add(m->tokens[3], m->tokens[4], has(5) ? m->tokens[5] : "");
-        if (!links_receiving) text = "Retrieving links...";
-        else show = 0;
-        links_receiving = 1;
-      }
-      break;
-    case 365:
-      links_receiving = 0;
-      links_window_show();
-      show = 0;
-      break;
-
-    // ---- message of the day, info, operator, time
-    case 372:
-    case 375:
-    case 377:
-    case 421:
-      show_from_trailing();
-      if (n != 421 && option_get(OPT_SKIP_MOTD)) show = 0;
-      break;
-    case 371:
-      flush_both();
-      break;
-    case 392:
-    case 436:
-      event_flush_before = 1;
-      break;
-    case 394:
-      event_flush_after = 1;
-      break;
-
-    // ---- errors
-    case 401:
-    case 406:
-      if (has(3)) {
-        if (n == 401) {
-          notify_nick_absent(m->tokens[3]);
-          if (irc_user_hooks.play_stop_nick) irc_user_hooks.play_stop_nick(m->tokens[3]);
-          if (address_book_whois_reply(m)) show = 0;
-        }
-        window_rec* query = window_find_by_name(m->tokens[3]);
-        if (query && query->type == WINDOW_QUERY && query->hwnd) event_target_window = query->hwnd;
-      }
-      event_flush_after = 1;
-      break;
-    case 402:
-    case 443:
-    case 523:
-    case 512:
-    case 554:
-    case 555:
-      flush_both();
-      break;
-    case 403:
-    case 404:
-    case 410:
-      if (has(3)) {
-        join_pending_take(m->tokens[3]);
-        if (window_rec* channel = channel_find(m->tokens[3])) event_target_window = channel->hwnd;
-      }
-      break;
-    case 405: case 471: case 473: case 474: case 475: case 553: case 556:
-      if (has(3)) text = on_join_refused(m, text_buffer, sizeof text_buffer);
-      event_target_window = status_window;
-      break;
-    case 477:
-      if (has(4) && trailing_word && str_find_nocase(m->tokens[trailing_word], "registered")) {
-        text = on_join_refused(m, text_buffer, sizeof text_buffer);
-        event_target_window = status_window;
-      }
-      break;
-    case 482:
-    case 485:
-      if (has(4)) {
-        window_rec* channel = channel_find(m->tokens[3]);
-        chanmodes_request_end(channel ? channel->hwnd : nullptr);
-        char reason[TEXT_MAX];
-        irc_words_join(m, 4, reason, sizeof reason);
-        CharLowerA(reason);
-        snprintf(text_buffer, sizeof text_buffer, "*** %s: %s", m->tokens[3], reason);
-        text = text_buffer;
-      }
-      break;
-
-    // ---- watch and the extended protocol
-    case 600: case 601: case 602: case 603: case 604: case 605: case 606: case 607: case 608:
-    case 598: case 599: case 609:
-      notify_watch_reply(m);
-      break;
-    case 901:
-      who_pending_free();
-      break;
-    case 800: {
-      int channel_open = 0;
-      for (window_rec* rec = window_list; rec; rec = rec->next)
-        if (rec->type == WINDOW_CHANNEL) channel_open = 1;
-      if (!channel_open) {
-        server_features.feature_bits |= SERVER_FEATURE_EXTENDED;
-        server_features.prefix_given = 0;
-        prefix_table_build();
-      }
-      if (!has(3)) show = 0;
-      break;
-    }
-    default:
-      break;
+  if (const numeric_row* row = r.row) {
+    if (row->handler) row->handler(r);
+    if (row->from == NUMERIC_FROM_TRAILING)
+      numeric_reply_show_from_trailing(r);
+    else if (row->from > 0)
+      numeric_reply_show_from(r, row->from);
+    if (row->flags & NUMERIC_FLUSH_BEFORE) event_flush_before = 1;
+    if (row->flags & NUMERIC_FLUSH_AFTER) event_flush_after = 1;
   }
-  if (!from) show_from_default(m);
-  if (irc_numeric_is_whois(n) && option_get(OPT_WHOIS_IN_ACTIVE) &&
+  // A reply whose row chose no first word (and a reply too short for its handler) is shown
+  // as by default.
+  if (!r.from) show_from_default(m);
+  if (r.row && (r.row->flags & NUMERIC_WHOIS) && option_get(OPT_WHOIS_IN_ACTIVE) &&
       event_target_window == status_window) {
     window_rec* active = active_window ? window_find_by_hwnd(active_window) : nullptr;
     if (active && active->hwnd && (active->type == WINDOW_CHANNEL || active->type == WINDOW_QUERY))
       event_target_window = active->hwnd;
   }
-  if (common_display(m, text, show) && prompt) nick_prompt();
+  if (common_display(m, r.text, r.show) && r.prompt) nick_prompt();
 }
 
 int irc_numeric_is_whois(int numeric) {
-  switch (numeric) {
-    case 307: case 308: case 309: case 310: case 311: case 312: case 313: case 314:
-    case 317: case 318: case 319: case 320: case 330: case 338: case 369: case 378:
-    case 379: case 671:
-      return 1;
-  }
-  return 0;
+  const numeric_row* row = numeric_row_find(numeric);
+  return row && (row->flags & NUMERIC_WHOIS) ? 1 : 0;
 }

@@ -289,41 +289,42 @@ int abook_whois_pending(const char* nick) {
   return whois_nick[0] && nick && _stricmp(whois_nick, nick) == 0;
 }
 
-int abook_whois_capture(int numeric, const char* const* words, int count, int trailing) {
+int abook_whois_capture(int part, const char* const* words, int count, int trailing) {
   if (!words || count < 4 || !words[3] || !abook_whois_pending(words[3])) return 0;
-  switch (numeric) {
-    case 311:  // nick user host * :name
+  switch (part) {
+    case ABOOK_WHOIS_USER:  // nick user host * :name
       if (count < 6) return 0;
       info_fields[ABOOK_INFO_ADDRESS] = std::string(words[4]) + "@" + words[5];
       info_fields[ABOOK_INFO_NAME] =
           words_join(words, count, trailing > 5 ? trailing : count > 7 ? 7 : 6);
       return 1;
-    case 319:  // nick :channels
+    case ABOOK_WHOIS_CHANNELS:  // nick :channels
       info_append(ABOOK_INFO_CHANNELS, words_join(words, count, 4), " ");
       return 1;
-    case 312:  // nick server :information
+    case ABOOK_WHOIS_SERVER:  // nick server :information
       if (count < 5) return 0;
       info_fields[ABOOK_INFO_SERVER] =
           std::string(words[4]) + " (" + words_join(words, count, 5) + ")";
       return 1;
-    case 317:  // nick seconds [signon] :text
+    case ABOOK_WHOIS_IDLE:  // nick seconds [signon] :text
       if (count < 5) return 0;
       info_fields[ABOOK_INFO_IDLE] = duration_text(strtol(words[4], nullptr, 10), 0);
       return 1;
-    case 301:  // nick :away text
+    case ABOOK_WHOIS_AWAY:  // nick :away text
       info_fields[ABOOK_INFO_AWAY] = words_join(words, count, 4);
       return 1;
-    case 307: case 308: case 309: case 310: case 313: case 320:
+    case ABOOK_WHOIS_STATUS:
+    case ABOOK_WHOIS_OPERATOR:
       // An operator is named as such, whatever words the server uses for it.
       info_append(ABOOK_INFO_STATUS,
-                  numeric == 313 ? std::string(string_table_get(IDS_ABOOK_IRC_OPERATOR)) : words_join(words, count, 4),
+                  part == ABOOK_WHOIS_OPERATOR ? std::string(string_table_get(IDS_ABOOK_IRC_OPERATOR)) : words_join(words, count, 4),
                   ", ");
       return 1;
-    case 318:
+    case ABOOK_WHOIS_END:
       whois_ended = 1;
       whois_nick[0] = 0;
       return 1;
-    case 401:
+    case ABOOK_WHOIS_NO_SUCH_USER:
       info_fields[ABOOK_INFO_STATUS] = string_table_get(IDS_ABOOK_NO_SUCH_USER);
       whois_ended = 1;
       whois_nick[0] = 0;
@@ -1505,17 +1506,16 @@ int address_book_ignore_page_open() {
   return abook_dialog && abook_current == ABOOK_PAGE_CONTROL && control_type == ABOOK_LIST_IGNORE;
 }
 
-int address_book_whois_reply(irc_message* message) {
+int address_book_whois_reply(irc_message* message, int part) {
   if (!abook_dialog || !abook_services || !abook_services->message_words) return 0;
   const char* const* words = nullptr;
   int count = 0, trailing = 0;
   if (!abook_services->message_words(message, &words, &count, &trailing)) return 0;
-  int numeric = count > 1 && words[1] ? atoi(words[1]) : 0;
-  int taken = abook_whois_capture(numeric, words, count, trailing);
+  int taken = abook_whois_capture(part, words, count, trailing);
   if (!taken) return 0;
   // The page shows the replies once they stop coming for a moment (and at their end), not at
   // each one: a server may send thousands.
-  if (numeric == 318 || numeric == 401) {
+  if (part == ABOOK_WHOIS_END || part == ABOOK_WHOIS_NO_SUCH_USER) {
     KillTimer(abook_dialog, INFO_SHOW_TIMER);
     info_show_pending = 0;
     abook_info_show(abook_dialog);

@@ -55,9 +55,10 @@ void address_book_prepare(const char* nick, int mode);
 // 1 while the dialog shows the ignore list on its Control page.
 int address_book_ignore_page_open();
 
-// WHOIS replies (301, 307-313, 317-320, 401) for the address book's WHOIS page when it asked
-// for them. 1 when the page took the reply in place of its display (401).
-int address_book_whois_reply(irc_message* message);
+// A WHOIS reply for the address book's Info page when it asked for it; `part` (ABOOK_WHOIS_*,
+// from the reply's row) says what the reply carries. 1 when the page took the reply in place
+// of its display (no such user).
+int address_book_whois_reply(irc_message* message, int part);
 // A CTCP reply (as shown) from a nick: the Info page's "Ctcp reply" shows it when the page's
 // last CTCP request went to that nick.
 void address_book_ctcp_reply(const char* nick, const char* text);
@@ -129,15 +130,29 @@ enum {
   ABOOK_INFO_CTCP = 8,
   ABOOK_INFO_FIELDS = 8,
 };
+// What a WHOIS reply gives the Info record.
+enum {
+  ABOOK_WHOIS_NONE = 0,
+  ABOOK_WHOIS_USER = 1,          // nick user host * :name: the address and the name
+  ABOOK_WHOIS_CHANNELS = 2,      // nick :channels, added to the channels
+  ABOOK_WHOIS_SERVER = 3,        // nick server :information
+  ABOOK_WHOIS_IDLE = 4,          // nick seconds [signon] :text
+  ABOOK_WHOIS_AWAY = 5,          // nick :away text
+  ABOOK_WHOIS_STATUS = 6,        // nick :text, added to the status
+  ABOOK_WHOIS_OPERATOR = 7,      // an operator: "IRC Operator" added to the status
+  ABOOK_WHOIS_END = 8,           // the end of the reply
+  ABOOK_WHOIS_NO_SUCH_USER = 9,  // the nick is not on IRC
+};
 // Clears the Info record and waits for replies about `nick` (NULL or "": waits for none).
 void abook_whois_begin(const char* nick);
 // 1 while WHOIS replies about `nick` are awaited.
 int abook_whois_pending(const char* nick);
 // One WHOIS reply as its words (words[0] the prefix, words[1] the numeric, words[2] the
 // own nick, words[3] the nick asked about ...; `trailing` the index of the word given after
-// ":", 0 for none). Stores what it carries when it is about the pending nick: 1 when it was
-// taken, 2 when it was a 401 that the page shows in place of the display, 0 otherwise.
-int abook_whois_capture(int numeric, const char* const* words, int count, int trailing);
+// ":", 0 for none) and what it carries (`part`, ABOOK_WHOIS_*). Stores it when it is about
+// the pending nick: 1 when it was taken, 2 when it said there is no such user, which the
+// page shows in place of the display, 0 otherwise.
+int abook_whois_capture(int part, const char* const* words, int count, int trailing);
 // A field of the Info record as shown: empty channels, idle and away "none", empty status
 // "Normal user" once the reply ended.
 const char* abook_info_get(int field);

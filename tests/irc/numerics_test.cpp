@@ -11,6 +11,7 @@
 #include "irc/mode.h"
 #include "irc/numerics.h"
 #include "script/userhost.h"
+#include "ui/address_book.h"
 #include "ui/nicklist.h"
 #include "ui/window.h"
 
@@ -500,6 +501,45 @@ TEST(WhoisChannels, ChannelsThatDoNotFitAreCut) {
   whois_channels_text("bob", "#one #two #three #four #five #six", out, sizeof out);
   EXPECT_STREQ("bob on #one #two #three ... (too many)", out);
   EXPECT_LT(strlen(out), sizeof out);
+}
+
+// The table of replies is searched by halves: its rows must be in order, each number once.
+TEST(NumericTable, RowsAreSortedWithEachNumberOnce) {
+  size_t count = 0;
+  const numeric_row* rows = numeric_rows(&count);
+  ASSERT_GT(count, 0u);
+  for (size_t i = 1; i < count; i++)
+    EXPECT_LT(rows[i - 1].number, rows[i].number) << "row " << i;
+  for (size_t i = 0; i < count; i++) EXPECT_EQ(&rows[i], numeric_row_find(rows[i].number));
+  EXPECT_EQ(nullptr, numeric_row_find(0));
+  EXPECT_EQ(nullptr, numeric_row_find(999));
+  EXPECT_EQ(nullptr, numeric_row_find(rows[count - 1].number + 1));
+}
+
+// What each reply of a WHOIS gives the address book's Info page, and which replies belong
+// to a WHOIS.
+TEST(NumericTable, WhoisRowsNameTheirPartOfTheInfoPage) {
+  const struct {
+    int number;
+    int abook;
+    int whois;
+  } cases[] = {
+      {301, ABOOK_WHOIS_AWAY, 0},      {307, ABOOK_WHOIS_STATUS, 1},
+      {310, ABOOK_WHOIS_STATUS, 1},    {311, ABOOK_WHOIS_USER, 1},
+      {312, ABOOK_WHOIS_SERVER, 1},    {313, ABOOK_WHOIS_OPERATOR, 1},
+      {314, ABOOK_WHOIS_NONE, 1},      {317, ABOOK_WHOIS_IDLE, 1},
+      {318, ABOOK_WHOIS_END, 1},       {319, ABOOK_WHOIS_CHANNELS, 1},
+      {320, ABOOK_WHOIS_STATUS, 1},    {330, ABOOK_WHOIS_NONE, 1},
+      {369, ABOOK_WHOIS_NONE, 1},      {671, ABOOK_WHOIS_NONE, 1},
+      {401, ABOOK_WHOIS_NO_SUCH_USER, 0}, {406, ABOOK_WHOIS_NONE, 0},
+  };
+  for (const auto& c : cases) {
+    const numeric_row* row = numeric_row_find(c.number);
+    ASSERT_NE(nullptr, row) << c.number;
+    EXPECT_EQ(c.abook, row->abook) << c.number;
+    EXPECT_EQ(c.whois, irc_numeric_is_whois(c.number)) << c.number;
+  }
+  EXPECT_EQ(0, irc_numeric_is_whois(999));
 }
 
 TEST_F(Numerics, BanListEntriesGoIntoTheInternalBanList) {

@@ -177,15 +177,16 @@ TEST_F(AddressBookTest, UsercentralLinesBecomeRecordsAndTheSectionGoes) {
   EXPECT_EQ(0, abook_migrate_usercentral(ini.c_str(), book.c_str()));
 }
 
-// A reply as the parser gives it: "prefix numeric me nick ..." with the trailing words.
+// A reply as the parser gives it: "prefix numeric me nick ..." with the trailing words, and
+// what its row says it gives the Info record.
 struct reply {
-  int numeric;
+  int part;
   std::vector<const char*> words;
   int trailing;
 };
 
 int capture(const reply& r) {
-  return abook_whois_capture(r.numeric, r.words.data(), static_cast<int>(r.words.size()),
+  return abook_whois_capture(r.part, r.words.data(), static_cast<int>(r.words.size()),
                              r.trailing);
 }
 
@@ -193,16 +194,16 @@ TEST_F(AddressBookTest, WhoisRepliesAboutThePendingNickFillTheInfoRecord) {
   abook_whois_begin("Bob");
   EXPECT_TRUE(abook_whois_pending("bob"));
   const reply replies[] = {
-      {311, {"srv", "311", "me", "bob", "~b", "host.example", "*", "Bob", "Smith"}, 7},
-      {319, {"srv", "319", "me", "bob", "@#a", "#b"}, 4},
-      {312, {"srv", "312", "me", "bob", "irc.example", "The", "server"}, 5},
-      {317, {"srv", "317", "me", "bob", "65", "1700000000", "seconds", "idle"}, 6},
-      {313, {"srv", "313", "me", "bob", "is", "an", "IRC", "operator"}, 4},
+      {ABOOK_WHOIS_USER, {"srv", "311", "me", "bob", "~b", "host.example", "*", "Bob", "Smith"}, 7},
+      {ABOOK_WHOIS_CHANNELS, {"srv", "319", "me", "bob", "@#a", "#b"}, 4},
+      {ABOOK_WHOIS_SERVER, {"srv", "312", "me", "bob", "irc.example", "The", "server"}, 5},
+      {ABOOK_WHOIS_IDLE, {"srv", "317", "me", "bob", "65", "1700000000", "seconds", "idle"}, 6},
+      {ABOOK_WHOIS_OPERATOR, {"srv", "313", "me", "bob", "is", "an", "IRC", "operator"}, 4},
   };
-  for (const reply& r : replies) EXPECT_EQ(1, capture(r)) << r.numeric;
+  for (const reply& r : replies) EXPECT_EQ(1, capture(r)) << r.words[1];
   // Replies about another nick are not taken.
-  EXPECT_EQ(0, capture({301, {"srv", "301", "me", "amy", "gone"}, 4}));
-  EXPECT_EQ(1, capture({318, {"srv", "318", "me", "bob", "End"}, 4}));
+  EXPECT_EQ(0, capture({ABOOK_WHOIS_AWAY, {"srv", "301", "me", "amy", "gone"}, 4}));
+  EXPECT_EQ(1, capture({ABOOK_WHOIS_END, {"srv", "318", "me", "bob", "End"}, 4}));
   EXPECT_FALSE(abook_whois_pending("bob"));
 
   EXPECT_STREQ("Bob Smith", abook_info_get(ABOOK_INFO_NAME));
@@ -217,14 +218,16 @@ TEST_F(AddressBookTest, WhoisRepliesAboutThePendingNickFillTheInfoRecord) {
 
 TEST_F(AddressBookTest, ShortOrStrayRepliesAreSafe) {
   abook_whois_begin("bob");
-  EXPECT_EQ(0, capture({311, {"srv", "311", "me", "bob"}, 0}));
-  EXPECT_EQ(0, capture({312, {"srv", "312", "me", "bob"}, 0}));
-  EXPECT_EQ(0, capture({317, {"srv", "317", "me"}, 0}));
-  EXPECT_EQ(0, abook_whois_capture(311, nullptr, 0, 0));
-  EXPECT_EQ(2, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
+  EXPECT_EQ(0, capture({ABOOK_WHOIS_USER, {"srv", "311", "me", "bob"}, 0}));
+  EXPECT_EQ(0, capture({ABOOK_WHOIS_SERVER, {"srv", "312", "me", "bob"}, 0}));
+  EXPECT_EQ(0, capture({ABOOK_WHOIS_IDLE, {"srv", "317", "me"}, 0}));
+  EXPECT_EQ(0, abook_whois_capture(ABOOK_WHOIS_USER, nullptr, 0, 0));
+  EXPECT_EQ(2, capture({ABOOK_WHOIS_NO_SUCH_USER,
+                        {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
   EXPECT_STREQ("No such user on IRC", abook_info_get(ABOOK_INFO_STATUS));
   // Nothing is pending any more.
-  EXPECT_EQ(0, capture({401, {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
+  EXPECT_EQ(0, capture({ABOOK_WHOIS_NO_SUCH_USER,
+                        {"srv", "401", "me", "bob", "No", "such", "nick"}, 4}));
   abook_whois_begin(nullptr);
   EXPECT_FALSE(abook_whois_pending(""));
 }
@@ -236,8 +239,8 @@ TEST_F(AddressBookTest, EndlessRepliesFillTheirFieldsOnlySoFar) {
   std::string channels(600, 'c');
   channels[0] = '#';
   for (int i = 0; i < 2000; i++) {
-    capture({319, {"srv", "319", "me", "bob", channels.c_str()}, 4});
-    capture({320, {"srv", "320", "me", "bob", "is", "identified"}, 4});
+    capture({ABOOK_WHOIS_CHANNELS, {"srv", "319", "me", "bob", channels.c_str()}, 4});
+    capture({ABOOK_WHOIS_STATUS, {"srv", "320", "me", "bob", "is", "identified"}, 4});
   }
   std::string shown = abook_info_get(ABOOK_INFO_CHANNELS);
   EXPECT_LE(shown.size(), 4000u);
@@ -245,7 +248,7 @@ TEST_F(AddressBookTest, EndlessRepliesFillTheirFieldsOnlySoFar) {
   std::string status = abook_info_get(ABOOK_INFO_STATUS);
   EXPECT_LE(status.size(), 4000u);
   EXPECT_EQ(status.compare(0, 26, "is identified, is identifi"), 0);
-  EXPECT_EQ(1, capture({318, {"srv", "318", "me", "bob", "End"}, 4}));
+  EXPECT_EQ(1, capture({ABOOK_WHOIS_END, {"srv", "318", "me", "bob", "End"}, 4}));
 }
 
 TEST_F(AddressBookTest, CopyAllOnAnEmptyInfoPageCopiesTheLabels) {
