@@ -174,7 +174,9 @@ TEST_F(MessageOptions, NotifyNicksGetAQueryOfTheirOwn) {
                  std::to_string(c.single) + std::to_string(c.listed));
     reset_windows();
     notify_list_free();
-    if (c.listed) ASSERT_NE(nullptr, notify_add("nick"));
+    if (c.listed) {
+      ASSERT_NE(nullptr, notify_add("nick"));
+    }
     option_set(OPT_NOTIFY_QUERY, c.option);
     option_set(OPT_QUERY_OPEN, c.query_open);
     option_set(OPT_SINGLE_MESSAGE_WINDOW, c.single);
@@ -289,7 +291,9 @@ TEST_F(MessageOptions, TheChannelKeyIsLeftOutOfTheTitleWhenHidden) {
     char title[TEXT_MAX] = "";
     GetWindowTextA(window, title, sizeof title);
     EXPECT_NE(nullptr, strstr(title, c.shown)) << title;
-    if (c.hide) EXPECT_EQ(nullptr, strstr(title, "secret")) << title;
+    if (c.hide) {
+      EXPECT_EQ(nullptr, strstr(title, "secret")) << title;
+    }
   }
 }
 
