@@ -635,15 +635,17 @@ int cmd_channel(HWND window, char** argv, char*) {
   return 1;
 }
 // /uwho [nick]: the address book on the nick's record, its Info page looking the nick up
-// with WHOIS; without a nick the book opens on the page last shown.
+// with WHOIS; /abook [nick] shows the record on the Address page and asks the server
+// nothing. Without a nick the book opens on the page last shown.
 int cmd_uwho(char** argv, char*) {
   constexpr int STR_UWHO_LOOKING = 3883;   // "* Looking up %s user info..."
   const char* nick = argv[1] && *argv[1] ? argv_word(argv[1]) : nullptr;
-  if (nick && server_is_connected(2)) {
+  bool lookup = _stricmp(argv[0], "abook") != 0;
+  if (lookup && nick && server_is_connected(2)) {
     HWND window = active_window ? active_window : status_window;
     info_id(window, STR_UWHO_LOOKING, nick);
   }
-  address_book_prepare(nick, ABOOK_FOR_INFO);
+  address_book_prepare(nick, lookup ? ABOOK_FOR_INFO : ABOOK_FOR_ADDRESS);
   return 1;
 }
 

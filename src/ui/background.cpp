@@ -482,9 +482,9 @@ void background_clear(HWND window) {
   char key[WINDOW_NAME_SIZE];
   background_own_key(rec, key, sizeof key);
   if (key[0]) ini_write(SECTION, key, nullptr, ini_path);
+  // The window shows no picture, its kind's default neither.
   window_picture_take(rec, nullptr, nullptr);
   rec->background_kind = BACKGROUND_FROM_NONE;
-  background_read_defaults(rec);
   window_repaint(rec);
 }
 

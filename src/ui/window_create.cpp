@@ -249,7 +249,10 @@ void window_setup_common(window_rec* rec) {
   read_switches(rec);
   window_system_menu(rec);
   window_ontop_load(rec);
-  if (rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY)
+  // A window made again to move it into or out of the frame goes on with the log of the one
+  // it replaces (window_move_contents): it starts no session of its own.
+  if ((rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY) &&
+      desktop_override < 0)
     log_settings_read(rec);
 }
 

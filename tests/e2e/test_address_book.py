@@ -189,6 +189,41 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_abook_opens_the_address_page_on_the_nicks_record_and_asks_the_server_nothing(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "addrbk.ini"), "w") as f:
+                f.write("[alice]\nname=Alice Able\nemail=alice@example.invalid\n")
+            v.start()
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            mark = server.mark()
+            # A listed nick: its record; one not listed: the nick ready to be added.
+            for nick, name, button in (("alice", "Alice Able", "Upd&ate"), ("zed", "", "&Add")):
+                v.cmd("/abook " + nick)
+                self.dialog(v, "wait")
+                if not varn_e2e.wait_until(lambda: self.dialog(v, "visible", 114) == "1", 15):
+                    self.fail("/abook %s: the Address page is not shown" % nick)
+                self.assertEqual(self.dialog(v, "gettext", 114), nick)
+                self.assertEqual(self.dialog(v, "gettext", 118), name)
+                self.assertEqual(self.dialog(v, "gettext", 115), button)
+                self.dialog(v, "click", 2)
+                self.dialog(v, "gone")
+            # /uwho still looks the nick up: its WHOIS is the only one the server gets.
+            v.cmd("/uwho zed")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS zed", 20, since=mark)
+            self.assertEqual([l for l in server.lines()[mark:] if l.upper().startswith("WHOIS")],
+                             ["WHOIS zed"])
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertFalse([l for l in self.status_lines(v) if "Looking up alice" in l])
+            self.assertEqual(v.close(), 0)
+
     def test_the_info_page_names_what_the_server_says_bounds_it_and_shows_ctcp_replies(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)

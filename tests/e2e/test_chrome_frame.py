@@ -196,6 +196,32 @@ class FrameTest(varn_e2e.VarnTest):
             v.screenshot("tiled")
             self.assertEqual(v.close(), 0)
 
+    def test_f_none_from_the_system_menu_takes_the_default_picture_away(self):
+        with irc_peers.Ngircd() as server:
+            ini = {"options": {"n7": "0"}, "background": {"wchannel": "tiles.bmp,0"}}
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            self.addCleanup(v.kill)
+            chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+            v.start(["-s", "127.0.0.1:%d" % server.port, "-j", "#one"])
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$window(#one)")[1] == "#one", 60))
+            keys = chrome_screen.input_keys.InputKeys(v)
+            keys.focus_editbox("#one")
+            left, top, right, bottom = keys.child_rect("#one")
+
+            def blue():
+                return len(chrome_screen.grab("one").points(BLUE, (left, top, right, bottom), 8))
+            self.assertTrue(varn_e2e.wait_until(lambda: blue() >= 16 * 12, 20),
+                            "the default picture is not shown")
+            # The system menu (a click on the window's icon): Background, None.
+            keys.click(left + 9, top + 9)
+            keys.key("Down", "Down", "Down", "Right", "n")
+            self.assertTrue(varn_e2e.wait_until(lambda: blue() == 0, 20),
+                            "the picture is still shown")
+            # The default stays for the other windows of the kind.
+            self.assertEqual(self.stored(v, "wchannel"), "tiles.bmp,0")
+            self.assertEqual(v.close(), 0)
+
     def opacity(self, title):
         """The opacity the display was given for a top-level window, or None for an opaque
         one."""

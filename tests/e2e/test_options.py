@@ -387,6 +387,24 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertEqual(v.cmd("/query carol"), 1)
         self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(carol).mdi")[1] == "$true", 15))
 
+    def test_a_logged_window_moved_to_the_desktop_keeps_its_one_session(self):
+        v = self.start()
+        self.assertEqual(v.cmd("/log on"), 1)
+        self.assertEqual(v.cmd("/echo -s before the move"), 1)
+        self.open_by_menu(v)
+        self.go(v, "Display", "Windows", "OPT_WIN_STATUS")
+        self.click(v, "OPT_WIN_STATUS")
+        self.ok_and_wait(v)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$window(Status Window).mdi")[1] == "$false", 15))
+        self.assertEqual(v.cmd("/echo -s after the move"), 1)
+        self.assertEqual(v.close(), 0)
+        with open(os.path.join(v.folder, "logs", "status.log"), "rb") as f:
+            text = f.read().decode("latin-1")
+        # The window made on the desktop writes on in the session of the one it replaced.
+        self.assertEqual(text.count("Session Start"), 1, text)
+        self.assertRegex(text, r"\r\nbefore the move\r\nafter the move\r\nSession Close\r\n\r\n$")
+
     def test_options_keys_from_the_editbox(self):
         v = self.start()
         keys = input_keys.InputKeys(v)

@@ -217,10 +217,12 @@ TEST_F(BackgroundWindowTest, OwnPictureDefaultOfTheKindAndNone) {
   EXPECT_EQ(sea->background_style, BACKGROUND_CENTER);   // a stored 7 reads as 0
   EXPECT_EQ(shown(sea), GREEN);
 
-  // "None" removes the window's own key; the default of the kind shows then.
+  // "None" removes the window's own key and its picture: the default of the kind shows
+  // neither, while the other windows keep it.
   background_clear(sky->hwnd);
   EXPECT_EQ(ini_get("background", "#sky"), "");
-  EXPECT_EQ(shown(sky), GREEN);
+  EXPECT_EQ(shown(sky), CLR_INVALID);
+  EXPECT_EQ(shown(sea), GREEN);
 
   // "Default": the window's picture becomes the kind's default; windows showing the default
   // take it, a window with its own picture keeps it.
