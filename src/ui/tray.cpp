@@ -391,6 +391,14 @@ int tray_minimise() {
   return 1;
 }
 
+int tray_start_hidden() {
+  if (!main_window || !tray_icon(0)) return 0;
+  frame_hidden = 1;
+  if (tray_icon(1)) return 1;
+  frame_hidden = 0;
+  return 0;
+}
+
 void tray_icon_check() {
   if (!main_window || added) return;
   if (tray_always_show || frame_hidden) tray_icon(1);
