@@ -283,6 +283,24 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
         self.assertEqual(v.close(), 0)
 
+    def test_g_the_tray_menu_follows_the_connection(self):
+        # The icon's menu, opened with the right button: "Di&sconnect" while a connection is
+        # being made (the server never welcomes the client), "E&xit" ends the program.
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch()
+            self.assertEqual(v.cmd("/tray on"), 1)
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            left, top, _, _ = self.tray_icon_rect()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection()
+            server.wait_for_line("NICK ")
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", "s")
+            server.wait_for_disconnect(15)
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", "x")
+            self.assertEqual(v.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
