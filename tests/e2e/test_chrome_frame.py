@@ -301,6 +301,28 @@ class FrameTest(varn_e2e.VarnTest):
             chrome_screen.input_keys.xdotool("key", "x")
             self.assertEqual(v.wait_exit(), 0)
 
+    def test_h_a_frame_hidden_in_the_tray_keeps_its_icon(self):
+        # Hidden by /showvarn -t, the frame keeps the icon that brings it back when the
+        # always-shown icon is turned off; shown again, /tray off removes the icon.
+        v = self.launch()
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.assertEqual(self.app_state(v), "tray")
+        self.assertIsNotNone(self.tray_icon_rect())
+        left, top, _, _ = self.tray_icon_rect()
+        chrome_screen.click(left + 8, top + 8)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                        self.app_state(v))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        self.assertEqual(v.cmd("/showvarn -r"), 1)
+        self.assertEqual(self.app_state(v), "normal")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
