@@ -379,7 +379,8 @@ int main_window_create(int show_state) {
   if (state == 2) {
     ShowWindow(main_window, SW_SHOWMAXIMIZED);
   } else if (state == 1 || state == 3) {
-    if (!((tray_minimise_to_tray || state == 3) && tray_possible))
+    // Into the tray, with the icon that brings the frame back; minimised when that fails.
+    if (!((tray_minimise_to_tray || state == 3) && tray_possible && tray_frame_hide()))
       ShowWindow(main_window, SW_SHOWMINNOACTIVE);
   } else {
     ShowWindow(main_window, show_state);

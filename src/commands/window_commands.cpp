@@ -1205,12 +1205,11 @@ int cmd_showvarn(char** argv) {
   if (!argv_is_switch(group) || !main_window) return 1;
   if (argv_switch_has(group, 't')) {
     // Hiding in the tray needs the tray icon to bring the window back.
-    if (!tray_icon(1)) {
+    if (!tray_frame_hide()) {
       char text[TEXT_MAX];
       snprintf(text, sizeof text, string_table_get(STR_SHOWVARN_NO_TASKBAR), "showvarn");
       return script_error(nullptr, text, nullptr, SCRIPT_ERROR_TEXT);
     }
-    ShowWindow(main_window, SW_HIDE);
   }
   if (argv_switch_has(group, 'o'))
     SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

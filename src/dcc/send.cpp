@@ -1181,6 +1181,10 @@ void dcc_send_socket_message(UINT message, WPARAM wParam, LPARAM lParam) {
 void dcc_send_offer(const char* nick, const char* path) {
   if (dcc_send_limit_reached()) return;
   for (const dcc_send_rec* send = dcc_send_list; send; send = send->next) {
+    // A send that is over (its window may stay open) no longer holds the file back.
+    if (send->state != DCC_SEND_CREATED && send->state != DCC_SEND_WAITING &&
+        send->state != DCC_SEND_SENDING)
+      continue;
     char sending[2 * MAX_PATH];
     snprintf(sending, sizeof sending, "%s%s", send->folder, send->file);
     if (_stricmp(send->nick, nick) == 0 && _stricmp(sending, path) == 0) return;

@@ -141,6 +141,11 @@ HWND window_of_item(int id) {
   return nullptr;
 }
 
+// A frame shown again by other means than the icon (/showvarn) is no longer in the tray.
+void hidden_refresh() {
+  if (frame_hidden && main_window && IsWindowVisible(main_window)) frame_hidden = 0;
+}
+
 void command_post(int command) { PostMessageA(main_window, WM_COMMAND, static_cast<WPARAM>(command), 0); }
 
 }  // namespace
@@ -153,7 +158,10 @@ void tray_tip_make(const char* title, char* out, size_t size) {
 }
 
 int tray_icon_added() { return added; }
-int tray_frame_hidden() { return frame_hidden; }
+int tray_frame_hidden() {
+  hidden_refresh();
+  return frame_hidden;
+}
 
 HICON tray_custom_icon() {
   if (!tray_icon_file[0]) return nullptr;
@@ -391,7 +399,19 @@ int tray_minimise() {
   return 1;
 }
 
+int tray_frame_hide() {
+  if (!main_window || !tray_icon(0)) return 0;
+  frame_hidden = 1;
+  if (!tray_icon(1)) {
+    frame_hidden = 0;
+    return 0;
+  }
+  ShowWindow(main_window, SW_HIDE);
+  return 1;
+}
+
 void tray_icon_check() {
+  hidden_refresh();
   if (!main_window || added) return;
   if (tray_always_show || frame_hidden) tray_icon(1);
 }

@@ -32,6 +32,9 @@ void tray_mode_set(int mode);
 void tray_timer(int id);
 // SC_MINIMIZE: 1 when the frame was taken to the tray.
 int tray_minimise();
+// Hides the frame in the tray, with the icon that brings it back; 0 (nothing changed) when
+// no icon could be added.
+int tray_frame_hide();
 // Restores the frame from the tray (or from being minimised) and focuses its top window.
 void main_window_restore_from_tray(int activate);
 // The pop-up menu of the icon: tray_menu_make builds it (the caller destroys it), tray_menu

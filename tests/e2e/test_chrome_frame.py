@@ -267,6 +267,88 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertNotEqual(self.tray_state(), "IsViewable")
         self.assertEqual(v.close(), 0)
 
+    def tray_icon_rect(self):
+        out = subprocess.run(["xwininfo", "-name", "Wine System Tray"], capture_output=True,
+                             text=True, timeout=20).stdout
+        values = dict(line.strip().partition(":")[::2] for line in out.split("\n"))
+        values = {k: v.strip() for k, v in values.items()}
+        if values.get("Map State") != "IsViewable":
+            return None
+        left = int(values["Absolute upper-left X"])
+        top = int(values["Absolute upper-left Y"])
+        return left, top, left + int(values["Width"]), top + int(values["Height"])
+
+    def app_state(self, v):
+        try:
+            return v.eval("$appstate")[1]
+        except AssertionError:
+            return ""   # no frame yet
+
+    def test_f_started_into_the_tray_the_icon_brings_the_frame_back(self):
+        # On start-up minimise to the tray: the frame is never shown, so the start is not
+        # waited for as others are.
+        n5 = [1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 24, 120, 2, 5, 4,
+              0, 1, 0, 0]
+        v = varn_e2e.Varn(self.id().split(".")[-1],
+                          {"options": {"n5": ",".join(map(str, n5))}})
+        self.addCleanup(v.kill)
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        v.proc = subprocess.Popen(["wine", os.path.join(v.folder, "varn.exe")], cwd=v.folder,
+                                  env=v.environment(), stdout=v.log, stderr=subprocess.STDOUT)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "tray", 60),
+                        self.app_state(v))
+        self.assertEqual(v.info()[0]["visible"], "0")
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        left, top, _, _ = self.tray_icon_rect()
+        chrome_screen.click(left + 8, top + 8)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                        self.app_state(v))
+        self.assertEqual(v.info()[0]["visible"], "1")
+        # The icon was there only for the frame in the tray.
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.close(), 0)
+
+    def test_g_the_tray_menu_follows_the_connection(self):
+        # The icon's menu, opened with the right button: "Di&sconnect" while a connection is
+        # being made (the server never welcomes the client), "E&xit" ends the program.
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch()
+            self.assertEqual(v.cmd("/tray on"), 1)
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            left, top, _, _ = self.tray_icon_rect()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection()
+            server.wait_for_line("NICK ")
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", "s")
+            server.wait_for_disconnect(15)
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", "x")
+            self.assertEqual(v.wait_exit(), 0)
+
+    def test_h_a_frame_hidden_in_the_tray_keeps_its_icon(self):
+        # Hidden by /showvarn -t, the frame keeps the icon that brings it back when the
+        # always-shown icon is turned off; shown again, /tray off removes the icon.
+        v = self.launch()
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.assertEqual(self.app_state(v), "tray")
+        self.assertIsNotNone(self.tray_icon_rect())
+        left, top, _, _ = self.tray_icon_rect()
+        chrome_screen.click(left + 8, top + 8)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                        self.app_state(v))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        self.assertEqual(v.cmd("/showvarn -r"), 1)
+        self.assertEqual(self.app_state(v), "normal")
+        self.assertEqual(v.cmd("/tray off"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -225,6 +225,17 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             peer = dcc_peers.ReceiverPeer(int(m.group(1)), len(data))
             peer.wait(WAIT)
             self.assertEqual(data, bytes(peer.received))
+            # The send is over (its window stays): the same file can be asked for again.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$send(bob).done")[1] == "$true", 30), "the send did not end")
+            since = server.mark()
+            server.send_line(":bob!user@127.0.0.1 PRIVMSG VarnTest :!VarnTest ding.wav")
+            line = server.wait_for_line(lambda l: "\x01DCC SEND ding.wav" in l, 30, since)
+            m = re.search(r"2130706433 (\d+) 3000\x01$", line)
+            self.assertTrue(m, line)
+            peer = dcc_peers.ReceiverPeer(int(m.group(1)), len(data))
+            peer.wait(WAIT)
+            self.assertEqual(data, bytes(peer.received))
 
     def test_sends_to_scripted_receivers(self):
         with irc_peers.ScriptedServer(pong=True) as server:

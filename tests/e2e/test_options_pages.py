@@ -383,6 +383,41 @@ class BrowseAndLists(Pages):
             self.text(v, ID["OPT_SND_SOUND"]))
         self.cancel(v)
 
+    def test_the_line_marker_dialog_reads_and_saves_its_settings(self):
+        # Values out of range read as their defaults: size 3, colour 4, method 0.
+        v = self.start(ini={"marker": {"show": "on", "size": "25", "colour": "16",
+                                       "method": "2"}})
+        self.open_options(v)
+        self.go(v, "Display", "Options", "OPT_DO2_MARKER")
+        self.press(v, ID["OPT_DO2_MARKER"])
+        marker = "Varn Line Marker"
+        self.dialog(v, "wait", title=marker)
+        self.check_table(v, marker, [(101, "checked", "1"), (105, "checked", "0"),
+                                     (102, "gettext", "color 4"), (103, "gettext", "3")])
+        self.dialog(v, "selectstring", 102, "color 9", title=marker)
+        self.dialog(v, "selectstring", 103, "20", title=marker)
+        self.dialog(v, "click", 105, title=marker)
+        self.dialog(v, "click", 101, title=marker)
+        self.dialog(v, "click", 1, title=marker)
+        self.dialog(v, "gone", title=marker)
+        self.assertEqual(dict(varn_e2e.read_ini(v.ini)["marker"]),
+                         {"show": "off", "size": "20", "colour": "9", "method": "1"})
+        # Cancel keeps what was saved.
+        self.press(v, ID["OPT_DO2_MARKER"])
+        self.dialog(v, "wait", title=marker)
+        self.check_table(v, marker, [(101, "checked", "0"), (105, "checked", "1"),
+                                     (102, "gettext", "color 9"), (103, "gettext", "20")])
+        self.dialog(v, "click", 101, title=marker)
+        self.dialog(v, "click", 2, title=marker)
+        self.dialog(v, "gone", title=marker)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["marker"]["show"], "off")
+        self.cancel(v)
+
+    def check_table(self, v, title, rows):
+        for control, action, expected in rows:
+            self.assertEqual(self.dialog(v, action, control, title=title)[0], expected,
+                             (control, action))
+
 
 class Connected(Pages):
     def test_online_timer_resets_on_connect_and_keeps_its_settings(self):
