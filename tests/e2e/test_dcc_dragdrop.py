@@ -95,6 +95,44 @@ class DropTest(dcc_peers.ScriptedDccTest):
                                  printed)
             self.assertEqual(0, v.close())
 
+    def test_default_rules_play_a_wave_and_send_other_files(self):
+        # No rules in the settings: a wave file is a sound request to the nick, any other
+        # file (or a wave with Shift held) goes by DCC; names with blanks go in quotes.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            self.cmd(v, "/query bob")
+            sounds = os.path.join(v.folder, "sounds")
+            os.makedirs(sounds, exist_ok=True)
+            wave = os.path.join(sounds, "with blank.wav")
+            note = os.path.join(v.folder, "a note.txt")
+            for path in (wave, note):
+                with open(path, "wb") as f:
+                    f.write(b"x" * 100)
+            query = self.child(v, "bob")["rect"]
+            middle = ((query[0] + query[2]) // 2, (query[1] + query[3]) // 2)
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            rows = [
+                # Shift, the file, the request the server sees
+                (False, wave, 'PRIVMSG bob :\x01SOUND "with blank.wav"\x01'),
+                (True, wave, 'PRIVMSG bob :\x01DCC SEND "with blank.wav" 2130706433 '),
+                (False, note, 'PRIVMSG bob :\x01DCC SEND "a note.txt" 2130706433 '),
+            ]
+            for shift, path, sent in rows:
+                mark = server.mark()
+                if shift:
+                    source.shift(True)
+                try:
+                    self.assertTrue(source.drop([path], middle[0], middle[1]), sent)
+                finally:
+                    if shift:
+                        source.shift(False)
+                line = server.wait_for_line(lambda l: "\x01SOUND" in l or "\x01DCC SEND" in l,
+                                            30, since=mark)
+                text = line.text if hasattr(line, "text") else line
+                self.assertTrue(text.startswith(sent), (text, sent))
+            self.assertEqual(0, v.close())
+
 
 if __name__ == "__main__":
     varn_e2e.main()
