@@ -167,6 +167,14 @@ INT_PTR CALLBACK number_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 // ---- events
 
+// The eight choices as the settings keep them: "%d,%d,%d,%d,%d,%d,%d,%d".
+void events_text(const int* values, char* out, size_t size) {
+  size_t n = 0;
+  out[0] = 0;
+  for (int i = 0; i < WINDOW_EVENT_KINDS && n < size; i++)
+    n += static_cast<size_t>(snprintf(out + n, size - n, i ? ",%d" : "%d", values[i]));
+}
+
 window_rec* events_window;
 // The dialog edits the defaults of every window instead of one window's settings.
 bool events_global;
@@ -198,6 +206,14 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             events_defaults_store(chosen_values);
           } else if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
             memcpy(events_window->event_display, chosen_values, sizeof chosen_values);
+            // A channel keeps its own choices under its name, read again when its window
+            // is made.
+            if (events_window->type == WINDOW_CHANNEL) {
+              char key[WINDOW_NAME_SIZE], text[64];
+              ini_key_safe(key, sizeof key, events_window->name);
+              events_text(chosen_values, text, sizeof text);
+              ini_write("events", key, text, ini_path);
+            }
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -448,12 +464,9 @@ int events_defaults_dialog_run(HWND owner) {
 
 void events_defaults_store(const int* values) {
   char text[64];
-  int n = 0;
-  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
-    int v = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
-    window_events_default[i] = v;
-    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), i ? ",%d" : "%d", v);
-  }
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
+    window_events_default[i] = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
+  events_text(window_events_default, text, sizeof text);
   ini_write("events", "default", text, ini_path);
 }
 

@@ -372,6 +372,43 @@ class SmallDialogsTest(varn_e2e.VarnTest):
         self.dialog(finger, "gone")
         self.assertEqual(0, v.close())
 
+    def test_channel_events_choices_kept_for_the_channel(self):
+        events = "Varn Events"
+        channel = "#ev"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # No question at exit while connected.
+            v = self.v = self.launch({"options": {"n0": "0", "n2": "0,0", "n7": "0"}},
+                                     args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            keys = input_keys.InputKeys(v)
+
+            def open_window():
+                return any(c["title"].startswith(channel) for c in v.info()[1])
+            for run in range(2):
+                server.send_line(":VarnTest!varn@127.0.0.1 JOIN :" + channel)
+                self.assertTrue(varn_e2e.wait_until(open_window, 30))
+                # The channel window's system menu (a click on its icon): Events...
+                keys.focus_editbox(channel)
+                left, top, _, _ = keys.child_rect(channel)
+                keys.click(left + 9, top + 9)
+                keys.key(*(["Down"] * 7 + ["Return"]))
+                self.dialog(events, "wait")
+                if run == 0:
+                    self.assertEqual("Default", self.dialog(events, "gettext", 101))
+                    self.dialog(events, "select", 101, 4)    # joins: hidden
+                    self.dialog(events, "click", IDOK)
+                    self.dialog(events, "gone")
+                    # The window goes, and is made again at the next join.
+                    server.send_line(":VarnTest!varn@127.0.0.1 PART " + channel)
+                    self.assertTrue(varn_e2e.wait_until(lambda: not open_window(), 30))
+                else:
+                    self.assertEqual("Hide", self.dialog(events, "gettext", 101))
+                    self.assertEqual("Default", self.dialog(events, "gettext", 102))
+                    self.dialog(events, "click", IDCANCEL)
+                    self.dialog(events, "gone")
+            self.assertEqual(0, v.close())
+
     def test_long_input_prompt_stays_on_the_screen(self):
         v = self.v = self.launch()
         keys = input_keys.InputKeys(v)
