@@ -95,6 +95,28 @@ class DropTest(dcc_peers.ScriptedDccTest):
                                  printed)
             self.assertEqual(0, v.close())
 
+    def test_file_dropped_on_a_chat_window_is_for_its_nick(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dragdrop": RULES})
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.addCleanup(peer.close)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (dcc_peers.LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30 * varn_e2e.PATIENCE))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("Chat bob") for c in v.info()[1]), 30))
+            note = os.path.join(v.folder, "note.txt")
+            with open(note, "wb") as f:
+                f.write(b"x")
+            chat = self.child(v, "Chat bob")["rect"]
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            before = self.status_count(v)
+            self.assertTrue(source.drop([note], (chat[0] + chat[2]) // 2,
+                                        (chat[1] + chat[3]) // 2))
+            self.wait_printed(v, before, "other ")
+            self.assertIn("other bob %s" % wine_path(note), self.status_since(v, before))
+            self.assertEqual(0, v.close())
+
     def test_default_rules_play_a_wave_and_send_other_files(self):
         # No rules in the settings: a wave file is a sound request to the nick, any other
         # file (or a wave with Shift held) goes by DCC; names with blanks go in quotes.
