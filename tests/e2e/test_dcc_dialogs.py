@@ -26,7 +26,7 @@ RESUME, OVERWRITE, RENAME = 108, 109, 110
 DOWNLOAD = {"n0": "defaultEXTDIR:download\\"}
 # The DCC Send dialog's controls.
 SEND_NICK, SEND_SELECTED, SEND_COUNT, FILE_NAME = 152, 155, 153, 0x47c
-SEND_TOTAL, FILE_LIST = 147, 1121
+SEND_TOTAL, FILE_LIST, SEND_PACKET, SEND_FILL_SPACES = 147, 1121, 154, 146
 
 
 class DccDialogs(dcc_peers.ScriptedDccTest):
@@ -228,6 +228,11 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             self.assertTrue(varn_e2e.wait_until(lambda: bells.count() > rung, 15))
             self.dialog(v, SEND, "wait")
             self.dialog(v, SEND, "settext", SEND_NICK, "carol")
+            # The packet size and the check boxes are kept with the send.
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_PACKET), "4096")
+            self.assertEqual(self.dialog(v, SEND, "checked", SEND_FILL_SPACES), "0")
+            self.dialog(v, SEND, "settext", SEND_PACKET, "2048")
+            self.dialog(v, SEND, "click", SEND_FILL_SPACES)
             mark = server.mark()
             self.dialog(v, SEND, "click", 1)
             self.dialog(v, SEND, "gone")
@@ -236,6 +241,11 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             ini = varn_e2e.read_ini(v.ini)
             self.assertEqual([ini.get("dccnicks", "n0"), ini.get("dccnicks", "n1")],
                              ["carol", "bob"])
+            varn_e2e.open_from_menu(v, 117, SEND)
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_PACKET), "2048")
+            self.assertEqual(self.dialog(v, SEND, "checked", SEND_FILL_SPACES), "1")
+            self.dialog(v, SEND, "click", 2)
+            self.dialog(v, SEND, "gone")
             self.assertEqual(0, v.close())
 
     def test_transfer_windows_keep_to_their_tiles(self):
