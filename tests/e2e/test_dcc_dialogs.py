@@ -248,6 +248,31 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             self.dialog(v, SEND, "gone")
             self.assertEqual(0, v.close())
 
+    def test_chat_nick_dialog_keeps_the_nick_history(self):
+        chat = "Varn DCC Chat"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dccnicks": {"n0": "bob", "n1": "carol"}})
+
+            def history():
+                ini = varn_e2e.read_ini(v.ini)
+                return [ini.get("dccnicks", "n%d" % i) for i in range(len(ini["dccnicks"]))] \
+                    if ini.has_section("dccnicks") else []
+            varn_e2e.open_from_menu(v, 118, chat)
+            # The latest nick is shown; Delete takes it out of the history.
+            self.assertEqual(self.dialog(v, chat, "gettext", 101), "bob")
+            self.dialog(v, chat, "click", 102)
+            self.assertTrue(varn_e2e.wait_until(lambda: history() == ["carol"], 15), history())
+            # OK: the nick without its trailing blanks, first in the history, and the chat is
+            # offered to it.
+            self.dialog(v, chat, "settext", 101, "dave  ")
+            mark = server.mark()
+            self.dialog(v, chat, "click", 1)
+            self.dialog(v, chat, "gone")
+            line = server.wait_for_line(lambda l: "\x01DCC CHAT" in l, 30, since=mark)
+            self.assertTrue(line.startswith("PRIVMSG dave :\x01DCC CHAT chat "), line)
+            self.assertEqual(history(), ["dave", "carol"])
+            self.assertEqual(0, v.close())
+
     def test_transfer_windows_keep_to_their_tiles(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server, extensions=DOWNLOAD)
