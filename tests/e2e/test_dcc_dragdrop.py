@@ -93,6 +93,11 @@ class DropTest(dcc_peers.ScriptedDccTest):
                 self.assertEqual(len([line for line in self.status_since(v, before)
                                       if line.startswith(("plain ", "other ", "shift "))]), 1,
                                  printed)
+            # After the drop the keys go to the editbox of the window dropped on.
+            keys.type("abc")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("editview", "bob").stdout.split()[1:3] == ["3", "3"], 15),
+                v.ctl("editview", "bob").stdout)
             self.assertEqual(0, v.close())
 
     def test_file_dropped_on_a_chat_window_is_for_its_nick(self):
