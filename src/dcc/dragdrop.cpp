@@ -10,6 +10,7 @@
 #include "core/util.h"
 #include "core/wildcard.h"
 #include "core/window_rec.h"
+#include "dcc/chat.h"
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/clicks.h"
@@ -32,6 +33,13 @@ line_list* read_rules(const char* prefix, const char* const* defaults, size_t co
 // The nick a drop on a window is meant for: a query's or chat's nick, or in a channel the
 // member under the point (without its mode prefix); "" when there is none.
 std::string drop_target(const window_rec* rec, POINT point) {
+  if (rec->type == WINDOW_QUERY && (rec->subtype == QUERY_CHAT || rec->subtype == QUERY_FSERV)) {
+    // A chat's window is named "Chat nick" ("Serve nick"): the nick is its chat's.
+    for (const dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+      if (chat->window == rec->hwnd) return chat->nick;
+    const char* last = strrchr(rec->name, ' ');
+    return last ? last + 1 : rec->name;
+  }
   if (rec->type == WINDOW_QUERY) return rec->name[0] == '=' ? rec->name + 1 : rec->name;
   if (rec->type != WINDOW_CHANNEL || !rec->listbox) return std::string();
   POINT in_box = point;

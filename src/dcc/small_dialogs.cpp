@@ -30,7 +30,6 @@ constexpr int EVENT_CHOICES = 5;
 constexpr int DIALOG_FINGER = 440;
 constexpr int FINGER_COMBO = 178;
 constexpr int FINGER_DELETE = 179;
-constexpr int FINGER_HISTORY_MAX = 20;
 constexpr int DIALOG_GOTO_LINE = 510;
 constexpr int DIALOG_DEFAULT_LEVEL = 570;
 constexpr int NUMBER_FIELD = 101;
@@ -53,14 +52,17 @@ constexpr int INPUT_NO = 7;
 
 // ---- finger
 
-line_list* finger_history;
+// The dialog offers and edits the finger client's own history (finger_history), so that the
+// Finger window's history menu and later requests see what was deleted here.
+void finger_history_save() {
+  WritePrivateProfileSectionA("finger", "", ini_path);
+  ini_write_list("finger", "n", finger_history, ini_path);
+}
 
 INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   HWND combo = GetDlgItem(dialog, FINGER_COMBO);
   switch (message) {
     case WM_INITDIALOG:
-      line_list_free(finger_history);
-      finger_history = ini_read_list("Finger", "n", nullptr, ini_path, INI_LIST_PLAIN);
       for (line_list* node = finger_history; node; node = node->next)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
       if (finger_history) SetWindowTextA(combo, finger_history->text);
@@ -87,8 +89,7 @@ INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           finger_history = line_list_prepend(finger_history, target.c_str(), 0, 0);
           while (line_list_count(finger_history) > FINGER_HISTORY_MAX)
             finger_history = line_list_drop_last(finger_history);
-          WritePrivateProfileSectionA("Finger", "", ini_path);
-          ini_write_list("Finger", "n", finger_history, ini_path);
+          finger_history_save();
           EndDialog(dialog, 1);
           finger_request(target.c_str(), active_window ? active_window : status_window);
           return TRUE;
@@ -98,6 +99,15 @@ INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           return TRUE;
         case FINGER_DELETE: {
           LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+          if (selected == CB_ERR) {
+            // The entry shown in the box (the latest one when the dialog opens, or one typed
+            // again) is the one meant.
+            char shown[TEXT_MAX] = "";
+            GetWindowTextA(combo, shown, sizeof shown);
+            if (shown[0])
+              selected = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(shown));
+          }
           if (selected == CB_ERR) {
             sound_beep(0);
             return TRUE;
@@ -109,17 +119,12 @@ INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
               finger_history = line_list_remove(finger_history, node);
               break;
             }
-          WritePrivateProfileSectionA("Finger", "", ini_path);
-          ini_write_list("Finger", "n", finger_history, ini_path);
+          finger_history_save();
           SendMessageA(combo, CB_DELETESTRING, selected, 0);
           SetWindowTextA(combo, "");
           return TRUE;
         }
       }
-      return FALSE;
-    case WM_DESTROY:
-      line_list_free(finger_history);
-      finger_history = nullptr;
       return FALSE;
   }
   return FALSE;
@@ -162,6 +167,14 @@ INT_PTR CALLBACK number_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 // ---- events
 
+// The eight choices as the settings keep them: "%d,%d,%d,%d,%d,%d,%d,%d".
+void events_text(const int* values, char* out, size_t size) {
+  size_t n = 0;
+  out[0] = 0;
+  for (int i = 0; i < WINDOW_EVENT_KINDS && n < size; i++)
+    n += static_cast<size_t>(snprintf(out + n, size - n, i ? ",%d" : "%d", values[i]));
+}
+
 window_rec* events_window;
 // The dialog edits the defaults of every window instead of one window's settings.
 bool events_global;
@@ -193,6 +206,14 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             events_defaults_store(chosen_values);
           } else if (events_window && window_find_by_hwnd(events_window->hwnd) == events_window) {
             memcpy(events_window->event_display, chosen_values, sizeof chosen_values);
+            // A channel keeps its own choices under its name, read again when its window
+            // is made.
+            if (events_window->type == WINDOW_CHANNEL) {
+              char key[WINDOW_NAME_SIZE], text[64];
+              ini_key_safe(key, sizeof key, events_window->name);
+              events_text(chosen_values, text, sizeof text);
+              ini_write("events", key, text, ini_path);
+            }
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -443,12 +464,9 @@ int events_defaults_dialog_run(HWND owner) {
 
 void events_defaults_store(const int* values) {
   char text[64];
-  int n = 0;
-  for (int i = 0; i < WINDOW_EVENT_KINDS; i++) {
-    int v = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
-    window_events_default[i] = v;
-    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), i ? ",%d" : "%d", v);
-  }
+  for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
+    window_events_default[i] = values[i] >= 0 && values[i] < EVENT_CHOICES ? values[i] : 0;
+  events_text(window_events_default, text, sizeof text);
   ini_write("events", "default", text, ini_path);
 }
 

@@ -10,6 +10,7 @@ import dcc_peers  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 STATUS = dcc_peers.STATUS
 LOOPBACK = dcc_peers.LOOPBACK
@@ -25,6 +26,7 @@ RESUME, OVERWRITE, RENAME = 108, 109, 110
 DOWNLOAD = {"n0": "defaultEXTDIR:download\\"}
 # The DCC Send dialog's controls.
 SEND_NICK, SEND_SELECTED, SEND_COUNT, FILE_NAME = 152, 155, 153, 0x47c
+SEND_TOTAL, FILE_LIST, SEND_PACKET, SEND_FILL_SPACES = 147, 1121, 154, 146
 
 
 class DccDialogs(dcc_peers.ScriptedDccTest):
@@ -177,6 +179,98 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                     self.assertRegex(line, r'PRIVMSG bob :\x01DCC SEND "chosen one.bin" '
                                            r'2130706433 \d+ 5000\x01$')
                     self.var(v, "%went", "on")
+            self.assertEqual(0, v.close())
+
+    def test_send_dialog_counts_the_selection_and_wants_a_nick(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            three = os.path.join(v.folder, "three")
+            os.makedirs(three)
+            for name in ("a.bin", "b.bin", "c.bin"):
+                with open(os.path.join(three, name), "wb") as f:
+                    f.write(data_of(2048))
+            bells = x_bell.BellCounter()
+            self.addCleanup(bells.close)
+            keys = input_keys.InputKeys(v)
+
+            # Three files chosen with the mouse and Shift: "3 files", the total in kilobytes.
+            keys.focus_editbox("Status")
+            keys.type("/dcc send bob " + wine_path(os.path.join(three, "*.bin")))
+            keys.key("Return")
+            self.dialog(v, SEND, "wait")
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_COUNT), "0 files")
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_TOTAL), "0 bytes")
+            left, top, right, bottom = [int(x) for x in self.dialog(v, SEND, "rect", FILE_LIST)
+                                        .split()]
+            keys.click(left + 40, top + 10)    # the first row: a.bin
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "1 file", 15))
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_TOTAL), "2k")
+            keys.key("shift+End")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "3 files", 15),
+                self.dialog(v, SEND, "gettext", SEND_COUNT))
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_TOTAL), "6k")
+            mark = server.mark()
+            self.dialog(v, SEND, "click", 1)
+            self.dialog(v, SEND, "gone")
+            for name in ("a.bin", "b.bin", "c.bin"):
+                server.wait_for_line(lambda l: "\x01DCC SEND %s " % name in l, 30, since=mark)
+            self.assertEqual(varn_e2e.read_ini(v.ini).get("dccnicks", "n0"), "bob")
+
+            # From the menu, without a nick: Send beeps and the dialog stays; with one, the
+            # file goes and the nick comes first in the history.
+            varn_e2e.open_from_menu(v, 117, SEND)
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_NICK), "")
+            self.dialog(v, SEND, "settext", FILE_NAME, wine_path(os.path.join(three, "b.bin")))
+            rung = bells.count()
+            self.dialog(v, SEND, "click", 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: bells.count() > rung, 15))
+            self.dialog(v, SEND, "wait")
+            self.dialog(v, SEND, "settext", SEND_NICK, "carol")
+            # The packet size and the check boxes are kept with the send.
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_PACKET), "4096")
+            self.assertEqual(self.dialog(v, SEND, "checked", SEND_FILL_SPACES), "0")
+            self.dialog(v, SEND, "settext", SEND_PACKET, "2048")
+            self.dialog(v, SEND, "click", SEND_FILL_SPACES)
+            mark = server.mark()
+            self.dialog(v, SEND, "click", 1)
+            self.dialog(v, SEND, "gone")
+            line = server.wait_for_line(lambda l: "\x01DCC SEND" in l, 30, since=mark)
+            self.assertTrue(line.startswith("PRIVMSG carol :\x01DCC SEND b.bin "), line)
+            ini = varn_e2e.read_ini(v.ini)
+            self.assertEqual([ini.get("dccnicks", "n0"), ini.get("dccnicks", "n1")],
+                             ["carol", "bob"])
+            varn_e2e.open_from_menu(v, 117, SEND)
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_PACKET), "2048")
+            self.assertEqual(self.dialog(v, SEND, "checked", SEND_FILL_SPACES), "1")
+            self.dialog(v, SEND, "click", 2)
+            self.dialog(v, SEND, "gone")
+            self.assertEqual(0, v.close())
+
+    def test_chat_nick_dialog_keeps_the_nick_history(self):
+        chat = "Varn DCC Chat"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dccnicks": {"n0": "bob", "n1": "carol"}})
+
+            def history():
+                ini = varn_e2e.read_ini(v.ini)
+                return [ini.get("dccnicks", "n%d" % i) for i in range(len(ini["dccnicks"]))] \
+                    if ini.has_section("dccnicks") else []
+            varn_e2e.open_from_menu(v, 118, chat)
+            # The latest nick is shown; Delete takes it out of the history.
+            self.assertEqual(self.dialog(v, chat, "gettext", 101), "bob")
+            self.dialog(v, chat, "click", 102)
+            self.assertTrue(varn_e2e.wait_until(lambda: history() == ["carol"], 15), history())
+            # OK: the nick without its trailing blanks, first in the history, and the chat is
+            # offered to it.
+            self.dialog(v, chat, "settext", 101, "dave  ")
+            mark = server.mark()
+            self.dialog(v, chat, "click", 1)
+            self.dialog(v, chat, "gone")
+            line = server.wait_for_line(lambda l: "\x01DCC CHAT" in l, 30, since=mark)
+            self.assertTrue(line.startswith("PRIVMSG dave :\x01DCC CHAT chat "), line)
+            self.assertEqual(history(), ["dave", "carol"])
             self.assertEqual(0, v.close())
 
     def test_transfer_windows_keep_to_their_tiles(self):

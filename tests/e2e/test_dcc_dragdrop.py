@@ -93,6 +93,71 @@ class DropTest(dcc_peers.ScriptedDccTest):
                 self.assertEqual(len([line for line in self.status_since(v, before)
                                       if line.startswith(("plain ", "other ", "shift "))]), 1,
                                  printed)
+            # After the drop the keys go to the editbox of the window dropped on.
+            keys.type("abc")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("editview", "bob").stdout.split()[1:3] == ["3", "3"], 15),
+                v.ctl("editview", "bob").stdout)
+            self.assertEqual(0, v.close())
+
+    def test_file_dropped_on_a_chat_window_is_for_its_nick(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"dragdrop": RULES})
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.addCleanup(peer.close)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (dcc_peers.LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30 * varn_e2e.PATIENCE))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("Chat bob") for c in v.info()[1]), 30))
+            note = os.path.join(v.folder, "note.txt")
+            with open(note, "wb") as f:
+                f.write(b"x")
+            chat = self.child(v, "Chat bob")["rect"]
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            before = self.status_count(v)
+            self.assertTrue(source.drop([note], (chat[0] + chat[2]) // 2,
+                                        (chat[1] + chat[3]) // 2))
+            self.wait_printed(v, before, "other ")
+            self.assertIn("other bob %s" % wine_path(note), self.status_since(v, before))
+            self.assertEqual(0, v.close())
+
+    def test_default_rules_play_a_wave_and_send_other_files(self):
+        # No rules in the settings: a wave file is a sound request to the nick, any other
+        # file (or a wave with Shift held) goes by DCC; names with blanks go in quotes.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            self.cmd(v, "/query bob")
+            sounds = os.path.join(v.folder, "sounds")
+            os.makedirs(sounds, exist_ok=True)
+            wave = os.path.join(sounds, "with blank.wav")
+            note = os.path.join(v.folder, "a note.txt")
+            for path in (wave, note):
+                with open(path, "wb") as f:
+                    f.write(b"x" * 100)
+            query = self.child(v, "bob")["rect"]
+            middle = ((query[0] + query[2]) // 2, (query[1] + query[3]) // 2)
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            rows = [
+                # Shift, the file, the request the server sees
+                (False, wave, 'PRIVMSG bob :\x01SOUND "with blank.wav"\x01'),
+                (True, wave, 'PRIVMSG bob :\x01DCC SEND "with blank.wav" 2130706433 '),
+                (False, note, 'PRIVMSG bob :\x01DCC SEND "a note.txt" 2130706433 '),
+            ]
+            for shift, path, sent in rows:
+                mark = server.mark()
+                if shift:
+                    source.shift(True)
+                try:
+                    self.assertTrue(source.drop([path], middle[0], middle[1]), sent)
+                finally:
+                    if shift:
+                        source.shift(False)
+                line = server.wait_for_line(lambda l: "\x01SOUND" in l or "\x01DCC SEND" in l,
+                                            30, since=mark)
+                text = line.text if hasattr(line, "text") else line
+                self.assertTrue(text.startswith(sent), (text, sent))
             self.assertEqual(0, v.close())
 
 

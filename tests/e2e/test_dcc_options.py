@@ -185,6 +185,25 @@ class DccOptionsPages(dcc_peers.ScriptedDccTest):
         self.assertEqual(v.eval("$sreq")[1].lower(), "auto")
         self.assertEqual(v.close(), 0)
 
+    def test_folder_rule_added_without_application_or_command(self):
+        ID.setdefault("DCC_FOLDERS_LIST", 589)
+        rule = "Varn DCC Get Folder"
+        v = self.launch(ini={"extensions": {"n0": "defaultEXTDIR:download\\"}})
+        self.open_options(v)
+        self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
+        self.dialog(v, "click", 590)    # Add
+        self.dialog(v, "wait", title=rule)
+        self.dialog(v, "settext", 101, "*.txt,*.doc", title=rule)
+        self.dialog(v, "settext", 102, "texts", title=rule)
+        self.dialog(v, "click", 1, title=rule)
+        self.dialog(v, "gone", title=rule)
+        self.ok_and_wait(v)
+        ini = varn_e2e.read_ini(v.ini)
+        # Only the masks and the folder; the default rule stays last.
+        self.assertEqual(ini["extensions"]["n0"], "*.txt,*.docEXTDIR:texts\\")
+        self.assertEqual(ini["extensions"]["n1"], "defaultEXTDIR:download\\")
+        self.assertEqual(v.close(), 0)
+
     def test_file_dialogs_open_on_their_kind_of_file(self):
         v = self.launch()
         self.open_options(v)

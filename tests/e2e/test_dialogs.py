@@ -341,6 +341,74 @@ class SmallDialogsTest(varn_e2e.VarnTest):
         self.assertEqual((1, "7"), v.eval("$dlevel"))
         self.assertEqual(0, v.close())
 
+    def test_finger_history_kept_and_deleted(self):
+        finger = "Varn Finger"
+        v = self.v = self.launch({"Finger": {"n0": "one@127.0.0.1", "n1": "two@127.0.0.1"}})
+
+        def history():
+            ini = varn_e2e.read_ini(v.ini)
+            section = [s for s in ini.sections() if s.lower() == "finger"]
+            return [ini.get(section[0], "n%d" % i) for i in range(len(ini[section[0]]))] \
+                if section else []
+        # The latest address is shown; Delete takes it out of the history.
+        varn_e2e.open_from_menu(v, 112, finger)
+        self.assertEqual("one@127.0.0.1", self.dialog(finger, "gettext", 178))
+        self.dialog(finger, "click", 179)
+        self.assertTrue(varn_e2e.wait_until(lambda: history() == ["two@127.0.0.1"], 15),
+                        history())
+        self.assertEqual("", self.dialog(finger, "gettext", 178))
+        # OK puts the address asked for first; the deleted one stays deleted.
+        self.dialog(finger, "settext", 178, "three@127.0.0.1")
+        self.dialog(finger, "click", IDOK)
+        self.dialog(finger, "gone")
+        self.assertEqual(["three@127.0.0.1", "two@127.0.0.1"], history())
+        # An entry chosen from the list is the one deleted.
+        varn_e2e.open_from_menu(v, 112, finger)
+        self.dialog(finger, "select", 178, 1)
+        self.dialog(finger, "click", 179)
+        self.assertTrue(varn_e2e.wait_until(lambda: history() == ["three@127.0.0.1"], 15),
+                        history())
+        self.dialog(finger, "click", IDCANCEL)
+        self.dialog(finger, "gone")
+        self.assertEqual(0, v.close())
+
+    def test_channel_events_choices_kept_for_the_channel(self):
+        events = "Varn Events"
+        channel = "#ev"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # No question at exit while connected.
+            v = self.v = self.launch({"options": {"n0": "0", "n2": "0,0", "n7": "0"}},
+                                     args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            keys = input_keys.InputKeys(v)
+
+            def open_window():
+                return any(c["title"].startswith(channel) for c in v.info()[1])
+            for run in range(2):
+                server.send_line(":VarnTest!varn@127.0.0.1 JOIN :" + channel)
+                self.assertTrue(varn_e2e.wait_until(open_window, 30))
+                # The channel window's system menu (a click on its icon): Events...
+                keys.focus_editbox(channel)
+                left, top, _, _ = keys.child_rect(channel)
+                keys.click(left + 9, top + 9)
+                keys.key(*(["Down"] * 7 + ["Return"]))
+                self.dialog(events, "wait")
+                if run == 0:
+                    self.assertEqual("Default", self.dialog(events, "gettext", 101))
+                    self.dialog(events, "select", 101, 4)    # joins: hidden
+                    self.dialog(events, "click", IDOK)
+                    self.dialog(events, "gone")
+                    # The window goes, and is made again at the next join.
+                    server.send_line(":VarnTest!varn@127.0.0.1 PART " + channel)
+                    self.assertTrue(varn_e2e.wait_until(lambda: not open_window(), 30))
+                else:
+                    self.assertEqual("Hide", self.dialog(events, "gettext", 101))
+                    self.assertEqual("Default", self.dialog(events, "gettext", 102))
+                    self.dialog(events, "click", IDCANCEL)
+                    self.dialog(events, "gone")
+            self.assertEqual(0, v.close())
+
     def test_long_input_prompt_stays_on_the_screen(self):
         v = self.v = self.launch()
         keys = input_keys.InputKeys(v)
