@@ -330,6 +330,74 @@ class ListWindowsTest(varn_e2e.VarnTest):
         fields = varn_e2e.read_ini(v.ini)["options"]["n1"].split(",")
         self.assertEqual([int(fields[i]) for i in (14, 15, 16, 17)], [1, 0, 1, 1])
 
+    # ---- the URL list's View
+
+    def test_url_list_view_hands_web_addresses_to_the_browser_and_mail_to_the_mail_program(self):
+        # The browser is a recorder named like one with a DDE service, the tests' DDE server
+        # stands in for that service; the mail program is another recorder.
+        tools = os.path.dirname(varn_e2e.VARNCTL_EXE)
+        folder = os.path.join(varn_e2e.OUT, "url-view-programs")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "mail"))
+        browser_exe = os.path.join(folder, "opera.exe")
+        mailer = os.path.join(folder, "mail", "mailer.exe")
+        shutil.copy(os.path.join(tools, "argrecord.exe"), browser_exe)
+        shutil.copy(os.path.join(tools, "argrecord.exe"), mailer)
+        wine_path = test_programs.DdeServer.wine_path
+        v = self.launch(ini=ini_with(files={"browser": wine_path(browser_exe),
+                                            "emailer": wine_path(mailer)}))
+        browser = test_programs.DdeServer("OPERA", "url-view-dde")
+        self.addCleanup(browser.stop)
+        for address in ("http://one.example/page", "www.two.example/x", "someone@example.org"):
+            self.assertEqual(v.cmd("/url -a " + address), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+
+        def row_point(row):
+            r = v.ctl("childrow", "URL List", 1061, row)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = r.stdout.split()
+            return int(x), int(y)
+
+        def double_click(row):
+            x, y = row_point(row)
+            input_keys.xdotool("mousemove", "--sync", x, y)
+            input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+
+        def opened(count):
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= count, 20),
+                            browser.records())
+            return browser.records()
+
+        # A double click views (the Catcher page's choice as it comes): the address goes to
+        # the window last used, which is then brought up.
+        double_click(0)
+        self.assertEqual(opened(2), [
+            'WWW_OpenURL "http://one.example/page","",0x0,0x4,"","",""',
+            "WWW_Activate 0xFFFFFFFF,0x0"])
+        # A row chosen with the mouse and View from the window's menu; an address without a
+        # scheme is a web address too.
+        x, y = row_point(1)
+        keys.click(x, y)
+        keys.click(x, y, button=3)
+        keys.key("v")
+        self.assertEqual(opened(4)[2:], [
+            'WWW_OpenURL "www.two.example/x","",0x0,0x4,"","",""',
+            "WWW_Activate 0xFFFFFFFF,0x0"])
+        # A mail address goes to the mail program, not to the browser.
+        double_click(2)
+        args = os.path.join(folder, "mail", "args.txt")
+        self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(args), 20),
+                        "the mail program was not started")
+        with open(args, encoding="latin-1") as f:
+            self.assertEqual(f.read().splitlines(), ["mailto:someone@example.org"])
+        self.assertEqual(len(browser.records()), 4, browser.records())
+        self.assertFalse(os.path.exists(os.path.join(folder, "args.txt")),
+                         "the browser program was started")
+        self.assertEqual(v.close(), 0)
+
     # ---- the URL list on closing
 
     def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):

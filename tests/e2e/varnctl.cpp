@@ -178,6 +178,38 @@ int rect_of(const char* title, int id) {
   return 0;
 }
 
+// The screen point at the middle of row ROW of list box ID in the MDI child whose title
+// begins with TITLE, for a real click or double click there.
+int child_row_point(const char* title, int id, int row) {
+  HWND frame = need_frame();
+  HWND mdi = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+  HWND window = nullptr;
+  for (HWND w = mdi ? GetWindow(mdi, GW_CHILD) : nullptr; w && !window;
+       w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[1024] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (_strnicmp(text, title, strlen(title)) == 0) window = w;
+  }
+  descendant_search search = {id, nullptr};
+  if (window) EnumChildWindows(window, find_descendant, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) {
+    std::fprintf(stderr, "varnctl: no list %d in '%s'\n", id, title);
+    return 1;
+  }
+  RECT rect = {0, 0, 0, 0};
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(search.found, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(&rect), SMTO_NORMAL, 10000, &result) ||
+      static_cast<LONG_PTR>(result) == LB_ERR) {
+    std::fprintf(stderr, "varnctl: no row %d in list %d of '%s'\n", row, id, title);
+    return 1;
+  }
+  POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(search.found, &at);
+  std::printf("%ld %ld\n", at.x, at.y);
+  return 0;
+}
+
 // What the editbox (control 1063) of an MDI child window shows: its first visible line, the
 // caret's place (selection start and end) and how many lines it holds.
 int edit_view(const char* title) {
@@ -524,7 +556,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|ping|dialog ...\n");
   return 2;
 }
 
@@ -622,6 +654,8 @@ int run(int argc, char** argv) {
   if (verb == "info") return info();
   if (verb == "rect" && argc >= 4) return rect_of(argv[2], std::atoi(argv[3]));
   if (verb == "editview" && argc >= 3) return edit_view(argv[2]);
+  if (verb == "childrow" && argc >= 5)
+    return child_row_point(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
