@@ -230,6 +230,100 @@ class MenuDialogsTest(varn_e2e.VarnTest):
         self.assertEqual(0, v.close())
 
 
+class OnlineTimerTest(varn_e2e.VarnTest):
+    """The Online Timer dialog from its menu item: what it shows, Reset and Cancel, the check
+    box and the Status title, the choice on connect saved by OK."""
+    TIMER = "Varn Online Timer"
+    SHOWN, ZERO, KEEP, RESET, DATE, COUNTER = 220, 221, 222, 223, 224, 225
+    OLD_DATE = "Thu Jan  1 10:00:00 2026"
+
+    def dialog(self, *action):
+        r = self.v.ctl("dialog", self.TIMER, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def choose(self, button):
+        """A click of the mouse on a radio button, which clears the other of its group."""
+        left, top, right, bottom = map(int, self.dialog("rect", button).split())
+        input_keys.InputKeys(self.v).click(left + 6, (top + bottom) // 2)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.dialog("checked", button) == "1", 15))
+
+    def state(self):
+        return [self.dialog("checked", box) for box in (self.SHOWN, self.ZERO, self.KEEP)]
+
+    def status_title(self):
+        return next((c["title"] for c in self.v.info()[1] if c["title"].startswith("Status")), "")
+
+    def saved(self):
+        fields = varn_e2e.read_ini(self.v.ini)["options"]["n2"].split(",")
+        return [int(f) for f in fields[2:5]]
+
+    def test_timer_dialog_shows_resets_restores_and_saves_its_choice(self):
+        # Kept at 2 minutes 5 seconds, not shown; reset on New Year's Day.
+        ini = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0,0,1,125", "n7": "0"},
+               "text": {"lastreset": self.OLD_DATE}}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.v = self.launch(ini=ini)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.status_title().startswith("Status: " + nick), 30),
+                self.status_title())
+            # Keep time: the connection left the counter as it was.
+            varn_e2e.open_from_menu(v, 113, self.TIMER)
+            self.assertEqual(["0", "0", "1"], self.state())
+            self.assertEqual("00:02:05", self.dialog("gettext", self.COUNTER))
+            self.assertEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
+            self.assertNotIn("(", self.status_title())
+
+            # Turned on, the counter shows in the Status title and counts in the dialog.
+            self.dialog("click", self.SHOWN)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.status_title().endswith(" (00:02)"), 15), self.status_title())
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog("gettext", self.COUNTER) not in ("00:02:05", ""), 15))
+            # Reset: zero and today's date; Cancel puts back the counter, the date and the
+            # switch, and the title loses the counter.
+            self.dialog("click", self.RESET)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog("gettext", self.DATE) != self.OLD_DATE, 15))
+            self.assertTrue(self.dialog("gettext", self.COUNTER).startswith("00:00:"))
+            self.dialog("click", IDCANCEL)
+            self.dialog("gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: "(" not in self.status_title(), 15),
+                            self.status_title())
+            varn_e2e.open_from_menu(v, 113, self.TIMER)
+            self.assertEqual(["0", "0", "1"], self.state())
+            self.assertEqual("00:02:05", self.dialog("gettext", self.COUNTER))
+            self.assertEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
+
+            # OK with the counter on and "Reset to zero on connect": saved at once.
+            self.dialog("click", self.SHOWN)
+            self.choose(self.ZERO)
+            self.dialog("click", IDOK)
+            self.dialog("gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.saved()[:2] == [1, 0], 15),
+                            self.saved())
+            # The next connection sets it back to zero, with a new date.
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30, number=2)
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.status_title().endswith(" (00:00)"), 30), self.status_title())
+            varn_e2e.open_from_menu(v, 113, self.TIMER)
+            self.assertEqual(["1", "1", "0"], self.state())
+            self.assertTrue(self.dialog("gettext", self.COUNTER).startswith("00:00:"))
+            self.assertNotEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
+            # "Keep time until" chosen and OK: the option is 1.
+            self.choose(self.KEEP)
+            self.dialog("click", IDOK)
+            self.dialog("gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: self.saved()[:2] == [1, 1], 15),
+                            self.saved())
+            self.assertEqual(0, v.close())
+
+
 class AboutTest(varn_e2e.VarnTest):
     def test_about_box_at_start_up_unless_magnitude(self):
         with irc_peers.ScriptedServer(pong=True) as server:

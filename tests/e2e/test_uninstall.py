@@ -12,7 +12,7 @@ from varn_e2e import OUT, VARN_EXE, wait_until, wine_env  # noqa: E402
 
 TITLE = "Varn Uninstall"
 TEXT_ID = "65535"  # the message box's text
-IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
+IDOK, IDCANCEL, IDRETRY, IDYES, IDNO = "1", "2", "4", "6", "7"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # What the program makes in the registry: the chat-file type and irc: with their subkeys,
@@ -172,7 +172,15 @@ class UninstallTest(varn_e2e.VarnTest):
         self.assertEqual(self.files(), before)
         for key in OWN_ROOTS:
             self.assertTrue(key_exists(key), key)
+        # Retry looks again: the box comes back while the program runs, and once it has
+        # ended the question follows.
+        self.start()
+        self.answer("You must first exit Varn before uninstalling.", IDRETRY)
         self.assertEqual(running.close(), 0)
+        self.answer("You must first exit Varn before uninstalling.", IDRETRY)
+        self.answer("This will uninstall Varn from folder:", IDNO)
+        self.finish()
+        self.assertEqual(self.files(), before)
 
 
 if __name__ == "__main__":
