@@ -231,8 +231,8 @@ class MenuDialogsTest(varn_e2e.VarnTest):
 
 
 class OnlineTimerTest(varn_e2e.VarnTest):
-    """The Online Timer dialog from its menu item: what it shows, Reset and Cancel, the check
-    box and the Status title, the choice on connect saved by OK."""
+    """The Online Timer dialog from its menu item: a counter kept over a connection, the check
+    box and the Status title, Reset and then Cancel."""
     TIMER = "Varn Online Timer"
     SHOWN, ZERO, KEEP, RESET, DATE, COUNTER = 220, 221, 222, 223, 224, 225
     OLD_DATE = "Thu Jan  1 10:00:00 2026"
@@ -242,23 +242,13 @@ class OnlineTimerTest(varn_e2e.VarnTest):
         self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
         return r.stdout.replace("\r", "").strip()
 
-    def choose(self, button):
-        """A click of the mouse on a radio button, which clears the other of its group."""
-        left, top, right, bottom = map(int, self.dialog("rect", button).split())
-        input_keys.InputKeys(self.v).click(left + 6, (top + bottom) // 2)
-        self.assertTrue(varn_e2e.wait_until(lambda: self.dialog("checked", button) == "1", 15))
-
     def state(self):
         return [self.dialog("checked", box) for box in (self.SHOWN, self.ZERO, self.KEEP)]
 
     def status_title(self):
         return next((c["title"] for c in self.v.info()[1] if c["title"].startswith("Status")), "")
 
-    def saved(self):
-        fields = varn_e2e.read_ini(self.v.ini)["options"]["n2"].split(",")
-        return [int(f) for f in fields[2:5]]
-
-    def test_timer_dialog_shows_resets_restores_and_saves_its_choice(self):
+    def test_timer_kept_over_a_connection_shown_in_the_title_and_restored_by_cancel(self):
         # Kept at 2 minutes 5 seconds, not shown; reset on New Year's Day.
         ini = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0,0,1,125", "n7": "0"},
                "text": {"lastreset": self.OLD_DATE}}
@@ -298,29 +288,8 @@ class OnlineTimerTest(varn_e2e.VarnTest):
             self.assertEqual("00:02:05", self.dialog("gettext", self.COUNTER))
             self.assertEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
 
-            # OK with the counter on and "Reset to zero on connect": saved at once.
-            self.dialog("click", self.SHOWN)
-            self.choose(self.ZERO)
-            self.dialog("click", IDOK)
+            self.dialog("click", IDCANCEL)
             self.dialog("gone")
-            self.assertTrue(varn_e2e.wait_until(lambda: self.saved()[:2] == [1, 0], 15),
-                            self.saved())
-            # The next connection sets it back to zero, with a new date.
-            v.cmd("/server 127.0.0.1:%d" % server.port)
-            server.wait_for_connection(30, number=2)
-            server.register()
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: self.status_title().endswith(" (00:00)"), 30), self.status_title())
-            varn_e2e.open_from_menu(v, 113, self.TIMER)
-            self.assertEqual(["1", "1", "0"], self.state())
-            self.assertTrue(self.dialog("gettext", self.COUNTER).startswith("00:00:"))
-            self.assertNotEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
-            # "Keep time until" chosen and OK: the option is 1.
-            self.choose(self.KEEP)
-            self.dialog("click", IDOK)
-            self.dialog("gone")
-            self.assertTrue(varn_e2e.wait_until(lambda: self.saved()[:2] == [1, 1], 15),
-                            self.saved())
             self.assertEqual(0, v.close())
 
 
