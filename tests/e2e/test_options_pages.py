@@ -3,7 +3,7 @@ keyboard, pages chosen in the category list, buttons pressed with the mouse. The
 the restore of a locked frame, the browse buttons and the dialogs they open, the Highlight
 page's Add and Edit, the Sounds page's Event Beep, the Online Timer's settings over a
 connection and a restart, a nick changed while connected, and how a page is drawn (its font,
-its drop-down lists, the frame's title)."""
+its drop-down lists, the frame's title), and the folder picker as $sdir opens it."""
 import os
 import subprocess
 import sys
