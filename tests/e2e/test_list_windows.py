@@ -398,6 +398,99 @@ class ListWindowsTest(varn_e2e.VarnTest):
                          "the browser program was started")
         self.assertEqual(v.close(), 0)
 
+    def test_url_list_menu_adds_edits_finds_and_copies(self):
+        # A right click does not change the selection (the Mouse page's choice off), so that
+        # the menu works on rows chosen with the left button.
+        v = self.launch(ini=ini_with(options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1"}))
+        for address in ("http://one.example/", "http://two.example/"):
+            self.assertEqual(v.cmd("/url -a " + address), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+
+        def rows():
+            r = v.ctl("childrows", "URL List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.replace("\r", "").split("\n")[:-1]
+
+        def point(row):
+            r = v.ctl("childrow", "URL List", 1061, row)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(n) for n in r.stdout.split()]
+
+        def menu(*letters, row=0, extend=None):
+            """Chooses the row (and with Shift the one up to extend), then the menu item."""
+            x, y = point(row)
+            keys.click(x, y)
+            if extend is not None:
+                ex, ey = point(extend)
+                input_keys.xdotool("keydown", "shift")
+                keys.click(ex, ey)
+                input_keys.xdotool("keyup", "shift")
+            keys.click(x, y, button=3)
+            keys.key(*letters)
+
+        # Add: OK with no address keeps the dialog open; the new entry takes its marker and
+        # description.
+        add = "Varn Add URL"
+        menu("a")
+        self.assertEqual(self.dialog(v, add, "gettext", 102), "?")
+        self.assertEqual(self.dialog(v, add, "gettext", 100), "")
+        self.dialog(v, add, "click", 1)
+        self.dialog(v, add, "settext", 101, "Three")
+        self.assertEqual(self.dialog(v, add, "gettext", 101), "Three")
+        self.dialog(v, add, "settext", 100, "http://three.example/")
+        self.dialog(v, add, "settext", 102, "*")
+        self.dialog(v, add, "click", 1)
+        self.dialog(v, add, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: len(rows()) == 3, 15), rows())
+        self.assertIn(" *\tThree\tURL:http://three.example/", rows())
+        three = rows().index(" *\tThree\tURL:http://three.example/")
+
+        # Edit of one entry.
+        edit = "Varn Edit URL"
+        menu("e", row=three)
+        self.assertEqual([self.dialog(v, edit, "gettext", c) for c in (100, 101, 102)],
+                         ["http://three.example/", "Three", "*"])
+        self.dialog(v, edit, "settext", 101, "Third")
+        self.dialog(v, edit, "click", 1)
+        self.dialog(v, edit, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: " *\tThird\tURL:http://three.example/" in rows(), 15), rows())
+
+        # Edit of several: only the marker.
+        marker = "Varn Change URL Marker"
+        ones = [rows().index(" ?\t\tURL:http://%s.example/" % n) for n in ("one", "two")]
+        menu("e", row=min(ones), extend=max(ones))
+        for field in (100, 101):
+            self.assertEqual(self.dialog(v, marker, "gettext", field), "<multiple selections>")
+            self.assertEqual(self.dialog(v, marker, "enabled", field), "0")
+        self.dialog(v, marker, "settext", 102, "!")
+        self.dialog(v, marker, "click", 1)
+        self.dialog(v, marker, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: sorted(rows()) == sorted([
+            " !\t\tURL:http://one.example/", " !\t\tURL:http://two.example/",
+            " *\tThird\tURL:http://three.example/"]), 15), rows())
+
+        # Find shows the entries that hold the text; Copy puts the address on the clipboard.
+        find = "Varn Find URL"
+        menu("f")
+        self.dialog(v, find, "settext", 100, "TWO")
+        self.dialog(v, find, "click", 1)
+        self.dialog(v, find, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: rows() == [" !\t\tURL:http://two.example/"], 15), rows())
+        # (Two items of the menu answer to "c": Copy is the fifth item.)
+        menu("Down", "Down", "Down", "Down", "Down", "Return")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$cb")[1] == "http://two.example/", 15), v.eval("$cb"))
+        self.assertEqual(v.close(), 0)
+        urls = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(sorted(urls["urls"].values()), [
+            "!:URL:http://one.example/", "!:URL:http://two.example/",
+            "*:ThirdURL:http://three.example/"])
+
     # ---- the URL list on closing
 
     def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):
