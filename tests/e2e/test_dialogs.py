@@ -3,13 +3,16 @@ Get dialog of an offered file (Accept under another name, Cancel, Ignore, and th
 that cancels it), the lock's password at start-up with its limit on joins, and the about box
 at start-up."""
 import os
+import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
 import dcc_peers  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
+import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
 
 STATUS = dcc_peers.STATUS
@@ -322,6 +325,68 @@ class AboutTest(varn_e2e.VarnTest):
                              "the about box is shown")
             v.ctl("close")
             v.proc.wait(60)
+
+
+class AboutBoxTest(varn_e2e.VarnTest):
+    """The about box from the Help menu: the hidden button's letters swap the picture pair
+    and the switch, twice round brings both back; Visit hands the address to the browser."""
+    ABOUT, PICTURE, ADDRESS, VISIT, HIDDEN = "About Varn", 158, 161, 162, 164
+
+    def dialog(self, *action):
+        r = self.v.ctl("dialog", self.ABOUT, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def picture(self):
+        """Pixels along the middle of the picture frame."""
+        left, top, right, bottom = map(int, self.dialog("rect", self.PICTURE).split())
+        screen = chrome_screen.grab("about")
+        y = (top + bottom) // 2
+        return [screen.pixel(x, y) for x in range(left + 2, right - 2, 4)]
+
+    def tazel(self):
+        about = varn_e2e.read_ini(self.v.ini)["about"]
+        return about.get("tazel", "off")
+
+    def test_hidden_word_swaps_the_pictures_and_visit_opens_the_address(self):
+        # The browser is a recorder named like one with a DDE service, which the tests' DDE
+        # server stands in for.
+        folder = os.path.join(varn_e2e.OUT, "about-browser")
+        os.makedirs(folder, exist_ok=True)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        v = self.v = self.launch(ini={
+            "options": {"n7": "0"}, "about": {"show": "magnitude"},
+            "files": {"browser": test_programs.DdeServer.wine_path(recorder)}})
+        browser = test_programs.DdeServer("OPERA", "about-dde")
+        self.addCleanup(browser.stop)
+        varn_e2e.open_from_menu(v, 133, self.ABOUT)
+        self.assertEqual("&t", self.dialog("gettext", self.HIDDEN))
+        first = self.picture()
+        for turn, (switch, shows) in enumerate((("on", "second"), ("off", "first"))):
+            for letter in "azelt":
+                self.dialog("click", self.HIDDEN)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: self.dialog("gettext", self.HIDDEN) == "&" + letter, 15), letter)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.tazel() == switch, 15), turn)
+            if shows == "second":
+                self.assertTrue(varn_e2e.wait_until(lambda: self.picture() != first, 15),
+                                "the picture stayed")
+            else:
+                self.assertTrue(varn_e2e.wait_until(lambda: self.picture() == first, 15),
+                                "the first picture did not come back")
+        # Visit: the typed address goes to the browser's window last used.
+        self.dialog("settext", self.ADDRESS, "http://visit.example/")
+        self.dialog("click", self.VISIT)
+        self.assertTrue(varn_e2e.wait_until(lambda: browser.records(), 20),
+                        "the browser was not asked")
+        self.assertEqual(browser.records()[0],
+                         'WWW_OpenURL "http://visit.example/","",0x0,0x4,"","",""')
+        self.dialog("click", IDOK)
+        self.dialog("gone")
+        self.assertEqual("magnitude", varn_e2e.read_ini(v.ini)["about"]["show"])
+        self.assertEqual(0, v.close())
 
 
 class InputTest(varn_e2e.VarnTest):
