@@ -53,6 +53,8 @@
 // The result of a request is printed as "result N" on the first line.
 #include <io.h>
 #include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +178,25 @@ int rect_of(const char* title, int id) {
   std::printf("%ld,%ld,%ld,%ld %d\n", r.left, r.top, r.right, r.bottom,
               IsWindowVisible(search.found) ? 1 : 0);
   return 0;
+}
+
+// Makes the shell link file LINK that points at TARGET (as a desktop shortcut is made).
+int shortcut_make(const char* link_path, const char* target) {
+  if (FAILED(CoInitialize(nullptr))) return 2;
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  wchar_t wide[MAX_PATH];
+  bool made = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkA, reinterpret_cast<void**>(&link))) &&
+              SUCCEEDED(link->SetPath(target)) &&
+              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+              MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide, MAX_PATH) &&
+              SUCCEEDED(file->Save(wide, TRUE));
+  if (file) file->Release();
+  if (link) link->Release();
+  CoUninitialize();
+  if (!made) std::fprintf(stderr, "varnctl: cannot make the shortcut '%s'\n", link_path);
+  return made ? 0 : 1;
 }
 
 // Control ID of the MDI child whose title begins with TITLE, or NULL.
@@ -580,7 +601,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|childrows|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|childrows|shortcut|ping|dialog ...\n");
   return 2;
 }
 
@@ -681,6 +702,7 @@ int run(int argc, char** argv) {
   if (verb == "childrow" && argc >= 5)
     return child_row_point(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (verb == "childrows" && argc >= 4) return child_rows(argv[2], std::atoi(argv[3]));
+  if (verb == "shortcut" && argc >= 4) return shortcut_make(argv[2], argv[3]);
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
