@@ -491,6 +491,45 @@ class ListWindowsTest(varn_e2e.VarnTest):
             "!:URL:http://one.example/", "!:URL:http://two.example/",
             "*:ThirdURL:http://three.example/"])
 
+    def test_url_list_send_to_says_the_entries_in_the_chosen_channel(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Both the description and the address are sent.
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini_with(
+                options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1,0,0,3"}))
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "urls.ini"), "w", newline="\r\n") as f:
+                f.write("[urls]\nn0=*:ThreeURL:http://three.example/\n"
+                        "n1=?:URL:http://four.example/\n")
+            v.start()
+            nick = self.connected(server, v)
+            server.send_line(":%s!u@h JOIN :#room" % nick)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)")[1] == "1", 20))
+            self.assertEqual(v.cmd("/url show"), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+            keys = input_keys.InputKeys(v)
+            points = []
+            for row in (0, 1):
+                r = v.ctl("childrow", "URL List", 1061, row)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                points.append([int(n) for n in r.stdout.split()])
+            keys.click(*points[0])
+            input_keys.xdotool("keydown", "shift")
+            keys.click(*points[1])
+            input_keys.xdotool("keyup", "shift")
+            mark = server.mark()
+            # "Send to" is the ninth item; its menu holds the Status window, then #room.
+            keys.click(*points[0], button=3)
+            keys.key(*(["Down"] * 9 + ["Right", "Down", "Return"]))
+            self.assertTrue(varn_e2e.wait_until(lambda: len([
+                l for l in server.lines()[mark:] if l.startswith("PRIVMSG #room")]) == 2, 20),
+                server.lines()[mark:])
+            said = [l for l in server.lines()[mark:] if l.startswith("PRIVMSG #room")]
+            self.assertEqual(sorted(said), ["PRIVMSG #room :Three http://three.example/",
+                                            "PRIVMSG #room :http://four.example/"])
+            self.assertEqual(v.eval("$url(0)")[1], "2")
+            self.assertEqual(v.close(), 0)
+
     # ---- the URL list on closing
 
     def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):
