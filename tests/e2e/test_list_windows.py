@@ -530,6 +530,64 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(v.eval("$url(0)")[1], "2")
             self.assertEqual(v.close(), 0)
 
+    def test_url_list_load_and_save_as_change_the_url_file(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "urls.ini"), "w", newline="\r\n") as f:
+            f.write("[urls]\nn0=?:URL:http://mine.example/\n")
+        with open(os.path.join(v.folder, "other.ini"), "w", newline="\r\n") as f:
+            f.write("[urls]\nn0=*:OtherURL:http://other.example/\nn1=no address here\n")
+        v.start()
+        self.assertEqual(v.cmd("/url -a http://added.example/"), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [urls.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        keys = input_keys.InputKeys(v)
+
+        def menu(*letters):
+            r = v.ctl("childrow", "URL List", 1061, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            keys.click(*[int(n) for n in r.stdout.split()], button=3)
+            keys.key(*letters)
+
+        def rows():
+            r = v.ctl("childrows", "URL List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.replace("\r", "").split("\n")[:-1]
+
+        name_field = 1148
+        # Load: the list is saved first, the file chosen is read (an entry without an address
+        # is dropped) and named in the title.
+        load = "Varn Load URLs"
+        menu("l")
+        self.assertEqual(self.dialog(v, load, "gettext", name_field).lower(), "urls.ini")
+        self.dialog(v, load, "settext", name_field, "other.ini")
+        self.dialog(v, load, "click", 1)
+        self.dialog(v, load, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: rows() == [" *\tOther\tURL:http://other.example/"], 15), rows())
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [other.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        saved = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(dict(saved["urls"]), {"n0": "?:URL:http://mine.example/",
+                                               "n1": "?:URL:http://added.example/"})
+        # Save As (the eleventh item) writes the list to the file chosen, which the list
+        # keeps from then on.
+        save = "Varn Save URLs"
+        menu(*(["Down"] * 11 + ["Return"]))
+        self.dialog(v, save, "settext", name_field, "saved.ini")
+        self.dialog(v, save, "click", 1)
+        self.dialog(v, save, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [saved.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        saved = varn_e2e.read_ini(os.path.join(v.folder, "saved.ini"))
+        self.assertEqual(dict(saved["urls"]), {"n0": "*:OtherURL:http://other.example/"})
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["files"]["urls"], "saved.ini")
+
     # ---- the URL list on closing
 
     def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):
