@@ -298,9 +298,20 @@ class OnlineTimerTest(varn_e2e.VarnTest):
 
 class AboutTest(varn_e2e.VarnTest):
     def test_about_box_at_start_up_unless_magnitude(self):
+        # [about] "show" missing, as on a first start, and "imaginary".
+        for show in (None, "imaginary"):
+            with self.subTest(show=show):
+                self.about_at_start_up(show)
+
+    def about_at_start_up(self, show):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = varn_e2e.Varn(self.id().split(".")[-1], {"about": {"show": "imaginary"}})
+            v = varn_e2e.Varn(self.id().split(".")[-1], {"about": {"show": show or ""}})
             self.addCleanup(v.kill)
+            if show is None:
+                ini = varn_e2e.read_ini(v.ini)
+                ini.remove_option("about", "show")
+                with open(v.ini, "w", newline="\r\n") as f:
+                    ini.write(f, space_around_delimiters=False)
             v.start(["-s", "127.0.0.1:%d" % server.port])
             r = v.ctl("dialog", "About Varn", "wait")
             self.assertEqual(0, r.returncode, r.stderr)
