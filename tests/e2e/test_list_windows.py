@@ -588,6 +588,46 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
         self.assertEqual(varn_e2e.read_ini(v.ini)["files"]["urls"], "saved.ini")
 
+    def test_track_urls_opens_the_first_address_of_a_users_message(self):
+        # The browser is a recorder named like one with a DDE service, which the tests' DDE
+        # server stands in for.
+        folder = os.path.join(varn_e2e.OUT, "track-browser")
+        os.makedirs(folder, exist_ok=True)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        ini = ini_with(files={"browser": test_programs.DdeServer.wine_path(recorder)})
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini)
+            browser = test_programs.DdeServer("OPERA", "track-dde")
+            self.addCleanup(browser.stop)
+            nick = self.connected(server, v)
+            server.send_line(":%s!u@h JOIN :#room" % nick)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)")[1] == "1", 20))
+            # "Track Urls" from the channel window's system menu (a click on its icon).
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("#room")
+            left, top, _, _ = keys.child_rect("#room")
+            keys.click(left + 9, top + 9)
+            keys.key("u")
+            # A server's line is not opened; of a user's message only the first web address,
+            # in a new browser window.
+            for line in (":irc.foo NOTICE #room :see http://server.example/",
+                         ":Other!o@h PRIVMSG #room :mail me@mail.example or see "
+                         "http://first.example/ and http://second.example/"):
+                server.send_line(line)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "3", 20),
+                            v.eval("$url(0)"))
+            self.assertTrue(varn_e2e.wait_until(lambda: browser.records(), 20),
+                            "the browser was not asked")
+            server.send_line(":Other!o@h PRIVMSG #room :last http://third.example/")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) == 2, 20),
+                            browser.records())
+            self.assertEqual(browser.records(), [
+                'WWW_OpenURL "http://first.example/","",0xFFFFFFFF,0x4,"","",""',
+                'WWW_OpenURL "http://third.example/","",0xFFFFFFFF,0x4,"","",""'])
+            self.assertEqual(v.close(), 0)
+
     # ---- the URL list on closing
 
     def test_closing_with_ten_thousand_urls_writes_the_whole_list(self):
