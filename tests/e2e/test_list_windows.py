@@ -14,6 +14,7 @@ import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0", "n7": "0"}}
 MODES = "Channel Modes #m"
@@ -627,6 +628,30 @@ class ListWindowsTest(varn_e2e.VarnTest):
                 'WWW_OpenURL "http://first.example/","",0xFFFFFFFF,0x4,"","",""',
                 'WWW_OpenURL "http://third.example/","",0xFFFFFFFF,0x4,"","",""'])
             self.assertEqual(v.close(), 0)
+
+    def test_url_list_commands_on_no_selection_beep(self):
+        # A right click does not select (the Mouse page's choice off): nothing is selected.
+        v = self.launch(ini=ini_with(options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1"}))
+        self.assertEqual(v.cmd("/url -a http://one.example/"), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        r = v.ctl("childrow", "URL List", 1061, 0)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        x, y = [int(n) for n in r.stdout.split()]
+        # View, Edit and Delete.
+        for expected, letter in enumerate("ved", 1):
+            keys.click(x, y, button=3)
+            keys.key(letter)
+            self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= expected, 15),
+                            "%s: %d bells" % (letter, bells.count()))
+        for title in ("Varn Edit URL", "Varn Confirm"):
+            self.assertEqual(v.ctl("dialog", title, "gone").returncode, 0, title)
+        self.assertEqual(v.eval("$url(0)")[1], "1")
+        self.assertEqual(v.close(), 0)
 
     # ---- the URL list on closing
 
