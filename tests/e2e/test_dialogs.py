@@ -3,13 +3,16 @@ Get dialog of an offered file (Accept under another name, Cancel, Ignore, and th
 that cancels it), the lock's password at start-up with its limit on joins, and the about box
 at start-up."""
 import os
+import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
 import dcc_peers  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
+import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
 
 STATUS = dcc_peers.STATUS
@@ -230,11 +233,85 @@ class MenuDialogsTest(varn_e2e.VarnTest):
         self.assertEqual(0, v.close())
 
 
+class OnlineTimerTest(varn_e2e.VarnTest):
+    """The Online Timer dialog from its menu item: a counter kept over a connection, the check
+    box and the Status title, Reset and then Cancel."""
+    TIMER = "Varn Online Timer"
+    SHOWN, ZERO, KEEP, RESET, DATE, COUNTER = 220, 221, 222, 223, 224, 225
+    OLD_DATE = "Thu Jan  1 10:00:00 2026"
+
+    def dialog(self, *action):
+        r = self.v.ctl("dialog", self.TIMER, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def state(self):
+        return [self.dialog("checked", box) for box in (self.SHOWN, self.ZERO, self.KEEP)]
+
+    def status_title(self):
+        return next((c["title"] for c in self.v.info()[1] if c["title"].startswith("Status")), "")
+
+    def test_timer_kept_over_a_connection_shown_in_the_title_and_restored_by_cancel(self):
+        # Kept at 2 minutes 5 seconds, not shown; reset on New Year's Day.
+        ini = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0,0,1,125", "n7": "0"},
+               "text": {"lastreset": self.OLD_DATE}}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.v = self.launch(ini=ini)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.status_title().startswith("Status: " + nick), 30),
+                self.status_title())
+            # Keep time: the connection left the counter as it was.
+            varn_e2e.open_from_menu(v, 113, self.TIMER)
+            self.assertEqual(["0", "0", "1"], self.state())
+            self.assertEqual("00:02:05", self.dialog("gettext", self.COUNTER))
+            self.assertEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
+            self.assertNotIn("(", self.status_title())
+
+            # Turned on, the counter shows in the Status title and counts in the dialog.
+            self.dialog("click", self.SHOWN)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.status_title().endswith(" (00:02)"), 15), self.status_title())
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog("gettext", self.COUNTER) not in ("00:02:05", ""), 15))
+            # Reset: zero and today's date; Cancel puts back the counter, the date and the
+            # switch, and the title loses the counter.
+            self.dialog("click", self.RESET)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog("gettext", self.DATE) != self.OLD_DATE, 15))
+            self.assertTrue(self.dialog("gettext", self.COUNTER).startswith("00:00:"))
+            self.dialog("click", IDCANCEL)
+            self.dialog("gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: "(" not in self.status_title(), 15),
+                            self.status_title())
+            varn_e2e.open_from_menu(v, 113, self.TIMER)
+            self.assertEqual(["0", "0", "1"], self.state())
+            self.assertEqual("00:02:05", self.dialog("gettext", self.COUNTER))
+            self.assertEqual(self.OLD_DATE, self.dialog("gettext", self.DATE))
+
+            self.dialog("click", IDCANCEL)
+            self.dialog("gone")
+            self.assertEqual(0, v.close())
+
+
 class AboutTest(varn_e2e.VarnTest):
     def test_about_box_at_start_up_unless_magnitude(self):
+        # [about] "show" missing, as on a first start, and "imaginary".
+        for show in (None, "imaginary"):
+            with self.subTest(show=show):
+                self.about_at_start_up(show)
+
+    def about_at_start_up(self, show):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = varn_e2e.Varn(self.id().split(".")[-1], {"about": {"show": "imaginary"}})
+            v = varn_e2e.Varn(self.id().split(".")[-1], {"about": {"show": show or ""}})
             self.addCleanup(v.kill)
+            if show is None:
+                ini = varn_e2e.read_ini(v.ini)
+                ini.remove_option("about", "show")
+                with open(v.ini, "w", newline="\r\n") as f:
+                    ini.write(f, space_around_delimiters=False)
             v.start(["-s", "127.0.0.1:%d" % server.port])
             r = v.ctl("dialog", "About Varn", "wait")
             self.assertEqual(0, r.returncode, r.stderr)
@@ -259,6 +336,68 @@ class AboutTest(varn_e2e.VarnTest):
                              "the about box is shown")
             v.ctl("close")
             v.proc.wait(60)
+
+
+class AboutBoxTest(varn_e2e.VarnTest):
+    """The about box from the Help menu: the hidden button's letters swap the picture pair
+    and the switch, twice round brings both back; Visit hands the address to the browser."""
+    ABOUT, PICTURE, ADDRESS, VISIT, HIDDEN = "About Varn", 158, 161, 162, 164
+
+    def dialog(self, *action):
+        r = self.v.ctl("dialog", self.ABOUT, *action)
+        self.assertEqual(0, r.returncode, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def picture(self):
+        """Pixels along the middle of the picture frame."""
+        left, top, right, bottom = map(int, self.dialog("rect", self.PICTURE).split())
+        screen = chrome_screen.grab("about")
+        y = (top + bottom) // 2
+        return [screen.pixel(x, y) for x in range(left + 2, right - 2, 4)]
+
+    def tazel(self):
+        about = varn_e2e.read_ini(self.v.ini)["about"]
+        return about.get("tazel", "off")
+
+    def test_hidden_word_swaps_the_pictures_and_visit_opens_the_address(self):
+        # The browser is a recorder named like one with a DDE service, which the tests' DDE
+        # server stands in for.
+        folder = os.path.join(varn_e2e.OUT, "about-browser")
+        os.makedirs(folder, exist_ok=True)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        v = self.v = self.launch(ini={
+            "options": {"n7": "0"}, "about": {"show": "magnitude"},
+            "files": {"browser": test_programs.DdeServer.wine_path(recorder)}})
+        browser = test_programs.DdeServer("OPERA", "about-dde")
+        self.addCleanup(browser.stop)
+        varn_e2e.open_from_menu(v, 133, self.ABOUT)
+        self.assertEqual("&t", self.dialog("gettext", self.HIDDEN))
+        first = self.picture()
+        for turn, (switch, shows) in enumerate((("on", "second"), ("off", "first"))):
+            for letter in "azelt":
+                self.dialog("click", self.HIDDEN)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: self.dialog("gettext", self.HIDDEN) == "&" + letter, 15), letter)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.tazel() == switch, 15), turn)
+            if shows == "second":
+                self.assertTrue(varn_e2e.wait_until(lambda: self.picture() != first, 15),
+                                "the picture stayed")
+            else:
+                self.assertTrue(varn_e2e.wait_until(lambda: self.picture() == first, 15),
+                                "the first picture did not come back")
+        # Visit: the typed address goes to the browser's window last used.
+        self.dialog("settext", self.ADDRESS, "http://visit.example/")
+        self.dialog("click", self.VISIT)
+        self.assertTrue(varn_e2e.wait_until(lambda: browser.records(), 20),
+                        "the browser was not asked")
+        self.assertEqual(browser.records()[0],
+                         'WWW_OpenURL "http://visit.example/","",0x0,0x4,"","",""')
+        self.dialog("click", IDOK)
+        self.dialog("gone")
+        self.assertEqual("magnitude", varn_e2e.read_ini(v.ini)["about"]["show"])
+        self.assertEqual(0, v.close())
 
 
 class InputTest(varn_e2e.VarnTest):

@@ -14,6 +14,7 @@ import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import test_programs  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n1": "1,0,1", "n2": "0,0", "n7": "0"}}
 MODES = "Channel Modes #m"
@@ -329,6 +330,328 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
         fields = varn_e2e.read_ini(v.ini)["options"]["n1"].split(",")
         self.assertEqual([int(fields[i]) for i in (14, 15, 16, 17)], [1, 0, 1, 1])
+
+    # ---- the URL list's View
+
+    def test_url_list_view_hands_web_addresses_to_the_browser_and_mail_to_the_mail_program(self):
+        # The browser is a recorder named like one with a DDE service, the tests' DDE server
+        # stands in for that service; the mail program is another recorder.
+        tools = os.path.dirname(varn_e2e.VARNCTL_EXE)
+        folder = os.path.join(varn_e2e.OUT, "url-view-programs")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "mail"))
+        browser_exe = os.path.join(folder, "opera.exe")
+        mailer = os.path.join(folder, "mail", "mailer.exe")
+        shutil.copy(os.path.join(tools, "argrecord.exe"), browser_exe)
+        shutil.copy(os.path.join(tools, "argrecord.exe"), mailer)
+        wine_path = test_programs.DdeServer.wine_path
+        v = self.launch(ini=ini_with(files={"browser": wine_path(browser_exe),
+                                            "emailer": wine_path(mailer)}))
+        browser = test_programs.DdeServer("OPERA", "url-view-dde")
+        self.addCleanup(browser.stop)
+        for address in ("http://one.example/page", "www.two.example/x", "someone@example.org"):
+            self.assertEqual(v.cmd("/url -a " + address), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+
+        def row_point(row):
+            r = v.ctl("childrow", "URL List", 1061, row)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = r.stdout.split()
+            return int(x), int(y)
+
+        def double_click(row):
+            x, y = row_point(row)
+            input_keys.xdotool("mousemove", "--sync", x, y)
+            input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+
+        def opened(count):
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) >= count, 20),
+                            browser.records())
+            return browser.records()
+
+        # A double click views (the Catcher page's choice as it comes): the address goes to
+        # the window last used, which is then brought up.
+        double_click(0)
+        self.assertEqual(opened(2), [
+            'WWW_OpenURL "http://one.example/page","",0x0,0x4,"","",""',
+            "WWW_Activate 0xFFFFFFFF,0x0"])
+        # A row chosen with the mouse and View from the window's menu; an address without a
+        # scheme is a web address too.
+        x, y = row_point(1)
+        keys.click(x, y)
+        keys.click(x, y, button=3)
+        keys.key("v")
+        self.assertEqual(opened(4)[2:], [
+            'WWW_OpenURL "www.two.example/x","",0x0,0x4,"","",""',
+            "WWW_Activate 0xFFFFFFFF,0x0"])
+        # A mail address goes to the mail program, not to the browser.
+        double_click(2)
+        args = os.path.join(folder, "mail", "args.txt")
+        self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(args), 20),
+                        "the mail program was not started")
+        with open(args, encoding="latin-1") as f:
+            self.assertEqual(f.read().splitlines(), ["mailto:someone@example.org"])
+        self.assertEqual(len(browser.records()), 4, browser.records())
+        self.assertFalse(os.path.exists(os.path.join(folder, "args.txt")),
+                         "the browser program was started")
+        self.assertEqual(v.close(), 0)
+
+    def test_url_list_menu_adds_edits_finds_and_copies(self):
+        # A right click does not change the selection (the Mouse page's choice off), so that
+        # the menu works on rows chosen with the left button.
+        v = self.launch(ini=ini_with(options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1"}))
+        for address in ("http://one.example/", "http://two.example/"):
+            self.assertEqual(v.cmd("/url -a " + address), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+
+        def rows():
+            r = v.ctl("childrows", "URL List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.replace("\r", "").split("\n")[:-1]
+
+        def point(row):
+            r = v.ctl("childrow", "URL List", 1061, row)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(n) for n in r.stdout.split()]
+
+        def menu(*letters, row=0, extend=None):
+            """Chooses the row (and with Shift the one up to extend), then the menu item."""
+            x, y = point(row)
+            keys.click(x, y)
+            if extend is not None:
+                ex, ey = point(extend)
+                input_keys.xdotool("keydown", "shift")
+                keys.click(ex, ey)
+                input_keys.xdotool("keyup", "shift")
+            keys.click(x, y, button=3)
+            keys.key(*letters)
+
+        # Add: OK with no address keeps the dialog open; the new entry takes its marker and
+        # description.
+        add = "Varn Add URL"
+        menu("a")
+        self.assertEqual(self.dialog(v, add, "gettext", 102), "?")
+        self.assertEqual(self.dialog(v, add, "gettext", 100), "")
+        self.dialog(v, add, "click", 1)
+        self.dialog(v, add, "settext", 101, "Three")
+        self.assertEqual(self.dialog(v, add, "gettext", 101), "Three")
+        self.dialog(v, add, "settext", 100, "http://three.example/")
+        self.dialog(v, add, "settext", 102, "*")
+        self.dialog(v, add, "click", 1)
+        self.dialog(v, add, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: len(rows()) == 3, 15), rows())
+        self.assertIn(" *\tThree\tURL:http://three.example/", rows())
+        three = rows().index(" *\tThree\tURL:http://three.example/")
+
+        # Edit of one entry.
+        edit = "Varn Edit URL"
+        menu("e", row=three)
+        self.assertEqual([self.dialog(v, edit, "gettext", c) for c in (100, 101, 102)],
+                         ["http://three.example/", "Three", "*"])
+        self.dialog(v, edit, "settext", 101, "Third")
+        self.dialog(v, edit, "click", 1)
+        self.dialog(v, edit, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: " *\tThird\tURL:http://three.example/" in rows(), 15), rows())
+
+        # Edit of several: only the marker.
+        marker = "Varn Change URL Marker"
+        ones = [rows().index(" ?\t\tURL:http://%s.example/" % n) for n in ("one", "two")]
+        menu("e", row=min(ones), extend=max(ones))
+        for field in (100, 101):
+            self.assertEqual(self.dialog(v, marker, "gettext", field), "<multiple selections>")
+            self.assertEqual(self.dialog(v, marker, "enabled", field), "0")
+        self.dialog(v, marker, "settext", 102, "!")
+        self.dialog(v, marker, "click", 1)
+        self.dialog(v, marker, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: sorted(rows()) == sorted([
+            " !\t\tURL:http://one.example/", " !\t\tURL:http://two.example/",
+            " *\tThird\tURL:http://three.example/"]), 15), rows())
+
+        # Find shows the entries that hold the text; Copy puts the address on the clipboard.
+        find = "Varn Find URL"
+        menu("f")
+        self.dialog(v, find, "settext", 100, "TWO")
+        self.dialog(v, find, "click", 1)
+        self.dialog(v, find, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: rows() == [" !\t\tURL:http://two.example/"], 15), rows())
+        # (Two items of the menu answer to "c": Copy is the fifth item.)
+        menu("Down", "Down", "Down", "Down", "Down", "Return")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$cb")[1] == "http://two.example/", 15), v.eval("$cb"))
+        self.assertEqual(v.close(), 0)
+        urls = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(sorted(urls["urls"].values()), [
+            "!:URL:http://one.example/", "!:URL:http://two.example/",
+            "*:ThirdURL:http://three.example/"])
+
+    def test_url_list_send_to_says_the_entries_in_the_chosen_channel(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Both the description and the address are sent.
+            v = varn_e2e.Varn(self.id().split(".")[-1], ini_with(
+                options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1,0,0,3"}))
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "urls.ini"), "w", newline="\r\n") as f:
+                f.write("[urls]\nn0=*:ThreeURL:http://three.example/\n"
+                        "n1=?:URL:http://four.example/\n")
+            v.start()
+            nick = self.connected(server, v)
+            server.send_line(":%s!u@h JOIN :#room" % nick)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)")[1] == "1", 20))
+            self.assertEqual(v.cmd("/url show"), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+            keys = input_keys.InputKeys(v)
+            points = []
+            for row in (0, 1):
+                r = v.ctl("childrow", "URL List", 1061, row)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                points.append([int(n) for n in r.stdout.split()])
+            keys.click(*points[0])
+            input_keys.xdotool("keydown", "shift")
+            keys.click(*points[1])
+            input_keys.xdotool("keyup", "shift")
+            mark = server.mark()
+            # "Send to" is the ninth item; its menu holds the Status window, then #room.
+            keys.click(*points[0], button=3)
+            keys.key(*(["Down"] * 9 + ["Right", "Down", "Return"]))
+            self.assertTrue(varn_e2e.wait_until(lambda: len([
+                l for l in server.lines()[mark:] if l.startswith("PRIVMSG #room")]) == 2, 20),
+                server.lines()[mark:])
+            said = [l for l in server.lines()[mark:] if l.startswith("PRIVMSG #room")]
+            self.assertEqual(sorted(said), ["PRIVMSG #room :Three http://three.example/",
+                                            "PRIVMSG #room :http://four.example/"])
+            self.assertEqual(v.eval("$url(0)")[1], "2")
+            self.assertEqual(v.close(), 0)
+
+    def test_url_list_load_and_save_as_change_the_url_file(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "urls.ini"), "w", newline="\r\n") as f:
+            f.write("[urls]\nn0=?:URL:http://mine.example/\n")
+        with open(os.path.join(v.folder, "other.ini"), "w", newline="\r\n") as f:
+            f.write("[urls]\nn0=*:OtherURL:http://other.example/\nn1=no address here\n")
+        v.start()
+        self.assertEqual(v.cmd("/url -a http://added.example/"), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [urls.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        keys = input_keys.InputKeys(v)
+
+        def menu(*letters):
+            r = v.ctl("childrow", "URL List", 1061, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            keys.click(*[int(n) for n in r.stdout.split()], button=3)
+            keys.key(*letters)
+
+        def rows():
+            r = v.ctl("childrows", "URL List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.replace("\r", "").split("\n")[:-1]
+
+        name_field = 1148
+        # Load: the list is saved first, the file chosen is read (an entry without an address
+        # is dropped) and named in the title.
+        load = "Varn Load URLs"
+        menu("l")
+        self.assertEqual(self.dialog(v, load, "gettext", name_field).lower(), "urls.ini")
+        self.dialog(v, load, "settext", name_field, "other.ini")
+        self.dialog(v, load, "click", 1)
+        self.dialog(v, load, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: rows() == [" *\tOther\tURL:http://other.example/"], 15), rows())
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [other.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        saved = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(dict(saved["urls"]), {"n0": "?:URL:http://mine.example/",
+                                               "n1": "?:URL:http://added.example/"})
+        # Save As (the eleventh item) writes the list to the file chosen, which the list
+        # keeps from then on.
+        save = "Varn Save URLs"
+        menu(*(["Down"] * 11 + ["Return"]))
+        self.dialog(v, save, "settext", name_field, "saved.ini")
+        self.dialog(v, save, "click", 1)
+        self.dialog(v, save, "gone")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"] == "URL List [saved.ini]" for c in v.info()[1]), 15),
+            v.info()[1])
+        saved = varn_e2e.read_ini(os.path.join(v.folder, "saved.ini"))
+        self.assertEqual(dict(saved["urls"]), {"n0": "*:OtherURL:http://other.example/"})
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["files"]["urls"], "saved.ini")
+
+    def test_track_urls_opens_the_first_address_of_a_users_message(self):
+        # The browser is a recorder named like one with a DDE service, which the tests' DDE
+        # server stands in for.
+        folder = os.path.join(varn_e2e.OUT, "track-browser")
+        os.makedirs(folder, exist_ok=True)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        ini = ini_with(files={"browser": test_programs.DdeServer.wine_path(recorder)})
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini)
+            browser = test_programs.DdeServer("OPERA", "track-dde")
+            self.addCleanup(browser.stop)
+            nick = self.connected(server, v)
+            server.send_line(":%s!u@h JOIN :#room" % nick)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)")[1] == "1", 20))
+            # "Track Urls" from the channel window's system menu (a click on its icon).
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("#room")
+            left, top, _, _ = keys.child_rect("#room")
+            keys.click(left + 9, top + 9)
+            keys.key("u")
+            # A server's line is not opened; of a user's message only the first web address,
+            # in a new browser window.
+            for line in (":irc.foo NOTICE #room :see http://server.example/",
+                         ":Other!o@h PRIVMSG #room :mail me@mail.example or see "
+                         "http://first.example/ and http://second.example/"):
+                server.send_line(line)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "3", 20),
+                            v.eval("$url(0)"))
+            self.assertTrue(varn_e2e.wait_until(lambda: browser.records(), 20),
+                            "the browser was not asked")
+            server.send_line(":Other!o@h PRIVMSG #room :last http://third.example/")
+            self.assertTrue(varn_e2e.wait_until(lambda: len(browser.records()) == 2, 20),
+                            browser.records())
+            self.assertEqual(browser.records(), [
+                'WWW_OpenURL "http://first.example/","",0xFFFFFFFF,0x4,"","",""',
+                'WWW_OpenURL "http://third.example/","",0xFFFFFFFF,0x4,"","",""'])
+            self.assertEqual(v.close(), 0)
+
+    def test_url_list_commands_on_no_selection_beep(self):
+        # A right click does not select (the Mouse page's choice off): nothing is selected.
+        v = self.launch(ini=ini_with(options={"n4": "1,1000,0,0,1,0,0,0,0,0,0,1,0,1,0,0,1"}))
+        self.assertEqual(v.cmd("/url -a http://one.example/"), 1)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        r = v.ctl("childrow", "URL List", 1061, 0)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        x, y = [int(n) for n in r.stdout.split()]
+        # View, Edit and Delete.
+        for expected, letter in enumerate("ved", 1):
+            keys.click(x, y, button=3)
+            keys.key(letter)
+            self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= expected, 15),
+                            "%s: %d bells" % (letter, bells.count()))
+        for title in ("Varn Edit URL", "Varn Confirm"):
+            self.assertEqual(v.ctl("dialog", title, "gone").returncode, 0, title)
+        self.assertEqual(v.eval("$url(0)")[1], "1")
+        self.assertEqual(v.close(), 0)
 
     # ---- the URL list on closing
 

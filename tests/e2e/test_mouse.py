@@ -240,6 +240,50 @@ class MouseTest(varn_e2e.VarnTest):
                          {"n0": "?:URL:http://www.example.com/a",
                           "n1": "?:URL:https://other.example/b"})
 
+    def test_url_catcher_limits_mail_addresses_and_marked_entries(self):
+        # Mail addresses caught too, "?" entries on top of the list and deleted on exit.
+        options = "1,1000,0,0,1,0,0,0,0,0,0,1,1,1,1,0,1,1,1,1,0"
+        with irc_peers.ScriptedServer() as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], {"options": {"n7": "0", "n4": options}})
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "urls.ini"), "w", newline="\r\n") as f:
+                f.write("[urls]\nn0=*:HomeURL:http://home.example/\n")
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            self.assertEqual(v.cmd("/url show"), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(t.startswith("URL List") for t in self.children(v)), 15))
+            longest = "http://" + "a" * 193
+            for line in [
+                    # A mail address in a user's message that speaks of mail; five characters
+                    # are too few.
+                    ":Other!o@h PRIVMSG VarnTest :mail me at bob@mail.example.org, not a@b.c",
+                    # Without the word, no mail address is taken.
+                    ":Other!o@h PRIVMSG VarnTest :write to carol@host.example",
+                    # A server's line gives its web address, not its mail address.
+                    ":irc.foo 372 VarnTest :- mail dave@host.example or http://srv.example/m",
+                    # 200 characters are caught, 201 not.
+                    ":Other!o@h PRIVMSG VarnTest :%s %sb" % (longest, longest.replace("a", "c")),
+                    ":Other!o@h PRIVMSG VarnTest :last http://last.example/"]:
+                server.send_line(line)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.value(v, "$url(0)") == "5", 20), self.value(v, "$url(0)"))
+            self.assertEqual([self.value(v, "$url(%d)" % i) for i in range(1, 6)], [
+                "http://home.example/", "bob@mail.example.org", "http://srv.example/m",
+                longest, "http://last.example/"])
+            # The newest "?" entry is the window's first line; the entry with a marker of its
+            # own comes after the "?" ones.
+            r = v.ctl("childrows", "URL List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.replace("\r", "").split("\n")[:-1], [
+                " ?\t\tURL:http://last.example/", " ?\t\tURL:" + longest,
+                " ?\t\tURL:http://srv.example/m", " ?\t\tURL:bob@mail.example.org",
+                " *\tHome\tURL:http://home.example/"])
+            self.assertEqual(v.close(), 0)
+        # Exactly the "?" entries went on exit.
+        urls = varn_e2e.read_ini(os.path.join(v.folder, "urls.ini"))
+        self.assertEqual(dict(urls.items("urls")), {"n0": "*:HomeURL:http://home.example/"})
+
     def test_splay_device_strings(self):
         out = os.path.join(varn_e2e.OUT, "mouse-mci.txt")
         if os.path.exists(out):

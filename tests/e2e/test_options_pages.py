@@ -3,7 +3,7 @@ keyboard, pages chosen in the category list, buttons pressed with the mouse. The
 the restore of a locked frame, the browse buttons and the dialogs they open, the Highlight
 page's Add and Edit, the Sounds page's Event Beep, the Online Timer's settings over a
 connection and a restart, a nick changed while connected, and how a page is drawn (its font,
-its drop-down lists, the frame's title)."""
+its drop-down lists, the frame's title), and the folder picker as $sdir opens it."""
 import os
 import subprocess
 import sys
@@ -655,6 +655,43 @@ class EveryPage(Pages):
                         faults.append("%s: controls %d %s and %d %s overlap" % (label, i, a, j, b))
         self.assertEqual(faults, [])
         self.cancel(v)
+
+
+class FolderPicker(varn_e2e.VarnTest):
+    """The folder picker as $sdir typed into the editbox opens it: its prompt, the folder it
+    starts on, a drive's root and Cancel."""
+    PROMPT = 14146
+
+    def picker(self, *action):
+        r = self.v.ctl("dialog", FOLDER_PICKER, *action)
+        self.assertEqual(r.returncode, 0, "%s: %s" % (action, r.stderr))
+        return r.stdout.replace("\r", "").strip()
+
+    def choose(self, start, shows, button=1):
+        """Opens the picker on the folder start, sees it selected (its status line shows
+        shows) and presses the button; the folder $sdir gives."""
+        self.v.cmd("/unset %f %done")
+        self.keys.focus_editbox("Status")
+        self.keys.type("//set %%f $sdir(%s,Choose one) | set %%done 1" % start)
+        self.keys.key("Return")
+        self.assertEqual(self.picker("gettext", self.PROMPT), "Varn Choose one:")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.picker("gettext", FOLDER_STATUS).lower() == shows, 15),
+            self.picker("gettext", FOLDER_STATUS))
+        self.picker("click", button)
+        self.picker("gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.v.eval("%done")[1] == "1", 15))
+        return self.v.eval("%f")[1]
+
+    def test_sdir_gives_the_chosen_folder_with_one_closing_backslash(self):
+        self.v = self.launch()
+        self.keys = input_keys.InputKeys(self.v)
+        self.assertEqual(self.choose("C:\\windows\\", "c:\\windows").lower(), "c:\\windows\\")
+        # A drive's root keeps its one backslash.
+        self.assertEqual(self.choose("C:\\", "c:\\").lower(), "c:\\")
+        # Cancel gives nothing.
+        self.assertEqual(self.choose("C:\\windows\\", "c:\\windows", button=2), "")
+        self.assertEqual(self.v.close(), 0)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,10 @@ from varn_e2e import OUT, VARN_EXE, wait_until, wine_env  # noqa: E402
 
 TITLE = "Varn Uninstall"
 TEXT_ID = "65535"  # the message box's text
-IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
+IDOK, IDCANCEL, IDRETRY, IDYES, IDNO = "1", "2", "4", "6", "7"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+EXPLORER = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer"
+SHELL_FOLDERS = (EXPLORER + r"\User Shell Folders", EXPLORER + r"\Shell Folders")
 
 # What the program makes in the registry: the chat-file type and irc: with their subkeys,
 # its own key and its uninstall entry.
@@ -43,6 +45,10 @@ OTHER_FILES = ["notes.txt", "myvarn.ini", "varn.ini.bak", "backup\\varn.ini",
 
 def reg(*args):
     return varn_e2e.wine_reg(*args)
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def key_exists(key):
@@ -172,7 +178,54 @@ class UninstallTest(varn_e2e.VarnTest):
         self.assertEqual(self.files(), before)
         for key in OWN_ROOTS:
             self.assertTrue(key_exists(key), key)
+        # Retry looks again: the box comes back while the program runs, and once it has
+        # ended the question follows.
+        self.start()
+        self.answer("You must first exit Varn before uninstalling.", IDRETRY)
         self.assertEqual(running.close(), 0)
+        self.answer("You must first exit Varn before uninstalling.", IDRETRY)
+        self.answer("This will uninstall Varn from folder:", IDNO)
+        self.finish()
+        self.assertEqual(self.files(), before)
+
+    def desktop_with_shortcut(self, target):
+        """Points the desktop of the test's prefix at a folder of the test's own holding a
+        "Varn32.lnk" to target; the link's path."""
+        desktop = os.path.join(OUT, "desktop-" + self.id().split(".")[-1])
+        shutil.rmtree(desktop, ignore_errors=True)
+        os.makedirs(desktop)
+        self.addCleanup(shutil.rmtree, desktop, True)
+        for key, kind, default in ((SHELL_FOLDERS[0], "REG_EXPAND_SZ", r"%USERPROFILE%\Desktop"),
+                                   (SHELL_FOLDERS[1], "REG_SZ", r"C:\users\%s\Desktop"
+                                    % os.environ.get("USER", "root"))):
+            self.assertEqual(reg("add", key, "/v", "Desktop", "/t", kind, "/d",
+                                 wine_path(desktop), "/f").returncode, 0)
+            self.addCleanup(reg, "add", key, "/v", "Desktop", "/t", kind, "/d", default, "/f")
+        link = os.path.join(desktop, "Varn32.lnk")
+        r = ctl("shortcut", wine_path(link), target)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.exists(link))
+        return link
+
+    def test_desktop_shortcut_goes_only_when_it_is_this_programs(self):
+        other = os.path.join(OUT, "other-install")
+        os.makedirs(other, exist_ok=True)
+        shutil.copy(VARN_EXE, os.path.join(other, "varn.exe"))
+        self.addCleanup(shutil.rmtree, other, True)
+        for target, stays in ((os.path.join(other, "varn.exe"), True),
+                              (os.path.join(self.folder, "VARN.EXE"), False)):
+            with self.subTest(stays=stays):
+                link = self.desktop_with_shortcut(wine_path(target))
+                self.start()
+                self.answer("This will uninstall Varn from folder:", IDYES)
+                self.answer("Uninstall completed.", IDOK)
+                self.finish()
+                self.assertEqual(os.path.exists(link), stays)
+                self.assertTrue(os.path.exists(os.path.join(other, "varn.exe")))
+                # The program file for the next round.
+                wait_until(lambda: not os.path.exists(os.path.join(self.folder, "varn.exe")), 60)
+                os.makedirs(self.folder, exist_ok=True)
+                shutil.copy(VARN_EXE, os.path.join(self.folder, "varn.exe"))
 
 
 if __name__ == "__main__":

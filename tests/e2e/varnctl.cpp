@@ -53,6 +53,8 @@
 // The result of a request is printed as "result N" on the first line.
 #include <io.h>
 #include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,81 @@ int rect_of(const char* title, int id) {
   GetWindowRect(search.found, &r);
   std::printf("%ld,%ld,%ld,%ld %d\n", r.left, r.top, r.right, r.bottom,
               IsWindowVisible(search.found) ? 1 : 0);
+  return 0;
+}
+
+// Makes the shell link file LINK that points at TARGET (as a desktop shortcut is made).
+int shortcut_make(const char* link_path, const char* target) {
+  if (FAILED(CoInitialize(nullptr))) return 2;
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  wchar_t wide[MAX_PATH];
+  bool made = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkA, reinterpret_cast<void**>(&link))) &&
+              SUCCEEDED(link->SetPath(target)) &&
+              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+              MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide, MAX_PATH) &&
+              SUCCEEDED(file->Save(wide, TRUE));
+  if (file) file->Release();
+  if (link) link->Release();
+  CoUninitialize();
+  if (!made) std::fprintf(stderr, "varnctl: cannot make the shortcut '%s'\n", link_path);
+  return made ? 0 : 1;
+}
+
+// Control ID of the MDI child whose title begins with TITLE, or NULL.
+HWND child_control(const char* title, int id) {
+  HWND frame = need_frame();
+  HWND mdi = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+  HWND window = nullptr;
+  for (HWND w = mdi ? GetWindow(mdi, GW_CHILD) : nullptr; w && !window;
+       w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[1024] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (_strnicmp(text, title, strlen(title)) == 0) window = w;
+  }
+  descendant_search search = {id, nullptr};
+  if (window) EnumChildWindows(window, find_descendant, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) std::fprintf(stderr, "varnctl: no control %d in '%s'\n", id, title);
+  return search.found;
+}
+
+// The screen point at the middle of row ROW of list box ID in the MDI child whose title
+// begins with TITLE, for a real click or double click there.
+int child_row_point(const char* title, int id, int row) {
+  HWND list = child_control(title, id);
+  if (!list) return 1;
+  RECT rect = {0, 0, 0, 0};
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(list, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(&rect), SMTO_NORMAL, 10000, &result) ||
+      static_cast<LONG_PTR>(result) == LB_ERR) {
+    std::fprintf(stderr, "varnctl: no row %d in list %d of '%s'\n", row, id, title);
+    return 1;
+  }
+  POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list, &at);
+  std::printf("%ld %ld\n", at.x, at.y);
+  return 0;
+}
+
+// The rows of list box ID in the MDI child whose title begins with TITLE, one a line.
+int child_rows(const char* title, int id) {
+  HWND list = child_control(title, id);
+  if (!list) return 1;
+  DWORD_PTR count = 0, length = 0;
+  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 10000, &count)) return 3;
+  for (DWORD_PTR row = 0; row < count; row++) {
+    wchar_t wide[1024] = L"";
+    char text[2048] = "";
+    if (SendMessageTimeoutW(list, LB_GETTEXTLEN, row, 0, SMTO_NORMAL, 10000, &length) &&
+        static_cast<LONG_PTR>(length) >= 0 && length < 1024) {
+      SendMessageTimeoutW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL,
+                          10000, &length);
+      WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    }
+    std::printf("%s\n", text);
+  }
   return 0;
 }
 
@@ -524,7 +601,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|childrows|shortcut|ping|dialog ...\n");
   return 2;
 }
 
@@ -622,6 +699,10 @@ int run(int argc, char** argv) {
   if (verb == "info") return info();
   if (verb == "rect" && argc >= 4) return rect_of(argv[2], std::atoi(argv[3]));
   if (verb == "editview" && argc >= 3) return edit_view(argv[2]);
+  if (verb == "childrow" && argc >= 5)
+    return child_row_point(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (verb == "childrows" && argc >= 4) return child_rows(argv[2], std::atoi(argv[3]));
+  if (verb == "shortcut" && argc >= 4) return shortcut_make(argv[2], argv[3]);
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();
   if (verb == "dialog" && argc >= 4) return drive_dialog(argc, argv);
