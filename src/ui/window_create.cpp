@@ -584,6 +584,11 @@ void window_desktop_toggle(HWND window, int mode) {
   if (!fresh_rec || !rec) return;
   window_move_contents(fresh_rec, rec);
   if (was_status) status_window = fresh;
+  // The title may say more than the name (a query's address, a transfer's progress).
+  char title[TEXT_MAX];
+  if (GetWindowTextA(window, title, sizeof title) > 0) SetWindowTextA(fresh, title);
+  if (window_kind_of(fresh_rec).moved) window_kind_of(fresh_rec).moved(window, fresh);
+  if (!IsWindow(fresh) || !window_find_by_hwnd(fresh)) return;
   window_destroy(window);
   MoveWindow(fresh, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
              TRUE);
