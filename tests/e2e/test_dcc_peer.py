@@ -147,7 +147,7 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                 self.assertFalse(any("complete (" in line for line in self.status_since(v, since)))
             self.assertEqual(0, v.close())
 
-    def test_a_transfer_window_made_a_desktop_window_keeps_its_transfer(self):
+    def test_a_get_window_on_the_desktop_keeps_its_get(self):
         # The "&Desktop" entry of a get's system menu makes its window again on the desktop:
         # the title goes on showing the bytes received, and its Cancel stops the get.
         with irc_peers.ScriptedServer(pong=True) as server:
