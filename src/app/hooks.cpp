@@ -185,6 +185,7 @@ void app_hooks_install() {
     if (rec->subtype == QUERY_PRIVATE) query_print_opening(rec->hwnd);
   };
   query.closing = dcc_chat_window_closing;   // chat and file-server windows only
+  query.moved = dcc_chat_window_moved;
   window_kind_rec& transfer = window_kinds[WINDOW_DCC];
   transfer.created = [](window_rec* rec) {
     dcc_window_create(rec->hwnd, nullptr, rec->subtype == DCC_SEND);
@@ -193,6 +194,7 @@ void app_hooks_install() {
     dcc_window_close(window);
     return 1;
   };
+  transfer.moved = dcc_window_moved;
   transfer.command = [](HWND window, int id) {
     dcc_window_command(window, id);
     return 1;

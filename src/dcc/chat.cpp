@@ -1017,6 +1017,12 @@ int dcc_chat_close_event(HWND window, dcc_chat_rec* chat) {
   return window_find_by_hwnd(window) ? 1 : 0;
 }
 
+void dcc_chat_window_moved(HWND from, HWND to) {
+  if (!from || !to) return;
+  for (dcc_chat_rec* r = dcc_chat_list; r; r = r->next)
+    if (r->window == from) r->window = to;
+}
+
 int dcc_chat_window_closing(HWND window, window_rec* rec) {
   dcc_chat_rec* chat = dcc_chat_find(rec->name);
   int still_there = dcc_chat_close_event(window, chat);

@@ -93,6 +93,9 @@ void dcc_chat_free(dcc_chat_rec* rec);
 // its chat current; 1 when the window still exists afterwards.
 int dcc_chat_close_event(HWND window, dcc_chat_rec* chat);
 int dcc_chat_window_closing(HWND window, window_rec* rec);
+// A chat or file-server window was made again as `to` (a desktop window or a child again):
+// its chat goes on there.
+void dcc_chat_window_moved(HWND from, HWND to);
 void dcc_chat_connect(dcc_chat_rec* rec);
 // Ends the connection of a chat (the window and the record stay).
 void dcc_chat_close(dcc_chat_rec* rec);

@@ -336,6 +336,26 @@ void dcc_window_create(HWND window, void*, int is_send) {
   layout(window);
 }
 
+void dcc_window_moved(HWND from, HWND to) {
+  if (!from || !to) return;
+  if (dcc_send_rec* s = dcc_send_find_by_window(from)) s->window = to;
+  if (dcc_get_rec* g = dcc_get_find_by_window(from)) g->window = to;
+  HWND old_status = GetDlgItem(from, ID_STATUS);
+  HWND new_status = GetDlgItem(to, ID_STATUS);
+  if (old_status && new_status) {
+    int length = GetWindowTextLengthA(old_status);
+    char* text = static_cast<char*>(calloc(static_cast<size_t>(length) + 1, 1));
+    if (text) {
+      GetWindowTextA(old_status, text, length + 1);
+      SetWindowTextA(new_status, text);
+      free(text);
+    }
+  }
+  dcc_window_refresh(to);
+  dcc_window_title(to);
+  dcc_window_buttons(to);
+}
+
 void dcc_window_status(HWND window, const char* text) {
   HWND edit = GetDlgItem(window, ID_STATUS);
   if (!edit || !text) return;

@@ -10,6 +10,9 @@ void dcc_window_close(HWND window);
 // The buttons of a transfer window (ids 119 to 121).
 void dcc_window_command(HWND window, int id);
 
+// A transfer window was made again as `to` (a desktop window or a child again): its
+// transfer and status history go there.
+void dcc_window_moved(HWND from, HWND to);
 // Appends a status text to the window's status history.
 void dcc_window_status(HWND window, const char* text);
 // Refreshes the fields and the progress from the record.

@@ -127,6 +127,8 @@ struct window_kind_rec {
   int (*command)(HWND window, int id);            // a command of one of its controls; 1 when taken
   int (*compare)(const char* a, const char* b);   // the order of two rows of its sorted list
   void (*dropped)(HWND window, HDROP drop);       // files dropped on it
+  void (*moved)(HWND from, HWND to);              // made again (a desktop window or a child
+                                                  // again): what named `from` names `to`
 };
 extern window_kind_rec window_kinds[WINDOW_TYPE_COUNT];
 // The row of a window's kind (an empty row for a type out of range).

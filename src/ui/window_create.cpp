@@ -470,6 +470,28 @@ void window_move_contents(window_rec* to, window_rec* from) {
   to->nicklist_side = from->nicklist_side;
   to->nicklist_shown = from->nicklist_shown;
   to->nicklist_width = from->nicklist_width;
+  // A custom window's options, tab stops, popup file, icon and drawing.
+  memcpy(to->custom_options, from->custom_options, sizeof to->custom_options);
+  memcpy(to->custom_text, from->custom_text, sizeof to->custom_text);
+  memcpy(to->tab_stops, from->tab_stops, sizeof to->tab_stops);
+  to->editbox_lines = from->editbox_lines;
+  if (from->icon) {
+    if (to->icon) DestroyIcon(to->icon);
+    take(to->icon, from->icon);
+    if (to->hwnd) {
+      SendMessageA(to->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(to->icon));
+      SendMessageA(to->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(to->icon));
+    }
+  }
+  if (from->picture && to->picture_window) {
+    if (to->picture) {
+      if (window_picture_release) window_picture_release(to->picture);
+      DeleteObject(to->picture);
+    }
+    take(to->picture, from->picture);
+    to->picture_width = from->picture_width;
+    to->picture_height = from->picture_height;
+  }
   if (from->font) {
     if (to->font) DeleteObject(to->font);
     take(to->font, from->font);
@@ -549,15 +571,27 @@ void window_desktop_toggle(HWND window, int mode) {
   int type = rec->type, subtype = rec->subtype, flag = rec->create_flag;
   bool was_status = status_window == window;
 
+  // A custom window is made again with the parts it has: its editbox, list box or drawing.
+  int custom_options = window_create_custom_options;
+  if (type == WINDOW_CUSTOM)
+    window_create_custom_options = (rec->picture_window ? CUSTOM_PICTURE : 0) |
+                                   (rec->editbox ? CUSTOM_EDITBOX : 0) |
+                                   (rec->listbox ? CUSTOM_LISTBOX : 0);
   desktop_override = to_desktop ? 1 : 0;
   HWND fresh = window_create(name, type, subtype, flag);
   desktop_override = -1;
+  window_create_custom_options = custom_options;
   if (!fresh) return;
   window_rec* fresh_rec = window_find_by_hwnd(fresh);
   rec = window_find_by_hwnd(window);
   if (!fresh_rec || !rec) return;
   window_move_contents(fresh_rec, rec);
   if (was_status) status_window = fresh;
+  // The title may say more than the name (a query's address, a transfer's progress).
+  char title[TEXT_MAX];
+  if (GetWindowTextA(window, title, sizeof title) > 0) SetWindowTextA(fresh, title);
+  if (window_kind_of(fresh_rec).moved) window_kind_of(fresh_rec).moved(window, fresh);
+  if (!IsWindow(fresh) || !window_find_by_hwnd(fresh)) return;
   window_destroy(window);
   MoveWindow(fresh, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
              TRUE);

@@ -147,6 +147,46 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
                 self.assertFalse(any("complete (" in line for line in self.status_since(v, since)))
             self.assertEqual(0, v.close())
 
+    def test_a_get_window_on_the_desktop_keeps_its_get(self):
+        # The "&Desktop" entry of a get's system menu makes its window again on the desktop:
+        # the title goes on showing the bytes received, and its Cancel stops the get.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            keys = input_keys.InputKeys(v)
+            self.cmd(v, "/set %getfail none")
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            self.offer(server, "bob", "DCC SEND moved.bin %d %d 0"
+                       % (LOOPBACK, listener.getsockname()[1]))
+            listener.settimeout(WAIT)
+            conn, _ = listener.accept()
+            self.addCleanup(conn.close)
+            conn.sendall(data_of(3000))
+            path = os.path.join(self.download, "moved.bin")
+            self.file_bytes(path, size=3000)
+
+            def titles():
+                return [c["title"] for c in v.info()[1]]
+            self.assertTrue(varn_e2e.wait_until(lambda: "3000 Get bob moved.bin" in titles(), 30),
+                            titles())
+            left, top, _, _ = keys.child_rect("3000 Get bob moved.bin")
+            keys.click(left + 9, top + 9)
+            keys.key("d")
+            self.assertTrue(varn_e2e.wait_until(lambda: not titles() or "Get bob" not in
+                                                " ".join(titles()), 30), titles())
+            conn.sendall(data_of(1000))
+            self.file_bytes(path, size=4000)
+            title = "4000 Get bob moved.bin"
+            r = varn_e2e.wait_until(lambda: v.ctl("rect", title, 121).returncode == 0 and
+                                    v.ctl("rect", title, 121), 30)
+            self.assertTrue(r, "no desktop window %r" % title)
+            left, top, right, bottom = [int(x) for x in r.stdout.split()[0].split(",")]
+            keys.click((left + right) // 2, (top + bottom) // 2)
+            self.var(v, "%getfail", "bob moved.bin")
+            self.assertEqual(0, v.close())
+
     def test_close_with_a_nick_closes_that_nicks_transfer_windows(self):
         # Transfer windows are named "Get nick file": /close -g nick closes the gets of that
         # nick and leaves the others.

@@ -8,6 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -59,6 +60,34 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             carol.wait_lines(mark, lambda l: l == "over here", 20 * PATIENCE)
             peer.close()
             carol.close()
+            self.assertEqual(0, v.close())
+
+    def test_a_chat_window_made_a_desktop_window_shows_the_chat(self):
+        # The "&Desktop" entry of the chat window's system menu makes it again on the
+        # desktop: the peer's lines go on arriving there.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30 * PATIENCE))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            peer.send("before the move\r\n")
+            self.wait_shown(v, "=bob", "before the move")
+            keys = input_keys.InputKeys(v)
+            # The window is named "=bob" and titled "Chat bob".
+            keys.focus_editbox("Chat bob")
+            left, top, _, _ = keys.child_rect("Chat bob")
+            keys.click(left + 9, top + 9)
+            keys.key("d")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: not any(c["title"].startswith("Chat bob") for c in v.info()[1]), 30))
+            peer.send("after the move\r\n")
+            self.wait_shown(v, "=bob", "after the move")
+            self.assertTrue(any("before the move" in l for l in self.lines(v, "=bob")))
+            mark = peer.mark()
+            self.cmd(v, "/msg =bob still here")
+            peer.wait_lines(mark, lambda l: l == "still here", 20 * PATIENCE)
+            peer.close()
             self.assertEqual(0, v.close())
 
     def test_file_server_answers(self):

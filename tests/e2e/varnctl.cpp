@@ -164,6 +164,14 @@ int rect_of(const char* title, int id) {
     if (window && !IsWindowVisible(window)) window = nullptr;
   }
   if (!window) {
+    // A child window made a desktop window: a top-level window of the frame's process.
+    window = FindWindowA(nullptr, title);
+    DWORD owner = 0, program = 0;
+    if (window) GetWindowThreadProcessId(window, &owner);
+    GetWindowThreadProcessId(frame, &program);
+    if (window && (owner != program || !IsWindowVisible(window))) window = nullptr;
+  }
+  if (!window) {
     std::fprintf(stderr, "varnctl: no window '%s'\n", title);
     return 1;
   }

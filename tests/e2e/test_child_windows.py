@@ -1,0 +1,85 @@
+"""The child windows in the running program: their names and lookup with hostile names from a
+server, their placements kept in [windows] and read back at the next start, their popup menus
+built from popup files, and the message-waiting flash."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import varn_e2e  # noqa: E402
+
+# No question when the program closes while connected.
+INI = {"options": {"n7": "0"}}
+
+
+class ChildWindowsTest(varn_e2e.VarnTest):
+    def value(self, v, text):
+        n, result = v.eval(text)
+        self.assertEqual(n, 1, text)
+        return result
+
+    def connect(self, server, ini=None):
+        """The program on the scripted server, registered."""
+        v = self.launch(ini=ini or INI, args=["-s", "127.0.0.1:%d" % server.port])
+        server.register("VarnTest")
+        if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+            self.fail("the program did not register")
+        return v
+
+    def titles(self, v):
+        return [child["title"] for child in v.info()[1]]
+
+    def test_messages_from_a_nick_too_long_for_a_window_name_share_one_query(self):
+        # The window's name is the nick's first 250 characters and "..."; every later
+        # message of that nick goes to the same window instead of opening another.
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            nick = "Q" * 300
+            for i in range(3):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :word%d" % (nick, i))
+            server.send_line(":Other!o@h PRIVMSG VarnTest :last")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(Other)") == "Other", 20):
+                self.fail("the last query did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$query(0)"), "2", self.titles(v))
+            self.assertEqual(self.value(v, "$query(1)"), "Q" * 250 + "...")
+            lines = self.value(v, "$line($query(1),0)")
+            text = " ".join(self.value(v, "$line($query(1),%d)" % i)
+                            for i in range(1, int(lines) + 1))
+            for i in range(3):
+                self.assertIn("word%d" % i, text)
+            self.assertEqual(v.close(), 0)
+
+    def test_a_custom_window_keeps_its_parts_and_rows_as_a_desktop_window(self):
+        v = self.launch()
+        # Made on the desktop by /window -d: the list box and editbox asked for are there.
+        self.assertEqual(v.cmd("/window -l -e -d @made"), 1)
+        self.assertEqual(v.cmd("/aline -l @made item"), 1)
+        self.assertEqual(self.value(v, "$line(@made,0,1)"), "1")
+        # A picture window made there still draws.
+        self.assertEqual(v.cmd("/window -p -d @drawn"), 1)
+        self.assertEqual(v.cmd("/drawrect -f @drawn 4 1 0 0 50 50"), 1)
+        self.assertEqual(self.value(v, "$getdot(@drawn,10,10)"), "255")
+        # The "&Desktop" entry of a child's system menu (a click on its icon, then its
+        # letter) makes it a desktop window with its lines, its list box and its rows.
+        self.assertEqual(v.cmd("/window -l -e @moved"), 1)
+        for line in ("/aline -l @moved one", "/aline -l @moved two", "/aline @moved text"):
+            self.assertEqual(v.cmd(line), 1, line)
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("@moved")
+        left, top, _, _ = keys.child_rect("@moved")
+        keys.click(left + 9, top + 9)
+        keys.key("d")
+        if not varn_e2e.wait_until(lambda: "@moved" not in self.titles(v), 20):
+            self.fail("@moved stayed a child window: %r" % self.titles(v))
+        self.assertEqual(self.value(v, "$window(@moved)"), "@moved")
+        self.assertEqual(self.value(v, "$line(@moved,0)"), "1")
+        self.assertEqual(self.value(v, "$line(@moved,0,1)"), "2")
+        self.assertEqual(self.value(v, "$line(@moved,2,1)"), "two")
+        self.assertEqual(v.cmd("/aline -l @moved three"), 1)
+        self.assertEqual(self.value(v, "$line(@moved,0,1)"), "3")
+        self.assertEqual(v.close(), 0)
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
