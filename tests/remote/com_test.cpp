@@ -1,5 +1,6 @@
 // COM objects of the scripts: after a call, $com(name,label) gives back the value of the
 // argument of that label only when it was passed by reference.
+#include <winsock2.h>
 #include <objbase.h>
 
 #include <string>

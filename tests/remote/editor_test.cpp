@@ -1,5 +1,6 @@
 // The script editor's text handling: the brace check, text to lines and back, storing an
 // edited text into a loaded file, and saving or re-reading the edited files.
+#include <winsock2.h>
 #include <windows.h>
 #include <gtest/gtest.h>
 
