@@ -598,8 +598,10 @@ void switchbar_click(UINT message, POINT point) {
     POINT screen = point;
     ClientToScreen(switchbar, &screen);
     SetForegroundWindow(main_window);
+    // The menu belongs to the button's window: its items are enabled by that window's state
+    // and style (a window that can be minimised offers Minimize), not by the bar's.
     int id = TrackPopupMenu(system, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                            switchbar, nullptr);
+                            rec->hwnd, nullptr);
     if (id && IsWindow(rec->hwnd)) SendMessageA(rec->hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
     return;
   }
