@@ -135,6 +135,28 @@ class ColoursTest(varn_e2e.VarnTest):
         self.assertEqual(fonts["fbob"], "Courier New,410,1")
         self.assertEqual(fonts["fstatus"], "Arial,714,1")
 
+    def test_a_channel_with_a_font_of_its_own_keeps_it_when_the_channel_font_changes(self):
+        ini = dict(NO_EXIT_QUESTION)
+        ini["fonts"] = {"f#own": "Courier New,710,0"}
+        with irc_peers.Ngircd() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30))
+            for channel in ("#own", "#plain"):
+                self.assertEqual(v.cmd("/join " + channel), 1)
+                self.wait_line(v, channel, "Now talking in")
+            self.assertEqual((self.value(v, "$window(#own).font"),
+                              self.value(v, "$window(#own).fontsize")), ("Courier New", "10"))
+            # The channel font set as the default for channels from #plain.
+            self.assertEqual(v.cmd("/font -d #plain 14 Arial"), 1)
+            self.assertEqual((self.value(v, "$window(#plain).font"),
+                              self.value(v, "$window(#plain).fontsize")), ("Arial", "14"))
+            self.assertEqual((self.value(v, "$window(#own).font"),
+                              self.value(v, "$window(#own).fontsize")), ("Courier New", "10"))
+            self.assertEqual(v.close(), 0)
+        fonts = varn_e2e.read_ini(v.ini)["fonts"]
+        self.assertEqual(fonts["f#own"], "Courier New,710,0")
+        self.assertRegex(fonts["fchannel"], "^Arial,414,\\d+$")
+
     def test_log_on_lines_off(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         self.assertEqual(v.cmd("/query bob"), 1)
