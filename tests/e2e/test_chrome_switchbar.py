@@ -134,6 +134,22 @@ class SwitchbarTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$window(@bb)")[1], "@bb")
         self.assertEqual(v.close(), 0)
 
+    def test_the_button_of_a_desktop_window_minimises_and_restores_it(self):
+        v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
+        self.assertEqual(v.cmd("/window -de @desk 10 10 300 200"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@desk", 10))
+
+        def state():
+            return v.eval("$window(@desk).state")[1]
+        # The click brings the frame forward first; the desktop window was the active one.
+        self.click_button(v, 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: state() == "minimized", 10),
+                        "the click left @desk %s" % state())
+        self.click_button(v, 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: state() == "normal", 10))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@desk", 10))
+        self.assertEqual(v.close(), 0)
+
     def test_transfer_buttons_go_by_start_time_then_file_name(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             # Options n5 as in connected(), with "sort buttons" (its 16th value) on.
