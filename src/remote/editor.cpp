@@ -326,6 +326,8 @@ INT_PTR CALLBACK editor_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       return TRUE;
     case WM_VKEYTOITEM:
       return paged_dialog_key(dialog, LOWORD(wParam));
+    case WM_CHARTOITEM:
+      return paged_dialog_char(dialog, LOWORD(wParam));
     case WM_VSCROLL:
       paged_dialog_scroll(dialog, wParam);
       return TRUE;

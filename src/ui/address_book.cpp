@@ -1422,9 +1422,11 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_MEASUREITEM:
       return paged_dialog_measure_item(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    // The list takes what the dialog procedure returns as the row to go to.
     case WM_VKEYTOITEM:
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, paged_dialog_key(dialog, LOWORD(wParam)));
-      return TRUE;
+      return paged_dialog_key(dialog, LOWORD(wParam));
+    case WM_CHARTOITEM:
+      return paged_dialog_char(dialog, LOWORD(wParam));
     case WM_VSCROLL:
       paged_dialog_scroll(dialog, wParam);
       return TRUE;

@@ -632,6 +632,10 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM wParam, L
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGED_LIST_ID))
         return paged_dialog_key(dialog, LOWORD(wParam));
       return -1;
+    case WM_CHARTOITEM:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGED_LIST_ID))
+        return paged_dialog_char(dialog, LOWORD(wParam));
+      return -1;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGED_SCROLL_ID))
         paged_dialog_scroll(dialog, wParam);

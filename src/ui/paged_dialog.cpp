@@ -380,6 +380,8 @@ int paged_dialog_key(HWND dialog, int key) {
   return -2;
 }
 
+int paged_dialog_char(HWND, int ch) { return ch == ' ' ? -2 : -1; }
+
 int paged_dialog_focus_check(HWND dialog) {
   paged_state* s = state_of(dialog);
   HWND list = GetDlgItem(dialog, PAGED_LIST_ID);

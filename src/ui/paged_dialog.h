@@ -7,7 +7,9 @@
 // first id. The dialog procedure hands these messages on:
 //   WM_DRAWITEM, WM_MEASUREITEM  -> paged_dialog_draw_item / paged_dialog_measure_item
 //   WM_COMMAND from the list with LBN_SELCHANGE -> paged_dialog_show_page
-//   WM_VKEYTOITEM                -> paged_dialog_key (its result is the message's result)
+//   WM_VKEYTOITEM                -> paged_dialog_key (its result is the message's result,
+//                                   returned by the dialog procedure itself)
+//   WM_CHARTOITEM                -> paged_dialog_char (likewise)
 //   WM_VSCROLL                   -> paged_dialog_scroll
 //   WM_ACTIVATE                  -> paged_dialog_focus_check
 //   WM_DESTROY                   -> paged_dialog_free
@@ -70,6 +72,10 @@ void paged_dialog_set_page(HWND list, int index);
 // category (whose row it then selected), paged_dialog_key the WM_VKEYTOITEM result.
 int paged_dialog_mouse(HWND dialog, UINT message, POINT point);
 int paged_dialog_key(HWND dialog, int key);
+// The WM_CHARTOITEM result for a character typed in the list: -2 for a blank (its key went
+// to paged_dialog_key), else -1, so that the list moves to the row that begins with it. A
+// dialog procedure that left the message unanswered would send the list to row 0.
+int paged_dialog_char(HWND dialog, int ch);
 // After the dialog was activated: a list whose selection left the shown page's row gets it
 // back, with the caret and the focus (1; the dialog then keeps the focus where it is put).
 int paged_dialog_focus_check(HWND dialog);

@@ -37,6 +37,10 @@ HWND hovered;                 // the window whose button is under the pointer
 bool dragging;
 int drag_from;                // the bar's edge when the drag started (frame coordinates)
 int drag_line = -1;           // where the XOR line is drawn (frame coordinates)
+// The active window when a click on the bar began: a click that brings the frame forward
+// moves the focus to an MDI child (and makes it the active window) before the click itself
+// arrives, so that a desktop window's button would never find its window active.
+HWND click_active;
 
 bool horizontal(int position) { return position == SWITCHBAR_BOTTOM || position == SWITCHBAR_TOP; }
 
@@ -598,8 +602,10 @@ void switchbar_click(UINT message, POINT point) {
     POINT screen = point;
     ClientToScreen(switchbar, &screen);
     SetForegroundWindow(main_window);
+    // The menu belongs to the button's window: its items are enabled by that window's state
+    // and style (a window that can be minimised offers Minimize), not by the bar's.
     int id = TrackPopupMenu(system, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                            switchbar, nullptr);
+                            rec->hwnd, nullptr);
     if (id && IsWindow(rec->hwnd)) SendMessageA(rec->hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
     return;
   }
@@ -615,7 +621,10 @@ void switchbar_click(UINT message, POINT point) {
     return;
   }
   HWND window = rec->hwnd;
-  bool is_active = window == active_window;
+  HWND was_active = click_active;
+  click_active = nullptr;
+  bool is_active = window == active_window || (was_active == window && IsWindow(window) &&
+                                               !window_is_mdi_child(window));
   if (is_active) {
     if (GetKeyState(VK_SHIFT) < 0) {
       PostMessageA(window, WM_CLOSE, 0, 0);
@@ -662,10 +671,14 @@ LRESULT CALLBACK switchbar_wndproc(HWND window, UINT message, WPARAM wParam, LPA
         dragging = false;
       }
       return 0;
+    case WM_MOUSEACTIVATE:
+      click_active = active_window;
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
       switchbar_click(message, point);
+      click_active = nullptr;
       return 0;
     case WM_TIMER:
       if (wParam == TIMER_SWITCHBAR_HOVER) hover_follow(window);

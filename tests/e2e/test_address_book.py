@@ -44,6 +44,31 @@ class AddressBookTest(varn_e2e.VarnTest):
         count = int(text) if n == 1 and text.isdigit() else 0
         return [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, count + 1)]
 
+    def test_keys_in_the_page_list_go_from_page_to_page(self):
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        keys = input_keys.InputKeys(v)
+
+        def selected():
+            return self.dialog(v, "listtext", PAGES).replace("\r", "").split("\n")[0]
+        rows = self.dialog(v, "listtext", PAGES).replace("\r", "").split("\n")[1:]
+        self.assertEqual(rows, ["Address", "Info", "Notify", "Control", "Nick"])
+        # A click with the mouse on the first row, then the keys that move in a list.
+        point = self.dialog(v, "rowpoint", PAGES, 0).split()
+        keys.click(int(point[0]), int(point[1]))
+        for key, row in (("Down", "Info"), ("Down", "Notify"), ("Down", "Control"),
+                         ("Up", "Notify"), ("End", "Nick"), ("Home", "Address"),
+                         ("c", "Control"), ("n", "Nick"), ("n", "Notify")):
+            keys.key(key)
+            if not varn_e2e.wait_until(lambda: selected() == row, 10):
+                self.fail("after %s the list is on %r, not %r" % (key, selected(), row))
+        # The Info page's nick field shows with its row.
+        keys.key("Up")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.dialog(v, "visible", 143) == "1", 10))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_a_whois_lookup_becomes_a_record(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
             peer.register("Peer", user="pu", realname="Peer [Client] $me %x")

@@ -6,6 +6,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
 import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 
@@ -87,6 +88,67 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertTrue(screen.points(MAROON, buttons[3]), "#three lost its colour")
             v.screenshot("clicked")
             self.assertEqual(v.close(), 0)
+
+    def test_clicks_on_buttons_with_the_mouse(self):
+        v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
+        for name in ("@aa", "@bb"):
+            self.assertEqual(v.cmd("/window -e " + name), 1)
+        # Status, @aa, @bb; @bb opened last and is the active window.
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@bb", 10))
+
+        def state(name):
+            return v.eval("$window(%s).state" % name)[1]
+        # A click on the active window's button minimises it, a second one restores it.
+        self.click_button(v, 2)
+        self.assertTrue(varn_e2e.wait_until(lambda: state("@bb") == "minimized", 10))
+        self.click_button(v, 2)
+        self.assertTrue(varn_e2e.wait_until(lambda: state("@bb") == "normal", 10))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@bb", 10))
+
+        # The right button pops up the system menu of the button's window with the items its
+        # state allows: Minimize (its letter n) minimises @aa, which is not the active one.
+        def shown():
+            return set(input_keys.xdotool("search", "--onlyvisible", "--name", "").split())
+        before = shown()
+        chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, 1)), button=3)
+        self.assertTrue(varn_e2e.wait_until(lambda: shown() - before, 10), "no menu")
+        v.screenshot("system-menu")
+        input_keys.xdotool("key", "n")
+        self.assertTrue(varn_e2e.wait_until(lambda: state("@aa") == "minimized", 10),
+                        "Minimize of the system menu did nothing: %s" % state("@aa"))
+
+        # Shift and a click on another window's button only activate it (and restore it); on
+        # the active window's button they close the window.
+        def shift_click(index):
+            input_keys.xdotool("keydown", "shift")
+            try:
+                self.click_button(v, index)
+            finally:
+                input_keys.xdotool("keyup", "shift")
+        shift_click(1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@aa", 10))
+        self.assertEqual(state("@aa"), "normal")
+        shift_click(1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(@aa)")[1] == "", 10),
+                        "@aa is still open")
+        self.assertEqual(v.eval("$window(@bb)")[1], "@bb")
+        self.assertEqual(v.close(), 0)
+
+    def test_the_button_of_a_desktop_window_minimises_and_restores_it(self):
+        v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
+        self.assertEqual(v.cmd("/window -de @desk 10 10 300 200"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@desk", 10))
+
+        def state():
+            return v.eval("$window(@desk).state")[1]
+        # The click brings the frame forward first; the desktop window was the active one.
+        self.click_button(v, 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: state() == "minimized", 10),
+                        "the click left @desk %s" % state())
+        self.click_button(v, 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: state() == "normal", 10))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@desk", 10))
+        self.assertEqual(v.close(), 0)
 
     def test_transfer_buttons_go_by_start_time_then_file_name(self):
         with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:

@@ -8,6 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
@@ -134,6 +135,28 @@ class ColoursTest(varn_e2e.VarnTest):
         self.assertEqual(fonts["fbob"], "Courier New,410,1")
         self.assertEqual(fonts["fstatus"], "Arial,714,1")
 
+    def test_a_channel_with_a_font_of_its_own_keeps_it_when_the_channel_font_changes(self):
+        ini = dict(NO_EXIT_QUESTION)
+        ini["fonts"] = {"f#own": "Courier New,710,0"}
+        with irc_peers.Ngircd() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30))
+            for channel in ("#own", "#plain"):
+                self.assertEqual(v.cmd("/join " + channel), 1)
+                self.wait_line(v, channel, "Now talking in")
+            self.assertEqual((self.value(v, "$window(#own).font"),
+                              self.value(v, "$window(#own).fontsize")), ("Courier New", "10"))
+            # The channel font set as the default for channels from #plain.
+            self.assertEqual(v.cmd("/font -d #plain 14 Arial"), 1)
+            self.assertEqual((self.value(v, "$window(#plain).font"),
+                              self.value(v, "$window(#plain).fontsize")), ("Arial", "14"))
+            self.assertEqual((self.value(v, "$window(#own).font"),
+                              self.value(v, "$window(#own).fontsize")), ("Courier New", "10"))
+            self.assertEqual(v.close(), 0)
+        fonts = varn_e2e.read_ini(v.ini)["fonts"]
+        self.assertEqual(fonts["f#own"], "Courier New,710,0")
+        self.assertRegex(fonts["fchannel"], "^Arial,414,\\d+$")
+
     def test_log_on_lines_off(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         self.assertEqual(v.cmd("/query bob"), 1)
@@ -182,6 +205,54 @@ class ColoursTest(varn_e2e.VarnTest):
         stored = varn_e2e.read_ini(v.ini)["colours"]["n0"].split(",")
         self.assertEqual(len(stored), 26)
         self.assertEqual((stored[11], stored[7]), ("4", "3"))
+
+    def colours_dialog_point(self, v, x, y):
+        """The screen point of a point of the Colors dialog given in dialog units, scaled by
+        where its list (x 60, y 7) and its Reset button (x 193, y 24) are."""
+        def box(control):
+            r = v.ctl("dialog", "Varn Colors", "rect", control)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(n) for n in r.stdout.split()[:4]]
+        items, reset = box(146), box(147)
+        sx = (reset[0] - items[0]) / (193 - 60)
+        sy = (reset[1] - items[1]) / (24 - 7)
+        return int(items[0] + (x - 60) * sx), int(items[1] + (y - 7) * sy)
+
+    def test_a_palette_colour_from_the_chooser_lasts_a_restart(self):
+        green = (10, 200, 30)
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        varn_e2e.open_from_menu(v, 115, "Varn Colors")
+        # The right button on palette square 4 (squares 14.75 dialog units wide from x 7,
+        # y 166 to 182) opens the colour chooser with the square's colour.
+        chrome_screen.click(*self.colours_dialog_point(v, 7 + 4 * 14.75 + 6, 174), button=3)
+        self.dialog(v, "Color", "wait")
+        self.assertEqual([self.dialog(v, "Color", "gettext", c) for c in (706, 707, 708)],
+                         ["255", "0", "0"])
+        for control, value in zip((706, 707, 708), green):
+            self.dialog(v, "Color", "settext", control, str(value))
+        self.dialog(v, "Color", "click", 1)
+        self.dialog(v, "Color", "gone")
+        self.dialog(v, "Varn Colors", "click", 1)
+        self.dialog(v, "Varn Colors", "gone")
+        self.assertEqual(v.close(), 0)
+        saved = varn_e2e.read_ini(v.ini)
+        saved = {name: dict(saved[name]) for name in saved.sections()}
+        # Only the changed slot is kept, as its COLORREF (0x00BBGGRR) in decimal.
+        self.assertEqual(saved.get("rgb"), {"n4": str(30 << 16 | 200 << 8 | 10)})
+
+        # Read back at the next start: colour 20 in a server's text shows palette slot 4.
+        with irc_peers.ScriptedServer() as server:
+            again = self.launch(ini=saved, args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection()
+            server.register("VarnTest")
+            server.send_line(":Peer!peer@127.0.0.1 PRIVMSG VarnTest :\x0320%s" % ("#" * 40))
+            self.wait_line(again, "Peer", "#" * 40)
+            self.assertEqual(again.cmd("/query Peer"), 1)
+            screen = chrome_screen.grab("palette-read-back")
+            again.screenshot("palette-read-back")
+            self.assertGreater(len(screen.points(green, (0, 0, screen.width, screen.height))),
+                               100, "no text in the chosen colour")
+            self.assertEqual(again.close(), 0)
 
     def test_the_font_chooser_for_the_status_window(self):
         v = self.launch(ini=NO_EXIT_QUESTION)

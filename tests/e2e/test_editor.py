@@ -80,6 +80,23 @@ class EditorTest(varn_e2e.VarnTest):
         varn_e2e.open_from_menu(v, CMD_REMOTE, EDITOR)
         self.assertIn("alias probe return", self.dialog(v, EDITOR, "gettext", TEXT))
 
+    def test_a_letter_typed_in_the_view_list_keeps_the_view(self):
+        v = self.make()
+        self.open_editor(v)
+        keys = input_keys.InputKeys(v)
+        # A click with the mouse on the third row shows the script file.
+        point = self.dialog(v, EDITOR, "rowpoint", 104, 2).split()
+        keys.click(int(point[0]), int(point[1]))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.text(v) == "alias probe return old", 10))
+        # A letter no view begins with leaves the list on its row: Up then goes to Popups,
+        # not to the first row's aliases.
+        keys.key("x", "Up")
+        self.assertTrue(varn_e2e.wait_until(lambda: self.text(v) != "alias probe return old", 10))
+        self.assertNotIn("fromalias", self.text(v))
+        self.dialog(v, EDITOR, "click", 2)
+        self.dialog(v, EDITOR, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_cancel_keeps_the_file_and_ok_saves_and_reloads(self):
         v = self.make()
         self.assertEqual(v.eval("$probe"), (1, "old"))

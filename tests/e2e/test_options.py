@@ -466,6 +466,36 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(0, v.close())
 
+    def test_space_and_letters_in_the_category_list(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.key("alt+o")
+        self.dialog(v, "wait")
+        _, rows = self.rows(v)
+
+        def rows_now(selected, shown):
+            return varn_e2e.wait_until(lambda: self.rows(v) == (selected, shown), 15)
+        # A click with the mouse on the Sounds category opens it, showing the Sounds page.
+        point = self.dialog(v, "rowpoint", LIST, rows.index("Sounds"))[0].split()
+        keys.click(int(point[0]), int(point[1]))
+        opened = rows[:rows.index("Sounds") + 1] + ["Requests"] + rows[rows.index("Sounds") + 1:]
+        self.assertTrue(rows_now("Sounds", opened), self.rows(v))
+        self.assertTrue(self.visible(v, "OPT_SND_BEEP_CHANNEL"))
+        # Space closes and opens it again, staying on its row and its page.
+        keys.key("space")
+        self.assertTrue(rows_now("Sounds", rows), self.rows(v))
+        keys.key("space")
+        self.assertTrue(rows_now("Sounds", opened), self.rows(v))
+        self.assertTrue(self.visible(v, "OPT_SND_BEEP_CHANNEL"))
+        # A letter goes to the next row that begins with it, and shows its page.
+        keys.key("d")
+        self.assertTrue(rows_now("DCC", opened), self.rows(v))
+        self.assertFalse(self.visible(v, "OPT_SND_BEEP_CHANNEL"))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(0, v.close())
+
 class OptionsIrcPages(varn_e2e.VarnTest):
     """The IRC, Options (IRC), Sounds, Requests and DCC pages: every control takes input,
     shows its setting and keeps the change in varn.ini."""
