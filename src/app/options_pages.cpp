@@ -528,10 +528,21 @@ std::string sound_folder_copy[SOUND_FOLDER_ROWS];
 void sound_folders_show(HWND dialog, int select) {
   HWND list = GetDlgItem(dialog, IDC_OPT_RQ_FOLDERS);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  // The list scrolls sideways as far as its widest row reaches, so that a long folder can be
+  // read whole.
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  int widest = 0;
   for (int row = 0; row < SOUND_FOLDER_ROWS; row++) {
     std::string item = std::string(sound_folder_rows[row].label) + ": " + sound_folder_copy[row];
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, item.c_str(), static_cast<int>(item.size()), &size);
+    if (size.cx > widest) widest = size.cx;
   }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
   SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
 }
 

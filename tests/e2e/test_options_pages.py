@@ -54,8 +54,10 @@ class Pages(varn_e2e.VarnTest):
     click = test_options.OptionsDialog.click
     settext = test_options.OptionsDialog.settext
 
-    def start(self, ini=None, args=(), files=None, language_module=False):
+    def start(self, ini=None, args=(), files=None, language_module=False, folders=()):
         v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        for name in folders:
+            os.makedirs(os.path.join(v.folder, name))
         for name, text in (files or {}).items():
             with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
                 f.write(text)
@@ -577,6 +579,13 @@ class EveryPage(Pages):
     # A rule whose folder is far longer than the rules list is wide.
     LONG_FOLDER = "C:\\" + "\\".join(["downloads of a long folder name %d" % n
                                          for n in range(4)]) + "\\"
+    # A sound folder far longer than the Requests page's folder list is wide.
+    LONG_SOUNDS = "sounds\\" + "\\".join(["waves of a long folder name %d" % n
+                                           for n in range(3)])
+    # The lists whose rows hold a folder, by their page: each scrolls sideways to its widest
+    # row and shows the bar to do it with.
+    FOLDER_LISTS = {"Folders": ("the rules list", DCC_FOLDERS_FIRST),
+                    "Requests": ("the sound folder list", 319)}
 
     def shown(self, v):
         """The dialog's shown controls: id -> (class, style, (left, top, right, bottom))."""
@@ -611,30 +620,38 @@ class EveryPage(Pages):
             yield label
 
     def test_every_page_lies_inside_its_frame_and_no_two_controls_overlap(self):
-        v = self.start({"extensions": {"n0": "*.txtEXTDIR:" + self.LONG_FOLDER}})
+        v = self.start({"extensions": {"n0": "*.txtEXTDIR:" + self.LONG_FOLDER},
+                        "dirs": {"waves": self.LONG_SOUNDS}},
+                       folders=[self.LONG_SOUNDS.replace("\\", os.sep)])
         self.open_options(v)
         frame = self.rect(v, PAGE_FRAME)
         pages = []
         faults = []
+        checked = []
         for label in self.walk(v):
             pages.append((label, self.shown(v)))
             v.screenshot("page-%02d-%s" % (len(pages), label.replace(" ", "_")))
-            if label == "Folders":
-                # The rules list scrolls sideways far enough to show the long folder whole,
-                # and shows the bar to do it with; the file-type list, longer than it is
-                # high, keeps its own scroll bar.
+            if label in self.FOLDER_LISTS:
+                # The list scrolls sideways far enough to show the long folder whole, and
+                # shows the bar to do it with.
+                name, list_id = self.FOLDER_LISTS[label]
                 extent, width, widest = [int(x) for x in self.dialog(
-                    v, "extent", DCC_FOLDERS_FIRST, 8, "MS Sans Serif")[0].split()]
-                self.assertGreater(widest, width)
+                    v, "extent", list_id, 8, "MS Sans Serif")[0].split()]
+                self.assertGreater(widest, width, label)
                 shown = pages[-1][1]
                 if extent < widest:
-                    faults.append("Folders: the rules list scrolls %d of %d" % (extent, widest))
-                if not shown[DCC_FOLDERS_FIRST][1] & WS_HSCROLL:
-                    faults.append("Folders: the rules list has no horizontal scroll bar")
+                    faults.append("%s: %s scrolls %d of %d" % (label, name, extent, widest))
+                if not shown[list_id][1] & WS_HSCROLL:
+                    faults.append("%s: %s has no horizontal scroll bar" % (label, name))
+                checked.append(label)
+            if label == "Folders":
+                # The file-type list, longer than it is high, keeps its own scroll bar.
+                shown = pages[-1][1]
                 self.assertGreater(len(self.list_rows(v, DCC_IGNORE_LIST)), 5)
                 if not shown[DCC_IGNORE_LIST][1] & WS_VSCROLL:
                     faults.append("Folders: the file-type list has no scroll bar")
         self.assertGreater(len(pages), 20)
+        self.assertEqual(sorted(checked), sorted(self.FOLDER_LISTS))
         # The controls shown on every page are the dialog's own (the list, the frame, the
         # buttons); the rest are the page's.
         common = set.intersection(*(set(shown) for label, shown in pages))

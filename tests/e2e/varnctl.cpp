@@ -40,6 +40,14 @@
 //                                     client area and the width of its widest row without
 //                                     its tabs in the font FACE of POINTS, in pixels (a font
 //                                     handle of another process is no use here)
+//       client                        print the screen rectangle of the dialog's client area:
+//                                     left top right bottom
+//       texts POINTS FACE             every shown static text, check box, radio button and
+//                                     push button of the dialog itself with a text, one a
+//                                     line: "ID NEEDW NEEDH HAVEW HAVEH", the room its text
+//                                     takes in the font FACE of POINTS (wrapped where the
+//                                     control wraps it, a check box's box added) and the room
+//                                     the control gives it, in pixels
 //       dropped                       print the screen rectangle of the list a combo box has
 //                                     dropped down (fails when none is shown)
 //       menuitem ID                   where command ID sits in the dialog's menu bar (fails
@@ -446,6 +454,65 @@ int drive_dialog(int argc, char** argv) {
     if (font) DeleteObject(font);
     ReleaseDC(nullptr, dc);
     std::printf("%ld %ld %ld\n", extent, static_cast<long>(client.right), widest);
+    return 0;
+  }
+  if (action == "client") {
+    RECT r;
+    GetClientRect(dialog, &r);
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
+  if (action == "texts" && argc >= 6) {
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(std::atoi(argv[4]), GetDeviceCaps(dc, LOGPIXELSY), 72), 0,
+                             0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, argv[5]);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(w)) continue;
+      char cls[64] = "";
+      GetClassNameA(w, cls, sizeof cls);
+      LONG style = GetWindowLongA(w, GWL_STYLE);
+      bool is_static = _stricmp(cls, "Static") == 0;
+      bool is_button = _stricmp(cls, "Button") == 0;
+      if (!is_static && !is_button) continue;
+      int kind = style & (is_static ? SS_TYPEMASK : BS_TYPEMASK);
+      bool check = false;
+      if (is_static) {
+        if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT &&
+            kind != SS_LEFTNOWORDWRAP && kind != SS_SIMPLE)
+          continue;
+      } else {
+        if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+            kind == BS_AUTORADIOBUTTON || kind == BS_3STATE || kind == BS_AUTO3STATE)
+          check = true;
+        else if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON)
+          continue;
+        if (style & (BS_ICON | BS_BITMAP)) continue;
+      }
+      wchar_t text[1024] = L"";
+      if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                               10000, &result) ||
+          !text[0])
+        continue;
+      RECT have;
+      GetClientRect(w, &have);
+      // The room the text has: a check box gives the box and a gap to its left, a push button
+      // its frame.
+      int width = have.right - (check ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0) -
+                  (check || is_static ? 0 : 4);
+      int height = have.bottom - (is_button && !check ? 4 : 0);
+      bool wraps = is_static ? (kind != SS_LEFTNOWORDWRAP && kind != SS_SIMPLE)
+                             : (style & BS_MULTILINE) != 0;
+      UINT flags = DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE) |
+                   (is_static && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+      RECT need = {0, 0, width > 0 ? width : 1, 0};
+      DrawTextW(dc, text, -1, &need, flags);
+      std::printf("%d %ld %ld %d %d\n", GetDlgCtrlID(w), need.right, need.bottom, width, height);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
     return 0;
   }
   if (action == "focus") {

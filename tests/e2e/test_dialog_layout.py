@@ -1,0 +1,249 @@
+"""Every dialog a user opens (other than the Options pages) at the default font, opened from
+its menu or by a typed command as a user does: no control lies outside the dialog's client
+area, no two shown controls meet (a group box holds the controls inside it), and no text is
+wider or taller than its control gives it room for. A screenshot of each is kept."""
+import glob
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dcc_peers  # noqa: E402
+import input_keys  # noqa: E402
+import irc_peers  # noqa: E402
+import test_options  # noqa: E402
+import varn_e2e  # noqa: E402
+
+IDOK, IDCANCEL = 1, 2
+BS_GROUPBOX = 7
+# The kinds of static control that draw a frame: the black, grey and white frames, the
+# owner-drawn and the etched one.
+STATIC_FRAMES = (7, 8, 9, 0xD, 0x12)
+
+
+def template_fonts():
+    """The font of each dialog template by its caption, as the resource scripts write it."""
+    fonts = {}
+    for path in sorted(glob.glob(os.path.join(varn_e2e.ROOT, "res", "*.rc"))):
+        caption = None
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                m = re.match(r'CAPTION "([^"]*)"', line)
+                if m:
+                    caption = m.group(1)
+                m = re.match(r'FONT (\d+), "([^"]*)"', line)
+                if m and caption:
+                    fonts.setdefault(caption, (int(m.group(1)), m.group(2)))
+                    caption = None
+    return fonts
+
+
+EDITOR, BOOK, OPTIONS = "Varn Script Editor", "Varn Address Book", test_options.TITLE
+FOLDER = "Channels Folder"
+varn_e2e.FRAME_MENU.setdefault(105, ("&Tools", "Channels F&older..."))
+# The Options pages' buttons that open a dialog, for the page walker.
+ID = test_options.ID
+ID.update({"LOCK_BUTTON": 614, "DCC_FOLDERS_ADD": 590})
+
+
+def from_options(category, page, button):
+    """The steps that open a dialog from a button of an Options page."""
+    return [102, (OPTIONS, "page", category, page, button), (OPTIONS, "click", ID[button])]
+
+
+PAGE_LIST = 104   # the address book's and the editor's list of pages
+
+# name: (the steps that open it, its title, the buttons that close it and the dialogs under
+# it[, the list whose rows choose its pages]). A step is a frame menu command, a typed line,
+# or an action in a dialog already open: (dialog, "click", button), (dialog, "select", combo
+# box, item), (dialog, "menu", command) for a command of its menu bar or (the Options dialog,
+# "page", category, page, a control it shows) to choose an Options page; (window, "keys",
+# key) presses a key in the editbox of a window.
+DIALOGS = {
+    "about": ([133], "About Varn", [IDOK]),
+    "finger": ([112], "Varn Finger", [IDCANCEL]),
+    "online_timer": ([113], "Varn Online Timer", [IDCANCEL]),
+    "dcc_chat_nick": ([118], "Varn DCC Chat", [IDCANCEL]),
+    "colours": ([115], "Varn Colors", [IDCANCEL]),
+    "font": ([114], "Varn Font", [IDCANCEL]),
+    "address_book": ([116], BOOK, [IDCANCEL], PAGE_LIST),
+    "add_nick": ([116, (BOOK, "click", 219)], "Varn Add Nick", [IDCANCEL, (BOOK, IDCANCEL)]),
+    "address_ignore": ([116, (BOOK, "click", 201)], "Varn Add Address",
+                       [IDCANCEL, (BOOK, IDCANCEL)]),
+    "address_op": ([116, (BOOK, "select", 198, 1), (BOOK, "click", 201)], "Varn Add Address",
+                   [IDCANCEL, (BOOK, IDCANCEL)]),
+    "add_highlight": (from_options("IRC", "Highlight", "OPT_HL_ADD"), "Varn Add Highlight",
+                      [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "events": (from_options("IRC", None, "OPT_IRC_EVENTS"), "Varn Events",
+               [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "view_logs": (from_options("IRC", "Logging", "OPT_LOG_VIEW"), "Varn View Logs",
+                  [IDOK, (OPTIONS, IDCANCEL)]),
+    "lock": (from_options("General", "Lock", "LOCK_BUTTON"), "Varn Lock",
+             [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "dcc_folder_rule": (from_options("DCC", "Folders", "DCC_FOLDERS_ADD"), "Varn DCC Get Folder",
+                        [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "line_marker": (from_options("Display", "Options", "OPT_DO2_MARKER"), "Varn Line Marker",
+                    [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "transparency": (from_options("Display", "Options", "OPT_DO2_TRANSPARENCY"),
+                     "Varn Transparency", [IDCANCEL, (OPTIONS, IDCANCEL)]),
+    "channels_list": ([106], "List Channels", [IDCANCEL]),
+    "channels_folder": ([105], FOLDER, [IDCANCEL]),
+    "add_channel": ([105, (FOLDER, "settext", 101, "#gamma"), (FOLDER, "click", 104)],
+                    "Add Channel", [IDCANCEL, (FOLDER, IDCANCEL)]),
+    "script_editor": ([107], EDITOR, [IDCANCEL], PAGE_LIST),
+    "editor_find": ([107, (EDITOR, "menu", 424)], "Varn Find", [IDCANCEL, (EDITOR, IDCANCEL)]),
+    "editor_goto_line": ([107, (EDITOR, "menu", 423)], "Varn Goto Line",
+                         [IDCANCEL, (EDITOR, IDCANCEL)]),
+    "script_order": ([109, (EDITOR, "menu", 307)], "Varn Script order",
+                     [IDOK, (EDITOR, IDCANCEL)]),
+    "find_text": ([("Status", "keys", "ctrl+f")], "Varn Find Text", [IDOK]),
+    "play_central": (["/playctrl"], "Play Central", [IDCANCEL]),
+    "add_play": (["/playctrl", ("Play Central", "click", 7058)], "Add Play",
+                 [IDCANCEL, ("Play Central", IDCANCEL)]),
+    "input": (["//set %a $input(Your name?,1,Asking,guest)"], "Asking", [IDCANCEL]),
+    "question": (["//set %a $?!=Proceed with the plan"], "Varn", [IDCANCEL]),
+    "default_level": (["/dlevel"], "Varn Default Level", [IDCANCEL]),
+    # A server where nothing listens ({port}).
+    "connect_refused": (["/server 127.0.0.1 {port}"], "Varn Connect", [IDCANCEL]),
+}
+
+# The dialogs a connection brings (offers from "bob" on the server, a channel joined). A step
+# may also be ("server", "send", line) for a line the server sends, or ("server", "expect",
+# text) to wait for a line the program sends.
+OFFER = ":bob!user@127.0.0.1 PRIVMSG VarnTest :\x01DCC %s\x01"
+CONNECTED_DIALOGS = {
+    "dcc_get": (["/sreq ask",
+                 ("server", "send", OFFER % "SEND offered.bin 2130706433 {port} 30000")],
+                "Varn DCC Get", [IDCANCEL]),
+    "dcc_chat_request": (["/creq ask", ("server", "send", OFFER % "CHAT chat 2130706433 {port}")],
+                         "Varn DCC Chat", [IDCANCEL]),
+    # The dialog shows once the channel's ban, exception and invite lists have come.
+    "channel_modes": ([("server", "send", ":VarnTest!user@127.0.0.1 JOIN :#m"), "/channel #m",
+                       ("server", "expect", "MODE #m +b"), ("server", "expect", "MODE #m +e"),
+                       ("server", "expect", "MODE #m +I"),
+                       ("server", "send", ":irc.test 368 VarnTest #m :End of Channel Ban List"),
+                       ("server", "send", ":irc.test 349 VarnTest #m :End of Exception List"),
+                       ("server", "send", ":irc.test 347 VarnTest #m :End of Invite List")],
+                      "Channel Modes #m", [IDCANCEL]),
+}
+
+
+class LayoutChecks:
+    """Opens the dialogs of a table and checks how each is laid out."""
+    maxDiff = None
+    # The Options dialog's category list is walked as test_options does it.
+    dialog = test_options.OptionsDialog.dialog
+    rows = test_options.OptionsDialog.rows
+    visible = test_options.OptionsDialog.visible
+    go = test_options.OptionsDialog.go
+
+    def ctl(self, v, *args):
+        r = v.ctl(*args)
+        self.assertEqual(0, r.returncode, "%s: %s" % (args, r.stderr))
+        lines = r.stdout.replace("\r", "").split("\n")
+        return lines[:-1] if lines and not lines[-1] else lines
+
+    def faults_of(self, v, title, points, face):
+        """What is wrong with the layout of the dialog shown under that title."""
+        client = [int(x) for x in self.ctl(v, "dialog", title, "client")[0].split()]
+        shown = []
+        for line in filter(None, self.ctl(v, "dialog", title, "controls")):
+            id_, cls, style, *rect = line.split()
+            shown.append((int(id_), cls, int(style, 16), tuple(int(x) for x in rect)))
+        self.assertTrue(shown, title)
+        faults = []
+        cl, ct, cr, cb = client
+        for i, cls, style, (l, t, r, b) in shown:
+            if not (cl <= l and r <= cr and ct <= t and b <= cb):
+                faults.append("control %d at %s outside the client area %s" % (
+                    i, (l, t, r, b), tuple(client)))
+        # A group box or a frame (a page's, drawn by the dialog) holds the controls inside
+        # it; any other two must not meet.
+        plain = [(i, rect) for i, cls, style, rect in shown
+                 if not (cls.lower() == "button" and style & 0xF == BS_GROUPBOX)
+                 and not (cls.lower() == "static" and style & 0x1F in STATIC_FRAMES)]
+        for n, (i, a) in enumerate(plain):
+            for j, b in plain[n + 1:]:
+                if a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                    faults.append("controls %d %s and %d %s overlap" % (i, a, j, b))
+        for line in filter(None, self.ctl(v, "dialog", title, "texts", points, face)):
+            i, need_w, need_h, have_w, have_h = [int(x) for x in line.split()]
+            if need_w > have_w or need_h > have_h:
+                text = self.ctl(v, "dialog", title, "gettext", i)
+                faults.append("control %d cuts its text %r: it needs %dx%d, has %dx%d" % (
+                    i, text[0] if text else "", need_w, need_h, have_w, have_h))
+        return faults
+
+    def check(self, v, dialogs, port, server=None):
+        """Opens each dialog of the table in turn, checks it (each of its pages) and closes
+        it; the faults found, by the dialog's name."""
+        fonts = template_fonts()
+        keys = input_keys.InputKeys(v)
+        faults = {}
+        for name, (steps, title, closers, *pages) in dialogs.items():
+            with self.subTest(name):
+                for step in steps:
+                    if isinstance(step, int):
+                        varn_e2e.open_from_menu(v, step)
+                    elif isinstance(step, str):
+                        keys.focus_editbox("Status")
+                        keys.type(step.format(port=port))
+                        keys.key("Return")
+                    elif step[1] == "send":
+                        server.send_line(step[2].format(port=port))
+                    elif step[1] == "expect":
+                        server.wait_for_line(step[2], 30)
+                    elif step[1] == "keys":
+                        keys.focus_editbox(step[0])
+                        keys.key(step[2])
+                    elif step[1] == "page":
+                        self.ctl(v, "dialog", step[0], "wait")
+                        self.go(v, *step[2:])
+                    elif step[1] == "menu":
+                        self.ctl(v, "dialog", step[0], "wait")
+                        varn_e2e.choose_from_dialog_menu(v, step[0], step[2])
+                    else:
+                        self.ctl(v, "dialog", *step)
+                self.ctl(v, "dialog", title, "wait")
+                points, face = next((font for caption, font in fonts.items()
+                                     if title.startswith(caption)), (8, "MS Shell Dlg"))
+                labels = [None]
+                if pages:
+                    labels = self.ctl(v, "dialog", title, "listtext", pages[0])[1:]
+                for row, label in enumerate(labels):
+                    page = name if label is None else "%s.%d" % (name, row + 1)
+                    if label is not None:
+                        self.ctl(v, "dialog", title, "listclick", pages[0], row)
+                        self.assertTrue(varn_e2e.wait_until(lambda: self.ctl(
+                            v, "dialog", title, "listtext", pages[0])[0] == label, 15), page)
+                    v.screenshot("dialog-" + page)
+                    found = self.faults_of(v, title, points, face)
+                    if found:
+                        faults[page] = found
+                for closer in closers:
+                    under, button = closer if isinstance(closer, tuple) else (title, closer)
+                    self.ctl(v, "dialog", under, "click", button)
+                    self.ctl(v, "dialog", under, "gone")
+        return faults
+
+
+class DialogLayout(LayoutChecks, varn_e2e.VarnTest):
+    def test_every_dialog_lies_inside_itself_and_no_control_is_cut_or_overlapped(self):
+        port = irc_peers.free_port()
+        # A refused connection is not tried again by the program itself.
+        v = self.launch({"options": {"n0": "0,0,0,1,60,0,99,0"}})
+        self.assertEqual(self.check(v, DIALOGS, port), {})
+        self.assertEqual(0, v.close())
+
+
+class ConnectedLayout(LayoutChecks, dcc_peers.ScriptedDccTest):
+    def test_dialogs_of_a_connection_lie_inside_themselves_and_no_control_is_cut(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            port = irc_peers.free_port()   # nothing listens there: every offer is cancelled
+            self.assertEqual(self.check(v, CONNECTED_DIALOGS, port, server), {})
+            self.assertEqual(0, v.close())
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
