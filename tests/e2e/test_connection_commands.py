@@ -9,6 +9,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import chrome_screen  # noqa: E402
 import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
 import varn_e2e  # noqa: E402
@@ -16,6 +17,8 @@ from dcc_peers import ScriptedDccTest, ctcp, data_of, wine_path  # noqa: E402
 from service_peers import options_line, wait_window, window_count, window_lines  # noqa: E402
 
 STATUS = "Status Window"
+FINGER = "Finger Window"
+RED = (255, 0, 0)   # palette colour 4
 N1_FIELDS = 33
 WAIT = 60 * varn_e2e.PATIENCE
 
@@ -94,6 +97,45 @@ class FingerQueryTest(varn_e2e.VarnTest):
                 self.assertTrue(varn_e2e.wait_until(lambda: ends() > n, 20),
                                 window_lines(v, "Finger Window"))
             self.assertIn("Attempting to finger @127.0.0.1", "".join(window_lines(v, "Finger Window")))
+            self.assertEqual(v.close(), 0)
+
+
+class FingerWindowTest(varn_e2e.VarnTest):
+    """What the user sees of a finger session: the Finger window on the screen."""
+
+    def red_in_finger_window(self, label):
+        """The points of the Finger window on the screen drawn in palette colour 4."""
+        box = [c["rect"] for c in self.v.info()[1] if c["title"] == FINGER][0]
+        return chrome_screen.grab(label).points(RED, box)
+
+    def start_finger(self, peer, target=b"someone"):
+        self.v = self.launch(ini={"ports": {"finger": str(peer.port)}})
+        self.assertEqual(self.v.cmd("/finger %s@127.0.0.1" % target.decode()), 1)
+        peer.accept(WAIT)
+        self.assertEqual(peer.expect_until(b"\n"), target + b"\r\n")
+
+    def test_the_answer_shows_in_the_window(self):
+        with service_peers.ScriptedProxy() as peer:
+            self.start_finger(peer)
+            # Two answer lines in red (colour code 4) and an empty one.
+            peer.send(b"\x034Login: someone   Name: Some One\r\n\r\n"
+                      b"\x034Plan: nothing at all\r\n")
+            peer.close_client()
+            v = self.v
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "End of finger session" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            self.assertEqual(window_lines(v, FINGER)[-4:],
+                             ["\x034Login: someone   Name: Some One", " ",
+                              "\x034Plan: nothing at all", "End of finger session"])
+            # No list box hides the text: the window's text area shows the lines.
+            r = v.ctl("rect", FINGER, "1061")
+            self.assertFalse(r.returncode == 0 and r.stdout.split()[-1] == "1",
+                             "a list box covers the Finger window: " + r.stdout)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.red_in_finger_window("finger-answer")) > 40, 30),
+                "the answer is not on the screen")
+            v.screenshot("finger-answer")
             self.assertEqual(v.close(), 0)
 
 
