@@ -10,6 +10,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import chrome_screen  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
 import varn_e2e  # noqa: E402
@@ -18,7 +19,7 @@ from service_peers import options_line, wait_window, window_count, window_lines 
 
 STATUS = "Status Window"
 FINGER = "Finger Window"
-RED = (255, 0, 0)   # palette colour 4
+RED = (255, 0, 0)   # palette colour 4: the CTCP text colour by default
 N1_FIELDS = 33
 WAIT = 60 * varn_e2e.PATIENCE
 
@@ -136,6 +137,34 @@ class FingerWindowTest(varn_e2e.VarnTest):
                 lambda: len(self.red_in_finger_window("finger-answer")) > 40, 30),
                 "the answer is not on the screen")
             v.screenshot("finger-answer")
+            self.assertEqual(v.close(), 0)
+
+    def test_cancel_from_the_window_menu_shows_in_the_ctcp_colour(self):
+        with service_peers.ScriptedProxy() as peer:
+            # The peer takes the query and does not answer.
+            self.start_finger(peer)
+            v = self.v
+            self.assertEqual(v.eval("$colour(CTCP text)")[1], "4")
+            self.assertNotEqual(v.eval("$colour(Info text)")[1], "4")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "Attempting to finger someone@127.0.0.1" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            self.assertEqual(self.red_in_finger_window("finger-running"), [])
+            # The window's menu holds "Cancel Finger" while the session runs.
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(FINGER)
+            left, top, right, bottom = keys.child_rect(FINGER)
+            keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+            keys.key("Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: window_lines(v, FINGER)[-1:] == ["Finger Cancelled"], 20),
+                window_lines(v, FINGER))
+            self.assertEqual(peer.client.recv(10), b"", "the session was not closed")
+            # The only line in the CTCP colour is the cancel.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.red_in_finger_window("finger-cancelled")) > 20, 30),
+                "no line in the CTCP colour")
+            v.screenshot("finger-cancelled")
             self.assertEqual(v.close(), 0)
 
 
