@@ -30,7 +30,6 @@ constexpr int EVENT_CHOICES = 5;
 constexpr int DIALOG_FINGER = 440;
 constexpr int FINGER_COMBO = 178;
 constexpr int FINGER_DELETE = 179;
-constexpr int FINGER_HISTORY_MAX = 20;
 constexpr int DIALOG_GOTO_LINE = 510;
 constexpr int DIALOG_DEFAULT_LEVEL = 570;
 constexpr int NUMBER_FIELD = 101;
@@ -53,14 +52,12 @@ constexpr int INPUT_NO = 7;
 
 // ---- finger
 
-line_list* finger_history;
-
+// The dialog shows and edits the finger client's own history (finger_history), so that a
+// finger started afterwards saves what the dialog left.
 INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   HWND combo = GetDlgItem(dialog, FINGER_COMBO);
   switch (message) {
     case WM_INITDIALOG:
-      line_list_free(finger_history);
-      finger_history = ini_read_list("Finger", "n", nullptr, ini_path, INI_LIST_PLAIN);
       for (line_list* node = finger_history; node; node = node->next)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->text));
       if (finger_history) SetWindowTextA(combo, finger_history->text);
@@ -87,7 +84,6 @@ INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           finger_history = line_list_prepend(finger_history, target.c_str(), 0, 0);
           while (line_list_count(finger_history) > FINGER_HISTORY_MAX)
             finger_history = line_list_drop_last(finger_history);
-          WritePrivateProfileSectionA("Finger", "", ini_path);
           ini_write_list("Finger", "n", finger_history, ini_path);
           EndDialog(dialog, 1);
           finger_request(target.c_str(), active_window ? active_window : status_window);
@@ -109,17 +105,12 @@ INT_PTR CALLBACK finger_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
               finger_history = line_list_remove(finger_history, node);
               break;
             }
-          WritePrivateProfileSectionA("Finger", "", ini_path);
           ini_write_list("Finger", "n", finger_history, ini_path);
           SendMessageA(combo, CB_DELETESTRING, selected, 0);
           SetWindowTextA(combo, "");
           return TRUE;
         }
       }
-      return FALSE;
-    case WM_DESTROY:
-      line_list_free(finger_history);
-      finger_history = nullptr;
       return FALSE;
   }
   return FALSE;

@@ -101,6 +101,12 @@ class FingerQueryTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+def history(v):
+    """The finger history of the settings file."""
+    ini = varn_e2e.read_ini(v.ini)
+    return {k: ini[s][k] for s in ini.sections() if s.lower() == "finger" for k in ini[s]}
+
+
 class FingerWindowTest(varn_e2e.VarnTest):
     """What the user sees of a finger session: the Finger window on the screen."""
 
@@ -166,6 +172,51 @@ class FingerWindowTest(varn_e2e.VarnTest):
                 "no line in the CTCP colour")
             v.screenshot("finger-cancelled")
             self.assertEqual(v.close(), 0)
+
+
+    def test_a_long_line_without_a_line_feed_is_shown_in_pieces(self):
+        with service_peers.ScriptedProxy() as peer:
+            self.start_finger(peer)
+            # A hostile peer: 2086 bytes and no line feed, then the end of the connection.
+            peer.send(b"A" * 1018 + b"B" * 1018 + b"C" * 50)
+            peer.close_client()
+            v = self.v
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "End of finger session" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            # Each 1018 characters make a line (a window line keeps 949 of them).
+            self.assertEqual(window_lines(v, FINGER)[-4:],
+                             ["A" * 949, "B" * 949, "C" * 50, "End of finger session"])
+            self.assertEqual(v.close(), 0)
+
+    def test_the_dialog_and_the_finger_keep_one_history(self):
+        with service_peers.ScriptedProxy() as peer:
+            ini = {"ports": {"finger": str(peer.port)},
+                   "finger": {"n0": "old@127.0.0.1", "n1": "other@127.0.0.1"}}
+            v = self.v = self.launch(ini=ini)
+            # The Finger dialog offers the history; Delete takes the old address out of it.
+            varn_e2e.open_from_menu(v, 112, "Varn Finger")
+            for args in (("select", 178, 0), ("click", 179), ("click", 2), ("gone",)):
+                r = v.ctl("dialog", "Varn Finger", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(history(v), {"n0": "other@127.0.0.1"})
+            # A finger puts its address first; the deleted one stays out.
+            self.assertEqual(v.cmd("/finger someone@127.0.0.1"), 1)
+            peer.accept(WAIT)
+            peer.expect_until(b"\n")
+            self.assertEqual(history(v), {"n0": "someone@127.0.0.1", "n1": "other@127.0.0.1"})
+            self.assertEqual(v.close(), 0)
+
+    def test_a_closed_port_is_reported(self):
+        port = irc_peers.free_port()
+        v = self.launch(ini={"ports": {"finger": str(port)}})
+        self.assertEqual(v.cmd("/finger someone@127.0.0.1"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "Unable to connect to finger address" in window_lines(v, FINGER), 30),
+            window_lines(v, FINGER))
+        self.assertEqual(window_lines(v, FINGER)[-2:],
+                         ["Trying 127.0.0.1", "Unable to connect to finger address"])
+        self.assertEqual(v.close(), 0)
 
 
 class ConnectionServicesTest(varn_e2e.VarnTest):
