@@ -53,8 +53,10 @@ int popup_kind_at(const window_rec* rec, POINT point, bool* over_list) {
     case WINDOW_QUERY: return POPUP_QUERY;
     case WINDOW_CUSTOM: return POPUP_CUSTOM;
     case WINDOW_URL_LIST: return POPUP_URL_LIST;
+    // The Finger window and the Links List shown as text: their menu over the text.
     case WINDOW_DCC:
-    case WINDOW_FINGER: return list_window_menu_kind(rec->type);
+    case WINDOW_FINGER:
+    case WINDOW_LINKS: return list_window_menu_kind(rec->type);
     default: return -1;
   }
 }
