@@ -218,7 +218,7 @@ int frame_toolbar_command(int id, LPARAM* lParam) {
 int frame_post_key_command(int id) {
   if (id < 200 || id > 236) return 0;
   if (id == 216 && finger_state) {
-    finger_close(string_table_get(755));
+    finger_cancel();
     return 1;
   }
   LPARAM lParam = 0;

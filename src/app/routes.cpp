@@ -398,7 +398,7 @@ void on_remote(HWND, int, LPARAM) { editor_open(2); }
 // A running finger is cancelled; otherwise the finger dialog opens.
 void on_finger(HWND, int, LPARAM) {
   if (finger_state)
-    finger_close(string_table_get(755));
+    finger_cancel();
   else
     finger_dialog_run();
 }

@@ -515,7 +515,6 @@ constexpr int STR_CHANNEL_NOT_ON_THAT = 3876;  // "* /%s: you're not on that cha
 constexpr int STR_CHANNEL_WAITING = 3877;      // "*** Waiting for reply to previous request..."
 constexpr int STR_CHANNEL_RETRIEVING = 3882;   // "*** Retrieving %s info..."
 
-constexpr int STR_FINGER_CANCELLED = 755;      // "Finger Cancelled"
 constexpr int STR_LIST_IN_PROGRESS = 3874;   // "* /%s: listing in progress..."
 
 int run_fixed(HWND window, const char* command, const char* parameters) {
@@ -547,8 +546,7 @@ int list_popup_command(HWND window, int kind, int id) {
       if (id == 0) return finger_state ? 1 : 0;
       if (id != POPUP_ID_FIRST) return 0;
       if (finger_state) {
-        char text[TEXT_MAX];
-        finger_close(string_table_get(STR_FINGER_CANCELLED, text));
+        finger_cancel();
       } else if (main_window) {
         PostMessageA(main_window, WM_COMMAND, CMD_FINGER, 0);
       }

@@ -57,7 +57,6 @@ enum {
   STR_DNS_RESOLVING = 4290,
   STR_DNS_SERVER = 4291,
   STR_DNS_FULL = 4292,
-  STR_FINGER_CANCELLED = 755,
 };
 
 // The window a command's report goes to: its own when it can show text, else Status.
@@ -238,7 +237,7 @@ int cmd_finger(char** argv, int) {
   char target[TEXT_MAX] = "";
   argv_join(1, target, argv, sizeof target);
   if (finger_state && !argv_word(target)[0]) {
-    finger_close(string_table_get(STR_FINGER_CANCELLED));
+    finger_cancel();
     return 1;
   }
   int r = finger_request(target, nullptr);

@@ -325,6 +325,7 @@ void window_layout_compute(const window_rec* rec, const RECT* client, int scroll
       break;
     }
     case WINDOW_LINKS:
+    case WINDOW_FINGER:
       // Shown as text: the text area with its scroll bar in place of the list box.
       if (rec->list_as_text) {
         if (rec->scrollbar) {
@@ -341,7 +342,6 @@ void window_layout_compute(const window_rec* rec, const RECT* client, int scroll
       out->text = {area.left, area.top, area.left, area.top};
       break;
     case WINDOW_CHANNELS_LIST:
-    case WINDOW_FINGER:
     case WINDOW_URL_LIST:
     case WINDOW_NOTIFY:
       out->listbox = area;

@@ -39,6 +39,7 @@ finger_server_rec finger_server = finger_server_initial();
 
 namespace {
 
+constexpr int STR_CANCELLED = 755;
 constexpr int STR_TRYING = 4270;
 constexpr int STR_UNRESOLVED = 4271;
 constexpr int STR_NO_SOCKET = 4272;
@@ -408,6 +409,13 @@ void finger_on_read() {
     }
     finger_assemble(chunk, got);
   }
+}
+
+void finger_cancel() {
+  if (!finger_state) return;
+  char text[TEXT_MAX];
+  finger_print(string_table_get(STR_CANCELLED, text), colour_misc_a);
+  finger_close("");
 }
 
 void finger_close(const char* text) {

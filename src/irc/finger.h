@@ -43,6 +43,8 @@ int finger_request(const char* target, HWND window);
 void finger_start();
 // Ends the finger session; prints text in the Finger window when a session ran.
 void finger_close(const char* text);
+// The user ends a running session: "Finger Cancelled" in the CTCP colour, then the close.
+void finger_cancel();
 // Feeds received bytes to the line assembler of the Finger window (CR dropped, LF ends a
 // line, TAB to the next multiple of 8 columns, a line of 1018 characters is printed whole).
 void finger_assemble(const char* data, int length);

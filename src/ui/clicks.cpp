@@ -53,7 +53,10 @@ int popup_kind_at(const window_rec* rec, POINT point, bool* over_list) {
     case WINDOW_QUERY: return POPUP_QUERY;
     case WINDOW_CUSTOM: return POPUP_CUSTOM;
     case WINDOW_URL_LIST: return POPUP_URL_LIST;
-    case WINDOW_DCC: return list_window_menu_kind(rec->type);
+    // The Finger window and the Links List shown as text: their menu over the text.
+    case WINDOW_DCC:
+    case WINDOW_FINGER:
+    case WINDOW_LINKS: return list_window_menu_kind(rec->type);
     default: return -1;
   }
 }

@@ -116,7 +116,7 @@ void window_focus_control(HWND window) {
   if (!rec) return;
   if (rec->editbox && !IsIconic(window))
     SetFocus(rec->editbox);
-  else if (rec->listbox)
+  else if (rec->listbox && !rec->list_as_text)
     SetFocus(rec->listbox);
 }
 

@@ -323,7 +323,15 @@ HWND window_create_notify(window_rec* rec) {
 
 HWND window_create_links(window_rec* rec) { return window_create_list(rec, WS_HSCROLL); }
 
-HWND window_create_finger(window_rec* rec) { return window_create_list(rec, 0); }
+// The Finger window shows the text of the session: its list box stays hidden and the text
+// area takes the window, with a scroll bar of its own.
+HWND window_create_finger(window_rec* rec) {
+  rec->list_as_text = 1;
+  if (!window_make(rec, 0)) return nullptr;
+  if (make_listbox(rec, 0)) EnableWindow(rec->listbox, FALSE);
+  make_scrollbar(rec);
+  return window_finish(rec);
+}
 
 HWND window_create_custom(window_rec* rec) {
   int options = window_create_custom_options;

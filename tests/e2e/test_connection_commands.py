@@ -9,6 +9,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import chrome_screen  # noqa: E402
+import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
 import varn_e2e  # noqa: E402
@@ -16,6 +18,8 @@ from dcc_peers import ScriptedDccTest, ctcp, data_of, wine_path  # noqa: E402
 from service_peers import options_line, wait_window, window_count, window_lines  # noqa: E402
 
 STATUS = "Status Window"
+FINGER = "Finger Window"
+RED = (255, 0, 0)   # palette colour 4: the CTCP text colour by default
 N1_FIELDS = 33
 WAIT = 60 * varn_e2e.PATIENCE
 
@@ -95,6 +99,124 @@ class FingerQueryTest(varn_e2e.VarnTest):
                                 window_lines(v, "Finger Window"))
             self.assertIn("Attempting to finger @127.0.0.1", "".join(window_lines(v, "Finger Window")))
             self.assertEqual(v.close(), 0)
+
+
+def history(v):
+    """The finger history of the settings file."""
+    ini = varn_e2e.read_ini(v.ini)
+    return {k: ini[s][k] for s in ini.sections() if s.lower() == "finger" for k in ini[s]}
+
+
+class FingerWindowTest(varn_e2e.VarnTest):
+    """What the user sees of a finger session: the Finger window on the screen."""
+
+    def red_in_finger_window(self, label):
+        """The points of the Finger window on the screen drawn in palette colour 4."""
+        box = [c["rect"] for c in self.v.info()[1] if c["title"] == FINGER][0]
+        return chrome_screen.grab(label).points(RED, box)
+
+    def start_finger(self, peer, target=b"someone"):
+        self.v = self.launch(ini={"ports": {"finger": str(peer.port)}})
+        self.assertEqual(self.v.cmd("/finger %s@127.0.0.1" % target.decode()), 1)
+        peer.accept(WAIT)
+        self.assertEqual(peer.expect_until(b"\n"), target + b"\r\n")
+
+    def test_the_answer_shows_in_the_window(self):
+        with service_peers.ScriptedProxy() as peer:
+            self.start_finger(peer)
+            # Two answer lines in red (colour code 4) and an empty one.
+            peer.send(b"\x034Login: someone   Name: Some One\r\n\r\n"
+                      b"\x034Plan: nothing at all\r\n")
+            peer.close_client()
+            v = self.v
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "End of finger session" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            self.assertEqual(window_lines(v, FINGER)[-4:],
+                             ["\x034Login: someone   Name: Some One", " ",
+                              "\x034Plan: nothing at all", "End of finger session"])
+            # No list box hides the text: the window's text area shows the lines.
+            r = v.ctl("rect", FINGER, "1061")
+            self.assertFalse(r.returncode == 0 and r.stdout.split()[-1] == "1",
+                             "a list box covers the Finger window: " + r.stdout)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.red_in_finger_window("finger-answer")) > 40, 30),
+                "the answer is not on the screen")
+            v.screenshot("finger-answer")
+            self.assertEqual(v.close(), 0)
+
+    def test_cancel_from_the_window_menu_shows_in_the_ctcp_colour(self):
+        with service_peers.ScriptedProxy() as peer:
+            # The peer takes the query and does not answer.
+            self.start_finger(peer)
+            v = self.v
+            self.assertEqual(v.eval("$colour(CTCP text)")[1], "4")
+            self.assertNotEqual(v.eval("$colour(Info text)")[1], "4")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "Attempting to finger someone@127.0.0.1" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            self.assertEqual(self.red_in_finger_window("finger-running"), [])
+            # The window's menu holds "Cancel Finger" while the session runs.
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(FINGER)
+            left, top, right, bottom = keys.child_rect(FINGER)
+            keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+            keys.key("Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: window_lines(v, FINGER)[-1:] == ["Finger Cancelled"], 20),
+                window_lines(v, FINGER))
+            self.assertEqual(peer.client.recv(10), b"", "the session was not closed")
+            # The only line in the CTCP colour is the cancel.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.red_in_finger_window("finger-cancelled")) > 20, 30),
+                "no line in the CTCP colour")
+            v.screenshot("finger-cancelled")
+            self.assertEqual(v.close(), 0)
+
+
+    def test_a_long_line_without_a_line_feed_is_shown_in_pieces(self):
+        with service_peers.ScriptedProxy() as peer:
+            self.start_finger(peer)
+            # A hostile peer: 2086 bytes and no line feed, then the end of the connection.
+            peer.send(b"A" * 1018 + b"B" * 1018 + b"C" * 50)
+            peer.close_client()
+            v = self.v
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "End of finger session" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            # Each 1018 characters make a line (a window line keeps 949 of them).
+            self.assertEqual(window_lines(v, FINGER)[-4:],
+                             ["A" * 949, "B" * 949, "C" * 50, "End of finger session"])
+            self.assertEqual(v.close(), 0)
+
+    def test_the_dialog_and_the_finger_keep_one_history(self):
+        with service_peers.ScriptedProxy() as peer:
+            ini = {"ports": {"finger": str(peer.port)},
+                   "finger": {"n0": "old@127.0.0.1", "n1": "other@127.0.0.1"}}
+            v = self.v = self.launch(ini=ini)
+            # The Finger dialog offers the history; Delete takes the old address out of it.
+            varn_e2e.open_from_menu(v, 112, "Varn Finger")
+            for args in (("select", 178, 0), ("click", 179), ("click", 2), ("gone",)):
+                r = v.ctl("dialog", "Varn Finger", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(history(v), {"n0": "other@127.0.0.1"})
+            # A finger puts its address first; the deleted one stays out.
+            self.assertEqual(v.cmd("/finger someone@127.0.0.1"), 1)
+            peer.accept(WAIT)
+            peer.expect_until(b"\n")
+            self.assertEqual(history(v), {"n0": "someone@127.0.0.1", "n1": "other@127.0.0.1"})
+            self.assertEqual(v.close(), 0)
+
+    def test_a_closed_port_is_reported(self):
+        port = irc_peers.free_port()
+        v = self.launch(ini={"ports": {"finger": str(port)}})
+        self.assertEqual(v.cmd("/finger someone@127.0.0.1"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "Unable to connect to finger address" in window_lines(v, FINGER), 30),
+            window_lines(v, FINGER))
+        self.assertEqual(window_lines(v, FINGER)[-2:],
+                         ["Trying 127.0.0.1", "Unable to connect to finger address"])
+        self.assertEqual(v.close(), 0)
 
 
 class ConnectionServicesTest(varn_e2e.VarnTest):

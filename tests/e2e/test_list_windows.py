@@ -102,6 +102,33 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(v.alive())
             self.assertEqual(v.close(), 0)
 
+    def test_links_window_menu_switches_to_text_and_back(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            nick = self.connected(server, v)
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
+                               ":irc.test 364 %s leaf hub :1 edge" % nick,
+                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.line_count(v, "Links List") == 2, 20))
+            keys = input_keys.InputKeys(v)
+
+            def shown_as_list():
+                r = v.ctl("rect", "Links List", "1061")
+                return r.returncode == 0 and r.stdout.split()[-1] == "1"
+
+            # "Display as text", then, from the menu of the text, "Display in listbox".
+            for as_list in (False, True):
+                keys.focus_editbox("Status")
+                left, top, right, bottom = keys.child_rect("Links List")
+                keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+                keys.key("Down", "Down", "Down", "Return")
+                self.assertTrue(varn_e2e.wait_until(lambda: shown_as_list() == as_list, 20),
+                                "shown as a list: %s" % (not as_list))
+            self.assertEqual(v.close(), 0)
+
     # ---- the channel modes dialog
 
     def open_modes_from_window_menu(self, keys, channel):
