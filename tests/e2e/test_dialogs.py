@@ -140,9 +140,10 @@ class LockTest(dcc_peers.ScriptedDccTest):
     def test_password_at_start_up_and_limited_joins(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             flags = 1 | 2   # ask on start-up, limit the channels
-            env = varn_e2e.wine_env()
+            # The display first: the environment handed to the program must name it.
             varn_e2e.ensure_display()
             varn_e2e.warm_desktop()
+            env = varn_e2e.wine_env()
             for name, value in (("LockOptions", "%d,%d" % (text_hash("opensesame"), flags)),
                                 ("Channels", "#allowed,#also")):
                 subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Varn\\" + name, "/ve",
@@ -185,9 +186,9 @@ class LockTest(dcc_peers.ScriptedDccTest):
             v.close()
 
     def test_cancelled_password_ends_the_start(self):
-        env = varn_e2e.wine_env()
         varn_e2e.ensure_display()
         varn_e2e.warm_desktop()
+        env = varn_e2e.wine_env()
         subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Varn\\LockOptions", "/ve", "/d",
                         "%d,1" % text_hash("opensesame"), "/f"], env=env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
