@@ -136,17 +136,23 @@ CONNECTED_DIALOGS = {
                     ("Channel Modes #e", "listclick", 112, 0),
                     ("Channel Modes #e", "click", 119)],
                    "Edit Entry", [IDCANCEL, ("Channel Modes #e", IDCANCEL)]),
+    # The channel window's own menu (a click on its icon): "Nic&k list...".
+    "nick_list": ([("#e", "winmenu", "k")], "Nick List", [IDCANCEL]),
     # An offer of a file the download folder holds already (EXISTING): Overwrite is chosen.
     "dcc_get_exists": (["/sreq auto",
                         ("server", "send", OFFER % "SEND here.bin 2130706433 {port} 30000")],
                        "Varn DCC Get", [109]),
 }
 EXISTING = "here.bin"
+SHARED = "shared/pictures_and_music_from_the_summer_meetings_of_the_channel_and_its_friends"
 # The warnings before a file is taken and before a file server starts.
 WARNED_DIALOGS = {
     "file_warning": (["/sreq ask", ("server", "send", OFFER % "SEND w.bin 2130706433 {port} 9")],
                      "Varn File Warning", [IDCANCEL]),
-    "fserve_warning": (["/fserve bob 5 ."], "Varn FileServer Warning", [IDCANCEL]),
+    # A folder whose name is longer than a line of the warning.
+    "fserve_warning": ([("file", SHARED + "/readme.txt", "shared\n"),
+                        "/fserve bob 5 " + SHARED.replace("/", "\\")],
+                       "Varn FileServer Warning", [IDCANCEL]),
     # A script with initialization commands loaded: No.
     "script_warning": ([("file", "init.vrn", "on *:LOAD:set %init 1\n"), "/load -rs init.vrn"],
                        "Varn Script Warning", [7]),
@@ -157,7 +163,8 @@ WARNED_DIALOGS = {
 # list's, a script file changed by another program. Steps of their own: (window, "rows",
 # list, n) waits for n rows in a dialog's list, (dialog, "focuskey", control, key) presses a
 # key once that control has the focus, ("URL List", "popup", key) chooses from the URL list's
-# menu and ("file", name, text) writes a file of the program's folder.
+# menu, ("file", name, text) writes a file of the program's folder and (window, "winmenu",
+# key) chooses from the menu of a window's icon.
 VIEWER, FIND, REPLACE = "Varn View Logs", "Varn Find", "Varn Replace text"
 WORK_FILES = {"logs/one.log": "first\n", "logs/two.log": "second\n", "probe.vrn": "alias p1\n"}
 WORK_DIALOGS = {
@@ -242,6 +249,8 @@ class LayoutChecks:
                     elif step[1] == "expect":
                         server.wait_for_line(step[2], 30)
                     elif step[0] == "file":
+                        os.makedirs(os.path.dirname(os.path.join(v.folder, step[1])),
+                                    exist_ok=True)
                         with open(os.path.join(v.folder, step[1]), "w", newline="\r\n") as f:
                             f.write(step[2])
                     elif step[1] == "rows":
@@ -259,6 +268,11 @@ class LayoutChecks:
                         x, y = [int(n) for n in r.stdout.split()]
                         keys.click(x, y)
                         keys.click(x, y, button=3)
+                        keys.key(step[2])
+                    elif step[1] == "winmenu":
+                        keys.focus_editbox(step[0])
+                        left, top, _, _ = keys.child_rect(step[0])
+                        keys.click(left + 12, top + 12)
                         keys.key(step[2])
                     elif step[1] == "keys":
                         keys.focus_editbox(step[0])
