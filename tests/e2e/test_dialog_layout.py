@@ -125,6 +125,61 @@ CONNECTED_DIALOGS = {
                        ("server", "send", ":irc.test 349 VarnTest #m :End of Exception List"),
                        ("server", "send", ":irc.test 347 VarnTest #m :End of Invite List")],
                       "Channel Modes #m", [IDCANCEL]),
+    # The channel's one ban edited.
+    "edit_entry": ([("server", "send", ":VarnTest!user@127.0.0.1 JOIN :#e"), "/channel #e",
+                    ("server", "expect", "MODE #e +b"), ("server", "expect", "MODE #e +e"),
+                    ("server", "expect", "MODE #e +I"),
+                    ("server", "send", ":irc.test 367 VarnTest #e *!*@bad.example op 1700000000"),
+                    ("server", "send", ":irc.test 368 VarnTest #e :End of Channel Ban List"),
+                    ("server", "send", ":irc.test 349 VarnTest #e :End of Exception List"),
+                    ("server", "send", ":irc.test 347 VarnTest #e :End of Invite List"),
+                    ("Channel Modes #e", "listclick", 112, 0),
+                    ("Channel Modes #e", "click", 119)],
+                   "Edit Entry", [IDCANCEL, ("Channel Modes #e", IDCANCEL)]),
+    # The channel window's own menu (a click on its icon): "Nic&k list...".
+    "nick_list": ([("#e", "winmenu", "k")], "Nick List", [IDCANCEL]),
+    # An offer of a file the download folder holds already (EXISTING): Overwrite is chosen.
+    "dcc_get_exists": (["/sreq auto",
+                        ("server", "send", OFFER % "SEND here.bin 2130706433 {port} 30000")],
+                       "Varn DCC Get", [109]),
+}
+EXISTING = "here.bin"
+SHARED = "shared/pictures_and_music_from_the_summer_meetings_of_the_channel_and_its_friends"
+# The warnings before a file is taken and before a file server starts.
+WARNED_DIALOGS = {
+    "file_warning": (["/sreq ask", ("server", "send", OFFER % "SEND w.bin 2130706433 {port} 9")],
+                     "Varn File Warning", [IDCANCEL]),
+    # A folder whose name is longer than a line of the warning.
+    "fserve_warning": ([("file", SHARED + "/readme.txt", "shared\n"),
+                        "/fserve bob 5 " + SHARED.replace("/", "\\")],
+                       "Varn FileServer Warning", [IDCANCEL]),
+    # A script with initialization commands loaded: No.
+    "script_warning": ([("file", "init.vrn", "on *:LOAD:set %init 1\n"), "/load -rs init.vrn"],
+                       "Varn Script Warning", [7]),
+}
+
+
+# The dialogs a user meets while at work: merging logs, replacing in the editor, the URL
+# list's, a script file changed by another program. Steps of their own: (window, "rows",
+# list, n) waits for n rows in a dialog's list, (dialog, "focuskey", control, key) presses a
+# key once that control has the focus, ("URL List", "popup", key) chooses from the URL list's
+# menu, ("file", name, text) writes a file of the program's folder and (window, "winmenu",
+# key) chooses from the menu of a window's icon.
+VIEWER, FIND, REPLACE = "Varn View Logs", "Varn Find", "Varn Replace text"
+WORK_FILES = {"logs/one.log": "first\n", "logs/two.log": "second\n", "probe.vrn": "alias p1\n"}
+WORK_DIALOGS = {
+    "merge_files": (from_options("IRC", "Logging", "OPT_LOG_VIEW") + [
+        (VIEWER, "rows", 103, 2), (VIEWER, "listclick", 103, 0),
+        (VIEWER, "focuskey", 103, "shift+Down"), (VIEWER, "click", 106)],
+        "Varn Merge Files", [IDCANCEL, (VIEWER, IDOK), (OPTIONS, IDCANCEL)]),
+    "editor_replace": ([107, (EDITOR, "settext", 300, "alias one return a"),
+                        (EDITOR, "menu", 424), (FIND, "settext", 130, "return"),
+                        (FIND, "settext", 131, "x"), (FIND, "click", 133)],
+                       REPLACE, [IDCANCEL, (EDITOR, IDCANCEL)]),
+    "url_add": (["/url -a http://one.example/", "/url show", ("URL List", "popup", "a")],
+                "Varn Add URL", [IDCANCEL]),
+    "url_find": ([("URL List", "popup", "f")], "Varn Find URL", [IDCANCEL]),
+    "file_changed": ([("file", "probe.vrn", "alias p2\n")], "Varn File has changed", [7]),
 }
 
 
@@ -193,6 +248,32 @@ class LayoutChecks:
                         server.send_line(step[2].format(port=port))
                     elif step[1] == "expect":
                         server.wait_for_line(step[2], 30)
+                    elif step[0] == "file":
+                        os.makedirs(os.path.dirname(os.path.join(v.folder, step[1])),
+                                    exist_ok=True)
+                        with open(os.path.join(v.folder, step[1]), "w", newline="\r\n") as f:
+                            f.write(step[2])
+                    elif step[1] == "rows":
+                        self.assertTrue(varn_e2e.wait_until(lambda: len(self.ctl(
+                            v, "dialog", step[0], "listtext", step[2])) > step[3], 15), step)
+                    elif step[1] == "focuskey":
+                        self.assertTrue(varn_e2e.wait_until(lambda: self.ctl(
+                            v, "dialog", step[0], "focus")[0] == str(step[2]), 15), step)
+                        keys.key(step[3])
+                    elif step[1] == "popup":
+                        self.assertTrue(varn_e2e.wait_until(lambda: any(
+                            c["title"].startswith(step[0]) for c in v.info()[1]), 15), step)
+                        r = v.ctl("childrow", step[0], 1061, 0)
+                        self.assertEqual(0, r.returncode, r.stderr)
+                        x, y = [int(n) for n in r.stdout.split()]
+                        keys.click(x, y)
+                        keys.click(x, y, button=3)
+                        keys.key(step[2])
+                    elif step[1] == "winmenu":
+                        keys.focus_editbox(step[0])
+                        left, top, _, _ = keys.child_rect(step[0])
+                        keys.click(left + 12, top + 12)
+                        keys.key(step[2])
                     elif step[1] == "keys":
                         keys.focus_editbox(step[0])
                         keys.key(step[2])
@@ -236,12 +317,39 @@ class DialogLayout(LayoutChecks, varn_e2e.VarnTest):
         self.assertEqual(0, v.close())
 
 
+class WorkLayout(LayoutChecks, varn_e2e.VarnTest):
+    def test_dialogs_met_at_work_lie_inside_themselves_and_no_control_is_cut(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"rfiles": {"n2": "probe.vrn"},
+                                                     "warn": {"script": "off"}})
+        self.addCleanup(v.kill)
+        for name, text in WORK_FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(v.folder, name)), exist_ok=True)
+            with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
+                f.write(text)
+        v.start()
+        self.assertEqual(self.check(v, WORK_DIALOGS, 0), {})
+        self.assertEqual(0, v.close())
+
+
 class ConnectedLayout(LayoutChecks, dcc_peers.ScriptedDccTest):
     def test_dialogs_of_a_connection_lie_inside_themselves_and_no_control_is_cut(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
+            os.makedirs(self.download, exist_ok=True)
+            with open(os.path.join(self.download, EXISTING), "wb") as f:
+                f.write(b"0123456789")
             port = irc_peers.free_port()   # nothing listens there: every offer is cancelled
             self.assertEqual(self.check(v, CONNECTED_DIALOGS, port, server), {})
+            self.assertEqual(0, v.close())
+
+
+class WarnedLayout(LayoutChecks, dcc_peers.ScriptedDccTest):
+    def test_dcc_warnings_lie_inside_themselves_and_no_control_is_cut(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"warn": {"dcc": "on", "fserve": "on",
+                                                             "script": "on"}})
+            port = irc_peers.free_port()
+            self.assertEqual(self.check(v, WARNED_DIALOGS, port, server), {})
             self.assertEqual(0, v.close())
 
 

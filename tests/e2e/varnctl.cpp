@@ -505,7 +505,9 @@ int drive_dialog(int argc, char** argv) {
       bool wraps = is_static ? (kind != SS_LEFTNOWORDWRAP && kind != SS_SIMPLE)
                              : (style & BS_MULTILINE) != 0;
       UINT flags = DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE) |
-                   (is_static && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+                   (is_static && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0) |
+                   // Such a static breaks a word too long for its line, as an edit control does.
+                   (is_static && (style & SS_EDITCONTROL) ? DT_EDITCONTROL : 0);
       RECT need = {0, 0, width > 0 ? width : 1, 0};
       DrawTextW(dc, text, -1, &need, flags);
       std::printf("%d %ld %ld %d %d\n", GetDlgCtrlID(w), need.right, need.bottom, width, height);
