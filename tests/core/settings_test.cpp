@@ -65,8 +65,12 @@ class SettingsTest : public ::testing::Test {
   char saved_program_folder[MAX_PATH];
   char saved_ini_path[MAX_PATH];
   int saved_strip[3];   // options_load sets the strip settings of the display
+  // options_load and the round trips overwrite every option: the tests after this one get
+  // the options they had before it.
+  int saved_options[OPTION_LINES][OPTION_FIELDS_MAX];
 
   void SetUp() override {
+    memcpy(saved_options, option_values, sizeof saved_options);
     saved_strip[0] = strip_enabled;
     saved_strip[1] = strip_flags;
     saved_strip[2] = strip_threshold;
@@ -93,6 +97,7 @@ class SettingsTest : public ::testing::Test {
     strip_enabled = saved_strip[0];
     strip_flags = saved_strip[1];
     strip_threshold = saved_strip[2];
+    memcpy(option_values, saved_options, sizeof saved_options);
   }
 
   std::string read(const char* section, const char* key, const char* file = nullptr) {

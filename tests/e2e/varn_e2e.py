@@ -7,6 +7,7 @@ that the program ended by itself within a time bound.
 Paths come from the environment that ctest sets: VARN_EXE, VARNCTL_EXE, VARN_E2E_OUT.
 """
 import configparser
+import hashlib
 import locale
 import os
 import queue
@@ -34,7 +35,18 @@ def entry_name(argv):
     if not stem.startswith("test_"):
         return None
     chosen = [a.split(".")[-1] for a in argv[1:] if not a.startswith("-")]
-    return ".".join([stem[len("test_"):]] + chosen)
+    name = ".".join([stem[len("test_"):]] + chosen)
+    if len(name) <= ENTRY_NAME_MAX:
+        return name
+    # Several tests named at once: their names joined would make every path under the folder
+    # too long for Windows (the program's own folder is under it too). A short name that
+    # stays the same for the same tests stands for them.
+    digest = hashlib.sha1(" ".join(chosen).encode("utf-8")).hexdigest()[:10]
+    return "%s.%d-%s" % (stem[len("test_"):], len(chosen), digest)
+
+
+# The longest run folder name: one test's name fits, several seldom do.
+ENTRY_NAME_MAX = 80
 
 
 # Each run of a test program writes into a folder of its own under OUT (its programs' folders,
@@ -232,12 +244,23 @@ def _read_answers(stream, answers):
     answers.put((text_of(raw), None))
 
 
+# MAX_PATH: the longest path of a program, its folder and its settings file, with the 0.
+WINDOWS_PATH_MAX = 260
+
+
 class Varn:
     """One running program instance in a folder of its own."""
 
     def __init__(self, name, ini=None):
         self.name = name
         self.folder = os.path.join(OUT, name)
+        # Windows takes no longer path for a program and its working folder: the program
+        # would start elsewhere and without its settings, and never connect.
+        windows_path = "Z:" + os.path.abspath(os.path.join(self.folder, "varn.exe"))
+        if len(windows_path) >= WINDOWS_PATH_MAX:
+            raise AssertionError("the program's path is too long for Windows (%d characters, "
+                                 "at most %d): %s; use a shorter VARN_E2E_OUT"
+                                 % (len(windows_path), WINDOWS_PATH_MAX - 1, windows_path))
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(os.path.join(self.folder, "logs"))
         os.makedirs(os.path.join(self.folder, "sounds"))

@@ -42,6 +42,9 @@ class ChannelFixture : public MdiFixture {
     saved_connection_ = server_connection;
     saved_features_ = server_features;
     memcpy(saved_options_, option_values, sizeof saved_options_);
+    // Every test starts with all options off, as in a fresh process, whatever the tests
+    // before it left (a settings load gives the defaults, which show mode prefixes...).
+    memset(option_values, 0, sizeof option_values);
     str_copy(saved_separator_, line_separator, sizeof saved_separator_);
     saved_timestamp_ = timestamp_global;
     timestamp_global = 0;
