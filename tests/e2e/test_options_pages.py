@@ -260,7 +260,15 @@ class BrowseAndLists(Pages):
             self.go(v, category, page, button)
             before = self.text(v, ID[edit])
             self.press(v, ID[button])
-            self.dialog(v, "wait", title=title)
+            if shows is None:
+                # The shell's folder picker reads every folder above the one it opens on (a
+                # checkout under a crowded /tmp holds thousands of entries): under load it may
+                # take longer than one wait of varnctl's to appear.
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: v.ctl("dialog", title, "wait").returncode == 0, 180),
+                    "no %s" % title)
+            else:
+                self.dialog(v, "wait", title=title)
             if shows is None:
                 # The folder picker opens on the folder of the setting, every time.
                 self.assertTrue(varn_e2e.wait_until(lambda: self.same_folder(
