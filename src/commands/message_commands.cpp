@@ -28,6 +28,7 @@
 #include "script/userhost.h"
 #include "ui/colours.h"
 #include "ui/completion.h"
+#include "ui/lock.h"
 #include "ui/mouse_strings.h"
 #include "ui/nick_colours.h"
 #include "ui/nicklist.h"
@@ -612,6 +613,13 @@ int cmd_raw(HWND window, char** argv, char*, char*, int send, int show) {
   if (!message_server_needed(argv)) return 0;
   std::string line = message_text(argv, first);
   const char* text = argv_word(line.c_str());
+  // A JOIN of a channel the lock does not allow is never sent: the user is told so instead
+  // of seeing it echoed as sent.
+  if (!lock_check_join(text)) {
+    if (show && status_window)
+      window_print(status_window, string_table_get(STR_CHANNELS_LOCKED), colour_info);
+    return 1;
+  }
   if (!_stricmp(text, "quit") || !_strnicmp(text, "quit ", 5)) server_connection.quitting = 1;
   // The requests whose replies are matched to the asker, noted as the pass-through does.
   size_t command_length = strcspn(text, " ");

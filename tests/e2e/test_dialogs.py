@@ -204,6 +204,34 @@ class LockTest(dcc_peers.ScriptedDccTest):
         v.ctl("dialog", "Varn Password", "click", 2)
         v.wait_exit(60)
 
+    def test_a_raw_join_the_lock_refuses_says_so_and_is_not_echoed(self):
+        # No password; channels limited to #allowed.
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        for name, value in (("LockOptions", "0,2"), ("Channels", "#allowed")):
+            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
+            self.assertEqual(r.returncode, 0, r.stderr)
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], dcc_peers.dcc_ini())
+            self.addCleanup(v.kill)
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            self.wait_shown(v, STATUS, "End of MOTD")
+            mark = server.mark()
+            self.cmd(v, "/raw JOIN #allowed,#elsewhere")
+            self.wait_shown(v, STATUS, "* Channels locked in options dialog")
+            self.cmd(v, "/raw JOIN #allowed")
+            line = server.wait_for_line(lambda t: t.upper().startswith("JOIN"), 30, since=mark)
+            self.assertEqual("JOIN #allowed", line)
+            self.wait_shown(v, STATUS, "-> Server: JOIN #allowed")
+            shown = self.lines(v, STATUS)
+            self.assertEqual([], [t for t in shown if "#elsewhere" in t], shown[-10:])
+            self.assertEqual([], [t for t in server.lines()[mark:] if "#elsewhere" in t])
+            v.close()
+
 
 class MenuDialogsTest(varn_e2e.VarnTest):
     def ctl_ok(self, v, *args):
