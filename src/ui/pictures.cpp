@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "core/app.h"
@@ -293,11 +294,31 @@ struct jpeg_job {
   jpeg_error_mgr error;      // first: the library's error pointer is the job
   jmp_buf jump;
   unsigned char* row;        // one CMYK row
+  void (*message)(j_common_ptr, int);   // the library's own message handler
 };
 
 void jpeg_fail(j_common_ptr info) {
   jpeg_job* job = reinterpret_cast<jpeg_job*>(info->err);
   longjmp(job->jump, 1);
+}
+
+// When the file ends, or the compressed data ends at a marker, before the picture does, the
+// library only warns and goes on decoding empty data to the size its header claims: a few
+// hundred bytes that claim 16000 by 16000 pixels would cost seconds and give a blank picture.
+// Data that ends inside the first scan, before its last row of blocks, holds no picture: the
+// load fails there. A file that lacks only its end marker, or a progressive one cut after its
+// first scan, still loads.
+void jpeg_message(j_common_ptr common, int level) {
+  jpeg_job* job = reinterpret_cast<jpeg_job*>(common->err);
+  int code = common->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) &&
+      common->is_decompressor) {
+    j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number <= 1 && info->total_iMCU_rows > 0 &&
+        info->input_iMCU_row + 1 < info->total_iMCU_rows)
+      jpeg_fail(common);
+  }
+  job->message(common, level);
 }
 
 void jpeg_quiet(j_common_ptr) {}
@@ -375,6 +396,8 @@ int jpeg_work(const unsigned char* data, size_t size, picture_dib* out, int prob
   info.err = jpeg_std_error(&job.error);
   job.error.error_exit = jpeg_fail;
   job.error.output_message = jpeg_quiet;
+  job.message = job.error.emit_message;
+  job.error.emit_message = jpeg_message;
   int result = jpeg_run(&job, &info, data, size, out, probe, width, height);
   jpeg_destroy_decompress(&info);
   free(job.row);

@@ -52,6 +52,24 @@ def write_bmp(path, width, height, pixel):
         f.write(header + image)
 
 
+# A 16x16 JPEG of one colour, rgb(200,40,40), each component at full resolution (two rows of
+# blocks), as libjpeg writes it.
+SMALL_JPEG = bytes.fromhex(
+    "ffd8ffe000104a46494600010100000100010000ffdb004300030202030202030303030403030405080505"
+    "0404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812"
+    "141514ffdb00430103040405040509050509140d0b0d141414141414141414141414141414141414141414"
+    "1414141414141414141414141414141414141414141414141414141414ffc0001108001000100301110002"
+    "1101031101ffc4001500010100000000000000000000000000000007ffc400141001000000000000000000"
+    "00000000000000ffc400160101010100000000000000000000000000000708ffc400141101000000000000"
+    "00000000000000000000ffda000c03010002110311003f008a26edaa00003fffd9")
+
+
+def jpeg_claiming(data, width, height):
+    """The JPEG with the picture size in its frame header changed."""
+    at = data.index(b"\xff\xc0")
+    return data[:at + 5] + struct.pack(">HH", height, width) + data[at + 9:]
+
+
 class PictureTest(varn_e2e.VarnTest):
     def setUp(self):
         self.v = varn_e2e.Varn(self.id().split(".")[-1])
@@ -272,6 +290,26 @@ class PictureTest(varn_e2e.VarnTest):
         self.draw("/drawcopy -t @pic 4 10 10 4 4 @two 30 30")
         self.assertEqual(self.row(30, 30, 4, "@two"), [two_bg] * 4)
         self.assertEqual(self.row(30, 31, 4, "@two"), [two_bg, p[5], two_bg, two_bg])
+        self.assertEqual(v.close(), 0)
+
+    def test_a_jpeg_whose_data_ends_before_its_picture_is_refused(self):
+        bg = self.background
+        v = self.v
+        with open(os.path.join(v.folder, "small.jpg"), "wb") as f:
+            f.write(SMALL_JPEG)
+        self.draw("/drawpic @pic 20 20 small.jpg")
+        r, g, b = (self.dot(27, 27) >> shift & 255 for shift in (0, 8, 16))
+        self.assertTrue(abs(r - 200) < 12 and abs(g - 40) < 12 and abs(b - 40) < 12, (r, g, b))
+        # A few hundred bytes whose header claims 16000 by 16000 pixels, whole or cut short:
+        # no picture, as for any file that is not one; nothing is drawn.
+        claiming = jpeg_claiming(SMALL_JPEG, 16000, 16000)
+        for name, data in (("claims.jpg", claiming), ("cut.jpg", claiming[:-10])):
+            with open(os.path.join(v.folder, name), "wb") as f:
+                f.write(data)
+            self.assertNotEqual(v.cmd("/drawpic @pic 100 20 %s" % name), 1, name)
+            self.assertEqual(self.dot(100, 20), bg, name)
+            self.assertEqual(self.dot(107, 27), bg, name)
+        self.assertEqual(self.value("$pic(claims.jpg).width"), "16000")
         self.assertEqual(v.close(), 0)
 
     def test_resize_keeps_the_picture(self):

@@ -361,6 +361,7 @@ TEST(PictureLoaders, DamagedAndHostileFilesFailCleanly) {
   const bytes bmp8 = bmp_file(3, 2, 8, {RED, BLUE}, [](int, int y) { return y; }, nullptr);
   const bytes png = png_file(8, 2, PNG_COLOR_TYPE_GRAY, 8, [](int, std::vector<unsigned char>&) {});
   const bytes jpeg = jpeg_file(16, 12, 3, quarters);
+  const bytes tall_jpeg = jpeg_file(16, 160, 3, quarters);
   bytes png_bad_crc = png;
   png_bad_crc[png_bad_crc.size() - 20] ^= 0x55;   // inside the image data
   // size_fails: the header itself is damaged, so measuring the picture fails too.
@@ -403,6 +404,10 @@ TEST(PictureLoaders, DamagedAndHostileFilesFailCleanly) {
       {"jpeg cut in the header", PICTURE_JPEG, cut(jpeg, 100), true},
       {"jpeg huge", PICTURE_JPEG, jpeg_resized(jpeg, 20000, 20000), true},
       {"jpeg zero width", PICTURE_JPEG, jpeg_resized(jpeg, 0, 12), true},
+      // The header is sound; the data ends long before the picture does.
+      {"jpeg claims far more than its data", PICTURE_JPEG, jpeg_resized(jpeg, 16000, 16000),
+       false},
+      {"jpeg cut in its first rows", PICTURE_JPEG, cut(tall_jpeg, tall_jpeg.size() / 2), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,6 +431,14 @@ TEST(PictureLoaders, DamagedAndHostileFilesFailCleanly) {
     EXPECT_EQ(dib.height, 12);
   }
   picture_dib_free(&dib);
+  // A file without its end marker, or cut in its last row of blocks, is a whole picture.
+  for (size_t missing : {2, 20}) {
+    SCOPED_TRACE(missing);
+    EXPECT_EQ(jpeg_decode(tall_jpeg.data(), tall_jpeg.size() - missing, &dib), 1);
+    EXPECT_EQ(dib.width, 16);
+    EXPECT_EQ(dib.height, 160);
+    picture_dib_free(&dib);
+  }
 }
 
 TEST(PictureLoaders, RandomDamageNeverCrashes) {
