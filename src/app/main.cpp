@@ -59,6 +59,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   // one) and resets the connection; everything after reads the settings from that file.
   app_early_init(line);
 
+  // Without a folder path the file functions can take, the settings file beside the program
+  // cannot be reached: the user is told, rather than the program running on another
+  // folder's settings.
+  if (!program_folder[0]) {
+    static wchar_t module[32768];
+    DWORD length = GetModuleFileNameW(nullptr, module, 32768);
+    if (length == 0 || length >= 32768) module[0] = 0;
+    static wchar_t text[33000];
+    _snwprintf(text, 33000,
+               L"Varn cannot reach its settings file: the path of its folder is too long.\n\n"
+               L"%ls\n\nMove Varn to a folder with a shorter path.",
+               module);
+    text[32999] = 0;
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    MessageBoxW(nullptr, text, L"Varn", MB_OK | MB_ICONSTOP);
+    if (com_initialised) CoUninitialize();
+    OleUninitialize();
+    return 1;
+  }
+
   // A start-up lock the user does not open ends the program normally; window classes or a
   // frame that cannot be made end it with exit code 1 (no window could be shown to say so).
   if (!lock_options_load()) {

@@ -106,16 +106,58 @@ void option_set(int field, int value) {
 
 // ---- where the file is
 
+namespace {
+
+// The folder as a path of the ANSI file functions, in `out` (MAX_PATH bytes) with room for
+// "varn.ini" after it; false when it is longer or holds characters the code page lacks.
+bool folder_narrow(const wchar_t* folder, char* out) {
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, out, MAX_PATH, nullptr,
+                              &lossy);
+  return n > 0 && !lossy && strlen(out) + strlen("varn.ini") < MAX_PATH;
+}
+
+// The short (8.3) form of a folder too long for the ANSI functions; "" when there is none.
+// The folder is asked for with the long-path prefix, which the result loses again.
+std::wstring folder_short(const std::wstring& folder) {
+  bool unc = folder.compare(0, 2, L"\\\\") == 0;
+  std::wstring prefix = unc ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+  std::wstring asked = prefix + folder.substr(unc ? 2 : 0);
+  std::vector<wchar_t> buffer(32768);
+  DWORD n = GetShortPathNameW(asked.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return std::wstring();
+  std::wstring result(buffer.data(), n);
+  if (result.compare(0, prefix.size(), prefix) == 0)
+    result = (unc ? L"\\\\" : L"") + result.substr(prefix.size());
+  return result;
+}
+
+}  // namespace
+
 void ini_path_default() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) path[0] = 0;
-  char* slash = strrchr(path, '\\');
-  if (slash)
-    slash[1] = 0;
-  else
-    path[0] = 0;
-  str_copy(program_folder, path, sizeof program_folder);
+  program_folder[0] = 0;
+  ini_path[0] = 0;
+  // The program's path may be longer than the ANSI functions take: it is read whole, and a
+  // folder too long for them is used in its short form. Where neither serves, both paths
+  // stay empty (the start-up reports it): another folder's settings are never used instead.
+  std::vector<wchar_t> path(32768);
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return;
+  std::wstring folder(path.data(), length);
+  // A path given with the long-path prefix is used without it.
+  if (folder.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    folder = L"\\\\" + folder.substr(8);
+  else if (folder.compare(0, 4, L"\\\\?\\") == 0)
+    folder.erase(0, 4);
+  size_t slash = folder.rfind(L'\\');
+  if (slash == std::wstring::npos) return;
+  folder.erase(slash + 1);
+  char narrow[MAX_PATH];
+  if (!folder_narrow(folder.c_str(), narrow)) {
+    std::wstring short_form = folder_short(folder);
+    if (short_form.empty() || !folder_narrow(short_form.c_str(), narrow)) return;
+  }
+  str_copy(program_folder, narrow, sizeof program_folder);
   snprintf(ini_path, sizeof ini_path, "%svarn.ini", program_folder);
 }
 

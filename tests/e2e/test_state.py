@@ -3,6 +3,7 @@ local server with a second client that gives operator and voice, and on a script
 kick and a join again; time and file identifiers in a fixed time zone with fixture files;
 /vol on a machine without a mixer; the file dialog of $sfile."""
 import os
+import shutil
 import subprocess
 import sys
 import zlib
@@ -245,6 +246,29 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$findfile(sub,*.txt,1)"), v.eval("$varndir $+ sub\\deep.txt"))
         self.assertEqual(v.eval("$finddir(.,sub,1)"), v.eval("$varndir $+ sub"))
         self.assertEqual(v.close(), 0)
+
+    def test_a_program_in_a_folder_too_deep_for_a_windows_path_keeps_its_own_settings(self):
+        v = varn_e2e.Varn("deep", {"options": {"n7": "0"}, "varn": {"nick": "DeepNick"}})
+        self.addCleanup(v.kill)
+        # Its full path is well over 259 characters.
+        deep = os.path.join(v.folder, *["a folder with a long name %02d" % i for i in range(9)])
+        os.makedirs(deep)
+        for name in ("varn.exe", "varn.ini", "logs", "sounds"):
+            shutil.move(os.path.join(v.folder, name), os.path.join(deep, name))
+        self.assertGreater(len("Z:" + os.path.join(deep, "varn.ini")), 300)
+        windows_ini = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "varn.ini")
+        v.folder, v.ini = deep, os.path.join(deep, "varn.ini")
+        v.start()
+        self.check_table(v, [
+            ("$me", "DeepNick"),
+            ("$isfile($varnini)", "$true"),
+            ("$readini($varnini,varn,nick)", "DeepNick"),
+        ])
+        # What the program writes goes into the file beside it, and nowhere else.
+        self.assertEqual(v.cmd("/nick Deeper"), 1)
+        self.assertEqual(varn_e2e.read_ini(v.ini).get("varn", "nick"), "Deeper")
+        self.assertEqual(v.close(), 0)
+        self.assertFalse(os.path.exists(windows_ini))
 
     def test_sfile_shows_its_button_text(self):
         v = self.launch(ini=INI)
