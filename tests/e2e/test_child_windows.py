@@ -50,6 +50,28 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 self.assertIn("word%d" % i, text)
             self.assertEqual(v.close(), 0)
 
+    def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
+        # A 90-character channel gets its window; a longer one none, and its messages, PART
+        # and KICK go nowhere, while the program goes on with the other channel.
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            fits, long = "#" + "f" * 89, "#" + "L" * 299
+            for channel in (long, fits):
+                server.send_line(":VarnTest!u@h JOIN :%s" % channel)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$chan(0)") == "1", 20):
+                self.fail("the channel window did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$chan(1)"), fits)
+            for line in (":Peer!p@h JOIN :%s", ":Peer!p@h PRIVMSG %s :lost", ":Peer!p@h PART %s",
+                         ":Peer!p@h KICK %s VarnTest :out", ":VarnTest!u@h PART %s"):
+                server.send_line(line % long)
+            server.send_line(":Peer!p@h PRIVMSG %s :last" % fits)
+            if not varn_e2e.wait_until(
+                    lambda: self.value(v, "$fline(%s,*last*,0)" % fits) == "1", 20):
+                self.fail("the last message did not reach %s" % fits)
+            self.assertEqual(self.value(v, "$chan(0)"), "1", self.titles(v))
+            self.assertEqual(self.value(v, "$query(0)"), "0", self.titles(v))
+            self.assertEqual(v.close(), 0)
+
     def test_a_custom_window_keeps_its_parts_and_rows_as_a_desktop_window(self):
         v = self.launch()
         # Made on the desktop by /window -d: the list box and editbox asked for are there.
