@@ -14,6 +14,7 @@
 #include "core/util.h"
 
 char program_folder[MAX_PATH];
+char program_file[MAX_PATH];
 
 // ---------------------------------------------------------------- paths
 

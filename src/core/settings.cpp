@@ -134,9 +134,9 @@ std::wstring folder_short(const std::wstring& folder) {
 
 }  // namespace
 
-void ini_path_default() {
+void program_paths_find() {
   program_folder[0] = 0;
-  ini_path[0] = 0;
+  program_file[0] = 0;
   // The program's path may be longer than the ANSI functions take: it is read whole, and a
   // folder too long for them is used in its short form. Where neither serves, both paths
   // stay empty (the start-up reports it): another folder's settings are never used instead.
@@ -151,6 +151,7 @@ void ini_path_default() {
     folder.erase(0, 4);
   size_t slash = folder.rfind(L'\\');
   if (slash == std::wstring::npos) return;
+  std::wstring file = folder;
   folder.erase(slash + 1);
   char narrow[MAX_PATH];
   if (!folder_narrow(folder.c_str(), narrow)) {
@@ -158,7 +159,28 @@ void ini_path_default() {
     if (short_form.empty() || !folder_narrow(short_form.c_str(), narrow)) return;
   }
   str_copy(program_folder, narrow, sizeof program_folder);
-  snprintf(ini_path, sizeof ini_path, "%svarn.ini", program_folder);
+  // The program's own file, in the same form as its folder (the file's name too is taken in
+  // its short form where the long one does not fit).
+  char name[MAX_PATH];
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, file.c_str() + slash + 1, -1, name,
+                              MAX_PATH, nullptr, &lossy);
+  if (n <= 0 || lossy || strlen(program_folder) + strlen(name) >= MAX_PATH) {
+    std::wstring short_form = folder_short(file);
+    size_t cut = short_form.rfind(L'\\');
+    n = cut == std::wstring::npos
+            ? 0
+            : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, short_form.c_str() + cut + 1, -1,
+                                  name, MAX_PATH, nullptr, &lossy);
+    if (n <= 0 || lossy || strlen(program_folder) + strlen(name) >= MAX_PATH) name[0] = 0;
+  }
+  if (name[0]) snprintf(program_file, sizeof program_file, "%s%s", program_folder, name);
+}
+
+void ini_path_default() {
+  ini_path[0] = 0;
+  program_paths_find();
+  if (program_folder[0]) snprintf(ini_path, sizeof ini_path, "%svarn.ini", program_folder);
 }
 
 void ini_path_from_arg() {

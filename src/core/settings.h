@@ -7,6 +7,7 @@
 #include "core/util.h"
 
 extern char program_folder[MAX_PATH];  // the executable's folder, with a trailing backslash
+extern char program_file[MAX_PATH];    // the executable's path ("" before it is known)
 extern char ini_path[MAX_PATH];        // the configuration file
 
 // ---- [options] n0..n7: comma-separated integer fields.
@@ -170,6 +171,9 @@ int option_get(int field);
 void option_set(int field, int value);
 
 // ---- primitives
+// Finds the program's folder and file in a form the file functions take (both "" when the
+// path is too long for them and has no short form).
+void program_paths_find();
 void ini_path_default();
 void ini_path_from_arg();
 void ini_write(const char* section, const char* key, const char* value, const char* file);

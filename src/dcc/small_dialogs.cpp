@@ -279,9 +279,8 @@ INT_PTR CALLBACK link_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }
 
 void link_run_copy(const link_target* target) {
-  char module[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
-  if (!length || length >= sizeof module) return;
+  const char* module = program_file;
+  if (!module[0]) return;
   char arguments[TEXT_MAX];
   link_copy_arguments(target, arguments, sizeof arguments);
   std::string line = std::string("\"") + module + "\" " + arguments;

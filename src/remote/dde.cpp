@@ -187,10 +187,7 @@ int dde_topic_answer(const char* topic, const char* item, std::string* answer) {
       lower(*answer);
       return 1;
     case 4: {
-      char path[MAX_PATH] = "";
-      GetModuleFileNameA(nullptr, path, sizeof path);
-      path[sizeof path - 1] = 0;
-      *answer = path;
+      *answer = program_file;
       lower(*answer);
       return 1;
     }

@@ -41,8 +41,8 @@ int shell_machine_text(const char* key, const char* name, const char* value) {
 
 int shell_register() {
   char path[MAX_PATH] = "";
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return 0;
+  str_copy(path, program_file, sizeof path);
+  if (!path[0]) return 0;
   CharLowerA(path);
   char quoted[MAX_PATH + 16];
   snprintf(quoted, sizeof quoted, "\"%s\"", path);

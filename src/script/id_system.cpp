@@ -216,7 +216,7 @@ int id_varnexe(ID_HANDLER_ARGS) {
   int r = folder_step(window, first, word, work_a, work_b);
   if (r != ID_STEP_COMPUTE) return r;
   char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
+  str_copy(path, program_file, sizeof path);
   CharLowerA(path);
   return id_result_cut(result, path);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/line_list.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "resource.h"
 
@@ -324,9 +325,11 @@ int uninstall_file_selected(const uninstall_places* places, const char* path) {
 }
 
 int uninstall_run() {
+  // The uninstaller runs before the start-up finds the program's paths.
+  program_paths_find();
   char module[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
-  if (!n || n >= sizeof module) return 0;
+  str_copy(module, program_file, sizeof module);
+  if (!module[0]) return 0;
   uninstall_places places;
   uninstall_places_load(&places, module);
   if (!places.folder[0]) return 0;

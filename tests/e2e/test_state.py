@@ -263,6 +263,9 @@ class StateTest(varn_e2e.VarnTest):
             ("$me", "DeepNick"),
             ("$isfile($varnini)", "$true"),
             ("$readini($varnini,varn,nick)", "DeepNick"),
+            # the program's own file is named whole, in a form the file functions take
+            ("$isfile($varnexe)", "$true"),
+            ("$nopath($varnexe)", "varn.exe"),
         ])
         # What the program writes goes into the file beside it, and nowhere else.
         self.assertEqual(v.cmd("/nick Deeper"), 1)
