@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -63,10 +64,16 @@ int window_buffer_save(HWND window, char* saved, size_t size) {
     sound_beep(0);
     return 0;
   }
-  // Propose the window's log file, or a file named after the window in the logs folder.
+  // Propose the window's log file: the one it logs to, else the one it would log to, else
+  // a file named after the window in the logs folder.
   char proposal[MAX_PATH];
+  time_t now = time_now();
+  struct tm day = {};
+  if (const struct tm* local = localtime(&now)) day = *local;
   if (rec->log_name[0]) {
     str_copy(proposal, rec->log_name, sizeof proposal);
+  } else if (log_file_name(rec, &day, proposal, sizeof proposal)) {
+    // log_file_name fixed device names already.
   } else {
     char name[WINDOW_NAME_SIZE];
     str_copy(name, rec->name, sizeof name);

@@ -81,9 +81,10 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
 
 
-    def save_buffer_from_the_system_menu(self, v, entry, path):
+    def save_buffer_from_the_system_menu(self, v, entry, path=None):
         """Buffer, then the entry's letter, of the Status window's system menu (a click on its
-        icon); the path typed into the save dialog that follows."""
+        icon); the path typed into the save dialog that follows. Without a path, the name the
+        dialog proposed, and the dialog is cancelled."""
         keys = input_keys.InputKeys(v)
         keys.focus_editbox("Status")
         left, top, _, _ = keys.child_rect("Status")
@@ -96,6 +97,11 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(r.returncode, 0, r.stderr)
             return r.stdout.replace("\r", "").rstrip("\n")
         dialog("wait")
+        if path is None:
+            proposed = dialog("gettext", 1148)
+            dialog("click", 2)
+            dialog("gone")
+            return proposed
         wine_path = "Z:" + os.path.abspath(path).replace("/", "\\")
         dialog("settext", 1148, wine_path)
         if not varn_e2e.wait_until(lambda: dialog("gettext", 1148) == wine_path, 30):
@@ -120,6 +126,13 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.fail("the window is not logged to the saved file: %r (logs: %r)"
                       % (text(), os.listdir(os.path.join(v.folder, "logs"))))
         self.assertLess(text().index("before the save"), text().index("after the save"))
+        self.assertEqual(v.close(), 0)
+
+    def test_save_as_proposes_the_windows_log_file(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/echo -s a line to save"), 1)
+        proposed = self.save_buffer_from_the_system_menu(v, "s")
+        self.assertEqual(proposed.split("\\")[-1].lower(), "status.log", proposed)
         self.assertEqual(v.close(), 0)
 
 if __name__ == "__main__":
