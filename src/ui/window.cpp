@@ -328,6 +328,8 @@ void window_ontop_set(HWND window, int on) {
   if (on < 0) on = !window_is_ontop(window);
   frame_ontop_apply(window, on);
   if (window == main_window) {
+    // The frame's switch is one of the options: kept there, it is saved with them.
+    frame_on_top = on ? 1 : 0;
     settings_save();
     return;
   }
