@@ -553,6 +553,8 @@ void window_sysmenu_command(HWND window, int id) {
       // that logs elsewhere moves to it); nothing more when the save did not happen.
       char saved[MAX_PATH];
       if (!window_buffer_save(window, saved, sizeof saved)) break;
+      rec = window_find_by_hwnd(window);
+      if (!rec || (rec->log_name[0] && _stricmp(rec->log_name, saved) == 0)) break;
       if (rec->log_name[0]) log_window_set(window, 0);
       rec = window_find_by_hwnd(window);
       if (rec) log_window_start(rec, saved, 1);
