@@ -1,6 +1,7 @@
 """The child windows in the running program: their names and lookup with hostile names from a
 server, their placements kept in [windows] and read back at the next start, their popup menus
-built from popup files, and the message-waiting flash."""
+built from popup files, the message-waiting flash, and a window's buffer saved (and logged) from
+its system menu."""
 import os
 import sys
 
