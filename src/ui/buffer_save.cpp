@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/app.h"
 #include "core/settings.h"
@@ -55,17 +56,24 @@ int window_buffer_write(window_rec* rec, const char* path) {
   return failed ? 0 : 1;
 }
 
-void window_buffer_save(HWND window) {
+int window_buffer_save(HWND window, char* saved, size_t size) {
+  if (saved && size) saved[0] = 0;
   window_rec* rec = window_find_by_hwnd(window);
-  if (!rec) return;
+  if (!rec) return 0;
   if (!rec->lines) {
     sound_beep(0);
-    return;
+    return 0;
   }
-  // Propose the window's log file, or a file named after the window in the logs folder.
+  // Propose the window's log file: the one it logs to, else the one it would log to, else
+  // a file named after the window in the logs folder.
   char proposal[MAX_PATH];
+  time_t now = time_now();
+  struct tm day = {};
+  if (const struct tm* local = localtime(&now)) day = *local;
   if (rec->log_name[0]) {
     str_copy(proposal, rec->log_name, sizeof proposal);
+  } else if (log_file_name(rec, &day, proposal, sizeof proposal)) {
+    // log_file_name fixed device names already.
   } else {
     char name[WINDOW_NAME_SIZE];
     str_copy(name, rec->name, sizeof name);
@@ -77,7 +85,7 @@ void window_buffer_save(HWND window) {
   char title[TEXT_MAX];
   if (!file_dialog_open(window, FILE_DIALOG_SAVE, string_table_get(IDS_SAVE_BUFFER_TITLE, title), 0,
                         proposal))
-    return;
+    return 0;
   char path[MAX_PATH];
   str_copy(path, file_dialog_path, sizeof path - 4);
   const char* base = strrchr(path, '\\');
@@ -89,8 +97,10 @@ void window_buffer_save(HWND window) {
     snprintf(message, sizeof message, string_table_get(IDS_FILE_WRITE_ERROR, format), path);
     window_print(window, message, colour_info);
     sound_beep(0);
-    return;
+    return 0;
   }
   snprintf(message, sizeof message, string_table_get(IDS_BUFFER_SAVED, format), rec->name, path);
   window_print(window, message, colour_info);
+  if (saved && size) str_copy(saved, path, size);
+  return 1;
 }

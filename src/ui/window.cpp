@@ -328,6 +328,8 @@ void window_ontop_set(HWND window, int on) {
   if (on < 0) on = !window_is_ontop(window);
   frame_ontop_apply(window, on);
   if (window == main_window) {
+    // The frame's switch is one of the options: kept there, it is saved with them.
+    frame_on_top = on ? 1 : 0;
     settings_save();
     return;
   }
@@ -546,10 +548,18 @@ void window_sysmenu_command(HWND window, int id) {
     case 191: window_pos_forget(window, 1); break;
     case 151: window_clear(window, 1, 1); break;
     case 153: window_buffer_save(window); break;
-    case 154:
-      window_buffer_save(window);
-      log_window_set(window, 1);
+    case 154: {
+      // The window is logged from then on to the file its buffer was saved to (a window
+      // that logs elsewhere moves to it); nothing more when the save did not happen.
+      char saved[MAX_PATH];
+      if (!window_buffer_save(window, saved, sizeof saved)) break;
+      rec = window_find_by_hwnd(window);
+      if (!rec || (rec->log_name[0] && _stricmp(rec->log_name, saved) == 0)) break;
+      if (rec->log_name[0]) log_window_set(window, 0);
+      rec = window_find_by_hwnd(window);
+      if (rec) log_window_start(rec, saved, 1);
       break;
+    }
     case 155: log_window_set(window, rec->log_name[0] ? 0 : 1); break;
     case 158: font_dialog_for_window(window); break;
     case 159: window_display_switch(rec, 0); break;

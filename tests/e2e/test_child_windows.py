@@ -1,6 +1,7 @@
 """The child windows in the running program: their names and lookup with hostile names from a
 server, their placements kept in [windows] and read back at the next start, their popup menus
-built from popup files, and the message-waiting flash."""
+built from popup files, the message-waiting flash, and a window's buffer saved (and logged) from
+its system menu."""
 import os
 import sys
 
@@ -102,6 +103,60 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$line(@moved,0,1)"), "3")
         self.assertEqual(v.close(), 0)
 
+
+    def save_buffer_from_the_system_menu(self, v, entry, path=None):
+        """Buffer, then the entry's letter, of the Status window's system menu (a click on its
+        icon); the path typed into the save dialog that follows. Without a path, the name the
+        dialog proposed, and the dialog is cancelled."""
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        left, top, _, _ = keys.child_rect("Status")
+        keys.click(left + 9, top + 9)
+        keys.key("b", entry)
+        title = "Varn Save Buffer"
+
+        def dialog(*args):
+            r = v.ctl("dialog", title, *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout.replace("\r", "").rstrip("\n")
+        dialog("wait")
+        if path is None:
+            proposed = dialog("gettext", 1148)
+            dialog("click", 2)
+            dialog("gone")
+            return proposed
+        wine_path = "Z:" + os.path.abspath(path).replace("/", "\\")
+        dialog("settext", 1148, wine_path)
+        if not varn_e2e.wait_until(lambda: dialog("gettext", 1148) == wine_path, 30):
+            self.fail("the name field holds %r" % dialog("gettext", 1148))
+        dialog("click", 1)
+        dialog("gone")
+
+    def test_save_and_log_as_logs_the_window_to_the_file_chosen(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/echo -s before the save"), 1)
+        saved = os.path.join(v.folder, "kept.log")
+        self.save_buffer_from_the_system_menu(v, "l", saved)
+        if not varn_e2e.wait_until(lambda: os.path.exists(saved), 20):
+            self.fail("the buffer was not saved")
+        # From then on the window's lines go to that same file, after the saved buffer.
+        self.assertEqual(v.cmd("/echo -s after the save"), 1)
+
+        def text():
+            with open(saved, encoding="latin-1") as f:
+                return f.read()
+        if not varn_e2e.wait_until(lambda: "after the save" in text(), 20):
+            self.fail("the window is not logged to the saved file: %r (logs: %r)"
+                      % (text(), os.listdir(os.path.join(v.folder, "logs"))))
+        self.assertLess(text().index("before the save"), text().index("after the save"))
+        self.assertEqual(v.close(), 0)
+
+    def test_save_as_proposes_the_windows_log_file(self):
+        v = self.launch()
+        self.assertEqual(v.cmd("/echo -s a line to save"), 1)
+        proposed = self.save_buffer_from_the_system_menu(v, "s")
+        self.assertEqual(proposed.split("\\")[-1].lower(), "status.log", proposed)
+        self.assertEqual(v.close(), 0)
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -155,6 +155,25 @@ class TypingTest(varn_e2e.VarnTest):
             self.fail("after Forget: %r" % (stored(),))
         self.assertEqual(v.close(), 0)
 
+    def test_on_top_of_the_frame_system_menu_is_kept_in_the_options(self):
+        v = self.start()
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+
+        def on_top():
+            ini = varn_e2e.read_ini(v.ini)
+            n5 = ini.get("options", "n5") if ini.has_option("options", "n5") else ""
+            fields = n5.split(",")
+            return fields[1] if len(fields) > 1 else None
+
+        # "On Top" turns the frame's switch on and saves it, and the second time off.
+        for expected in ("1", "0"):
+            keys.key("alt+space", "o")
+            if not varn_e2e.wait_until(lambda: on_top() == expected, 15):
+                self.fail("after On Top the stored switch is %r, expected %r"
+                          % (on_top(), expected))
+        self.assertEqual(v.close(), 0)
+
     def join_with_peer(self, server, peer):
         """The peer in the channel, then the program joined there with the keyboard in the
         channel's editbox. The program and its keys."""
