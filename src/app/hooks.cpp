@@ -62,6 +62,7 @@
 #include "script/userhost.h"
 #include "ui/background.h"
 #include "ui/child_window.h"
+#include "ui/completion.h"
 #include "ui/file_dialog.h"
 #include "ui/hotlink.h"
 #include "ui/marker.h"
@@ -252,6 +253,12 @@ void app_hooks_install() {
     for (notify_entry* entry = notify_list; entry; entry = entry->next)
       if (entry->state == NOTIFY_ON_IRC && !_stricmp(entry->nick, nick)) return entry->nick;
     return nullptr;
+  };
+  // Tab completion walks the notify list's nicks by index (ui/completion.h).
+  completion_notify_nick = [](int index) -> const char* {
+    notify_entry* entry = notify_list;
+    for (int i = 0; entry && i < index; i++) entry = entry->next;
+    return entry ? entry->nick : nullptr;
   };
   hotlink_tokenize = irc_message_tokenize;   // ui/hotlink.h
   toolbar_finger_busy = [] { return finger_state ? 1 : 0; };   // ui/toolbar.h

@@ -223,7 +223,8 @@ void own_join(irc_message* m, const char* nick, const char* channel) {
   }
   int rejoined = rec != nullptr;
   if (!rec) {
-    HWND window = window_create(channel, WINDOW_CHANNEL, CHANNEL_JOINED, 0);
+    // Flag 1: the window's messages beep and flash as the channel message options say.
+    HWND window = window_create(channel, WINDOW_CHANNEL, CHANNEL_JOINED, 1);
     rec = window ? window_find_by_hwnd(window) : nullptr;
     if (!rec) return;
   } else {

@@ -9,9 +9,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 # No question when the program closes while connected.
 INI = {"options": {"n7": "0"}}
+
+
+def options_n6(flash_channel=0, beep_channel=0):
+    """The default [options] n6 with the channel message's flash and beep fields set."""
+    fields = [1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300,
+              30, 10, 0, 0, 1, 1]
+    fields[10], fields[14] = flash_channel, beep_channel
+    return ",".join(str(f) for f in fields)
 
 
 class ChildWindowsTest(varn_e2e.VarnTest):
@@ -72,6 +81,31 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(self.value(v, "$chan(0)"), "1", self.titles(v))
             self.assertEqual(self.value(v, "$query(0)"), "0", self.titles(v))
             self.assertEqual(v.close(), 0)
+
+    def test_a_channel_message_beeps_or_flashes_as_the_options_say(self):
+        # A message to a channel that is not the active window: the option "flash on channel
+        # message" starts its message-waiting flash, whose sound (the beep set for the flash)
+        # comes in the first round; "beep on channel message" beeps at once.
+        for option, n6 in (("flash", options_n6(flash_channel=1)),
+                           ("beep", options_n6(beep_channel=1))):
+            with self.subTest(option=option), irc_peers.ScriptedServer() as server:
+                ini = {"options": {"n7": "0", "n6": n6}, "waves": {"flash": "beep"}}
+                v = self.connect(server, ini)
+                self.assertEqual(v.cmd("/ebeeps on"), 1)
+                for channel in ("#quiet", "#talk"):
+                    server.send_line(":VarnTest!u@h JOIN :" + channel)
+                if not varn_e2e.wait_until(lambda: self.value(v, "$chan(0)") == "2", 20):
+                    self.fail("the channels did not open: %r" % self.titles(v))
+                input_keys.InputKeys(v).focus_editbox("#quiet")
+                if not varn_e2e.wait_until(lambda: self.value(v, "$active") == "#quiet", 20):
+                    self.fail("#quiet did not become the active window")
+                bells = x_bell.BellCounter()
+                self.addCleanup(bells.close)
+                rung = bells.count()
+                server.send_line(":Bob!b@h PRIVMSG #talk :are you there")
+                if not varn_e2e.wait_until(lambda: bells.count() > rung, 20):
+                    self.fail("no %s for the message in #talk" % option)
+                self.assertEqual(v.close(), 0)
 
     def test_a_custom_window_keeps_its_parts_and_rows_as_a_desktop_window(self):
         v = self.launch()

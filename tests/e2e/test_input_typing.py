@@ -259,6 +259,40 @@ class TypingTest(varn_e2e.VarnTest):
             self.wait_editbox(v, STATUS, "/msg emil hello!")
             self.assertEqual(v.close(), 0)
 
+    def test_tab_completes_nicks_of_the_notify_list(self):
+        # In the Status window and in a query, a word that nothing else completes is completed
+        # from the notify list, entry after entry; past the last match Tab keeps the word (and
+        # beeps), and the Tab after it starts at the first again. The query's own partner
+        # comes first there.
+        with irc_peers.ScriptedServer() as server:
+            v = self.start(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+                self.fail("the program did not register")
+            for nick in ("foobar", "fozzy"):
+                self.assertEqual(v.cmd("/notify " + nick), 1)
+            self.assertEqual(self.value(v, "$notify(0)"), "2")
+            server.send_line(":Bobby!b@h PRIVMSG VarnTest :hello")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(1)") == "Bobby", 20):
+                self.fail("the query did not open")
+            keys = input_keys.InputKeys(v)
+            cases = [
+                # window, typed text, what the editbox holds after each Tab
+                ("Status", STATUS, "hi fo", ["hi foobar", "hi fozzy", "hi fozzy", "hi foobar"]),
+                ("Bobby", "Bobby", "hi fo", ["hi foobar", "hi fozzy"]),
+                ("Bobby", "Bobby", "hi bo", ["hi Bobby"]),
+            ]
+            for title, window, typed, expected in cases:
+                keys.focus_editbox(title)
+                keys.key("ctrl+a", "BackSpace")
+                self.wait_editbox(v, window, "")
+                keys.type(typed)
+                self.wait_editbox(v, window, typed)
+                for text in expected:
+                    keys.key("Tab")
+                    self.wait_editbox(v, window, text)
+            self.assertEqual(v.close(), 0)
+
     def test_input_event_can_swallow_a_line(self):
         v = self.start(ini={"rfiles": {"n2": "script.ini"}}, files=[
             ("script.ini", "script", ["on *:INPUT:*:{", "  if ($1 == hi) halt", "}"]),
