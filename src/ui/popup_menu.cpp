@@ -275,13 +275,13 @@ std::string parameters_of(int kind, const window_rec* rec) {
   }
 }
 
-// The nick a query menu runs with: the query's partner (the nick-list menu takes the list's
-// selection when its item runs).
+// The nick a query menu runs with: the query's or chat's partner (the nick-list menu takes
+// the list's selection when its item runs).
 void remember_nick(int kind, const window_rec* rec) {
   popup_menu_nick[0] = 0;
   if (!rec) return;
   if (kind == POPUP_QUERY && rec->type == WINDOW_QUERY)
-    str_copy(popup_menu_nick, rec->name, sizeof popup_menu_nick);
+    str_copy(popup_menu_nick, window_partner_nick(rec).c_str(), sizeof popup_menu_nick);
 }
 
 void menubar_rebuild() {
@@ -324,6 +324,18 @@ void menubar_rebuild() {
 }
 
 }  // namespace
+
+std::string window_partner_nick(const window_rec* rec) {
+  if (!rec) return std::string();
+  const char* nick = rec->name;
+  // A chat or file-server window is named after its partner: "Chat nick", "Serve nick".
+  if (rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE) {
+    if (nick[0] == '=') nick++;
+    else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;
+    else if (!_strnicmp(nick, "Serve ", 6)) nick += 6;
+  }
+  return nick;
+}
 
 bool popup_menu_scripts_name(int kind) {
   const char* name = kind_name(kind);

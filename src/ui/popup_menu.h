@@ -6,6 +6,8 @@
 #include <string>
 #include "core/line_list.h"
 
+struct window_rec;
+
 // Reads the menu-bar popup settings at start-up.
 void popup_menu_settings_load();
 
@@ -36,6 +38,8 @@ extern popup_sources_rec popup_sources;
 extern int popup_menu_kind;
 extern HWND popup_menu_window;
 extern char popup_menu_nick[91];
+// The nick a query-type window talks to: a query's name, a chat's or file server's partner.
+std::string window_partner_nick(const window_rec* rec);
 // The name of the kind of the menu being shown ($menu): "status", "channel", "query",
 // "nicklist", "menubar", a custom window's name; "" when no such menu is built.
 const char* popup_menu_kind_name();
