@@ -414,6 +414,15 @@ line_list* popup_lines_collect(int kind, const char* custom_name) {
     for (line_list* line = popup_sources.file_lines ? popup_sources.file_lines(kind) : nullptr; line;
          line = line->next)
       if (append_copy(&list, line->text)) from_file++;
+  // A custom window's lines come first from its own popup file, read for this menu only.
+  const window_rec* custom = kind == POPUP_CUSTOM && custom_name ? window_find_by_name(custom_name) : nullptr;
+  if (custom && custom->type == WINDOW_CUSTOM && custom->custom_text[0] &&
+      popup_sources.window_file_lines) {
+    line_list* own = popup_sources.window_file_lines(custom->custom_text);
+    for (line_list* line = own; line; line = line->next)
+      if (append_copy(&list, line->text)) from_file++;
+    line_list_free(own);
+  }
   if (remote_enabled()) {
     line_list* scripts = nullptr;
     int from_scripts = 0;

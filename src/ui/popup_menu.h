@@ -31,6 +31,8 @@ extern HMENU popup_menu_bar;
 struct popup_sources_rec {
   line_list* (*file_lines)(int kind);
   line_list* (*script_menu_next)(const void** cursor);
+  // A custom window's own popup file (the name /window gave), read afresh as a new list.
+  line_list* (*window_file_lines)(const char* path);
 };
 extern popup_sources_rec popup_sources;
 // The kind of the menu shown last (-1 when none is built), the window it was shown for, and
