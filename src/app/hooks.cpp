@@ -57,6 +57,7 @@
 #include "script/autovoice.h"
 #include "script/command.h"
 #include "script/identifier.h"
+#include "script/list_files.h"
 #include "script/protect.h"
 #include "script/timer.h"
 #include "script/userhost.h"
@@ -277,6 +278,9 @@ void app_hooks_install() {
 
   // The lines popups are built from (ui/popup_menu.h).
   popup_sources.file_lines = popup_file_lines;
+  popup_sources.window_file_lines = [](const char* path) {
+    return list_file_load(path, popup_file_section(POPUP_FILE_WINDOW), LIST_LOAD_SKIP_EMPTY);
+  };
   popup_sources.script_menu_next = [](const void** cursor) -> line_list* {
     auto* node = static_cast<const event_index_node*>(*cursor);
     for (node = node ? node->next : event_index_table[0]; node; node = node->next) {

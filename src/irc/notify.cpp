@@ -26,6 +26,7 @@
 #include "ui/nick_colours.h"
 #include "ui/popup_menu.h"
 #include "ui/sound.h"
+#include "ui/hotlink.h"
 #include "ui/toolbar.h"
 #include "ui/window.h"
 
@@ -134,6 +135,9 @@ void seen(notify_entry* e, const char* user_host) {
                           nullptr, nullptr);
   toolbar_update_notify_button();
   notify_window_refresh();
+  // The Notify List's switchbar button shows the sighting while another window is looked at.
+  window_rec* list = window_find_by_name(NOTIFY_WINDOW_NAME);
+  if (list && list->type == WINDOW_NOTIFY && list->hwnd) switchbar_mark_activity(list->hwnd);
   if (flags & NOTIFY_WHOIS) {
     char line[TEXT_MAX];
     snprintf(line, sizeof line, "WHOIS %s\n", nick);

@@ -9,6 +9,8 @@ struct line_list;
 // Kinds and their section headers: 0 "[mpopup]" Status, 1 "[cpopup]" channel, 2 "[qpopup]"
 // query and chat, 3 "[lpopup]" nick list, 4 "[bpopup]" menu bar, 5 "[upopup]" no window.
 constexpr int POPUP_FILE_KINDS = 6;
+// The kind whose section a custom window's own popup file is read from.
+constexpr int POPUP_FILE_WINDOW = 5;
 // The section header of a kind ("" for another number).
 const char* popup_file_section(int kind);
 

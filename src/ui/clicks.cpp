@@ -22,15 +22,6 @@ namespace {
 
 const char* const click_keys[CLICKS_COUNT] = {"status", "query", "channel", "nicklist", "notify"};
 
-// The nick of a chat or file-server window's partner, from the window's name.
-std::string chat_partner(const window_rec* rec) {
-  const char* nick = rec->name;
-  if (nick[0] == '=') nick++;
-  else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;
-  else if (!_strnicmp(nick, "Serve ", 6)) nick += 6;
-  return nick;
-}
-
 // The kind of the right-click menu at a client position of a window; -1 when the window has
 // none (the other list windows' own menus come with those windows).
 int popup_kind_at(const window_rec* rec, POINT point, bool* over_list) {
@@ -121,7 +112,7 @@ int clicks_window_dblclick(window_rec* rec, LPARAM position) {
     case WINDOW_STATUS: return clicks_run(window, CLICKS_STATUS, nullptr);
     case WINDOW_CHANNEL: return clicks_run(window, CLICKS_CHANNEL, rec->name);
     case WINDOW_QUERY: {
-      std::string nick = rec->subtype == QUERY_PRIVATE ? rec->name : chat_partner(rec);
+      std::string nick = window_partner_nick(rec);
       return clicks_run(window, CLICKS_QUERY, nick.c_str());
     }
     case WINDOW_CUSTOM:

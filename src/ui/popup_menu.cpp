@@ -275,13 +275,13 @@ std::string parameters_of(int kind, const window_rec* rec) {
   }
 }
 
-// The nick a query menu runs with: the query's partner (the nick-list menu takes the list's
-// selection when its item runs).
+// The nick a query menu runs with: the query's or chat's partner (the nick-list menu takes
+// the list's selection when its item runs).
 void remember_nick(int kind, const window_rec* rec) {
   popup_menu_nick[0] = 0;
   if (!rec) return;
   if (kind == POPUP_QUERY && rec->type == WINDOW_QUERY)
-    str_copy(popup_menu_nick, rec->name, sizeof popup_menu_nick);
+    str_copy(popup_menu_nick, window_partner_nick(rec).c_str(), sizeof popup_menu_nick);
 }
 
 void menubar_rebuild() {
@@ -324,6 +324,18 @@ void menubar_rebuild() {
 }
 
 }  // namespace
+
+std::string window_partner_nick(const window_rec* rec) {
+  if (!rec) return std::string();
+  const char* nick = rec->name;
+  // A chat or file-server window is named after its partner: "Chat nick", "Serve nick".
+  if (rec->type == WINDOW_QUERY && rec->subtype != QUERY_PRIVATE) {
+    if (nick[0] == '=') nick++;
+    else if (!_strnicmp(nick, "Chat ", 5)) nick += 5;
+    else if (!_strnicmp(nick, "Serve ", 6)) nick += 6;
+  }
+  return nick;
+}
 
 bool popup_menu_scripts_name(int kind) {
   const char* name = kind_name(kind);
@@ -402,6 +414,15 @@ line_list* popup_lines_collect(int kind, const char* custom_name) {
     for (line_list* line = popup_sources.file_lines ? popup_sources.file_lines(kind) : nullptr; line;
          line = line->next)
       if (append_copy(&list, line->text)) from_file++;
+  // A custom window's lines come first from its own popup file, read for this menu only.
+  const window_rec* custom = kind == POPUP_CUSTOM && custom_name ? window_find_by_name(custom_name) : nullptr;
+  if (custom && custom->type == WINDOW_CUSTOM && custom->custom_text[0] &&
+      popup_sources.window_file_lines) {
+    line_list* own = popup_sources.window_file_lines(custom->custom_text);
+    for (line_list* line = own; line; line = line->next)
+      if (append_copy(&list, line->text)) from_file++;
+    line_list_free(own);
+  }
   if (remote_enabled()) {
     line_list* scripts = nullptr;
     int from_scripts = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include "core/line_list.h"
 
+struct window_rec;
+
 // Reads the menu-bar popup settings at start-up.
 void popup_menu_settings_load();
 
@@ -29,6 +31,8 @@ extern HMENU popup_menu_bar;
 struct popup_sources_rec {
   line_list* (*file_lines)(int kind);
   line_list* (*script_menu_next)(const void** cursor);
+  // A custom window's own popup file (the name /window gave), read afresh as a new list.
+  line_list* (*window_file_lines)(const char* path);
 };
 extern popup_sources_rec popup_sources;
 // The kind of the menu shown last (-1 when none is built), the window it was shown for, and
@@ -36,6 +40,8 @@ extern popup_sources_rec popup_sources;
 extern int popup_menu_kind;
 extern HWND popup_menu_window;
 extern char popup_menu_nick[91];
+// The nick a query-type window talks to: a query's name, a chat's or file server's partner.
+std::string window_partner_nick(const window_rec* rec);
 // The name of the kind of the menu being shown ($menu): "status", "channel", "query",
 // "nicklist", "menubar", a custom window's name; "" when no such menu is built.
 const char* popup_menu_kind_name();

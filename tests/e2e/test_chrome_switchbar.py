@@ -89,6 +89,40 @@ class SwitchbarTest(varn_e2e.VarnTest):
             v.screenshot("clicked")
             self.assertEqual(v.close(), 0)
 
+    def test_a_notify_sighting_frames_the_minimised_notify_list(self):
+        # The Notify List has no button: a sighting marks it with the message colour's frame
+        # round the window while it is minimised.
+        ini = {"notify": {"n0": "dora"},
+               "options": {"n0": "0", "n2": "0,0", "n7": "0",
+                           "n5": "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            server.wait_for_line("ISON", 30)
+            # The Notify List opens, minimised, while dora's state is unknown.
+            self.assertEqual(v.cmd("/notify"), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith("Notify List") for c in v.info()[1]), 15))
+            # Minimised from its system menu.
+            keys = input_keys.InputKeys(v)
+            left, top, _, _ = keys.child_rect("Notify List")
+            keys.click(left + 9, top + 9)
+            keys.key("n")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$window(Notify List).state")[1] == "minimized", 10))
+
+            def icon():
+                return next(c["rect"] for c in v.info()[1] if c["title"].startswith("Notify"))
+            self.assertFalse(chrome_screen.grab("before").points(RED, icon()),
+                             "the Notify List is framed before the sighting")
+            server.send_line(":irc.test 303 VarnTest :dora")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$notify(dora).ison")[1] == "$true", 20))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: chrome_screen.grab("seen").points(RED, icon()), 10),
+                "no message colour round the Notify List: %s" % v.screenshot("unseen"))
+            self.assertEqual(v.close(), 0)
+
     def test_clicks_on_buttons_with_the_mouse(self):
         v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
         for name in ("@aa", "@bb"):

@@ -90,6 +90,39 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.close()
             self.assertEqual(0, v.close())
 
+    def test_a_chat_windows_menu_and_double_click_take_the_partners_nick(self):
+        # The query menu's items and the query double-click command run in a chat window
+        # with the partner's nick as $1, as they do in a query.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            script = os.path.join(v.folder, "menu.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("menu query {\nWhom:echo -s Whom < $+ $1- $+ >\n}\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30 * PATIENCE))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            for _ in range(8):
+                peer.send("hello varn\r\n")
+            self.wait_shown(v, "=bob", "hello varn")
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Chat bob")
+            left, top, right, _ = keys.child_rect("Chat bob")
+            x, y = (left + right) // 2, top + 60
+            mark = server.mark()
+            input_keys.xdotool("mousemove", "--sync", x, y)
+            input_keys.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+            self.assertEqual("whois bob", server.wait_for_line(
+                lambda l: l.upper().startswith("WHOIS"), 20 * PATIENCE, since=mark).lower())
+            keys.click(x, y, button=3)
+            keys.key("Down", "Return")
+            self.wait_shown(v, STATUS, "Whom <")
+            self.assertEqual([l for l in self.lines(v, STATUS) if l.startswith("Whom <")],
+                             ["Whom <bob>"])
+            peer.close()
+            self.assertEqual(0, v.close())
+
     def test_file_server_answers(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)

@@ -353,6 +353,34 @@ class MouseTest(varn_e2e.VarnTest):
             self.assertIn(message, said, command)
         self.assertEqual(v.close(), 0)
 
+    def test_a_custom_windows_popup_file_gives_its_menu_and_mouse_items(self):
+        # The popup file named by /window: its items make the window's right-click menu, its
+        # "dclick" item runs on a double-click.
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"options": {"n7": "0"}})
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "wmenu.txt"), "w", newline="\r\n") as f:
+            f.write("Greet:echo -s GREET $active\ndclick:echo -s DCLICK $1\n")
+        v.start()
+        keys = input_keys.InputKeys(v)
+        self.assertEqual(v.cmd("/window @w 0 0 400 300 wmenu.txt"), 1)
+        left, top, right, bottom = keys.child_rect("@w")
+        x, y = (left + right) // 2, (top + bottom) // 2
+
+        def said(start):
+            return [l for l in (self.value(v, "$line(Status Window,%d)" % i) for i in
+                                range(1, int(self.value(v, "$line(Status Window,0)")) + 1))
+                    if l.startswith(start)]
+        keys.click(x, y, button=3)
+        keys.key("Down", "Return")
+        if not varn_e2e.wait_until(lambda: said("GREET"), 10):
+            v.screenshot("custom-menu")
+            self.fail("the popup file's item did not run")
+        self.assertEqual(said("GREET"), ["GREET @w"])
+        self.double_click(x, y)
+        self.assertTrue(varn_e2e.wait_until(lambda: said("DCLICK"), 10), "no dclick item")
+        self.assertRegex(said("DCLICK")[0], r"^DCLICK \d+,\d+$")
+        self.assertEqual(v.close(), 0)
+
     def test_find_text_scrolls_to_the_line(self):
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server)

@@ -163,6 +163,18 @@ class OptionsDialog(varn_e2e.VarnTest):
         # The program holds them too.
         self.assertEqual(v.eval("$me")[1], "Changed")
 
+    def test_general_page_checks_carry_their_access_keys(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "General", None, "OPT_GEN_RCLICK")
+        for name, label in (("OPT_GEN_CTRLK", "Control+K pops &up color index"),
+                            ("OPT_GEN_HOTLINKS_SHIFT", "H&otlinks only when shift key is pressed"),
+                            ("OPT_GEN_RCLICK", "Right-click in listbox s&elects line")):
+            self.assertEqual(self.dialog(v, "gettext", ID[name])[0], label)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_flood_page_keeps_its_values_within_their_bounds(self):
         v = self.start()
         self.open_by_menu(v)
