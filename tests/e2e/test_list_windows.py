@@ -1,7 +1,7 @@
 """The list windows end to end, driven as a user and a server do: the Links List with replies
 of any shape, the channel modes dialog opened from the channel's window menu, the Channels
 Folder from the Tools menu and on connect, the Channels List's replies and its menu, the
-notify list's menu, and the menus a right click on the toolbar shows."""
+notify list's menu, the menus a right click on the toolbar shows and its DCC Options button."""
 import os
 import shutil
 import socket
@@ -23,6 +23,7 @@ BOOK = "Varn Address Book"
 # The toolbar's buttons with a menu, by their left edge's distance from the Connect
 # button's: the Channels Folder, Finger, DCC Send and DCC Chat.
 TOOLBAR_FOLDER, TOOLBAR_FINGER, TOOLBAR_DCC_SEND, TOOLBAR_DCC_CHAT = 64, 200, 304, 328
+TOOLBAR_DCC_OPTIONS = 352
 CONNECT_PICTURE = (0, 140, 0)
 
 
@@ -769,6 +770,25 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(asked[0].startswith(b"someone"), asked)
             self.assertNotEqual(nick, "")
             self.assertEqual(v.close(), 0)
+
+    def test_toolbar_dcc_options_button_opens_the_dcc_page(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini_with())
+        self.addCleanup(v.kill)
+        v.start()
+        keys = input_keys.InputKeys(v)
+        x, y = self.connect_button(v)
+        keys.focus_editbox("Status")
+        keys.click(x + TOOLBAR_DCC_OPTIONS, y)
+        self.dialog(v, "Varn Options", "wait")
+        # The DCC row is the selected one (the first line) and its page is shown (its
+        # first control, 525).
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "Varn Options", "listtext", 104).split("\n")[0] == "DCC", 15),
+            self.dialog(v, "Varn Options", "listtext", 104))
+        self.assertEqual(self.dialog(v, "Varn Options", "visible", 525), "1")
+        self.dialog(v, "Varn Options", "click", 2)
+        self.dialog(v, "Varn Options", "gone")
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":
