@@ -1,7 +1,8 @@
 """The list windows end to end, driven as a user and a server do: the Links List with replies
 of any shape, the channel modes dialog opened from the channel's window menu, the Channels
 Folder from the Tools menu and on connect, the Channels List's replies and its menu, the
-notify list's menu, the menus a right click on the toolbar shows and its DCC Options button."""
+notify list's menu, the menus a right click on the toolbar shows (on a button, or on the bar:
+its pictures) and its DCC Options button."""
 import os
 import shutil
 import socket
@@ -24,6 +25,8 @@ BOOK = "Varn Address Book"
 # button's: the Channels Folder, Finger, DCC Send and DCC Chat.
 TOOLBAR_FOLDER, TOOLBAR_FINGER, TOOLBAR_DCC_SEND, TOOLBAR_DCC_CHAT = 64, 200, 304, 328
 TOOLBAR_DCC_OPTIONS = 352
+TOOLBAR_EMPTY = 700         # a point of the bar right of its last button
+FILE_NAME = 0x47c           # the file dialog's file name field
 CONNECT_PICTURE = (0, 140, 0)
 
 
@@ -788,6 +791,49 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(self.dialog(v, "Varn Options", "visible", 525), "1")
         self.dialog(v, "Varn Options", "click", 2)
         self.dialog(v, "Varn Options", "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_toolbar_picture_menu_sets_the_pictures_of_the_bar_and_its_buttons(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini_with())
+        self.addCleanup(v.kill)
+        red, blue = (250, 0, 0), (0, 0, 250)
+        chrome_screen.write_bmp(os.path.join(v.folder, "bar.bmp"), 8, 8, lambda x, y: red)
+        chrome_screen.write_bmp(os.path.join(v.folder, "buttons.bmp"), 8, 8, lambda x, y: blue)
+        v.start()
+        keys = input_keys.InputKeys(v)
+        x, y = self.connect_button(v)
+        left, top, right, _ = chrome_screen.frame_geometry(v)
+        bar = (left, y - 8, right, y + 8)
+
+        def stored(key):
+            return varn_e2e.read_ini(v.ini).get("background", key, fallback="")
+
+        def shown(colour):
+            return len(chrome_screen.grab("toolbar").points(colour, bar, 8))
+        rows = [
+            # the item's key, the dialog it asks in, the file, the key written, its colour
+            ("b", "Varn Select Buttons", "buttons.bmp", "toolbuttons", blue),
+            ("s", "Varn Select Background", "bar.bmp", "toolbar", red),
+        ]
+        for key, title, name, written, colour in rows:
+            keys.focus_editbox("Status")
+            keys.click(x + TOOLBAR_EMPTY, y, button=3)
+            keys.key(key)
+            self.dialog(v, title, "wait")
+            self.dialog(v, title, "settext", FILE_NAME, name)
+            self.dialog(v, title, "click", 1)
+            self.dialog(v, title, "gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: stored(written) == name, 15),
+                            stored(written))
+            self.assertTrue(varn_e2e.wait_until(lambda: shown(colour) > 100, 15), title)
+        # None takes the bar's picture away; the buttons keep theirs.
+        keys.focus_editbox("Status")
+        keys.click(x + TOOLBAR_EMPTY, y, button=3)
+        keys.key("n")
+        self.assertTrue(varn_e2e.wait_until(lambda: stored("toolbar") == "", 15))
+        self.assertTrue(varn_e2e.wait_until(lambda: shown(red) == 0, 15))
+        self.assertEqual(stored("toolbuttons"), "buttons.bmp")
+        self.assertGreater(shown(blue), 100)
         self.assertEqual(v.close(), 0)
 
 
