@@ -106,7 +106,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(v.alive())
             self.assertEqual(v.close(), 0)
 
-    def test_links_window_menu_switches_to_text_and_back(self):
+    def test_links_window_menu_switches_to_text_and_back_and_the_desktop_keeps_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
             nick = self.connected(server, v)
@@ -131,6 +131,22 @@ class ListWindowsTest(varn_e2e.VarnTest):
                 keys.key("Down", "Down", "Down", "Return")
                 self.assertTrue(varn_e2e.wait_until(lambda: shown_as_list() == as_list, 20),
                                 "shown as a list: %s" % (not as_list))
+            # Shown as text again and moved to the desktop by the "&Desktop" entry of its
+            # system menu (a click on its icon, then its letter), it still shows the text.
+            keys.focus_editbox("Status")
+            left, top, right, bottom = keys.child_rect("Links List")
+            keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+            keys.key("Down", "Down", "Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: not shown_as_list(), 20))
+            keys.click(left + 9, top + 9)
+            keys.key("d")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: not any(c["title"].startswith("Links List") for c in v.info()[1]), 20),
+                "still a child window")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.ctl("rect", "Links List", "1061")
+                                                .returncode == 0, 20))
+            self.assertFalse(shown_as_list(), "shown in its list box on the desktop")
+            self.assertEqual(v.eval("$line(Links List,0)")[1], "2")
             self.assertEqual(v.close(), 0)
 
     # ---- the channel modes dialog
