@@ -33,6 +33,7 @@
 #include "ui/lock.h"
 #include "ui/marker.h"
 #include "ui/msgflash.h"
+#include "ui/options.h"
 #include "ui/pictures.h"
 #include "ui/popup_menu.h"
 #include "ui/sound.h"
@@ -221,6 +222,8 @@ int frame_post_key_command(int id) {
     finger_cancel();
     return 1;
   }
+  // The DCC Options button opens the Options dialog on its DCC page.
+  if (id == 224 && !options_dialog_is_open()) options_open_page("dcc");
   LPARAM lParam = 0;
   int command = frame_toolbar_command(id, &lParam);
   if (command) PostMessageA(main_window, WM_COMMAND, command, lParam);

@@ -32,6 +32,7 @@
 #include "irc/finger.h"
 #include "irc/ial.h"
 #include "irc/ignore.h"
+#include "irc/links.h"
 #include "irc/messages.h"
 #include "irc/notify.h"
 #include "irc/parser.h"
@@ -220,6 +221,11 @@ void app_hooks_install() {
   window_kinds[WINDOW_FINGER].closing = [](HWND, window_rec*) {
     finger_close("");
     return 1;
+  };
+  // The Links List made again (on the desktop or back in the frame) keeps the display of
+  // its tree: as text or in its list box.
+  window_kinds[WINDOW_LINKS].moved = [](HWND, HWND to) {
+    links_display_apply(window_find_by_hwnd(to), 0);
   };
   window_kind_rec& custom = window_kinds[WINDOW_CUSTOM];
   custom.created = custom_window_setup;

@@ -11,6 +11,7 @@
 #include "core/wildcard.h"
 #include "core/window_rec.h"
 #include "dcc/chat.h"
+#include "dcc/send.h"
 #include "irc/server_features.h"
 #include "script/command.h"
 #include "ui/clicks.h"
@@ -116,6 +117,14 @@ void dragdrop_on_drop(HWND window, HDROP drop) {
     const char* name = path;
     for (const char* p = path; *p; p++)
       if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    if (nick.empty()) {
+      // Dropped where no nick is meant (the Status window, a channel away from its nick
+      // list): the rules have no $1 to give, so the file goes to the DCC Send dialog, which
+      // asks for the nick.
+      dcc_send_start("", path, 0, 0, 0);
+      if (!IsWindow(window)) break;
+      continue;
+    }
     const char* command = dragdrop_find_command(name, shift);
     if (!command || !*command) continue;
     // The nick and the path as the command's $1 and $2-.

@@ -17,5 +17,6 @@ void dragdrop_save();
 // when none does.
 const char* dragdrop_find_command(const char* file, int shift);
 // WM_DROPFILES of an MDI child window: runs each dropped file's command with the nick the
-// file was dropped on as $1 and the file as $2-, then releases the drop.
+// file was dropped on as $1 and the file as $2-, then releases the drop. Where no nick is
+// meant (the Status window) each file goes to the DCC Send dialog, which asks for the nick.
 void dragdrop_on_drop(HWND window, HDROP drop);

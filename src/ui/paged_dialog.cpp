@@ -80,6 +80,8 @@ void update_scroll(HWND dialog, paged_state* s) {
   }
 }
 
+int is_category(const options_page_rec& row);
+
 LRESULT CALLBACK list_subclass(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND dialog = GetParent(list);
   paged_state* s = state_of(dialog);
@@ -90,6 +92,17 @@ LRESULT CALLBACK list_subclass(HWND list, UINT message, WPARAM wParam, LPARAM lP
     // A category opened or closed by the click has been selected where its row now is: the
     // rows moved, so the list must not select whatever came under the pointer.
     if (paged_dialog_mouse(dialog, message, p)) return 0;
+  }
+  if (message == WM_GETDLGCODE && s && wParam == VK_RETURN) {
+    // Enter on a category row opens or closes it (paged_dialog_key): the list takes the key
+    // there, so that the dialog does not press its default button.
+    LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    int index = row == LB_ERR ? -1 : paged_dialog_row_index(dialog, static_cast<int>(row));
+    LRESULT code = old ? CallWindowProcA(old, list, message, wParam, lParam)
+                       : DefWindowProcA(list, message, wParam, lParam);
+    if (index >= 0 && index < s->count && is_category(s->table[index]))
+      code |= DLGC_WANTMESSAGE;
+    return code;
   }
   return old ? CallWindowProcA(old, list, message, wParam, lParam)
              : DefWindowProcA(list, message, wParam, lParam);
@@ -380,7 +393,7 @@ int paged_dialog_key(HWND dialog, int key) {
   return -2;
 }
 
-int paged_dialog_char(HWND, int ch) { return ch == ' ' ? -2 : -1; }
+int paged_dialog_char(HWND, int ch) { return ch == ' ' || ch == '\r' ? -2 : -1; }
 
 int paged_dialog_focus_check(HWND dialog) {
   paged_state* s = state_of(dialog);

@@ -72,9 +72,9 @@ void paged_dialog_set_page(HWND list, int index);
 // category (whose row it then selected), paged_dialog_key the WM_VKEYTOITEM result.
 int paged_dialog_mouse(HWND dialog, UINT message, POINT point);
 int paged_dialog_key(HWND dialog, int key);
-// The WM_CHARTOITEM result for a character typed in the list: -2 for a blank (its key went
-// to paged_dialog_key), else -1, so that the list moves to the row that begins with it. A
-// dialog procedure that left the message unanswered would send the list to row 0.
+// The WM_CHARTOITEM result for a character typed in the list: -2 for a blank or Enter (its
+// key went to paged_dialog_key), else -1, so that the list moves to the row that begins with
+// it. A dialog procedure that left the message unanswered would send the list to row 0.
 int paged_dialog_char(HWND dialog, int ch);
 // After the dialog was activated: a list whose selection left the shown page's row gets it
 // back, with the caret and the focus (1; the dialog then keeps the focus where it is put).

@@ -13,6 +13,7 @@
 #include "core/util.h"
 #include "ui/background.h"
 #include "ui/colours.h"
+#include "ui/file_dialog.h"
 #include "ui/list_windows.h"
 #include "ui/pictures.h"
 #include "ui/url_list.h"
@@ -227,6 +228,46 @@ LRESULT CALLBACK tip_wndproc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return MA_NOACTIVATE;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The menu of the bar's pictures: "&Select..." a picture for the bar, "&None" for none, and
+// "&Buttons..." a picture for the buttons; each picture is chosen in the picture dialog from
+// the program folder's bitmaps.
+enum { PICTURE_SELECT = 1, PICTURE_NONE = 2, PICTURE_BUTTONS = 3 };
+constexpr int STR_PICTURE_SELECT = 3837;        // "&Select..."
+constexpr int STR_PICTURE_NONE = 3838;          // "&None"
+constexpr int STR_PICTURE_BUTTONS = 3846;       // "&Buttons..."
+constexpr int STR_SELECT_BUTTONS = 3855;        // "Varn Select Buttons"
+constexpr int STR_SELECT_BACKGROUND = 3856;     // "Varn Select Background"
+
+void picture_choose(int bar, int title_id) {
+  char title[TEXT_MAX], initial[MAX_PATH];
+  string_table_get(title_id, title);
+  snprintf(initial, sizeof initial, "%s*.bmp", program_folder);
+  if (!file_dialog_open(main_window, FILE_DIALOG_PICTURE, title, 0, initial)) return;
+  if (!bar_background_set(bar, file_dialog_path)) sound_beep(0);
+}
+
+void picture_menu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  char text[TEXT_MAX];
+  AppendMenuA(menu, MF_STRING, PICTURE_SELECT, string_table_get(STR_PICTURE_SELECT, text));
+  AppendMenuA(menu, MF_STRING, PICTURE_NONE, string_table_get(STR_PICTURE_NONE, text));
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, PICTURE_BUTTONS, string_table_get(STR_PICTURE_BUTTONS, text));
+  if (main_window && GetForegroundWindow() != main_window) SetForegroundWindow(main_window);
+  POINT point;
+  GetCursorPos(&point);
+  int item = static_cast<int>(TrackPopupMenu(
+      menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      point.x, point.y, 0, main_window, nullptr));
+  DestroyMenu(menu);
+  switch (item) {
+    case PICTURE_SELECT: picture_choose(BAR_TOOLBAR, STR_SELECT_BACKGROUND); break;
+    case PICTURE_NONE: bar_background_clear(BAR_TOOLBAR); break;
+    case PICTURE_BUTTONS: picture_choose(BAR_TOOLBUTTONS, STR_SELECT_BUTTONS); break;
+  }
 }
 
 }  // namespace
@@ -448,11 +489,14 @@ LRESULT CALLBACK toolbar_wndproc(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     }
     case WM_RBUTTONUP: {
-      // A right click on some buttons shows the menu of what they open.
+      // A right click on some buttons shows the menu of what they open; anywhere else on
+      // the bar, the menu of the bar's pictures.
       int kind = list_window_toolbar_menu_kind(toolbar_hit_test(point));
-      if (kind < 0) break;
       info_tip_hide();
-      list_window_menu_show(status_window, kind);
+      if (kind < 0)
+        picture_menu();
+      else
+        list_window_menu_show(status_window, kind);
       return 0;
     }
     case WM_TIMER:

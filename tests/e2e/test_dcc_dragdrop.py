@@ -1,7 +1,8 @@
 """Files dropped onto the running program from another X client (the drag-and-drop protocol
 of X, as a file manager speaks it): on a nick of a channel's nick list and on a query window,
 with and without Shift held at the drop; each runs the command of the first matching rule of
-its list with the nick as $1 and the file as $2-."""
+its list with the nick as $1 and the file as $2-; where no nick is meant (the Status window)
+the DCC Send dialog asks for it."""
 import os
 import sys
 
@@ -16,6 +17,8 @@ STATUS = dcc_peers.STATUS
 wine_path = dcc_peers.wine_path
 NICKLIST = 1061
 CHANNEL = "#drop"
+SEND = "Varn DCC Send"                   # the DCC Send dialog and two of its controls
+SEND_NICK, FILE_NAME = 152, 0x47c
 RULES = {"n0": "*.wav:/echo -s plain $1 $2-", "n1": "*.*:/echo -s other $1 $2-",
          "s0": "*.*:/echo -s shift $1 $2-"}
 
@@ -28,6 +31,11 @@ class DropTest(dcc_peers.ScriptedDccTest):
             if c["title"].startswith(start):
                 return c
         self.fail("no window %r" % start)
+
+    def dialog(self, v, title, *args):
+        r = v.ctl("dialog", title, *args)
+        self.assertEqual(r.returncode, 0, "%s %s: %s" % (title, args, r.stderr))
+        return r.stdout.replace("\r", "").split("\n")[0]
 
     @staticmethod
     def tiled(v):
@@ -158,6 +166,32 @@ class DropTest(dcc_peers.ScriptedDccTest):
                                             30, since=mark)
                 text = line.text if hasattr(line, "text") else line
                 self.assertTrue(text.startswith(sent), (text, sent))
+            self.assertEqual(0, v.close())
+
+    def test_file_dropped_on_the_status_window_asks_for_the_nick(self):
+        # The Status window names no nick: the dropped file comes up in the DCC Send dialog,
+        # chosen, with the nick left for the user to give; Send sends it to that nick.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            note = os.path.join(v.folder, "a note.txt")
+            with open(note, "wb") as f:
+                f.write(b"x" * 100)
+            status = self.child(v, "Status")["rect"]
+            source = xdnd_source.XdndSource()
+            self.addCleanup(source.close)
+            mark = server.mark()
+            self.assertTrue(source.drop([note], (status[0] + status[2]) // 2,
+                                        (status[1] + status[3]) // 2))
+            self.dialog(v, SEND, "wait")
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_NICK), "")
+            self.assertEqual(self.dialog(v, SEND, "gettext", FILE_NAME), "a note.txt")
+            self.dialog(v, SEND, "settext", SEND_NICK, "bob")
+            self.dialog(v, SEND, "click", 1)
+            self.dialog(v, SEND, "gone")
+            line = server.wait_for_line(lambda l: "\x01DCC SEND" in l, 30, since=mark)
+            text = line.text if hasattr(line, "text") else line
+            self.assertTrue(text.startswith('PRIVMSG bob :\x01DCC SEND "a note.txt" 2130706433 '),
+                            text)
             self.assertEqual(0, v.close())
 
 

@@ -1,7 +1,8 @@
 """The list windows end to end, driven as a user and a server do: the Links List with replies
 of any shape, the channel modes dialog opened from the channel's window menu, the Channels
 Folder from the Tools menu and on connect, the Channels List's replies and its menu, the
-notify list's menu, and the menus a right click on the toolbar shows."""
+notify list's menu, the menus a right click on the toolbar shows (on a button, or on the bar:
+its pictures) and its DCC Options button."""
 import os
 import shutil
 import socket
@@ -23,6 +24,9 @@ BOOK = "Varn Address Book"
 # The toolbar's buttons with a menu, by their left edge's distance from the Connect
 # button's: the Channels Folder, Finger, DCC Send and DCC Chat.
 TOOLBAR_FOLDER, TOOLBAR_FINGER, TOOLBAR_DCC_SEND, TOOLBAR_DCC_CHAT = 64, 200, 304, 328
+TOOLBAR_DCC_OPTIONS = 352
+TOOLBAR_EMPTY = 700         # a point of the bar right of its last button
+FILE_NAME = 0x47c           # the file dialog's file name field
 CONNECT_PICTURE = (0, 140, 0)
 
 
@@ -102,7 +106,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(v.alive())
             self.assertEqual(v.close(), 0)
 
-    def test_links_window_menu_switches_to_text_and_back(self):
+    def test_links_window_menu_switches_to_text_and_back_and_the_desktop_keeps_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
             nick = self.connected(server, v)
@@ -127,6 +131,22 @@ class ListWindowsTest(varn_e2e.VarnTest):
                 keys.key("Down", "Down", "Down", "Return")
                 self.assertTrue(varn_e2e.wait_until(lambda: shown_as_list() == as_list, 20),
                                 "shown as a list: %s" % (not as_list))
+            # Shown as text again and moved to the desktop by the "&Desktop" entry of its
+            # system menu (a click on its icon, then its letter), it still shows the text.
+            keys.focus_editbox("Status")
+            left, top, right, bottom = keys.child_rect("Links List")
+            keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+            keys.key("Down", "Down", "Down", "Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: not shown_as_list(), 20))
+            keys.click(left + 9, top + 9)
+            keys.key("d")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: not any(c["title"].startswith("Links List") for c in v.info()[1]), 20),
+                "still a child window")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.ctl("rect", "Links List", "1061")
+                                                .returncode == 0, 20))
+            self.assertFalse(shown_as_list(), "shown in its list box on the desktop")
+            self.assertEqual(v.eval("$line(Links List,0)")[1], "2")
             self.assertEqual(v.close(), 0)
 
     # ---- the channel modes dialog
@@ -769,6 +789,68 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(asked[0].startswith(b"someone"), asked)
             self.assertNotEqual(nick, "")
             self.assertEqual(v.close(), 0)
+
+    def test_toolbar_dcc_options_button_opens_the_dcc_page(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini_with())
+        self.addCleanup(v.kill)
+        v.start()
+        keys = input_keys.InputKeys(v)
+        x, y = self.connect_button(v)
+        keys.focus_editbox("Status")
+        keys.click(x + TOOLBAR_DCC_OPTIONS, y)
+        self.dialog(v, "Varn Options", "wait")
+        # The DCC row is the selected one (the first line) and its page is shown (its
+        # first control, 525).
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "Varn Options", "listtext", 104).split("\n")[0] == "DCC", 15),
+            self.dialog(v, "Varn Options", "listtext", 104))
+        self.assertEqual(self.dialog(v, "Varn Options", "visible", 525), "1")
+        self.dialog(v, "Varn Options", "click", 2)
+        self.dialog(v, "Varn Options", "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_toolbar_picture_menu_sets_the_pictures_of_the_bar_and_its_buttons(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini_with())
+        self.addCleanup(v.kill)
+        red, blue = (250, 0, 0), (0, 0, 250)
+        chrome_screen.write_bmp(os.path.join(v.folder, "bar.bmp"), 8, 8, lambda x, y: red)
+        chrome_screen.write_bmp(os.path.join(v.folder, "buttons.bmp"), 8, 8, lambda x, y: blue)
+        v.start()
+        keys = input_keys.InputKeys(v)
+        x, y = self.connect_button(v)
+        left, top, right, _ = chrome_screen.frame_geometry(v)
+        bar = (left, y - 8, right, y + 8)
+
+        def stored(key):
+            return varn_e2e.read_ini(v.ini).get("background", key, fallback="")
+
+        def shown(colour):
+            return len(chrome_screen.grab("toolbar").points(colour, bar, 8))
+        rows = [
+            # the item's key, the dialog it asks in, the file, the key written, its colour
+            ("b", "Varn Select Buttons", "buttons.bmp", "toolbuttons", blue),
+            ("s", "Varn Select Background", "bar.bmp", "toolbar", red),
+        ]
+        for key, title, name, written, colour in rows:
+            keys.focus_editbox("Status")
+            keys.click(x + TOOLBAR_EMPTY, y, button=3)
+            keys.key(key)
+            self.dialog(v, title, "wait")
+            self.dialog(v, title, "settext", FILE_NAME, name)
+            self.dialog(v, title, "click", 1)
+            self.dialog(v, title, "gone")
+            self.assertTrue(varn_e2e.wait_until(lambda: stored(written) == name, 15),
+                            stored(written))
+            self.assertTrue(varn_e2e.wait_until(lambda: shown(colour) > 100, 15), title)
+        # None takes the bar's picture away; the buttons keep theirs.
+        keys.focus_editbox("Status")
+        keys.click(x + TOOLBAR_EMPTY, y, button=3)
+        keys.key("n")
+        self.assertTrue(varn_e2e.wait_until(lambda: stored("toolbar") == "", 15))
+        self.assertTrue(varn_e2e.wait_until(lambda: shown(red) == 0, 15))
+        self.assertEqual(stored("toolbuttons"), "buttons.bmp")
+        self.assertGreater(shown(blue), 100)
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":

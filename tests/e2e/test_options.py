@@ -478,7 +478,7 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(0, v.close())
 
-    def test_space_and_letters_in_the_category_list(self):
+    def test_space_enter_and_letters_in_the_category_list(self):
         v = self.start()
         keys = input_keys.InputKeys(v)
         keys.focus_editbox("Status")
@@ -499,6 +499,11 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.assertTrue(rows_now("Sounds", rows), self.rows(v))
         keys.key("space")
         self.assertTrue(rows_now("Sounds", opened), self.rows(v))
+        self.assertTrue(self.visible(v, "OPT_SND_BEEP_CHANNEL"))
+        # So does Enter: on a category row it is not the dialog's OK.
+        for shown in (rows, opened):
+            keys.key("Return")
+            self.assertTrue(rows_now("Sounds", shown), self.rows(v))
         self.assertTrue(self.visible(v, "OPT_SND_BEEP_CHANNEL"))
         # A letter goes to the next row that begins with it, and shows its page.
         keys.key("d")
