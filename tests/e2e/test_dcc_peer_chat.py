@@ -138,6 +138,11 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
                 peer.send(typed + "\n")
                 got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20 * PATIENCE)
                 self.assertEqual(answer, got, typed)
+            # The session window shows the whole current folder after each prompt, without
+            # a backslash at its end.
+            shown = [l for l in self.lines(v, "Serve bob") if l.startswith("[")]
+            self.assertEqual("[%s]" % wine_path(os.path.join(home, "sub")), shown[2], shown)
+            self.assertEqual("[%s]" % wine_path(home), shown[-1], shown)
             # The get started a send of the file in the current folder.
             line = self.sent_ctcp(server, "DCC SEND a.txt")
             self.assertRegex(line, r"PRIVMSG bob :\x01DCC SEND a.txt 2130706433 \d+ 49\x01$")
