@@ -129,6 +129,32 @@ class TransferWindowTest(dcc_peers.ScriptedDccTest):
             self.assertEqual("Transfer complete", self.history(v, title)[-1])
             self.assertEqual(0, v.close())
 
+    def test_a_file_server_send_that_timed_out_offers_resend(self):
+        # A send the file server started times out quietly in its window (the windows of
+        # finished sends stay open): the window then shows it finished.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={6: 10})   # the transfer time-out, in seconds
+            home = os.path.join(v.folder, "served")
+            os.makedirs(home)
+            with open(os.path.join(home, "a.txt"), "wb") as f:
+                f.write(data_of(3000))
+            self.cmd(v, "/fserve bob 1 %s" % wine_path(home))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            peer = dcc_peers.ChatPeer()
+            peer.connect(int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1)))
+            peer.wait_lines(0, lambda l: l == "[\\]", WAIT)
+            peer.send("get a.txt\n")
+            self.sent_ctcp(server, "DCC SEND a.txt ")
+            # Nobody takes the offer.
+            title = "Send bob a.txt"
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(t.endswith(title) for t in self.titles(v)) and
+                self.history(v, [t for t in self.titles(v) if t.endswith(title)][0])[-1] ==
+                "Transfer timed out", 60), self.titles(v))
+            self.assertIn(title, self.titles(v))
+            self.assertEqual(["Resend", "Close"], self.buttons(v, title))
+            self.assertEqual(0, v.close())
+
 
 if __name__ == "__main__":
     varn_e2e.main()
