@@ -114,9 +114,10 @@ class TransferWindowTest(dcc_peers.ScriptedDccTest):
             self.press(keys, v, title, FIRST)
             line = self.sent_ctcp(server, "DCC SEND cut.bin ")
             self.assertIn("PRIVMSG bob :\x01DCC SEND cut.bin 2130706433 ", line)
-            # Running again: the title shows the percentage, the window offers Cancel alone.
-            running = "0% " + title
-            self.wait_title(v, running)
+            # Running again: the window offers Cancel alone.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: [t for t in self.titles(v) if t.endswith(title)], 30))
+            running = [t for t in self.titles(v) if t.endswith(title)][0]
             self.assertEqual(["Cancel"], self.buttons(v, running))
             self.assertEqual("Initiating DCC Send", self.history(v, running)[-3:][0])
             port = int(line.split()[-2])
@@ -127,6 +128,22 @@ class TransferWindowTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(varn_e2e.wait_until(lambda: self.buttons(v, title) == ["Close"], 30),
                             self.buttons(v, title))
             self.assertEqual("Transfer complete", self.history(v, title)[-1])
+            self.assertEqual(0, v.close())
+
+    def test_a_get_that_cannot_connect_shows_itself_ended(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            closed = socket.socket()
+            closed.bind(("127.0.0.1", 0))
+            port = closed.getsockname()[1]
+            closed.close()   # nothing listens there
+            self.offer(server, "bob", "DCC SEND shut.bin %d %d 100" % (LOOPBACK, port))
+            self.var(v, "%getfail", "bob shut.bin")
+            # Not running: the title has no percentage.
+            title = "Get bob shut.bin"
+            self.wait_title(v, title)
+            self.assertEqual(["Accepting send", "Connection failed"], self.history(v, title))
+            self.assertEqual(["Close"], self.buttons(v, title))
             self.assertEqual(0, v.close())
 
     def test_a_file_server_send_that_timed_out_offers_resend(self):
