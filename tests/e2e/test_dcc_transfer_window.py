@@ -1,6 +1,6 @@
 """The transfer window of a send or a get, driven as a user sees it: its fields, the status
 history, the buttons a finished transfer offers (Open, Open Folder, Resend, Close) and what
-they do, against scripted DCC peers on 127.0.0.1."""
+they do, against scripted DCC peers on 127.0.0.1; and the offer a send makes of its file."""
 import os
 import re
 import socket
@@ -128,6 +128,28 @@ class TransferWindowTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(varn_e2e.wait_until(lambda: self.buttons(v, title) == ["Close"], 30),
                             self.buttons(v, title))
             self.assertEqual("Transfer complete", self.history(v, title)[-1])
+            # Close closes the window, and the send goes with it.
+            self.assertEqual("1", v.eval("$send(0)")[1])
+            self.press(keys, v, title, THIRD)
+            self.assertTrue(varn_e2e.wait_until(lambda: title not in self.titles(v), 30))
+            self.assertEqual("0", v.eval("$send(0)")[1])
+            self.assertEqual(0, v.close())
+
+    def test_fill_spaces_offers_a_name_without_blanks(self):
+        # With Fill Spaces on, the offer writes the blanks of the name as "_", unquoted; the
+        # notice before it names the file as it is.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={1: 1})
+            path = os.path.join(v.folder, "two blanks here.bin")
+            with open(path, "wb") as f:
+                f.write(data_of(700))
+            mark = server.mark()
+            self.cmd(v, '/dcc send bob "%s"' % wine_path(path))
+            line = self.sent_ctcp(server, "DCC SEND ")
+            self.assertRegex(line, r"^PRIVMSG bob :\x01DCC SEND two_blanks_here.bin 2130706433 "
+                                   r"\d+ 700\x01$")
+            self.assertIn("NOTICE bob :DCC Send two blanks here.bin (127.0.0.1)",
+                          [l.text if hasattr(l, "text") else l for l in server.lines()[mark:]])
             self.assertEqual(0, v.close())
 
     def test_a_get_that_cannot_connect_shows_itself_ended(self):
