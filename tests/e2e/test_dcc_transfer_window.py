@@ -112,7 +112,7 @@ class TransferWindowTest(dcc_peers.ScriptedDccTest):
             # Resend offers the file again under a new port.
             mark = server.mark()
             self.press(keys, v, title, FIRST)
-            line = self.sent_ctcp(server, "DCC SEND cut.bin ")
+            line = server.wait_for_line(lambda l: "\x01DCC SEND cut.bin " in l, WAIT, mark)
             self.assertIn("PRIVMSG bob :\x01DCC SEND cut.bin 2130706433 ", line)
             # Running again: the window offers Cancel alone.
             self.assertTrue(varn_e2e.wait_until(
