@@ -962,7 +962,6 @@ void send_fail_report(dcc_send_rec* rec, const char* text, const char* report) {
   } else if (rec->window) {
     dcc_window_status(rec->window, text);
   }
-  update_title(rec);   // no longer running: no percentage
   if (rec->window) dcc_window_buttons(rec->window);
   refresh(rec);
 }
