@@ -67,11 +67,13 @@ int open_window(dcc_chat_rec* rec, int minimised) {
     if (other && other->state != DCC_CHAT_CLOSED) return 0;
     if (other) dcc_chat_free(other);
     rec->window = existing->hwnd;
+    // The start of the new chat, framed by blank lines (a line of one blank: an empty text
+    // prints nothing).
     char line[TEXT_MAX];
-    window_print(rec->window, "", colour_info);
+    window_print(rec->window, " ", colour_info);
     snprintf(line, sizeof line, "Start of %s buffer", name);
     window_print(rec->window, line, colour_info);
-    window_print(rec->window, "", colour_info);
+    window_print(rec->window, " ", colour_info);
     return 1;
   }
   rec->window = window_create(name, WINDOW_QUERY, rec->serve ? QUERY_FSERV : QUERY_CHAT, 0);

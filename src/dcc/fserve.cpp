@@ -375,7 +375,12 @@ void fserve_output(dcc_chat_rec* rec) {
         fserve_relative(rec, relative, sizeof relative);
         snprintf(line, sizeof line, "[%s]\n", relative);
         if (!fserve_send_line(rec, line)) return;
-        snprintf(line, sizeof line, "[%s]", rec->current);
+        // The folder without its closing backslash, which only a bare drive keeps.
+        std::string folder = rec->current;
+        if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
+          folder.pop_back();
+        if (!folder.empty() && folder.back() == ':') folder += '\\';
+        snprintf(line, sizeof line, "[%s]", folder.c_str());
         if (rec->window) window_print(rec->window, line, colour_info);
         rec->out_stage = STAGE_IDLE;
         break;

@@ -933,6 +933,7 @@ void get_fail_report(dcc_get_rec* rec, const char* text, const char* report) {
   } else {
     status(rec, text);
   }
+  update_title(rec);   // no longer running: no percentage
   if (rec->window) dcc_window_buttons(rec->window);
   refresh(rec);
 }

@@ -1010,7 +1010,13 @@ void dcc_send_timeout_tick() {
     r->finished = 1;
     r->ended = now;
     if (r->remote_owner && !dcc_settings.close_send) {
-      if (r->window) dcc_window_status(r->window, text_of(STR_DCC_TIMED_OUT_STATUS));
+      if (r->window) {
+        dcc_window_status(r->window, text_of(STR_DCC_TIMED_OUT_STATUS));
+        // Its window stays open as a finished send's: Resend and Close.
+        dcc_window_title(r->window);
+        dcc_window_buttons(r->window);
+        dcc_window_refresh(r->window);
+      }
       continue;
     }
     event_alarm(EVENT_SOUND_ID_DCCFAIL);

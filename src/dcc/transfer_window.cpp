@@ -276,11 +276,15 @@ void dcc_window_progress_texts(const dcc_progress_state* state, char* done_line,
   char done[40], total[40], rate[40];
   dcc_size_short(state->done, done, sizeof done);
   if (state->finished && state->complete) {
-    dcc_size_short(state->size, total, sizeof total);
+    // A get of unknown size is whole with what came before the sender closed.
+    dcc_size_short(state->size ? state->size : state->done, total, sizeof total);
     snprintf(done_line, size, "%s %s in %s", what, total,
              duration_text(static_cast<long double>(state->elapsed > 0 ? state->elapsed : 1)));
+  } else if (!state->size) {
+    // Of an unknown size there is no percentage, only the bytes (as in the title).
+    snprintf(done_line, size, "%s %s", what, done);
   } else {
-    unsigned long percent = state->size ? static_cast<unsigned long>(state->done * 100ull / state->size) : 0;
+    unsigned long percent = static_cast<unsigned long>(state->done * 100ull / state->size);
     snprintf(done_line, size, "%s %s (%lu%%)", what, done, percent);
   }
   // A finished transfer shows the rate of the whole transfer, one that runs its last sample.

@@ -112,6 +112,12 @@ TEST(TransferProgressTexts, RunningAndFinished) {
        "Time left: n/a", "Rate: 10.00MB/Sec"},
       {{0, 0, 1, 1, 6731857, 6731857, 6731857, 0, 1}, "Rcvd: 6.42MB in 1sec", "Time left: n/a",
        "Rate: 6.42MB/Sec"},
+      // A get of unknown size shows the bytes without a percentage while it runs ...
+      {{0, 1, 0, 0, 120000, 0, 0, 30000, 4}, "Rcvd: 117.19KB", "Time left: n/a",
+       "Rate: 29.30KB/Sec"},
+      // ... and, complete once the sender closed, what came as its size.
+      {{0, 0, 1, 1, 120000, 0, 9230, 0, 13}, "Rcvd: 117.19KB in 13secs", "Time left: n/a",
+       "Rate: 9.01KB/Sec"},
       // An incomplete one has no rate of its own.
       {{0, 0, 1, 0, 1024, 4096, 0, 900, 3}, "Rcvd: 1.00KB (25%)", "Time left: n/a",
        "Rate: n/a"},

@@ -3,6 +3,7 @@
 the chat question's Ignore, the lock, and the file server's answers to every command."""
 import os
 import re
+import socket
 import subprocess
 import sys
 
@@ -60,6 +61,30 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             carol.wait_lines(mark, lambda l: l == "over here", 20 * PATIENCE)
             peer.close()
             carol.close()
+            self.assertEqual(0, v.close())
+
+    def test_a_chat_offered_again_marks_its_start_in_the_old_window(self):
+        # The window of a chat that ended serves the next chat with the nick; the new chat
+        # begins after a line of its own framed by blank lines.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            for word in ("first", "second"):
+                self.cmd(v, "/dcc chat bob")
+                line = self.sent_ctcp(server, "DCC CHAT")
+                peer = dcc_peers.ChatPeer()
+                peer.connect(int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1)))
+                peer.send(word + "\n")
+                self.wait_shown(v, "=bob", "<bob> " + word)
+                peer.conn.shutdown(socket.SHUT_RDWR)
+                peer.close()
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: self.lines(v, "=bob")[-1] == "DCC Chat with bob closed", 30))
+            lines = self.lines(v, "=bob")
+            at = lines.index("Start of Chat bob buffer")
+            self.assertEqual(["DCC Chat with bob closed", "", "Start of Chat bob buffer", "",
+                              "Waiting for acknowledgement..."],
+                             [l.strip() for l in lines[at - 2:at + 3]])
+            self.assertEqual(1, lines.count("Start of Chat bob buffer"))
             self.assertEqual(0, v.close())
 
     def test_a_chat_window_made_a_desktop_window_shows_the_chat(self):
@@ -171,6 +196,11 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
                 peer.send(typed + "\n")
                 got = peer.wait_lines(mark, lambda l, last=answer[-1]: l == last, 20 * PATIENCE)
                 self.assertEqual(answer, got, typed)
+            # The session window shows the whole current folder after each prompt, without
+            # a backslash at its end.
+            shown = [l for l in self.lines(v, "Serve bob") if l.startswith("[")]
+            self.assertEqual("[%s]" % wine_path(os.path.join(home, "sub")), shown[2], shown)
+            self.assertEqual("[%s]" % wine_path(home), shown[-1], shown)
             # The get started a send of the file in the current folder.
             line = self.sent_ctcp(server, "DCC SEND a.txt")
             self.assertRegex(line, r"PRIVMSG bob :\x01DCC SEND a.txt 2130706433 \d+ 49\x01$")

@@ -271,6 +271,33 @@ int child_rows(const char* title, int id) {
   return 0;
 }
 
+// The text of control ID in the MDI child whose title begins with TITLE (a field or the
+// status history of a transfer window), after whether the control is shown.
+int child_text(const char* title, int id) {
+  HWND control = child_control(title, id);
+  if (!control) return 1;
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 10000, &length))
+    return 3;
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
+                           SMTO_NORMAL, 10000, &copied))
+    return 3;
+  text.resize(copied);
+  // Line breaks (and backslashes) written out as in C, so that the text stays one line whatever the console makes of
+  // them.
+  std::string shown;
+  for (char c : text) {
+    if (c == '\\') shown += "\\\\";
+    else if (c == '\r') shown += "\\r";
+    else if (c == '\n') shown += "\\n";
+    else shown += c;
+  }
+  std::printf("%d\n%s\n", IsWindowVisible(control) ? 1 : 0, shown.c_str());
+  return 0;
+}
+
 // What the editbox (control 1063) of an MDI child window shows: its first visible line, the
 // caret's place (selection start and end) and how many lines it holds.
 int edit_view(const char* title) {
@@ -678,7 +705,7 @@ int drive_dialog(int argc, char** argv) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|childrows|shortcut|ping|dialog ...\n");
+  std::fprintf(stderr, "usage: varnctl wait|cmd|eval|raw|nomap|close|info|rect|editview|childrow|childrows|childtext|shortcut|ping|dialog ...\n");
   return 2;
 }
 
@@ -779,6 +806,7 @@ int run(int argc, char** argv) {
   if (verb == "childrow" && argc >= 5)
     return child_row_point(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (verb == "childrows" && argc >= 4) return child_rows(argv[2], std::atoi(argv[3]));
+  if (verb == "childtext" && argc >= 4) return child_text(argv[2], std::atoi(argv[3]));
   if (verb == "shortcut" && argc >= 4) return shortcut_make(argv[2], argv[3]);
   if (verb == "ping" && argc >= 3) return ping(argv[2]);
   if (verb == "serve") return serve();

@@ -1,0 +1,53 @@
+"""Download folders as the running program chooses them: the rules of [extensions] read at
+start-up, the rules it builds when there are none, and the folder $getdir gives a file."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import varn_e2e  # noqa: E402
+
+wine = lambda path: "Z:" + os.path.abspath(path).replace("/", "\\")  # noqa: E731
+
+
+class DccFoldersTest(varn_e2e.VarnTest):
+
+    def getdir(self, v, file=None):
+        n, text = v.eval("$getdir(%s)" % file if file is not None else "$getdir")
+        self.assertEqual(1, n, file)
+        return text
+
+    def test_rules_choose_the_folder_of_a_file(self):
+        v = self.launch({"extensions": {
+            "n0": "defaultEXTDIR:download\\",
+            "n1": "*.wav,*.mid,*.mp3EXTDIR:sounds\\",
+            "n2": "*.txt, *.logEXTDIR:texts\\EXTOPT:1"}})
+        home = wine(v.folder) + "\\"
+        for file, folder in (("song.mp3", "sounds"), ("SONG.MP3", "sounds"),
+                             ("notes.log", "texts"), ("notes.txt", "texts"),
+                             ("image.png", "download")):
+            self.assertEqual(home + folder + "\\", self.getdir(v, file), file)
+        self.assertEqual(home + "download\\", self.getdir(v))
+        self.assertEqual(0, v.close())
+
+    def test_without_a_default_rule_the_program_folder(self):
+        v = self.launch({"extensions": {"n0": "*.mp3EXTDIR:sounds\\"}})
+        home = wine(v.folder) + "\\"
+        self.assertEqual(home + "sounds\\", self.getdir(v, "a.mp3"))
+        self.assertEqual(home, self.getdir(v, "a.bin"))
+        self.assertEqual(0, v.close())
+
+    def test_rules_built_when_there_are_none(self):
+        # The three sound folders are one folder that exists: one rule for the three kinds,
+        # and the default rule with the download folder.
+        v = self.launch(None)
+        home = wine(v.folder) + "\\"
+        self.assertEqual(home + "sounds\\", self.getdir(v, "a.MID"))
+        self.assertEqual(home + "download\\", self.getdir(v, "a.bin"))
+        self.assertEqual(0, v.close())
+        saved = varn_e2e.read_ini(v.ini)
+        self.assertEqual(["*.wav,*.mid,*.mp3EXTDIR:sounds\\", "defaultEXTDIR:download\\"],
+                         [saved.get("extensions", "n%d" % i) for i in range(2)])
+
+
+if __name__ == "__main__":
+    varn_e2e.main()
