@@ -450,12 +450,17 @@ void dcc_window_command(HWND window, int id) {
   char path[MAX_PATH * 2];
   snprintf(path, sizeof path, "%s%s", g->folder, g->file);
   if (id == ID_FIRST_BUTTON) {
+    // The question waits for the user while scripts and the network go on: the get and its
+    // window may be gone when it is answered, so only copies are used after it.
+    char folder[sizeof g->folder];
+    str_copy(folder, g->folder, sizeof folder);
     if (dcc_file_is_risky(g->file)) {
       char question[TEXT_MAX];
       snprintf(question, sizeof question, string_table_get(STR_DCC_OPEN_WARNING), path);
       if (MessageBoxA(window, question, "Varn", MB_YESNO | MB_ICONWARNING) != IDYES) return;
+      if (!IsWindow(window)) window = main_window;
     }
-    if (reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", path, nullptr, g->folder, SW_SHOWNORMAL)) < 32)
+    if (reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", path, nullptr, folder, SW_SHOWNORMAL)) < 32)
       sound_beep(0);
     return;
   }
