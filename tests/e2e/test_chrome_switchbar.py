@@ -13,6 +13,7 @@ import varn_e2e  # noqa: E402
 RED = (255, 0, 0)        # palette colour 4: the Message activity colour and the marker's
 MAROON = (127, 0, 0)     # palette colour 5: the Event activity colour
 BLACK = (0, 0, 0)
+GREEN = (0, 160, 0)
 
 
 class SwitchbarTest(varn_e2e.VarnTest):
@@ -229,6 +230,38 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertEqual(texts.count(" "), 1, texts)
             self.assertIn("third while away", texts[texts.index(" ") + 1])
             self.assertEqual(v.close(), 0)
+
+    def test_a_marker_picture_lower_than_the_rule_repeats_down_it(self):
+        # A rule 6 rows high drawn with a picture 2 rows high: green on the left half of each
+        # 8 columns, magenta (left out) on the right half.
+        ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+               "marker": {"show": "on", "size": "6", "colour": "4", "picture": "mark.bmp"}}
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        chrome_screen.write_bmp(os.path.join(v.folder, "mark.bmp"), 8, 2,
+                                lambda x, y: (255, 0, 255) if x >= 4 else GREEN)
+        v.start()
+        for name in ("@read", "@other"):
+            self.assertEqual(v.cmd("/window -em " + name), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@other", 10))
+        self.assertEqual(v.cmd("/echo @read while away"), 1)
+        self.assertEqual(self.lines(v, "@read"), [" ", "while away"])
+        self.assertEqual(v.cmd("/window -a @read"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@read", 10))
+        v.screenshot("marker-picture")
+        screen = chrome_screen.grab("marker-picture")
+        _, children, _ = v.info()
+        left, top, right, bottom = [c["rect"] for c in children if c["title"] == "@read"][0]
+        rows = {}
+        for x, y in screen.points(GREEN, (left, top, right, bottom)):
+            rows[y] = rows.get(y, 0) + 1
+        striped = sorted(y for y, count in rows.items() if count > (right - left) // 4)
+        self.assertEqual(len(striped), 6, "the rule is not 6 striped rows: %r" % striped)
+        # Nothing but the picture and the window's white under it: no black row in the rule.
+        for y in striped:
+            self.assertFalse(screen.points(BLACK, (left + 8, y, right - 40, y + 1)),
+                             "black in row %d of the rule" % y)
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":
