@@ -583,6 +583,24 @@ class Looks(Pages):
         self.cancel(v)
 
 
+class DisplayPage(Pages):
+    def test_sort_buttons_switched_on_puts_the_open_windows_in_order(self):
+        v = self.start(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
+        for name in ("@zz", "@bb", "@mm"):
+            self.assertEqual(v.cmd("/window -e " + name), 1)
+
+        def order():
+            return [v.eval("$window(%d)" % i)[1] for i in range(1, 5)]
+        self.assertEqual(order(), ["Status Window", "@zz", "@bb", "@mm"])
+        self.open_options(v)
+        self.go(v, "Display", None, "OPT_DI_SORT")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DI_SORT"])[0], "0")
+        self.press(v, ID["OPT_DI_SORT"])
+        self.ok(v)
+        self.assertEqual(order(), ["Status Window", "@bb", "@mm", "@zz"])
+        self.assertEqual(v.close(), 0)
+
+
 class EveryPage(Pages):
     # A rule whose folder is far longer than the rules list is wide.
     LONG_FOLDER = "C:\\" + "\\".join(["downloads of a long folder name %d" % n
