@@ -308,7 +308,7 @@ int connect_command(HWND dialog, int id, int notify) {
         char line[128];
         snprintf(line, sizeof line,
                  IsDlgButtonChecked(dialog, id) == BST_CHECKED ? "MODE %s +i\n" : "MODE %s -i\n",
-                 server_connection.nick[0]);
+                 server_own_nick());
         server_send_line(line, 0);
       }
       return 1;

@@ -487,6 +487,28 @@ class Connected(Pages):
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$me")[1] == "Wanderer", 30))
             self.assertEqual(varn_e2e.read_ini(v.ini)["varn"]["nick"], "Wanderer")
 
+    def test_invisible_mode_names_the_nick_in_use(self):
+        # The first nick is taken: the program is on its alternative one when the check is
+        # clicked.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_line(lambda t: t == "NICK VarnTest", 30)
+            server.send_line(":irc.test 433 * VarnTest :Nickname is already in use")
+            server.wait_for_line(lambda t: t == "NICK VarnTest_", 30)
+            server.send(irc_peers.welcome_burst("VarnTest_"))
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$me")[1] == "VarnTest_", 30),
+                            v.eval("$me"))
+            self.open_options(v)
+            self.go(v, "Connect", None, "OPT_INVISIBLE_CHECK")
+            for expected in ("+i", "-i"):
+                mark = server.mark()
+                self.press(v, ID["OPT_INVISIBLE_CHECK"])
+                line = server.wait_for_line(lambda t: t.upper().startswith("MODE"), 30,
+                                            since=mark)
+                self.assertEqual(line, "MODE VarnTest_ " + expected)
+            self.cancel(v)
+
     def test_the_server_connected_to_moves_to_the_top_of_the_list(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             servers = ("[servers]\nn0=FirstSERVER:127.0.0.1:1GROUP:Local\n"
