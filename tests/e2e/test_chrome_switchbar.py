@@ -39,11 +39,11 @@ class SwitchbarTest(varn_e2e.VarnTest):
     def click_button(self, v, index):
         chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, index)))
 
-    def connected(self, server, peer, channels, ini=None):
+    def connected(self, server, peer, channels, ini=None,
+                  n5="1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"):
         # No exit confirmation while channels are open; events in maroon (palette colour 5)
         # so that an event's label differs from a plain one, messages red, highlights green.
-        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0",
-                                       "n5": "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"})
+        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0", "n5": n5})
         peer.register("Peer")
         for channel in channels:
             peer.send("JOIN " + channel)
@@ -88,6 +88,37 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertFalse(screen.points(RED, buttons[2]), "#two is still marked")
             self.assertTrue(screen.points(MAROON, buttons[3]), "#three lost its colour")
             v.screenshot("clicked")
+            self.assertEqual(v.close(), 0)
+
+    def test_blink_icons_flashes_the_button_of_a_window_with_a_message(self):
+        # Options n5 as in connected(), with "blink icons" (its 19th value) on.
+        values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,1,0,24,120,6,5,4"
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.connected(server, peer, ["#one", "#two"], n5=values)
+            self.click_button(v, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#one", 10))
+            peer.send("PRIVMSG #two :look here")
+            self.wait_line(v, "#two", "look here")
+            buttons = [chrome_screen.switchbar_button(v, i) for i in range(3)]
+            seen = set()
+
+            def both_phases():
+                screen = chrome_screen.grab("blink")
+                # Plain: a red label on the face; inverted: no red, the face gone dark.
+                plain = bool(screen.points(RED, buttons[2]))
+                seen.add(plain)
+                # The button of the window looked at never flashes.
+                self.assertFalse(screen.points(RED, buttons[1]))
+                return len(seen) == 2
+            self.assertTrue(varn_e2e.wait_until(both_phases, 30),
+                            "the button of #two did not flash: %r" % seen)
+            # Looked at, the window's button stops flashing and keeps its plain face.
+            self.click_button(v, 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#two", 10))
+            for _ in range(3):
+                screen = chrome_screen.grab("blink-stopped")
+                self.assertTrue(screen.points(BLACK, buttons[2]), "no label on #two")
+                self.assertFalse(screen.points(RED, buttons[2]))
             self.assertEqual(v.close(), 0)
 
     def test_clicks_on_buttons_with_the_mouse(self):
