@@ -1,7 +1,9 @@
 """The switchbar and the line marker, end to end: the running program on ngircd with a second
 client that talks in the channels; buttons are clicked with the mouse."""
 import os
+import socket
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
@@ -293,6 +295,69 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertFalse(screen.points(BLACK, (left + 8, y, right - 40, y + 1)),
                              "black in row %d of the rule" % y)
         self.assertEqual(v.close(), 0)
+
+
+class HeldSender:
+    """Offers `data` to a get: writes its first `first` bytes and holds the connection open
+    until released, so that the transfer stays part done."""
+
+    def __init__(self, data, first):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.release = threading.Event()
+
+        def run():
+            self.listener.settimeout(120)
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                conn.sendall(data[:first])
+                self.release.wait(300)
+        self.thread = threading.Thread(target=run, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.release.set()
+        self.listener.close()
+        self.thread.join(30)
+
+
+class TransferButtons(dcc_peers.ScriptedDccTest):
+    def test_a_transfer_button_shows_its_progress_only_with_include_dccs(self):
+        blue = (0, 0, 252)   # palette colour 12, the progress fill
+        for include in (1, 0):
+            # Options n5 as in SwitchbarTest.connected(), "include DCCs" (its 15th value) set.
+            values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,%d,0,0,0,0,0,24,120,6,5,4" % include
+            with irc_peers.ScriptedServer(pong=True) as server:
+                v = self.start(server, extra={"options": {"n5": values}},
+                               extensions={"n0": "defaultEXTDIR:download\\"})
+                peer = HeldSender(b"x" * 4000, 1000)
+                self.addCleanup(peer.close)
+                self.offer(server, "bob", "DCC SEND part.bin %d %d 4000"
+                           % (dcc_peers.LOOPBACK, peer.port))
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: v.eval("$get(1).rcvd")[1] == "1000", 30), v.eval("$get(1).rcvd"))
+                self.assertEqual(v.eval("$window(2)")[1], "Get bob part.bin")
+                v.screenshot("transfer-%d" % include)
+                screen = chrome_screen.grab("transfer-%d" % include)
+                button = chrome_screen.switchbar_button(v, 1)
+                fill = chrome_screen.bounds(screen.points(blue, button))
+                if include:
+                    # A quarter of the button is filled from its left.
+                    self.assertIsNotNone(fill, "no progress on the transfer's button")
+                    width = button[2] - button[0]
+                    self.assertLessEqual(fill[0] - button[0], 4)
+                    self.assertTrue(width // 5 <= fill[2] - fill[0] <= width * 3 // 10,
+                                    "progress %r in %r" % (fill, button))
+                else:
+                    self.assertIsNone(fill, "the transfer has a button")
+                    self.assertFalse(screen.points(BLACK, button), "a button after Status")
+                peer.close()
+                self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":
