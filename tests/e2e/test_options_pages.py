@@ -14,6 +14,7 @@ import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
 import test_options  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 TITLE = test_options.TITLE
 ID = test_options.ID
@@ -620,6 +621,32 @@ class DisplayPage(Pages):
         self.press(v, ID["OPT_DI_SORT"])
         self.ok(v)
         self.assertEqual(order(), ["Status Window", "@bb", "@mm", "@zz"])
+        self.assertEqual(v.close(), 0)
+
+
+class ServerEntries(Pages):
+    def test_editing_an_entry_without_ports_beeps_and_shows_no_dialog(self):
+        servers = ("[servers]\nn0=NoPortSERVER:127.0.0.1GROUP:Local\n"
+                   "n1=GoodSERVER:127.0.0.1:6667GROUP:Local\n")
+        v = self.start(files={"servers.ini": servers})
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        self.open_options(v)
+        self.go(v, "Connect", None, "OPT_SERVER_LIST")
+        edit = "Varn Edit Server"
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "NoPort")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= 1, 15), "no beep")
+        self.assertEqual(v.ctl("dialog", edit, "gone").returncode, 0,
+                         "the Edit Server dialog is open")
+        # A whole entry is edited as before.
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Good")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 132, edit), "6667")
+        self.dialog(v, "click", 2, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.cancel(v)
         self.assertEqual(v.close(), 0)
 
 
