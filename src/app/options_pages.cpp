@@ -65,9 +65,11 @@ INT_PTR CALLBACK server_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LP
     limit(dialog, 134, 50);
     if (server_item_editing) {
       // description SERVER:host:ports[:password]GROUP:group
+      // The ":" after the host: the one of "GROUP:" does not count.
       const char* server = strstr(server_item, "SERVER:");
+      const char* group = server ? strstr(server + 7, "GROUP:") : nullptr;
       const char* colon = server ? strchr(server + 7, ':') : nullptr;
-      if (!server || !colon) {
+      if (!server || !colon || (group && colon >= group)) {
         MessageBeep(0);
         EndDialog(dialog, 0);
         return TRUE;
@@ -308,7 +310,7 @@ int connect_command(HWND dialog, int id, int notify) {
         char line[128];
         snprintf(line, sizeof line,
                  IsDlgButtonChecked(dialog, id) == BST_CHECKED ? "MODE %s +i\n" : "MODE %s -i\n",
-                 server_connection.nick[0]);
+                 server_own_nick());
         server_send_line(line, 0);
       }
       return 1;

@@ -176,7 +176,8 @@ void marker_draw(HWND window, HDC dc, const RECT* line) {
   }
   int width = bar.right - bar.left;
   if (marker_picture && marker_picture_w > 0 && marker_picture_h > 0 && width > 0) {
-    // The picture tiled across the bar in an off-screen bitmap, drawn with magenta left out.
+    // The picture tiled across the bar in an off-screen bitmap, drawn with magenta left out;
+    // a picture lower than the bar repeats downwards as well.
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP strip = memory ? CreateCompatibleBitmap(dc, width, size) : nullptr;
     HDC source = memory ? CreateCompatibleDC(dc) : nullptr;
@@ -184,8 +185,9 @@ void marker_draw(HWND window, HDC dc, const RECT* line) {
     if (memory && strip && source) {
       HGDIOBJ old_strip = SelectObject(memory, strip);
       HGDIOBJ old_source = SelectObject(source, marker_picture);
-      for (int x = 0; x < width; x += marker_picture_w)
-        BitBlt(memory, x, 0, marker_picture_w, size, source, 0, 0, SRCCOPY);
+      for (int y = 0; y < size; y += marker_picture_h)
+        for (int x = 0; x < width; x += marker_picture_w)
+          BitBlt(memory, x, y, marker_picture_w, marker_picture_h, source, 0, 0, SRCCOPY);
       SelectObject(source, old_source);
       SelectObject(memory, old_strip);
       drawn = bitmap_draw_transparent(dc, bar.left, bar.top, width, size, strip, 0, 0, width,

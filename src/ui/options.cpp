@@ -504,6 +504,8 @@ void apply_display() {
   RECT r;
   GetClientRect(main_window, &r);
   SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+  // Sorting switched on puts the open windows in order at once, not at the next window.
+  switchbar_sort_windows();
   switchbar_layout();
   tray_icon_check();
   if (option_get(OPT_FRAME_ON_TOP))

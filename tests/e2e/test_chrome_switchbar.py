@@ -1,7 +1,9 @@
 """The switchbar and the line marker, end to end: the running program on ngircd with a second
 client that talks in the channels; buttons are clicked with the mouse."""
 import os
+import socket
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
@@ -13,6 +15,7 @@ import varn_e2e  # noqa: E402
 RED = (255, 0, 0)        # palette colour 4: the Message activity colour and the marker's
 MAROON = (127, 0, 0)     # palette colour 5: the Event activity colour
 BLACK = (0, 0, 0)
+GREEN = (0, 160, 0)
 
 
 class SwitchbarTest(varn_e2e.VarnTest):
@@ -38,11 +41,11 @@ class SwitchbarTest(varn_e2e.VarnTest):
     def click_button(self, v, index):
         chrome_screen.click(*chrome_screen.centre(chrome_screen.switchbar_button(v, index)))
 
-    def connected(self, server, peer, channels, ini=None):
+    def connected(self, server, peer, channels, ini=None,
+                  n5="1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"):
         # No exit confirmation while channels are open; events in maroon (palette colour 5)
         # so that an event's label differs from a plain one, messages red, highlights green.
-        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0",
-                                       "n5": "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,0,0,24,120,6,5,4"})
+        ini = dict(ini or {}, options={"n0": "0", "n2": "0,0", "n7": "0", "n5": n5})
         peer.register("Peer")
         for channel in channels:
             peer.send("JOIN " + channel)
@@ -121,6 +124,37 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertTrue(varn_e2e.wait_until(
                 lambda: chrome_screen.grab("seen").points(RED, icon()), 10),
                 "no message colour round the Notify List: %s" % v.screenshot("unseen"))
+            self.assertEqual(v.close(), 0)
+
+    def test_blink_icons_flashes_the_button_of_a_window_with_a_message(self):
+        # Options n5 as in connected(), with "blink icons" (its 19th value) on.
+        values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,1,0,24,120,6,5,4"
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.connected(server, peer, ["#one", "#two"], n5=values)
+            self.click_button(v, 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#one", 10))
+            peer.send("PRIVMSG #two :look here")
+            self.wait_line(v, "#two", "look here")
+            buttons = [chrome_screen.switchbar_button(v, i) for i in range(3)]
+            seen = set()
+
+            def both_phases():
+                screen = chrome_screen.grab("blink")
+                # Plain: a red label on the face; inverted: no red, the face gone dark.
+                plain = bool(screen.points(RED, buttons[2]))
+                seen.add(plain)
+                # The button of the window looked at never flashes.
+                self.assertFalse(screen.points(RED, buttons[1]))
+                return len(seen) == 2
+            self.assertTrue(varn_e2e.wait_until(both_phases, 30),
+                            "the button of #two did not flash: %r" % seen)
+            # Looked at, the window's button stops flashing and keeps its plain face.
+            self.click_button(v, 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "#two", 10))
+            for _ in range(3):
+                screen = chrome_screen.grab("blink-stopped")
+                self.assertTrue(screen.points(BLACK, buttons[2]), "no label on #two")
+                self.assertFalse(screen.points(RED, buttons[2]))
             self.assertEqual(v.close(), 0)
 
     def test_clicks_on_buttons_with_the_mouse(self):
@@ -263,6 +297,101 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertEqual(texts.count(" "), 1, texts)
             self.assertIn("third while away", texts[texts.index(" ") + 1])
             self.assertEqual(v.close(), 0)
+
+    def test_a_marker_picture_lower_than_the_rule_repeats_down_it(self):
+        # A rule 6 rows high drawn with a picture 2 rows high: green on the left half of each
+        # 8 columns, magenta (left out) on the right half.
+        ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+               "marker": {"show": "on", "size": "6", "colour": "4", "picture": "mark.bmp"}}
+        v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+        self.addCleanup(v.kill)
+        chrome_screen.write_bmp(os.path.join(v.folder, "mark.bmp"), 8, 2,
+                                lambda x, y: (255, 0, 255) if x >= 4 else GREEN)
+        v.start()
+        for name in ("@read", "@other"):
+            self.assertEqual(v.cmd("/window -em " + name), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@other", 10))
+        self.assertEqual(v.cmd("/echo @read while away"), 1)
+        self.assertEqual(self.lines(v, "@read"), [" ", "while away"])
+        self.assertEqual(v.cmd("/window -a @read"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@read", 10))
+        v.screenshot("marker-picture")
+        screen = chrome_screen.grab("marker-picture")
+        _, children, _ = v.info()
+        left, top, right, bottom = [c["rect"] for c in children if c["title"] == "@read"][0]
+        rows = {}
+        for x, y in screen.points(GREEN, (left, top, right, bottom)):
+            rows[y] = rows.get(y, 0) + 1
+        striped = sorted(y for y, count in rows.items() if count > (right - left) // 4)
+        self.assertEqual(len(striped), 6, "the rule is not 6 striped rows: %r" % striped)
+        # Nothing but the picture and the window's white under it: no black row in the rule.
+        for y in striped:
+            self.assertFalse(screen.points(BLACK, (left + 8, y, right - 40, y + 1)),
+                             "black in row %d of the rule" % y)
+        self.assertEqual(v.close(), 0)
+
+
+class HeldSender:
+    """Offers `data` to a get: writes its first `first` bytes and holds the connection open
+    until released, so that the transfer stays part done."""
+
+    def __init__(self, data, first):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.release = threading.Event()
+
+        def run():
+            self.listener.settimeout(120)
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                conn.sendall(data[:first])
+                self.release.wait(300)
+        self.thread = threading.Thread(target=run, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.release.set()
+        self.listener.close()
+        self.thread.join(30)
+
+
+class TransferButtons(dcc_peers.ScriptedDccTest):
+    def test_a_transfer_button_shows_its_progress_only_with_include_dccs(self):
+        blue = (0, 0, 252)   # palette colour 12, the progress fill
+        for include in (1, 0):
+            # Options n5 as in SwitchbarTest.connected(), "include DCCs" (its 15th value) set.
+            values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,%d,0,0,0,0,0,24,120,6,5,4" % include
+            with irc_peers.ScriptedServer(pong=True) as server:
+                v = self.start(server, extra={"options": {"n5": values}},
+                               extensions={"n0": "defaultEXTDIR:download\\"})
+                peer = HeldSender(b"x" * 4000, 1000)
+                self.addCleanup(peer.close)
+                self.offer(server, "bob", "DCC SEND part.bin %d %d 4000"
+                           % (dcc_peers.LOOPBACK, peer.port))
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: v.eval("$get(1).rcvd")[1] == "1000", 30), v.eval("$get(1).rcvd"))
+                self.assertEqual(v.eval("$window(2)")[1], "Get bob part.bin")
+                v.screenshot("transfer-%d" % include)
+                screen = chrome_screen.grab("transfer-%d" % include)
+                button = chrome_screen.switchbar_button(v, 1)
+                fill = chrome_screen.bounds(screen.points(blue, button))
+                if include:
+                    # A quarter of the button is filled from its left.
+                    self.assertIsNotNone(fill, "no progress on the transfer's button")
+                    width = button[2] - button[0]
+                    self.assertLessEqual(fill[0] - button[0], 4)
+                    self.assertTrue(width // 5 <= fill[2] - fill[0] <= width * 3 // 10,
+                                    "progress %r in %r" % (fill, button))
+                else:
+                    self.assertIsNone(fill, "the transfer has a button")
+                    self.assertFalse(screen.points(BLACK, button), "a button after Status")
+                peer.close()
+                self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":

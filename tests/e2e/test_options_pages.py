@@ -14,6 +14,7 @@ import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
 import test_options  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 TITLE = test_options.TITLE
 ID = test_options.ID
@@ -487,6 +488,28 @@ class Connected(Pages):
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$me")[1] == "Wanderer", 30))
             self.assertEqual(varn_e2e.read_ini(v.ini)["varn"]["nick"], "Wanderer")
 
+    def test_invisible_mode_names_the_nick_in_use(self):
+        # The first nick is taken: the program is on its alternative one when the check is
+        # clicked.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_line(lambda t: t == "NICK VarnTest", 30)
+            server.send_line(":irc.test 433 * VarnTest :Nickname is already in use")
+            server.wait_for_line(lambda t: t == "NICK VarnTest_", 30)
+            server.send(irc_peers.welcome_burst("VarnTest_"))
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$me")[1] == "VarnTest_", 30),
+                            v.eval("$me"))
+            self.open_options(v)
+            self.go(v, "Connect", None, "OPT_INVISIBLE_CHECK")
+            for expected in ("+i", "-i"):
+                mark = server.mark()
+                self.press(v, ID["OPT_INVISIBLE_CHECK"])
+                line = server.wait_for_line(lambda t: t.upper().startswith("MODE"), 30,
+                                            since=mark)
+                self.assertEqual(line, "MODE VarnTest_ " + expected)
+            self.cancel(v)
+
     def test_the_server_connected_to_moves_to_the_top_of_the_list(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             servers = ("[servers]\nn0=FirstSERVER:127.0.0.1:1GROUP:Local\n"
@@ -581,6 +604,50 @@ class Looks(Pages):
         self.assertEqual(self.dialog(v, "checked", DCC_IGNORE_BACK)[0], "1")
         self.assertEqual(self.text(v, DCC_IGNORE_BACK + 1), "10")
         self.cancel(v)
+
+
+class DisplayPage(Pages):
+    def test_sort_buttons_switched_on_puts_the_open_windows_in_order(self):
+        v = self.start(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
+        for name in ("@zz", "@bb", "@mm"):
+            self.assertEqual(v.cmd("/window -e " + name), 1)
+
+        def order():
+            return [v.eval("$window(%d)" % i)[1] for i in range(1, 5)]
+        self.assertEqual(order(), ["Status Window", "@zz", "@bb", "@mm"])
+        self.open_options(v)
+        self.go(v, "Display", None, "OPT_DI_SORT")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_DI_SORT"])[0], "0")
+        self.press(v, ID["OPT_DI_SORT"])
+        self.ok(v)
+        self.assertEqual(order(), ["Status Window", "@bb", "@mm", "@zz"])
+        self.assertEqual(v.close(), 0)
+
+
+class ServerEntries(Pages):
+    def test_editing_an_entry_without_ports_beeps_and_shows_no_dialog(self):
+        servers = ("[servers]\nn0=NoPortSERVER:127.0.0.1GROUP:Local\n"
+                   "n1=GoodSERVER:127.0.0.1:6667GROUP:Local\n")
+        v = self.start(files={"servers.ini": servers})
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        self.open_options(v)
+        self.go(v, "Connect", None, "OPT_SERVER_LIST")
+        edit = "Varn Edit Server"
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "NoPort")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= 1, 15), "no beep")
+        self.assertEqual(v.ctl("dialog", edit, "gone").returncode, 0,
+                         "the Edit Server dialog is open")
+        # A whole entry is edited as before.
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Good")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 132, edit), "6667")
+        self.dialog(v, "click", 2, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
 
 
 class EveryPage(Pages):
