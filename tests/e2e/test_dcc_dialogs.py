@@ -138,6 +138,49 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                         self.assertEqual(f.read(), b"o" * old, answer)
             self.assertEqual(0, v.close())
 
+    def test_a_get_saved_under_another_name_keeps_the_rule_of_the_offered_name(self):
+        # What runs on the received file is the folder rule of the name that was offered,
+        # looked up as the DCC Get dialog opens, whatever name the user saves it under there
+        # (or in the dialog that Rename of the file-exists question brings up).
+        rules = {"n0": "*.got" + "EXTDIR:download\\EXTCOM:/set %ran got $1-",
+                 "n1": "*.txt" + "EXTDIR:download\\EXTCOM:/set %ran txt $1-",
+                 "n2": "defaultEXTDIR:download\\"}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=rules)
+            rows = [
+                # offered, there already, saved as, what the command then holds
+                ("report.got", False, "report.txt", "got"),
+                ("plain.bin", False, "plain.txt", "none"),
+                ("notes.txt", False, "notes.got", "txt"),
+                ("song.got", True, "song.txt", "got"),
+            ]
+            for number, (offered, there, saved, ran) in enumerate(rows):
+                self.cmd(v, "/set %ran none")
+                # An offer taken without asking meets the file-exists question first.
+                self.cmd(v, "/sreq auto" if there else "/sreq ask")
+                if there:
+                    self.existing(v, offered, 50)
+                data = data_of(400, number)
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, "bob", "DCC SEND %s %d %d %d"
+                           % (offered, LOOPBACK, peer.port, len(data)))
+                if there:
+                    self.dialog(v, GET, "wait")
+                    self.dialog(v, GET, "click", RENAME)
+                self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+                shown = self.dialog(v, GET, "gettext", SAVE_AS)
+                folder = shown[:shown.rfind("\\") + 1]
+                self.dialog(v, GET, "settext", SAVE_AS, folder + saved)
+                self.dialog(v, GET, "click", 1)
+                self.dialog(v, GET, "gone")
+                self.peer_done(v, peer, offered)
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % saved)
+                path = wine_path(os.path.join(self.download, saved))
+                self.var(v, "%ran", "none" if ran == "none" else "%s %s" % (ran, path))
+                self.assertEqual(self.file_bytes(os.path.join(self.download, saved), size=400),
+                                 data, offered)
+            self.assertEqual(0, v.close())
+
     def test_send_without_a_file_asks_for_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
