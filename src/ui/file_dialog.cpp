@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/dialog.h"
@@ -75,28 +76,33 @@ char preview_path[MAX_PATH];
 
 HWND dialog_of(HWND hook) { return GetParent(hook); }
 
-// The selected names of the dialog: the folder and the names ("a" or "\"a\" \"b\"").
-int selected_files(HWND hook, std::string* folder, std::string names[], int most) {
-  char text[FILE_DIALOG_PATH_SIZE] = "";
+// The selected names of the dialog: the folder and the names ("a" or "\"a\" \"b\""). The
+// names are read whole, however many the user selected.
+std::vector<std::string> selected_files(HWND hook, std::string* folder) {
   char path[MAX_PATH] = "";
   SendMessageA(dialog_of(hook), CDM_GETFOLDERPATH, sizeof path, reinterpret_cast<LPARAM>(path));
   *folder = path;
-  SendMessageA(dialog_of(hook), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
-  int count = 0;
-  const char* p = text;
+  LRESULT length = SendMessageA(dialog_of(hook), CDM_GETSPEC, 0, 0);
+  std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, 0);
+  if (length > 0)
+    SendMessageA(dialog_of(hook), CDM_GETSPEC, static_cast<WPARAM>(text.size()),
+                 reinterpret_cast<LPARAM>(text.data()));
+  text.back() = 0;
+  std::vector<std::string> names;
+  const char* p = text.data();
   if (!strchr(p, '"')) {
-    if (*p && count < most) names[count++] = p;
-    return count;
+    if (*p) names.push_back(p);
+    return names;
   }
-  while (*p && count < most) {
+  while (*p) {
     const char* open = strchr(p, '"');
     if (!open) break;
     const char* close = strchr(open + 1, '"');
     if (!close) break;
-    if (close > open + 1) names[count++] = std::string(open + 1, close);
+    if (close > open + 1) names.push_back(std::string(open + 1, close));
     p = close + 1;
   }
-  return count;
+  return names;
 }
 
 std::string full_path(const std::string& folder, const std::string& name) {
@@ -243,12 +249,11 @@ void fhshowwindow(HWND hook) {
 
 void fhupdatetotal(HWND hook) {
   std::string folder;
-  static std::string names[512];
-  int count = selected_files(hook, &folder, names, 512);
+  std::vector<std::string> names = selected_files(hook, &folder);
   unsigned long long total = 0;
   int files = 0;
-  for (int i = 0; i < count; i++) {
-    long long size = measured_size(full_path(folder, names[i]));
+  for (const std::string& name : names) {
+    long long size = measured_size(full_path(folder, name));
     if (size < 0) continue;
     files++;
     total += static_cast<unsigned long long>(size);
@@ -274,11 +279,10 @@ int fhfileok(HWND hook) {
   }
   // The selection must fit the result buffer once joined.
   std::string folder;
-  static std::string names[2048];
-  int count = selected_files(hook, &folder, names, 2048);
+  std::vector<std::string> names = selected_files(hook, &folder);
   size_t needed = 1;
-  for (int i = 0; i < count; i++) needed += full_path(folder, names[i]).size() + 1;
-  if (count >= 2048 || needed > FILE_DIALOG_PATH_SIZE) {
+  for (const std::string& name : names) needed += full_path(folder, name).size() + 1;
+  if (needed > FILE_DIALOG_PATH_SIZE) {
     MessageBoxA(dialog_of(hook), string_table_get(STR_TOO_MANY), "Varn DCC Send",
                 MB_OK | MB_ICONEXCLAMATION);
     return 0;

@@ -291,6 +291,47 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             self.dialog(v, SEND, "gone")
             self.assertEqual(0, v.close())
 
+    def test_send_dialog_counts_a_long_selection_whole_and_refuses_what_does_not_fit(self):
+        # 130 files whose names together are longer than any path: every one is counted,
+        # and Send says that too many are selected and keeps the dialog open.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            many = os.path.join(v.folder, "many")
+            os.makedirs(many)
+            for i in range(130):
+                with open(os.path.join(many, "a_file_with_a_long_name_number_%03d.bin" % i),
+                          "wb") as f:
+                    f.write(b"x" * 10)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.type("/dcc send bob " + wine_path(os.path.join(many, "*.bin")))
+            keys.key("Return")
+            self.dialog(v, SEND, "wait")
+            left, top, right, bottom = [int(x) for x in self.dialog(v, SEND, "rect", FILE_LIST)
+                                        .split()]
+            keys.click(left + 40, top + 10)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "1 file", 15))
+            keys.key("shift+End")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "130 files", 15),
+                self.dialog(v, SEND, "gettext", SEND_COUNT))
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_TOTAL), "1k")
+            mark = server.mark()
+            self.dialog(v, SEND, "click", 1)
+            # The message box comes over the dialog, under the dialog's caption.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", SEND, "gettext", 0xFFFF).stdout.strip()
+                == "Too many files selected!", 15))
+            self.dialog(v, SEND, "click", 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", SEND, "gettext", SEND_COUNT).stdout.strip()
+                == "130 files", 15))
+            self.dialog(v, SEND, "click", 2)
+            self.dialog(v, SEND, "gone")
+            self.assertFalse(any("DCC SEND" in l for l in server.lines()[mark:]))
+            self.assertEqual(0, v.close())
+
     def test_chat_nick_dialog_keeps_the_nick_history(self):
         chat = "Varn DCC Chat"
         with irc_peers.ScriptedServer(pong=True) as server:
