@@ -181,6 +181,43 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                                  data, offered)
             self.assertEqual(0, v.close())
 
+    def test_the_file_warning_comes_before_the_get_dialog_until_it_is_turned_off(self):
+        warning = "Varn File Warning"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD, extra={"warn": {"dcc": "on"}})
+            self.cmd(v, "/sreq ask")
+            rows = [
+                # the warning's box left on, its answer, the get dialog shown after it
+                (True, 2, False),
+                (False, 1, True),
+                (None, None, True),     # the warning is off now: the get dialog at once
+            ]
+            for number, (always, answer, asked) in enumerate(rows):
+                gets = v.eval("$get(0)")[1]
+                peer = dcc_peers.SenderPeer(data_of(100), timeout=30)
+                self.addCleanup(peer.listener.close)
+                self.offer(server, "bob", "DCC SEND w%d.bin %d %d 100"
+                           % (number, LOOPBACK, peer.port))
+                if answer is not None:
+                    self.dialog(v, warning, "wait")
+                    self.dialog(v, GET, "gone")     # the warning comes first
+                    self.assertEqual(self.dialog(v, warning, "checked", 101), "1")
+                    if not always:
+                        self.dialog(v, warning, "click", 101)
+                    self.dialog(v, warning, "click", answer)
+                    self.dialog(v, warning, "gone")
+                if asked:
+                    self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+                    self.dialog(v, warning, "gone")
+                    self.dialog(v, GET, "click", 2)
+                    self.dialog(v, GET, "gone")
+                # The get is refused either way; nothing is written.
+                self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$get(0)")[1] == gets, 30))
+                self.assertFalse(os.path.exists(os.path.join(self.download, "w%d.bin" % number)))
+                self.assertEqual(varn_e2e.read_ini(v.ini).get("warn", "dcc"),
+                                 "on" if number == 0 else "off")
+            self.assertEqual(0, v.close())
+
     def test_send_without_a_file_asks_for_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
