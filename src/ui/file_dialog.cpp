@@ -118,6 +118,16 @@ long long measured_size(const std::string& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Puts back the keyboard state saved before a dialog; Shift, Ctrl and Alt, which the user may
+// have pressed or let go of while the dialog was up, count as the keyboard holds them now.
+void keyboard_state_restore(BYTE keys[256]) {
+  static const int modifiers[] = {VK_SHIFT,   VK_LSHIFT,   VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
+                                  VK_RCONTROL, VK_MENU,     VK_LMENU,  VK_RMENU};
+  for (int key : modifiers)
+    keys[key] = static_cast<BYTE>((keys[key] & 1) | (GetAsyncKeyState(key) < 0 ? 0x80 : 0));
+  SetKeyboardState(keys);
+}
+
 void picture_free() {
   if (preview_picture) DeleteObject(preview_picture);
   preview_picture = nullptr;
@@ -430,7 +440,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
   // window that shows.
   int owner_shown = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
   if (!owner_shown) owner = nullptr;
-  // The dialog must not leave Shift or Ctrl down.
+  // The dialog must not leave Shift or Ctrl changed.
   BYTE keys[256];
   int have_keys = GetKeyboardState(keys);
 
@@ -449,7 +459,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
       str_copy(file_dialog_path, folder_picker_path, sizeof file_dialog_path);
       result = file_dialog_path[0] != 0;
       dialog_open = 0;
-      if (have_keys) SetKeyboardState(keys);
+      if (have_keys) keyboard_state_restore(keys);
       return result;
     }
     str_copy(name, FOLDER_PLACEHOLDER, sizeof name);
@@ -513,7 +523,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
     CommDlgExtendedError();   // cancelled or failed: nothing is shown
   }
   dialog_open = 0;
-  if (have_keys) SetKeyboardState(keys);
+  if (have_keys) keyboard_state_restore(keys);
   return result;
 }
 

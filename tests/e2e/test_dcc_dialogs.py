@@ -460,5 +460,41 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                             nick[3] <= label[1] or nick[1] >= label[3], (nick, label))
 
 
+class FileDialogKeys(varn_e2e.VarnTest):
+
+    def test_shift_is_as_the_user_left_it_when_a_file_dialog_closes(self):
+        # A file dialog opened with Shift held: Shift let go while it is up is up after it,
+        # and Shift pressed while it is up and still held is down after it.
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=sF2 set %got $sfile(*.*,pick)\nn1=F2 set %got $sfile(*.*,pick)\n")
+        v.start()
+        chooser = "Varn pick"
+        keys = input_keys.InputKeys(v)
+        rows = [
+            # Shift with F2, Shift while the dialog is up, $mouse.key after (4: Shift down)
+            (True, False, "0"),
+            (False, True, "4"),
+        ]
+        for opened_shifted, held_after, key in rows:
+            keys.focus_editbox("Status")
+            if opened_shifted:
+                input_keys.xdotool("keydown", "shift")
+            input_keys.xdotool("key", "F2")
+            r = v.ctl("dialog", chooser, "wait")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            input_keys.xdotool("keyup" if opened_shifted else "keydown", "shift")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$mouse.key")[1] == ("4" if held_after else "0"), 15))
+            v.ctl("dialog", chooser, "click", 2)
+            self.assertEqual(v.ctl("dialog", chooser, "gone").returncode, 0)
+            try:
+                self.assertEqual(v.eval("$mouse.key")[1], key, (opened_shifted, held_after))
+            finally:
+                input_keys.xdotool("keyup", "shift")
+        self.assertEqual(0, v.close())
+
+
 if __name__ == "__main__":
     varn_e2e.main()
