@@ -110,6 +110,9 @@ void get_dialog_init(HWND dialog) {
   SetDlgItemTextA(dialog, ASK_SIZE, text);
   CheckDlgButton(dialog, ASK_MINIMISE,
                  option_get(OPT_DCC_SEND_MINIMISE) ? BST_CHECKED : BST_UNCHECKED);
+  // The rule's application or command stays that of the offered name, whatever name the
+  // file is saved under.
+  dcc_get_keep_action(rec);
   char folder[MAX_PATH * 2] = "";
   if (rec->folder[0] && rec->file[0]) {
     str_copy(folder, rec->folder, sizeof folder);

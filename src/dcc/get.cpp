@@ -589,8 +589,15 @@ void dcc_get_lookup_host(dcc_get_rec* rec) {
   dns_request(0, rec->nick, rec->address, 0, DNS_KIND_DCC_GET);
 }
 
+void dcc_get_keep_action(dcc_get_rec* rec) {
+  if (!dcc_get_is_valid(rec) || rec->action_kept) return;
+  dcc_folder_for_file(rec->file, rec->action, DCC_FOLDER_ACTION, nullptr);
+  rec->action_kept = 1;
+}
+
 void dcc_get_accept(dcc_get_rec* rec) {
   if (!dcc_get_is_valid(rec)) return;
+  dcc_get_keep_action(rec);
   int option = 0;
   // A folder chosen in the DCC Get dialog stands; otherwise the folder rules choose.
   if (!rec->folder_chosen) dcc_folder_for_file(rec->file, rec->folder, 0, &option);
@@ -855,8 +862,9 @@ void dcc_get_finish(dcc_get_rec* rec, LPARAM) {
                           rec->file, rec->nick, nullptr);
   char path[MAX_PATH * 2];
   snprintf(path, sizeof path, "%s%s", rec->folder, rec->file);
-  char action[TEXT_MAX];
-  dcc_folder_for_file(rec->file, action, 1, nullptr);
+  dcc_get_keep_action(rec);
+  char action[sizeof rec->action];
+  str_copy(action, rec->action, sizeof action);
   if (action[0] == '/') {
     command_run_line(status_window, action, path, 1, nullptr, nullptr);
     if (!dcc_get_is_valid(rec)) return;

@@ -44,6 +44,10 @@ struct dcc_get_rec {
   char server_reply[260];      // the DCC Server's reply line so far
   int server_reply_length;
   int cancelled;               // 1 once the user ended the get before its end
+  // What runs on the file once it is complete (an application, or a command "/..."), from
+  // the folder rule of the name as offered, kept from before the user could rename it.
+  char action[260];
+  int action_kept;
   dcc_get_rec* next;
 };
 
@@ -56,6 +60,8 @@ extern dcc_get_rec* dcc_get_current;
 
 dcc_get_rec* dcc_get_new();
 void dcc_get_free(dcc_get_rec* rec, int keep);
+// Keeps the folder rule's application or command for the get's file name, once.
+void dcc_get_keep_action(dcc_get_rec* rec);
 int dcc_get_is_valid(const dcc_get_rec* rec);
 dcc_get_rec* dcc_get_find_by_window(HWND window);
 // The get whose socket this is, or NULL.

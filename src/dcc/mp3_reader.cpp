@@ -139,13 +139,17 @@ int mp3_read_info(const char* path) {
   }
   int single = info.mode == 3;
   long side = info.version == 1.0 ? (single ? 17 : 32) : (single ? 9 : 17);
+  // The place of a Xing header must be there in full: a frame too near the file's end is
+  // no frame of a file that can be read.
   unsigned char xing[12];
-  if (!fseek(f, at + 4 + side, SEEK_SET) && fread(xing, 1, 12, f) == 12) {
-    long frames = 0;
-    if (mp3_read_xing(xing, &frames) && frames > 0) {
-      info.frames = frames;
-      info.vbr = 1;
-    }
+  if (fseek(f, at + 4 + side, SEEK_SET) || fread(xing, 1, 12, f) != 12) {
+    fclose(f);
+    return 0;
+  }
+  long frames = 0;
+  if (mp3_read_xing(xing, &frames) && frames > 0) {
+    info.frames = frames;
+    info.vbr = 1;
   }
   unsigned char tag[128];
   if (size >= 128 && !_fseeki64(f, size - 128, SEEK_SET) && fread(tag, 1, 128, f) == 128 &&

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/dialog.h"
@@ -75,28 +76,33 @@ char preview_path[MAX_PATH];
 
 HWND dialog_of(HWND hook) { return GetParent(hook); }
 
-// The selected names of the dialog: the folder and the names ("a" or "\"a\" \"b\"").
-int selected_files(HWND hook, std::string* folder, std::string names[], int most) {
-  char text[FILE_DIALOG_PATH_SIZE] = "";
+// The selected names of the dialog: the folder and the names ("a" or "\"a\" \"b\""). The
+// names are read whole, however many the user selected.
+std::vector<std::string> selected_files(HWND hook, std::string* folder) {
   char path[MAX_PATH] = "";
   SendMessageA(dialog_of(hook), CDM_GETFOLDERPATH, sizeof path, reinterpret_cast<LPARAM>(path));
   *folder = path;
-  SendMessageA(dialog_of(hook), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
-  int count = 0;
-  const char* p = text;
+  LRESULT length = SendMessageA(dialog_of(hook), CDM_GETSPEC, 0, 0);
+  std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, 0);
+  if (length > 0)
+    SendMessageA(dialog_of(hook), CDM_GETSPEC, static_cast<WPARAM>(text.size()),
+                 reinterpret_cast<LPARAM>(text.data()));
+  text.back() = 0;
+  std::vector<std::string> names;
+  const char* p = text.data();
   if (!strchr(p, '"')) {
-    if (*p && count < most) names[count++] = p;
-    return count;
+    if (*p) names.push_back(p);
+    return names;
   }
-  while (*p && count < most) {
+  while (*p) {
     const char* open = strchr(p, '"');
     if (!open) break;
     const char* close = strchr(open + 1, '"');
     if (!close) break;
-    if (close > open + 1) names[count++] = std::string(open + 1, close);
+    if (close > open + 1) names.push_back(std::string(open + 1, close));
     p = close + 1;
   }
-  return count;
+  return names;
 }
 
 std::string full_path(const std::string& folder, const std::string& name) {
@@ -110,6 +116,16 @@ long long measured_size(const std::string& path) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Puts back the keyboard state saved before a dialog; Shift, Ctrl and Alt, which the user may
+// have pressed or let go of while the dialog was up, count as the keyboard holds them now.
+void keyboard_state_restore(BYTE keys[256]) {
+  static const int modifiers[] = {VK_SHIFT,   VK_LSHIFT,   VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
+                                  VK_RCONTROL, VK_MENU,     VK_LMENU,  VK_RMENU};
+  for (int key : modifiers)
+    keys[key] = static_cast<BYTE>((keys[key] & 1) | (GetAsyncKeyState(key) < 0 ? 0x80 : 0));
+  SetKeyboardState(keys);
 }
 
 void picture_free() {
@@ -243,12 +259,11 @@ void fhshowwindow(HWND hook) {
 
 void fhupdatetotal(HWND hook) {
   std::string folder;
-  static std::string names[512];
-  int count = selected_files(hook, &folder, names, 512);
+  std::vector<std::string> names = selected_files(hook, &folder);
   unsigned long long total = 0;
   int files = 0;
-  for (int i = 0; i < count; i++) {
-    long long size = measured_size(full_path(folder, names[i]));
+  for (const std::string& name : names) {
+    long long size = measured_size(full_path(folder, name));
     if (size < 0) continue;
     files++;
     total += static_cast<unsigned long long>(size);
@@ -274,11 +289,10 @@ int fhfileok(HWND hook) {
   }
   // The selection must fit the result buffer once joined.
   std::string folder;
-  static std::string names[2048];
-  int count = selected_files(hook, &folder, names, 2048);
+  std::vector<std::string> names = selected_files(hook, &folder);
   size_t needed = 1;
-  for (int i = 0; i < count; i++) needed += full_path(folder, names[i]).size() + 1;
-  if (count >= 2048 || needed > FILE_DIALOG_PATH_SIZE) {
+  for (const std::string& name : names) needed += full_path(folder, name).size() + 1;
+  if (needed > FILE_DIALOG_PATH_SIZE) {
     MessageBoxA(dialog_of(hook), string_table_get(STR_TOO_MANY), "Varn DCC Send",
                 MB_OK | MB_ICONEXCLAMATION);
     return 0;
@@ -426,7 +440,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
   // window that shows.
   int owner_shown = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
   if (!owner_shown) owner = nullptr;
-  // The dialog must not leave Shift or Ctrl down.
+  // The dialog must not leave Shift or Ctrl changed.
   BYTE keys[256];
   int have_keys = GetKeyboardState(keys);
 
@@ -445,7 +459,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
       str_copy(file_dialog_path, folder_picker_path, sizeof file_dialog_path);
       result = file_dialog_path[0] != 0;
       dialog_open = 0;
-      if (have_keys) SetKeyboardState(keys);
+      if (have_keys) keyboard_state_restore(keys);
       return result;
     }
     str_copy(name, FOLDER_PLACEHOLDER, sizeof name);
@@ -509,7 +523,7 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
     CommDlgExtendedError();   // cancelled or failed: nothing is shown
   }
   dialog_open = 0;
-  if (have_keys) SetKeyboardState(keys);
+  if (have_keys) keyboard_state_restore(keys);
   return result;
 }
 

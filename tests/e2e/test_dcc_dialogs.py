@@ -138,6 +138,86 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                         self.assertEqual(f.read(), b"o" * old, answer)
             self.assertEqual(0, v.close())
 
+    def test_a_get_saved_under_another_name_keeps_the_rule_of_the_offered_name(self):
+        # What runs on the received file is the folder rule of the name that was offered,
+        # looked up as the DCC Get dialog opens, whatever name the user saves it under there
+        # (or in the dialog that Rename of the file-exists question brings up).
+        rules = {"n0": "*.got" + "EXTDIR:download\\EXTCOM:/set %ran got $1-",
+                 "n1": "*.txt" + "EXTDIR:download\\EXTCOM:/set %ran txt $1-",
+                 "n2": "defaultEXTDIR:download\\"}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=rules)
+            rows = [
+                # offered, there already, saved as, what the command then holds
+                ("report.got", False, "report.txt", "got"),
+                ("plain.bin", False, "plain.txt", "none"),
+                ("notes.txt", False, "notes.got", "txt"),
+                ("song.got", True, "song.txt", "got"),
+            ]
+            for number, (offered, there, saved, ran) in enumerate(rows):
+                self.cmd(v, "/set %ran none")
+                # An offer taken without asking meets the file-exists question first.
+                self.cmd(v, "/sreq auto" if there else "/sreq ask")
+                if there:
+                    self.existing(v, offered, 50)
+                data = data_of(400, number)
+                peer = dcc_peers.SenderPeer(data)
+                self.offer(server, "bob", "DCC SEND %s %d %d %d"
+                           % (offered, LOOPBACK, peer.port, len(data)))
+                if there:
+                    self.dialog(v, GET, "wait")
+                    self.dialog(v, GET, "click", RENAME)
+                self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+                shown = self.dialog(v, GET, "gettext", SAVE_AS)
+                folder = shown[:shown.rfind("\\") + 1]
+                self.dialog(v, GET, "settext", SAVE_AS, folder + saved)
+                self.dialog(v, GET, "click", 1)
+                self.dialog(v, GET, "gone")
+                self.peer_done(v, peer, offered)
+                self.var(v, "%rcvd", "bob %s 127.0.0.1" % saved)
+                path = wine_path(os.path.join(self.download, saved))
+                self.var(v, "%ran", "none" if ran == "none" else "%s %s" % (ran, path))
+                self.assertEqual(self.file_bytes(os.path.join(self.download, saved), size=400),
+                                 data, offered)
+            self.assertEqual(0, v.close())
+
+    def test_the_file_warning_comes_before_the_get_dialog_until_it_is_turned_off(self):
+        warning = "Varn File Warning"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD, extra={"warn": {"dcc": "on"}})
+            self.cmd(v, "/sreq ask")
+            rows = [
+                # the warning's box left on, its answer, the get dialog shown after it
+                (True, 2, False),
+                (False, 1, True),
+                (None, None, True),     # the warning is off now: the get dialog at once
+            ]
+            for number, (always, answer, asked) in enumerate(rows):
+                gets = v.eval("$get(0)")[1]
+                peer = dcc_peers.SenderPeer(data_of(100), timeout=30)
+                self.addCleanup(peer.listener.close)
+                self.offer(server, "bob", "DCC SEND w%d.bin %d %d 100"
+                           % (number, LOOPBACK, peer.port))
+                if answer is not None:
+                    self.dialog(v, warning, "wait")
+                    self.dialog(v, GET, "gone")     # the warning comes first
+                    self.assertEqual(self.dialog(v, warning, "checked", 101), "1")
+                    if not always:
+                        self.dialog(v, warning, "click", 101)
+                    self.dialog(v, warning, "click", answer)
+                    self.dialog(v, warning, "gone")
+                if asked:
+                    self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+                    self.dialog(v, warning, "gone")
+                    self.dialog(v, GET, "click", 2)
+                    self.dialog(v, GET, "gone")
+                # The get is refused either way; nothing is written.
+                self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$get(0)")[1] == gets, 30))
+                self.assertFalse(os.path.exists(os.path.join(self.download, "w%d.bin" % number)))
+                self.assertEqual(varn_e2e.read_ini(v.ini).get("warn", "dcc"),
+                                 "on" if number == 0 else "off")
+            self.assertEqual(0, v.close())
+
     def test_send_without_a_file_asks_for_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)
@@ -248,6 +328,47 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             self.dialog(v, SEND, "gone")
             self.assertEqual(0, v.close())
 
+    def test_send_dialog_counts_a_long_selection_whole_and_refuses_what_does_not_fit(self):
+        # 130 files whose names together are longer than any path: every one is counted,
+        # and Send says that too many are selected and keeps the dialog open.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            many = os.path.join(v.folder, "many")
+            os.makedirs(many)
+            for i in range(130):
+                with open(os.path.join(many, "a_file_with_a_long_name_number_%03d.bin" % i),
+                          "wb") as f:
+                    f.write(b"x" * 10)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.type("/dcc send bob " + wine_path(os.path.join(many, "*.bin")))
+            keys.key("Return")
+            self.dialog(v, SEND, "wait")
+            left, top, right, bottom = [int(x) for x in self.dialog(v, SEND, "rect", FILE_LIST)
+                                        .split()]
+            keys.click(left + 40, top + 10)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "1 file", 15))
+            keys.key("shift+End")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, SEND, "gettext", SEND_COUNT) == "130 files", 15),
+                self.dialog(v, SEND, "gettext", SEND_COUNT))
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_TOTAL), "1k")
+            mark = server.mark()
+            self.dialog(v, SEND, "click", 1)
+            # The message box comes over the dialog, under the dialog's caption.
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", SEND, "gettext", 0xFFFF).stdout.strip()
+                == "Too many files selected!", 15))
+            self.dialog(v, SEND, "click", 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", SEND, "gettext", SEND_COUNT).stdout.strip()
+                == "130 files", 15))
+            self.dialog(v, SEND, "click", 2)
+            self.dialog(v, SEND, "gone")
+            self.assertFalse(any("DCC SEND" in l for l in server.lines()[mark:]))
+            self.assertEqual(0, v.close())
+
     def test_chat_nick_dialog_keeps_the_nick_history(self):
         chat = "Varn DCC Chat"
         with irc_peers.ScriptedServer(pong=True) as server:
@@ -337,6 +458,42 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
             label = rect(other)
             self.assertTrue(nick[2] <= label[0] or nick[0] >= label[2] or
                             nick[3] <= label[1] or nick[1] >= label[3], (nick, label))
+
+
+class FileDialogKeys(varn_e2e.VarnTest):
+
+    def test_shift_is_as_the_user_left_it_when_a_file_dialog_closes(self):
+        # A file dialog opened with Shift held: Shift let go while it is up is up after it,
+        # and Shift pressed while it is up and still held is down after it.
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=sF2 set %got $sfile(*.*,pick)\nn1=F2 set %got $sfile(*.*,pick)\n")
+        v.start()
+        chooser = "Varn pick"
+        keys = input_keys.InputKeys(v)
+        rows = [
+            # Shift with F2, Shift while the dialog is up, $mouse.key after (4: Shift down)
+            (True, False, "0"),
+            (False, True, "4"),
+        ]
+        for opened_shifted, held_after, key in rows:
+            keys.focus_editbox("Status")
+            if opened_shifted:
+                input_keys.xdotool("keydown", "shift")
+            input_keys.xdotool("key", "F2")
+            r = v.ctl("dialog", chooser, "wait")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            input_keys.xdotool("keyup" if opened_shifted else "keydown", "shift")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$mouse.key")[1] == ("4" if held_after else "0"), 15))
+            v.ctl("dialog", chooser, "click", 2)
+            self.assertEqual(v.ctl("dialog", chooser, "gone").returncode, 0)
+            try:
+                self.assertEqual(v.eval("$mouse.key")[1], key, (opened_shifted, held_after))
+            finally:
+                input_keys.xdotool("keyup", "shift")
+        self.assertEqual(0, v.close())
 
 
 if __name__ == "__main__":

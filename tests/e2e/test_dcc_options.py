@@ -4,6 +4,7 @@ follows at once), reopening shows it; switching to auto-get asks first; the file
 the Sounds page and of the line marker open on their own kind of file, the picture preview
 beside the dialog's own controls."""
 import os
+import shutil
 import socket
 import sys
 
@@ -21,6 +22,8 @@ IDYES, IDNO = 6, 7
 FILTER_COMBO = 0x470     # the file type list of the common file dialog
 FILE_LIST = 0x460        # the common file dialog's list of files
 PREVIEW = 341            # the picture preview's frame
+FILE_LIST_VIEW = 1121    # the list of the files of the common file dialog's folder
+PLAY = 346               # the sound chooser's Play button
 
 # [dcc] "n0": the fields the Options page shows are 5 (most remotely requested sends), 6
 # (transfer time-out), 7 (get/chat dialog time-out), 8 (file-server time-out), 9 to 11 (beep
@@ -245,6 +248,54 @@ class DccOptionsPages(dcc_peers.ScriptedDccTest):
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)
 
+
+    def test_play_in_the_sound_chooser_plays_the_selected_file(self):
+        # The sound chooser's Play button, pressed with the mouse, plays the file selected in
+        # the list (the program's sound commands are written to a trace file).
+        trace = os.path.join(varn_e2e.OUT, "sound-chooser-mci.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "..", "..", "res", "beep.wav"),
+                    os.path.join(v.folder, "sounds", "ding.wav"))
+        os.environ["VARN_MCI_TRACE"] = dcc_peers.wine_path(trace)
+        try:
+            v.start()
+        finally:
+            del os.environ["VARN_MCI_TRACE"]
+        self.open_options(v)
+        self.go(v, "Sounds", None, "OPT_SND_EVENTS")
+        self.dialog(v, "listclick", ID["OPT_SND_EVENTS"], 0)
+        self.click(v, "OPT_SND_BROWSE")
+        chooser = "Varn Select sound"
+        self.dialog(v, "wait", title=chooser)
+
+        def box(control):
+            r = v.ctl("rect", chooser, control)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return [int(x) for x in r.stdout.split()[0].split(",")]
+        keys = input_keys.InputKeys(v)
+        files = box(FILE_LIST_VIEW)
+        keys.click(files[0] + 40, files[1] + 10)      # the first row: ding.wav
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "enabled", PLAY, title=chooser)[0] == "1", 15))
+        play = box(PLAY)
+        keys.click((play[0] + play[2]) // 2, (play[1] + play[3]) // 2)
+        opened = 'open "%s" type waveaudio alias varnwav' % dcc_peers.wine_path(
+            os.path.join(v.folder, "sounds", "ding.wav"))
+
+        def commands():
+            if not os.path.exists(trace):
+                return []
+            with open(trace, encoding="latin-1") as f:
+                return [line.split("\t")[0] for line in f.read().splitlines()]
+        self.assertTrue(varn_e2e.wait_until(lambda: opened in commands(), 15), commands())
+        self.dialog(v, "click", 2, title=chooser)
+        self.dialog(v, "gone", title=chooser)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -87,6 +87,48 @@ class IdentifierTest(varn_e2e.VarnTest):
         self.assertEqual(os.listdir(os.path.join(v.folder, "notes")), ["__"])
         self.assertEqual(v.close(), 0)
 
+    def test_mp3_files_of_the_sound_folder_and_elsewhere(self):
+        """$mp3 of a file in the MP3 folder (by its name, quoted or not, ".mp3" added) and by
+        its path: the tag and the first frame's properties; a frame too near the file's end
+        to hold the place of a Xing header gives no result."""
+        v = varn_e2e.Varn(self.id().split(".")[-1])
+        self.addCleanup(v.kill)
+        # MPEG 1 Layer 3, 128 kbit/s, 44100 Hz, joint stereo, unprotected.
+        frame = b"\xff\xfb\x90\x40"
+        tag = (b"TAG" + b"Song Title".ljust(30, b"\0") + b"Artist  ".ljust(30, b" ")
+               + b"Album".ljust(30, b"\0") + b"2001" + b"note".ljust(28, b"\0") + b"\0\x05"
+               + b"\x11")
+        files = {
+            "song.mp3": frame + b"\0" * (1920000 - 4 - 128) + tag,
+            "my song.mp3": frame + b"\0" * 2000,
+            # The header and 40 bytes: short of the 32 bytes of side information and the
+            # 12 bytes read after them.
+            "short.mp3": frame + b"\0" * 40,
+            "room.mp3": frame + b"\0" * 44,
+        }
+        for name, data in files.items():
+            with open(os.path.join(v.folder, "sounds", name), "wb") as f:
+                f.write(data)
+        elsewhere = os.path.join(v.folder, "elsewhere.mp3")
+        with open(elsewhere, "wb") as f:
+            f.write(files["song.mp3"])
+        v.start()
+        self.check_rows(v, [
+            ("$mp3(song).title $+ / $+ $mp3(song).artist $+ / $+ $mp3(song.mp3).album",
+             "Song Title/Artist/Album"),
+            ("$mp3(song).year $mp3(song).comment $mp3(song).track $mp3(song).genre",
+             "2001 note 5 Rock"),
+            ("$mp3(song).length $mp3(song).bitrate $mp3(song).sample", "120000 128 44100"),
+            ("$mp3(song).version / $mp3(song).mode", "MPEG 1.0 Layer 3 / Joint Stereo"),
+            ("$mp3(song).vbr $mp3(song).crc $mp3(song).copyright", "$false $false $false"),
+            ('$mp3("my song").bitrate $+ / $+ $mp3("my song").title $+ /', "128//"),
+            ("$mp3(%s).title" % wine_path(elsewhere), "Song Title"),
+            ("$mp3(room).bitrate", "128"),
+            ("$mp3(short).bitrate $+ / $+ $mp3(short).length $+ /", "//"),
+            ("$mp3(missing).bitrate $+ /", "/"),
+        ])
+        self.assertEqual(v.close(), 0)
+
     def check_rows(self, v, rows):
         for text, expected in rows:
             self.assertEqual(v.eval(text), (1, expected), text)
