@@ -57,10 +57,15 @@ TEST_F(IdSystemTest, ProgramFolders) {
   str_copy(log_dir, saved_logs, sizeof log_dir);
   EXPECT_EQ(value("$varndir"), program_folder);
   EXPECT_EQ(value("$varnini"), ini_path);
+  // The program's file is found with its folder at start-up.
+  char saved_folder[MAX_PATH];
+  str_copy(saved_folder, program_folder, sizeof saved_folder);
+  program_paths_find();
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
   CharLowerA(exe);
   EXPECT_EQ(value("$varnexe"), exe);
+  str_copy(program_folder, saved_folder, sizeof program_folder);
 }
 
 TEST_F(IdSystemTest, ClipboardLines) {
