@@ -60,6 +60,27 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 self.assertIn("word%d" % i, text)
             self.assertEqual(v.close(), 0)
 
+    def test_a_custom_window_made_with_a_name_too_long_is_found_by_that_name(self):
+        # The window is named with the first 250 characters and "..."; $window and
+        # /close -@ find it by the name it was made with as /echo does, and masks still match.
+        v = self.launch()
+        long = "@" + "W" * 299
+        cut = long[:250] + "..."
+        self.assertEqual(v.cmd("/window %s" % long), 1)
+        self.assertEqual(v.cmd("/window @short"), 1)
+        self.assertEqual(v.cmd("/echo %s written" % long), 1)
+        self.assertEqual(self.value(v, "$line(%s,1)" % long), "written")
+        for text, expected in (("$window(%s)" % long, cut), ("$window(%s,0)" % long, "1"),
+                               ("$window(%s)" % cut, cut), ("$window(@W*)", cut),
+                               ("$window(%s*,0)" % long[:100], "1"),
+                               ("$window(@*,0)", "2")):
+            self.assertEqual(self.value(v, text), expected, text[:40])
+        self.assertEqual(v.cmd("/close -@ %s" % long), 1)
+        if not varn_e2e.wait_until(lambda: self.value(v, "$window(@W*,0)") == "0", 20):
+            self.fail("/close -@ left the window: %r" % self.titles(v))
+        self.assertEqual(self.value(v, "$window(@short)"), "@short")
+        self.assertEqual(v.close(), 0)
+
     def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
         # A 90-character channel gets its window; a longer one none, and its messages, PART
         # and KICK go nowhere, while the program goes on with the other channel.
