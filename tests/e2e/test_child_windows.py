@@ -105,6 +105,24 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(self.value(v, "$query(Peer)"), "")
             self.assertEqual(v.close(), 0)
 
+    def test_a_query_named_as_a_timestamp_key_leaves_that_key_alone(self):
+        # [timestamp] keeps the global switch under "timestamp" and the Status window's under
+        # "ostatus": queries with those nicks neither read nor write them; any other query
+        # keeps its switch under its nick.
+        ini = {"options": {"n7": "0"}, "timestamp": {"timestamp": "off", "ostatus": "off"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            for nick in ("timestamp", "ostatus", "Plain"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "3", 20):
+                self.fail("the queries did not open: %r" % self.titles(v))
+            for nick in ("timestamp", "ostatus", "Plain"):
+                self.assertEqual(v.cmd("/timestamp -e %s on" % nick), 1, nick)
+            saved = varn_e2e.read_ini(v.ini)
+            for key, value in (("timestamp", "off"), ("ostatus", "off"), ("Plain", "on")):
+                self.assertEqual(saved.get("timestamp", key), value, key)
+            self.assertEqual(v.close(), 0)
+
     def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
         # A 90-character channel gets its window; a longer one none, and its messages, PART
         # and KICK go nowhere, while the program goes on with the other channel.
