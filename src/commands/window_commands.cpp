@@ -295,6 +295,9 @@ int cmd_close(char** argv) {
       nick = word;
     }
   }
+  // A name too long for a window names it in its cut form.
+  char cut[WINDOW_NAME_SIZE];
+  const char* cut_nick = window_name_cut(nick, cut);
   std::vector<HWND> matches;
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     bool kind = false;
@@ -319,7 +322,9 @@ int cmd_close(char** argv) {
     // Queries and custom windows have no session that could still be running; chat,
     // file-server and transfer windows are left while their session still runs.
     if (inactive && session_running(rec)) continue;
-    if (nick && _stricmp(name, nick) != 0 && _stricmp(rec->name, nick) != 0) continue;
+    if (nick && _stricmp(name, nick) != 0 && _stricmp(rec->name, nick) != 0 &&
+        (cut_nick == nick || _stricmp(name, cut_nick) != 0))
+      continue;
     matches.push_back(rec->hwnd);
   }
   if (pick > 0) {

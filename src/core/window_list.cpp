@@ -63,17 +63,20 @@ window_rec* window_find_by_hwnd(HWND window) {
   return nullptr;
 }
 
+const char* window_name_cut(const char* name, char* cut) {
+  if (!name || strlen(name) <= static_cast<size_t>(WINDOW_NAME_MAX)) return name;
+  memcpy(cut, name, WINDOW_NAME_MAX);
+  memcpy(cut + WINDOW_NAME_MAX, "...", 4);
+  return cut;
+}
+
 window_rec* window_find_by_name(const char* name) {
   if (!name || !*name) return nullptr;
   // A name too long for a window names the window made with it: compared in its cut form,
   // so that a second message from the same long nick finds its query instead of opening
   // another window.
   char cut[WINDOW_NAME_SIZE];
-  if (strlen(name) > static_cast<size_t>(WINDOW_NAME_MAX)) {
-    memcpy(cut, name, WINDOW_NAME_MAX);
-    memcpy(cut + WINDOW_NAME_MAX, "...", 4);
-    name = cut;
-  }
+  name = window_name_cut(name, cut);
   for (window_rec* rec = window_list; rec; rec = rec->next)
     if (rec->name[0] && _stricmp(rec->name, name) == 0) return rec;
   return nullptr;

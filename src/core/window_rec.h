@@ -157,6 +157,9 @@ window_rec* window_rec_new(int append);
 int window_rec_valid(const window_rec* rec);
 int window_is_mdi_child(HWND window);
 window_rec* window_find_by_hwnd(HWND window);
+// The name a window made with `name` carries: `name` itself, or its cut form written into
+// `cut` (WINDOW_NAME_SIZE bytes) when it is too long for a window.
+const char* window_name_cut(const char* name, char* cut);
 window_rec* window_find_by_name(const char* name);
 // Copies a window name, cutting it to 250 characters followed by "..." when longer.
 void window_name_set(window_rec* rec, const char* name);

@@ -228,10 +228,15 @@ int window_count() {
 window_rec* window_matching(const char* mask, long m, int* count) {
   int matches = 0;
   char name[WINDOW_NAME_SIZE + 2];
+  // A name too long for a window also matches in its cut form, the name the window was
+  // given when it was made with it.
+  char cut[WINDOW_NAME_SIZE];
+  const char* cut_mask = window_name_cut(mask, cut);
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (!window_listed(rec)) continue;
     id_window_script_name(rec, name, sizeof name);
-    if (!wildcard_match(mask, name, 0)) continue;
+    if (!wildcard_match(mask, name, 0) && (cut_mask == mask || !wildcard_match(cut_mask, name, 0)))
+      continue;
     if (++matches == m) return rec;
   }
   *count = matches;

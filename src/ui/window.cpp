@@ -299,10 +299,16 @@ void window_switch_key(const window_rec* rec, int section_kind, char* out, size_
   } else if (is_message_window(rec)) {
     fixed = "wmessage";
   }
-  if (fixed)
+  if (fixed) {
     str_copy(out, fixed, size);
-  else
-    ini_key_safe(out, size, rec->name);
+    return;
+  }
+  ini_key_safe(out, size, rec->name);
+  // A name from outside (a query's nick) that is one of the section's own keys would read
+  // and write the global switch or another window's: such a window's switch is not kept.
+  if (section_kind == SWITCH_KEY_TIMESTAMP)
+    for (const char* reserved : {"timestamp", "ostatus", "omessage"})
+      if (_stricmp(out, reserved) == 0) out[0] = 0;
 }
 
 namespace {
@@ -357,7 +363,7 @@ void window_timestamp_toggle(HWND window, int setting) {
   char key[WINDOW_NAME_SIZE];
   window_switch_key(rec, SWITCH_KEY_TIMESTAMP, key, sizeof key);
   const char* value = setting == TIMESTAMP_ON ? "on" : setting == TIMESTAMP_OFF ? "off" : nullptr;
-  ini_write("timestamp", key, value, ini_path);
+  if (key[0]) ini_write("timestamp", key, value, ini_path);
   window_sysmenu_update(window);
 }
 

@@ -155,7 +155,8 @@ void read_switches(window_rec* rec) {
   char key[WINDOW_NAME_SIZE];
   char value[16];
   window_switch_key(rec, SWITCH_KEY_TIMESTAMP, key, sizeof key);
-  ini_get("timestamp", key, "", value, sizeof value);
+  value[0] = 0;
+  if (key[0]) ini_get("timestamp", key, "", value, sizeof value);
   if (_stricmp(value, "on") == 0) rec->timestamp = TIMESTAMP_ON;
   else if (_stricmp(value, "off") == 0) rec->timestamp = TIMESTAMP_OFF;
   window_switch_key(rec, SWITCH_KEY_DISPLAY, key, sizeof key);

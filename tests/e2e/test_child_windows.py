@@ -60,6 +60,69 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 self.assertIn("word%d" % i, text)
             self.assertEqual(v.close(), 0)
 
+    def test_a_custom_window_made_with_a_name_too_long_is_found_by_that_name(self):
+        # The window is named with the first 250 characters and "..."; $window and
+        # /close -@ find it by the name it was made with as /echo does, and masks still match.
+        v = self.launch()
+        long = "@" + "W" * 299
+        cut = long[:250] + "..."
+        self.assertEqual(v.cmd("/window %s" % long), 1)
+        self.assertEqual(v.cmd("/window @short"), 1)
+        self.assertEqual(v.cmd("/echo %s written" % long), 1)
+        self.assertEqual(self.value(v, "$line(%s,1)" % long), "written")
+        for text, expected in (("$window(%s)" % long, cut), ("$window(%s,0)" % long, "1"),
+                               ("$window(%s)" % cut, cut), ("$window(@W*)", cut),
+                               ("$window(%s*,0)" % long[:100], "1"),
+                               ("$window(@*,0)", "2")):
+            self.assertEqual(self.value(v, text), expected, text[:40])
+        self.assertEqual(v.cmd("/close -@ %s" % long), 1)
+        if not varn_e2e.wait_until(lambda: self.value(v, "$window(@W*,0)") == "0", 20):
+            self.fail("/close -@ left the window: %r" % self.titles(v))
+        self.assertEqual(self.value(v, "$window(@short)"), "@short")
+        self.assertEqual(v.close(), 0)
+
+    def test_a_nick_change_to_a_nick_too_long_for_the_nick_list(self):
+        # The change is shown in the channel and the query follows it; the nick list, which
+        # holds no nick of 100 characters or more, no longer holds the old nick.
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            long = "N" * 120
+            server.send_line(":VarnTest!u@h JOIN :#room")
+            server.send_line(":Peer!p@h JOIN :#room")
+            server.send_line(":Peer!p@h PRIVMSG VarnTest :hello")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(Peer)") == "Peer", 20):
+                self.fail("the query did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$nick(#room,0)"), "2")
+            server.send_line(":Peer!p@h NICK :%s" % long)
+            if not varn_e2e.wait_until(
+                    lambda: self.value(v, "$fline(#room,*is now known as*,0)") == "1", 20):
+                self.fail("no line for the nick change")
+            line = self.value(v, "$line(#room,$fline(#room,*is now known as*,1))")
+            self.assertTrue(line.endswith("*** Peer is now known as %s" % long), line)
+            self.assertEqual(self.value(v, "$nick(#room,0)"), "1")
+            self.assertEqual(self.value(v, "$nick(#room,1)"), "VarnTest")
+            self.assertEqual(self.value(v, "$query(1)"), long)
+            self.assertEqual(self.value(v, "$query(Peer)"), "")
+            self.assertEqual(v.close(), 0)
+
+    def test_a_query_named_as_a_timestamp_key_leaves_that_key_alone(self):
+        # [timestamp] keeps the global switch under "timestamp" and the Status window's under
+        # "ostatus": queries with those nicks neither read nor write them; any other query
+        # keeps its switch under its nick.
+        ini = {"options": {"n7": "0"}, "timestamp": {"timestamp": "off", "ostatus": "off"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            for nick in ("timestamp", "ostatus", "Plain"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "3", 20):
+                self.fail("the queries did not open: %r" % self.titles(v))
+            for nick in ("timestamp", "ostatus", "Plain"):
+                self.assertEqual(v.cmd("/timestamp -e %s on" % nick), 1, nick)
+            saved = varn_e2e.read_ini(v.ini)
+            for key, value in (("timestamp", "off"), ("ostatus", "off"), ("Plain", "on")):
+                self.assertEqual(saved.get("timestamp", key), value, key)
+            self.assertEqual(v.close(), 0)
+
     def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
         # A 90-character channel gets its window; a longer one none, and its messages, PART
         # and KICK go nowhere, while the program goes on with the other channel.

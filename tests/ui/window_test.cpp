@@ -163,6 +163,10 @@ TEST_F(WindowRecTest, SwitchKeysByKind) {
       // Names from outside never make a key that starts a section or holds "=".
       {WINDOW_CHANNEL, 0, "[#a=b", SWITCH_KEY_ONTOP, "_#a_b"},
       {WINDOW_QUERY, QUERY_PRIVATE, ";nick", SWITCH_KEY_DISPLAY, "_nick"},
+      // Nor a [timestamp] key of the global switch or of a fixed window.
+      {WINDOW_QUERY, QUERY_PRIVATE, "TimeStamp", SWITCH_KEY_TIMESTAMP, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "ostatus", SWITCH_KEY_TIMESTAMP, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "timestamp", SWITCH_KEY_ONTOP, "timestamp"},
   };
   window_rec* rec = window_rec_new(0);
   for (const Case& c : cases) {
