@@ -172,7 +172,7 @@ TEST_F(PictureIdentifiers, WrapBreaksAtTheWidth) {
   } cases[] = {
       {"alpha beta gamma", width, {"alpha beta", "gamma"}},
       {"  alpha beta  ", width, {"alpha beta"}},
-      {"alpha \x02beta\x02 gamma", width, {"alpha \x02beta\x02", "gamma"}},
+      {"alpha \x1f" "beta\x1f gamma", width, {"alpha \x1f" "beta\x1f", "gamma"}},
       {"", width, {}},
   };
   for (const wrap_case& c : cases) {
