@@ -492,8 +492,14 @@ class OptionsDialog(varn_e2e.VarnTest):
         for _ in range(first + 1):
             keys.key("ctrl+shift+Tab")
         on_row(last)
-        keys.key("ctrl+Tab")
-        on_row(0)
+        # The last row is a closed category: chosen, it opens, and the next row is its first
+        # page's; past the last row of all, round to the first.
+        _, now = self.rows(v)
+        self.assertGreater(len(now), len(rows), now)
+        for label in now[last + 1:] + [rows[0]]:
+            keys.key("ctrl+Tab")
+            if not varn_e2e.wait_until(lambda: self.rows(v)[0] == label, 15):
+                self.fail("selected %r, expected %r" % (self.rows(v)[0], label))
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
         self.assertEqual(0, v.close())
