@@ -315,6 +315,10 @@ void paged_dialog_set_page(HWND list, int index) {
   if (!list) return;
   HWND dialog = GetParent(list);
   if (GetActiveWindow() == dialog) SetFocus(list);
+  // A collapsed category is opened first, so that the rows of its pages show under it.
+  paged_state* state = state_of(dialog);
+  if (state && index >= 0 && index < state->count && state->table[index].state == PAGE_COLLAPSED)
+    paged_dialog_toggle(dialog, index);
   int rows = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
   int row = -1;
   for (int r = 0; r < rows; r++)

@@ -593,7 +593,12 @@ void restore_main_window(HWND window) {
 void switchbar_click(UINT message, POINT point) {
   window_rec* rec = rec_at(point);
   if (message == WM_RBUTTONUP) {
-    if (!rec) return;
+    if (!rec) {
+      // The bar itself: the menu of its picture.
+      info_tip_hide();
+      bar_picture_menu(BAR_SWITCHBAR);
+      return;
+    }
     HMENU system = GetSystemMenu(rec->hwnd, FALSE);
     if (!system) {
       sound_beep(0);

@@ -230,10 +230,10 @@ LRESULT CALLBACK tip_wndproc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The menu of the bar's pictures: "&Select..." a picture for the bar, "&None" for none, and
-// "&Buttons..." a picture for the buttons; each picture is chosen in the picture dialog from
-// the program folder's bitmaps.
-enum { PICTURE_SELECT = 1, PICTURE_NONE = 2, PICTURE_BUTTONS = 3 };
+// The menus of the bars' pictures: "&Select..." a picture for the bar, "&None" for none, and
+// on the toolbar "&Buttons..." a picture for its buttons; each picture is chosen in the
+// picture dialog from the program folder's bitmaps.
+enum { ITEM_SELECT = 1, ITEM_NONE = 2, ITEM_BUTTONS = 3 };
 constexpr int STR_PICTURE_SELECT = 3837;        // "&Select..."
 constexpr int STR_PICTURE_NONE = 3838;          // "&None"
 constexpr int STR_PICTURE_BUTTONS = 3846;       // "&Buttons..."
@@ -248,14 +248,19 @@ void picture_choose(int bar, int title_id) {
   if (!bar_background_set(bar, file_dialog_path)) sound_beep(0);
 }
 
-void picture_menu() {
+}  // namespace
+
+void bar_picture_menu(int bar) {
+  if (bar != BAR_TOOLBAR && bar != BAR_SWITCHBAR) return;
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   char text[TEXT_MAX];
-  AppendMenuA(menu, MF_STRING, PICTURE_SELECT, string_table_get(STR_PICTURE_SELECT, text));
-  AppendMenuA(menu, MF_STRING, PICTURE_NONE, string_table_get(STR_PICTURE_NONE, text));
-  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, PICTURE_BUTTONS, string_table_get(STR_PICTURE_BUTTONS, text));
+  AppendMenuA(menu, MF_STRING, ITEM_SELECT, string_table_get(STR_PICTURE_SELECT, text));
+  AppendMenuA(menu, MF_STRING, ITEM_NONE, string_table_get(STR_PICTURE_NONE, text));
+  if (bar == BAR_TOOLBAR) {
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, ITEM_BUTTONS, string_table_get(STR_PICTURE_BUTTONS, text));
+  }
   if (main_window && GetForegroundWindow() != main_window) SetForegroundWindow(main_window);
   POINT point;
   GetCursorPos(&point);
@@ -264,13 +269,11 @@ void picture_menu() {
       point.x, point.y, 0, main_window, nullptr));
   DestroyMenu(menu);
   switch (item) {
-    case PICTURE_SELECT: picture_choose(BAR_TOOLBAR, STR_SELECT_BACKGROUND); break;
-    case PICTURE_NONE: bar_background_clear(BAR_TOOLBAR); break;
-    case PICTURE_BUTTONS: picture_choose(BAR_TOOLBUTTONS, STR_SELECT_BUTTONS); break;
+    case ITEM_SELECT: picture_choose(bar, STR_SELECT_BACKGROUND); break;
+    case ITEM_NONE: bar_background_clear(bar); break;
+    case ITEM_BUTTONS: picture_choose(BAR_TOOLBUTTONS, STR_SELECT_BUTTONS); break;
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the table
 
@@ -494,7 +497,7 @@ LRESULT CALLBACK toolbar_wndproc(HWND window, UINT message, WPARAM wParam, LPARA
       int kind = list_window_toolbar_menu_kind(toolbar_hit_test(point));
       info_tip_hide();
       if (kind < 0)
-        picture_menu();
+        bar_picture_menu(BAR_TOOLBAR);
       else
         list_window_menu_show(status_window, kind);
       return 0;

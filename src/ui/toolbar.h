@@ -128,6 +128,10 @@ void bar_paint_end(HWND window, bar_paint* paint);
 // Registers a window class of the program's with an arrow cursor and no background brush;
 // 1 when it is registered (now or before).
 int bar_class_register(const char* name, WNDPROC procedure, UINT style);
+// The menu of a bar's pictures at the pointer (BAR_TOOLBAR or BAR_SWITCHBAR of
+// ui/background.h): a picture for the bar chosen or taken away, and on the toolbar a picture
+// for its buttons; the choice is kept in the settings file.
+void bar_picture_menu(int bar);
 // The logo of a bar: "<program folder><name>" when the file is there, else NULL.
 HBITMAP bar_logo_load(const char* name, HWND owner, int* width, int* height);
 // AlphaBlend from msimg32.dll, loaded by name at first use; without it the bitmap is copied.

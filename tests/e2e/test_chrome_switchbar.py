@@ -202,6 +202,51 @@ class SwitchbarTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$window(@bb)")[1], "@bb")
         self.assertEqual(v.close(), 0)
 
+    def test_right_click_on_the_bar_chooses_and_takes_away_its_picture(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"options": {"n0": "0", "n2": "0,0",
+                                                                  "n7": "0"}})
+        self.addCleanup(v.kill)
+        green = (0, 200, 0)
+        chrome_screen.write_bmp(os.path.join(v.folder, "bar.bmp"), 8, 8, lambda x, y: green)
+        v.start()
+        keys = input_keys.InputKeys(v)
+        title = "Varn Select Background"
+
+        def dialog(*args):
+            r = v.ctl("dialog", title, *args)
+            self.assertEqual(r.returncode, 0, "%s: %s" % (args, r.stderr))
+
+        def stored():
+            return varn_e2e.read_ini(v.ini).get("background", "switchbar", fallback="")
+        # Only the Status window has a button: the bar right of its third place is empty.
+        left, top, _, bottom = chrome_screen.switchbar_button(v, 2)
+        right = chrome_screen.frame_geometry(v)[2]
+        empty = (left, top, right - 8, bottom)
+
+        def shown():
+            return len(chrome_screen.grab("switchbar").points(green, empty, 8))
+
+        def menu(key):
+            keys.focus_editbox("Status")
+            chrome_screen.click(*chrome_screen.centre(empty), button=3)
+            keys.key(key)
+        self.assertEqual(shown(), 0)
+        # Select: the picture dialog on the program folder's bitmaps; the bar shows the
+        # chosen picture, and the settings file keeps it.
+        menu("s")
+        dialog("wait")
+        dialog("settext", 0x47c, "bar.bmp")
+        dialog("click", 1)
+        dialog("gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: stored() == "bar.bmp", 15), stored())
+        self.assertTrue(varn_e2e.wait_until(lambda: shown() > 100, 15), "no picture on the bar")
+        self.assertEqual(varn_e2e.read_ini(v.ini).get("background", "toolbar", fallback=""), "")
+        # None takes it away.
+        menu("n")
+        self.assertTrue(varn_e2e.wait_until(lambda: stored() == "", 15), stored())
+        self.assertTrue(varn_e2e.wait_until(lambda: shown() == 0, 15), "the picture stays")
+        self.assertEqual(v.close(), 0)
+
     def test_the_button_of_a_desktop_window_minimises_and_restores_it(self):
         v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"}})
         self.assertEqual(v.cmd("/window -de @desk 10 10 300 200"), 1)

@@ -805,6 +805,10 @@ class ListWindowsTest(varn_e2e.VarnTest):
             lambda: self.dialog(v, "Varn Options", "listtext", 104).split("\n")[0] == "DCC", 15),
             self.dialog(v, "Varn Options", "listtext", 104))
         self.assertEqual(self.dialog(v, "Varn Options", "visible", 525), "1")
+        # The DCC category was closed: it is opened, and the rows of its pages show under it.
+        rows = self.dialog(v, "Varn Options", "listtext", 104).replace("\r", "").split("\n")[1:]
+        self.assertEqual(rows[rows.index("DCC") + 1:rows.index("DCC") + 2], ["Options"], rows)
+        self.assertIn("Server", rows[rows.index("DCC"):], rows)
         self.dialog(v, "Varn Options", "click", 2)
         self.dialog(v, "Varn Options", "gone")
         self.assertEqual(v.close(), 0)

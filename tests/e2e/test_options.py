@@ -221,6 +221,26 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
 
+    def test_reopening_on_a_closed_category_opens_it(self):
+        v = self.start()
+        self.open_by_menu(v)
+        # DCC opened with a click and closed with a second one: its row and page stay chosen.
+        self.go(v, "DCC", None, "OPT_DCC_SEND_ASK")
+        selected, rows = self.rows(v)
+        self.assertEqual(rows[rows.index("DCC") + 1], "Options")
+        self.dialog(v, "listclick", LIST, rows.index("DCC"))
+        self.assertTrue(varn_e2e.wait_until(lambda: len(self.rows(v)[1]) < len(rows), 15))
+        self.assertEqual(self.rows(v)[0], "DCC")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        # Opened again on that page, the category is opened so that its pages' rows show.
+        self.open_by_menu(v)
+        self.assertEqual(self.rows(v), (selected, rows))
+        self.assertTrue(self.visible(v, "OPT_DCC_SEND_ASK"))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(0, v.close())
+
     def test_an_empty_nickname_keeps_the_dialog_open(self):
         v = self.start()
         self.open_by_menu(v)
@@ -472,8 +492,14 @@ class OptionsDialog(varn_e2e.VarnTest):
         for _ in range(first + 1):
             keys.key("ctrl+shift+Tab")
         on_row(last)
-        keys.key("ctrl+Tab")
-        on_row(0)
+        # The last row is a closed category: chosen, it opens, and the next row is its first
+        # page's; past the last row of all, round to the first.
+        _, now = self.rows(v)
+        self.assertGreater(len(now), len(rows), now)
+        for label in now[last + 1:] + [rows[0]]:
+            keys.key("ctrl+Tab")
+            if not varn_e2e.wait_until(lambda: self.rows(v)[0] == label, 15):
+                self.fail("selected %r, expected %r" % (self.rows(v)[0], label))
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
         self.assertEqual(0, v.close())

@@ -160,6 +160,19 @@ TEST_F(PagedDialogWindow, SetPageOpensTheCollapsedCategoryAndShowsThePage) {
   EXPECT_EQ(visible(300), 1);
 }
 
+TEST_F(PagedDialogWindow, SetPageOnACollapsedCategoryOpensItOnItsOwnRow) {
+  paged_dialog_toggle(dialog, 0);
+  ASSERT_EQ(rows(), 2);
+  paged_dialog_set_page(list(), 0);
+  EXPECT_EQ(table[0].state, PAGE_EXPANDED);
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(SendMessageA(list(), LB_GETCURSEL, 0, 0), 0);
+  // A page of its own is selected as it is.
+  paged_dialog_set_page(list(), 3);
+  EXPECT_EQ(SendMessageA(list(), LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(table[0].state, PAGE_EXPANDED);
+}
+
 TEST_F(PagedDialogWindow, FocusCheckBringsTheListBackToTheShownPage) {
   ShowWindow(dialog, SW_SHOWNOACTIVATE);
   ShowWindow(list(), SW_SHOWNA);
