@@ -119,15 +119,8 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
         # The query menu's items and the query double-click command run in a chat window
         # with the partner's nick as $1, as they do in a query.
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.start(server)
-            script = os.path.join(v.folder, "menu.vrn")
-            with open(script, "w", newline="\r\n") as f:
-                f.write("menu query {\nWhom:echo -s Whom < $+ $1- $+ >\n}\n")
-            self.cmd(v, "/load -rs " + wine_path(script))
-            peer = dcc_peers.ChatPeer(listen=True)
-            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
-            self.assertTrue(peer.connected(30 * PATIENCE))
-            self.var(v, "%chatopen", "bob 127.0.0.1")
+            v, peer = self.chat_with_bob(
+                server, script="menu query {\nWhom:echo -s Whom < $+ $1- $+ >\n}\n")
             for _ in range(8):
                 peer.send("hello varn\r\n")
             self.wait_shown(v, "=bob", "hello varn")
@@ -238,13 +231,16 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.close()
             self.assertEqual(0, v.close())
 
-    def chat_with_bob(self, server, extra=None):
-        """The program with a chat from bob open, CHAT counting its lines into %chats and
-        the length of the last one into %chatlen; the program and the peer."""
+    def chat_with_bob(self, server, extra=None,
+                      script="on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n"):
+        """The program with a chat from bob open and `script` loaded (by default CHAT
+        counting its lines into %chats and the length of the last one into %chatlen); the
+        program and the peer."""
         v = self.start(server, extra=extra)
-        script = os.path.join(v.folder, "chatcount.vrn")
+        text = script
+        script = os.path.join(v.folder, "chat.vrn")
         with open(script, "w", newline="\r\n") as f:
-            f.write("on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n")
+            f.write(text)
         self.cmd(v, "/load -rs " + wine_path(script))
         peer = dcc_peers.ChatPeer(listen=True)
         self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
