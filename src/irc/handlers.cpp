@@ -509,10 +509,9 @@ void irc_on_quit(irc_message* m) {
 void irc_on_nick(irc_message* m) {
   const char* word0 = word(m, 0);
   const char* word2 = word(m, 2);
-  if (!word0 || !word2 || !*word2) return;
-  // A new nick too long for a nick list is still the user's nick: the line is shown, and
-  // the nick lists and the address list drop the old nick they cannot rename.
-  char old_nick[NICKLIST_NICK_MAX + 1], new_nick[TEXT_MAX];
+  if (!word0 || !word2 || !*word2 || strlen(word2) >= static_cast<size_t>(NICKLIST_NICK_MAX))
+    return;
+  char old_nick[NICKLIST_NICK_MAX + 1], new_nick[NICKLIST_NICK_MAX];
   str_copy(old_nick, word0, sizeof old_nick);
   str_copy(new_nick, word2, sizeof new_nick);
   int own = is_own(old_nick);
@@ -562,8 +561,7 @@ void irc_on_nick(irc_message* m) {
       message_window_title_rename(rec, old_nick, new_nick);
     }
   }
-  if (strlen(new_nick) > static_cast<size_t>(IAL_NICK_MAX)) ial_remove_nick(nullptr, old_nick);
-  else ial_rename_nick(old_nick, new_nick);
+  ial_rename_nick(old_nick, new_nick);
   if (own) {
     server_connection_rec& c = server_connection;
     if (c.nick_choice_pending) {

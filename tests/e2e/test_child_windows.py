@@ -81,30 +81,6 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$window(@short)"), "@short")
         self.assertEqual(v.close(), 0)
 
-    def test_a_nick_change_to_a_nick_too_long_for_the_nick_list(self):
-        # The change is shown in the channel and the query follows it; the nick list, which
-        # holds no nick of 100 characters or more, no longer holds the old nick.
-        with irc_peers.ScriptedServer() as server:
-            v = self.connect(server)
-            long = "N" * 120
-            server.send_line(":VarnTest!u@h JOIN :#room")
-            server.send_line(":Peer!p@h JOIN :#room")
-            server.send_line(":Peer!p@h PRIVMSG VarnTest :hello")
-            if not varn_e2e.wait_until(lambda: self.value(v, "$query(Peer)") == "Peer", 20):
-                self.fail("the query did not open: %r" % self.titles(v))
-            self.assertEqual(self.value(v, "$nick(#room,0)"), "2")
-            server.send_line(":Peer!p@h NICK :%s" % long)
-            if not varn_e2e.wait_until(
-                    lambda: self.value(v, "$fline(#room,*is now known as*,0)") == "1", 20):
-                self.fail("no line for the nick change")
-            line = self.value(v, "$line(#room,$fline(#room,*is now known as*,1))")
-            self.assertTrue(line.endswith("*** Peer is now known as %s" % long), line)
-            self.assertEqual(self.value(v, "$nick(#room,0)"), "1")
-            self.assertEqual(self.value(v, "$nick(#room,1)"), "VarnTest")
-            self.assertEqual(self.value(v, "$query(1)"), long)
-            self.assertEqual(self.value(v, "$query(Peer)"), "")
-            self.assertEqual(v.close(), 0)
-
     def test_a_query_named_as_a_timestamp_key_leaves_that_key_alone(self):
         # [timestamp] keeps the global switch under "timestamp" and the Status window's under
         # "ostatus": queries with those nicks neither read nor write them; any other query
