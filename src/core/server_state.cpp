@@ -26,7 +26,24 @@ struct server_connection_init {
 
 const char* server_own_address() { return own_address; }
 
-char* server_own_nick() { return server_connection.nick[server_connection.nick_index & 1]; }
+char* server_own_nick() {
+  server_connection_rec& c = server_connection;
+  char* entry = c.nick[c.nick_index & 1];
+  // The whole nick counts only while the entry in use is still its cut form: a nick put in
+  // the table any other way (a new connection, the options) leaves it behind.
+  const size_t cut = sizeof c.nick[0] - 1;
+  if (c.nick_whole[0] && strlen(entry) == cut && strncmp(c.nick_whole, entry, cut) == 0)
+    return c.nick_whole;
+  return entry;
+}
+
+void server_own_nick_set(const char* nick) {
+  server_connection_rec& c = server_connection;
+  if (!nick) nick = "";
+  str_copy(c.nick[c.nick_index & 1], nick, sizeof c.nick[0]);
+  if (strlen(nick) >= sizeof c.nick[0]) str_copy(c.nick_whole, nick, sizeof c.nick_whole);
+  else c.nick_whole[0] = 0;
+}
 
 void server_own_address_set(const char* user_host) {
   str_copy(own_address, user_host ? user_host : "", sizeof own_address);

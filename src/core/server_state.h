@@ -67,6 +67,8 @@ struct server_connection_rec {
   int nick_index;          // 0 or 1: the nickname in use
   int nick_choice_pending; // the entry the next own NICK takes: 0 none, 1 the first, 2 the
                            // alternative (set by the command that sent the NICK)
+  char nick_whole[SERVER_LINE_CUT + 1];  // the nick in use when it is too long for its entry
+                           // (which then holds its first 99 characters), else ""
   int debug_log;           // /debug: lines sent and received go to debug.log
   int away;                // the client is marked away
   int motd_pending;        // registering: guards the nick-in-use handling
@@ -80,8 +82,12 @@ extern server_connection_rec server_connection;
 // The network name the server gave (NETWORK token), empty when unknown.
 extern char network_name[100];
 
-// The nick in use (the entry of the nick table that nick_index selects).
+// The nick in use: the entry of the nick table that nick_index selects or, when the server
+// gave a nick too long for that entry, the whole nick the entry begins.
 char* server_own_nick();
+// The server named the client `nick`: the entry in use takes it (its first 99 characters)
+// and a longer nick is kept whole beside it, so that the client still knows it as its own.
+void server_own_nick_set(const char* nick);
 // The client's own user@host as the server reported it at the own JOIN ("" when unknown).
 const char* server_own_address();
 // Stores the own user@host (95 characters).

@@ -106,6 +106,9 @@ int channel_nick_remove(window_rec* rec, const char* nick) {
 int channel_nick_rename(window_rec* rec, const char* old_nick, const char* new_nick) {
   line_list* node = channel_nick_find(rec, old_nick);
   if (!node || !new_nick || !*new_nick) return 0;
+  // A nick too long for the list leaves it: the member is no longer known by the old one.
+  if (strlen(new_nick) >= static_cast<size_t>(NICKLIST_NICK_MAX))
+    return channel_nick_remove(rec, old_nick);
   return nick_listbox_update(rec, old_nick, new_nick, static_cast<uint32_t>(node->w2)) ? 1 : 0;
 }
 

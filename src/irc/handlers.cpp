@@ -509,9 +509,11 @@ void irc_on_quit(irc_message* m) {
 void irc_on_nick(irc_message* m) {
   const char* word0 = word(m, 0);
   const char* word2 = word(m, 2);
-  if (!word0 || !word2 || !*word2 || strlen(word2) >= static_cast<size_t>(NICKLIST_NICK_MAX))
-    return;
-  char old_nick[NICKLIST_NICK_MAX + 1], new_nick[NICKLIST_NICK_MAX];
+  if (!word0 || !word2 || !*word2) return;
+  // Either nick may be too long for a nick list or the address list: it is still the user's
+  // nick. The line is shown, the lists drop the nick they cannot rename, and the client's
+  // own nick is kept whole.
+  char old_nick[TEXT_MAX], new_nick[TEXT_MAX];
   str_copy(old_nick, word0, sizeof old_nick);
   str_copy(new_nick, word2, sizeof new_nick);
   int own = is_own(old_nick);
@@ -544,11 +546,12 @@ void irc_on_nick(irc_message* m) {
   }
 
   msg_history_rename(old_nick, new_nick);
+  char cut_name[WINDOW_NAME_SIZE];
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type == WINDOW_CHANNEL) {
       if (channel_nick_rename(rec, old_nick, new_nick)) channel_update_title(rec);
     } else if (rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE &&
-               !_stricmp(rec->name, old_nick)) {
+               !_stricmp(rec->name, window_name_cut(old_nick, cut_name))) {
       window_rec* taken = window_find_by_name(new_nick);
       if (taken && taken != rec) continue;   // a window of the new nick is open already
       window_name_set(rec, new_nick);
@@ -561,7 +564,8 @@ void irc_on_nick(irc_message* m) {
       message_window_title_rename(rec, old_nick, new_nick);
     }
   }
-  ial_rename_nick(old_nick, new_nick);
+  if (strlen(new_nick) > static_cast<size_t>(IAL_NICK_MAX)) ial_remove_nick(nullptr, old_nick);
+  else ial_rename_nick(old_nick, new_nick);
   if (own) {
     server_connection_rec& c = server_connection;
     if (c.nick_choice_pending) {
@@ -572,7 +576,7 @@ void irc_on_nick(irc_message* m) {
     } else if (!_stricmp(new_nick, c.nick[0])) {
       c.nick_index = 0;
     }
-    str_copy(c.nick[c.nick_index & 1], new_nick, sizeof c.nick[0]);
+    server_own_nick_set(new_nick);
     status_title_set(1);
   }
 }

@@ -118,7 +118,7 @@ void entry_delete(const char* nick, line_list* node) {
 
 // The client's own nick (kept in the list when it leaves a channel).
 bool is_own_nick(const char* nick) {
-  const char* own = server_connection.nick[server_connection.nick_index & 1];
+  const char* own = server_own_nick();
   return own[0] && _stricmp(own, nick) == 0;
 }
 

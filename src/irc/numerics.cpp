@@ -181,7 +181,7 @@ void on_welcome(irc_message* m) {
   c.motd_pending = 0;
   c.nick_prompted = 0;
   local_host_sought = 0;
-  if (const char* nick = word(m, 2)) str_copy(server_own_nick(), nick, sizeof c.nick[0]);
+  if (const char* nick = word(m, 2)) server_own_nick_set(nick);
   if (const char* name = word(m, 0)) str_copy(c.server_name, name, sizeof c.server_name);
   network_name[0] = 0;
   server_features.network_name[0] = 0;

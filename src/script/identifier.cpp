@@ -642,7 +642,7 @@ static int inline_answer(identifier_run* run, line_list* word, int code, char* o
       str_copy(out, truth(isid_alias && run->running_alias == isid_alias), size);
       break;
     case I_LF: str_copy(out, "\n", size); break;
-    case I_ME: str_copy(out, server_connection.nick[server_connection.nick_index ? 1 : 0], size); break;
+    case I_ME: str_copy(out, server_own_nick(), size); break;
     case I_MODESPL: snprintf(out, size, "%d", server_features.modes_per_line); break;
     case I_NETWORK: str_copy(out, network_name, size); break;
     case I_NICKMODE: str_copy(out, server_features.prefix_letters, size); break;

@@ -34,9 +34,8 @@ void status_title_set(int show_nick) {
     return;
   }
   char part[TEXT_MAX];
-  const int index = server_connection.nick_index == 1 ? 1 : 0;
   snprintf(title, sizeof title, "Status: %s",
-           show_nick ? server_connection.nick[index] : string_table_get(606, part));
+           show_nick ? server_own_nick() : string_table_get(606, part));
   size_t length = strlen(title);
   auto add = [&](const char* text) {
     int written = snprintf(title + length, sizeof title - length, "%s", text);

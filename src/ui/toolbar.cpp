@@ -63,7 +63,7 @@ void tip_text_of_bar(char* out, size_t size) {
   char format[TEXT_MAX];
   string_table_get(id, format);
   if (id == TOOLBAR_BAR_TIP_GREETING) {
-    const char* nick = server_connection.nick[server_connection.nick_index == 1 ? 1 : 0];
+    const char* nick = server_own_nick();
     if (!nick[0]) nick = identity_nick;
     // The text may come from a language module: it is used only with one "%s".
     const char* percent = strchr(format, '%');

@@ -180,7 +180,7 @@ int window_close(HWND window) {
         char channel[WINDOW_NAME_SIZE];
         str_copy(channel, rec->name, sizeof channel);
         char line[TEXT_MAX];
-        const char* nick = server_connection.nick[server_connection.nick_index & 1];
+        const char* nick = server_own_nick();
         snprintf(line, sizeof line, ":%s!%s PART %s", nick, server_own_address(), channel);
         window_server_parse(line);
         snprintf(line, sizeof line, "PART %s\n", channel);

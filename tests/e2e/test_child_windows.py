@@ -40,6 +40,10 @@ class ChildWindowsTest(varn_e2e.VarnTest):
     def titles(self, v):
         return [child["title"] for child in v.info()[1]]
 
+    def status_title_names(self, v, nick):
+        head = "Status: " + nick
+        return any(t == head or t.startswith(head + " ") for t in self.titles(v))
+
     def test_messages_from_a_nick_too_long_for_a_window_name_share_one_query(self):
         # The window's name is the nick's first 250 characters and "..."; every later
         # message of that nick goes to the same window instead of opening another.
@@ -80,6 +84,91 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.fail("/close -@ left the window: %r" % self.titles(v))
         self.assertEqual(self.value(v, "$window(@short)"), "@short")
         self.assertEqual(v.close(), 0)
+
+    def test_a_nick_change_to_a_nick_too_long_for_the_nick_list(self):
+        # The change is shown in every channel the user shares; the query follows the new
+        # nick (by its cut name when it is too long for a window); the nick lists, which hold
+        # no nick of 100 characters or more, and the address list no longer hold the old nick.
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            for channel in ("#room", "#hall"):
+                server.send_line(":VarnTest!u@h JOIN :%s" % channel)
+                server.send_line(":Peer!p@h JOIN :%s" % channel)
+                server.send_line(":Other!o@h JOIN :%s" % channel)
+            for peer in ("Peer", "Other"):
+                server.send_line(":%s!x@h PRIVMSG VarnTest :hello" % peer)
+                if not varn_e2e.wait_until(lambda: self.value(v, "$query(%s)" % peer) == peer,
+                                           20):
+                    self.fail("the query did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$nick(#hall,0)"), "3")
+            self.assertEqual(self.value(v, "$ial(Peer!*,0)"), "1")
+            # (old nick, new nick, the query's number and its name after the change)
+            cases = [("Peer", "N" * 120, 1, "N" * 120),
+                     ("Other", "O" * 300, 2, "O" * 250 + "...")]
+            for old, new, number, query in cases:
+                server.send_line(":%s!p@h NICK :%s" % (old, new))
+                for channel in ("#room", "#hall"):
+                    if not varn_e2e.wait_until(lambda: self.value(
+                            v, "$fline(%s,*%s is now known as*,0)" % (channel, old)) == "1", 20):
+                        self.fail("no line for the nick change of %s in %s" % (old, channel))
+                    line = self.value(v, "$line(%s,$fline(%s,*%s is now known as*,1))"
+                                      % (channel, channel, old))
+                    self.assertTrue(line.endswith("*** %s is now known as %s" % (old, new)),
+                                    line)
+                self.assertEqual(self.value(v, "$query(%s)" % old), "")
+                self.assertEqual(self.value(v, "$query(%d)" % number), query)
+                self.assertEqual(self.value(v, "$ial(%s!*,0)" % old), "0")
+            for channel in ("#room", "#hall"):
+                self.assertEqual(self.value(v, "$nick(%s,0)" % channel), "1")
+                self.assertEqual(self.value(v, "$nick(%s,1)" % channel), "VarnTest")
+            self.assertEqual(self.value(v, "$query(%s)" % ("N" * 120)), "N" * 120)
+            # Later messages of the renamed users go to the queries that followed them.
+            for _, new, number, _ in cases:
+                server.send_line(":%s!p@h PRIVMSG VarnTest :still here" % new)
+                if not varn_e2e.wait_until(lambda: self.value(
+                        v, "$fline($query(%d),*still here*,0)" % number) == "1", 20):
+                    self.fail("the message did not reach the query: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$query(0)"), "2")
+            self.assertEqual(v.close(), 0)
+
+    def test_the_server_renames_the_client_to_a_nick_too_long_for_the_nick_list(self):
+        # The client's own nick is kept whole: $me, the Status title and the echo of its own
+        # lines carry it, and lines from the server under it are the client's own.
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server)
+            long = "M" * 120
+            server.send_line(":VarnTest!u@h JOIN :#room")
+            server.send_line(":Peer!p@h JOIN :#room")
+            server.send_line(":Peer!p@h PRIVMSG VarnTest :hello")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(Peer)") == "Peer", 20):
+                self.fail("the query did not open: %r" % self.titles(v))
+            server.send_line(":VarnTest!u@h NICK :%s" % long)
+            if not varn_e2e.wait_until(lambda: self.value(
+                    v, "$fline(Status Window,*Your nick is now*,0)") == "1", 20):
+                self.fail("no line for the own nick change")
+            line = self.value(v, "$line(Status Window,$fline(Status Window,*Your nick is now*,1))")
+            self.assertTrue(line.endswith("*** Your nick is now %s" % long), line)
+            line = self.value(v, "$line(#room,$fline(#room,*is now known as*,1))")
+            self.assertTrue(line.endswith("*** VarnTest is now known as %s" % long), line)
+            self.assertEqual(self.value(v, "$me"), long)
+            self.assertTrue(self.status_title_names(v, long), self.titles(v))
+            # The nick list holds no nick that long: the client's old entry left it.
+            self.assertEqual(self.value(v, "$nick(#room,0)"), "1")
+            self.assertEqual(self.value(v, "$nick(#room,1)"), "Peer")
+            mark = server.mark()
+            self.assertEqual(v.cmd("/msg Peer said by me"), 1)
+            server.wait_for_line("PRIVMSG Peer :said by me", 20, since=mark)
+            line = self.value(v, "$line(Peer,$fline(Peer,*said by me*,1))")
+            self.assertTrue(line.endswith("<%s> said by me" % long), line)
+            # Lines from the server under the long nick are the client's own.
+            server.send_line(":%s!u@h PART #room" % long)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$chan(0)") == "0", 20):
+                self.fail("the own part left the channel open: %r" % self.titles(v))
+            server.send_line(":%s!u@h NICK :VarnBack" % long)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$me") == "VarnBack", 20):
+                self.fail("the own nick did not change back: %r" % self.value(v, "$me")[:20])
+            self.assertTrue(self.status_title_names(v, "VarnBack"), self.titles(v))
+            self.assertEqual(v.close(), 0)
 
     def test_a_query_named_as_a_timestamp_key_leaves_that_key_alone(self):
         # [timestamp] keeps the global switch under "timestamp" and the Status window's under

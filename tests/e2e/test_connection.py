@@ -398,8 +398,12 @@ class ConnectionTest(varn_e2e.VarnTest):
             self.assertTrue(v.alive())
             self.assertEqual(v.eval("$calc(2+3)"), (1, "5"))
             self.assertGreater(int(v.eval("%raws")[1] or 0), len(lines) // 2)
+            # The last batch renamed the client to the long word, as much of it as the line
+            # of 899 characters carried: that is its own nick now, whole.
+            own = "w" * (899 - len(":%s!u@h NICK :" % nick))
+            self.assertEqual(v.eval("$me"), (1, own))
             # Out of the channel, so that closing asks nothing.
-            server.send_line(":%s!u@h PART %s" % (nick, channel))
+            server.send_line(":%s!u@h PART %s" % (own, channel))
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$chan(0)") == (1, "0"), 20))
             self.assertEqual(v.close(), 0)
 

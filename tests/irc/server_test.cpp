@@ -414,4 +414,37 @@ TEST(ServerErrors, WinsockTexts) {
   EXPECT_STREQ("[12345] Unknown Error", winsock_error_text(12345));
 }
 
+// The nick the server gives is the own nick whole, however long; the table entry in use
+// holds what it can of it, and once that entry is set another way the whole form is gone.
+TEST_F(ServerConnection, OwnNickIsKeptWholeBesideItsEntry) {
+  const std::string long_nick(120, 'M');
+  const std::string cut(99, 'M');
+  struct Case { int index; std::string given, own, entry; } cases[] = {
+      {0, "short", "short", "short"},
+      {1, std::string(99, 'A'), std::string(99, 'A'), std::string(99, 'A')},
+      {0, std::string(100, 'B'), std::string(100, 'B'), std::string(99, 'B')},
+      {1, long_nick, long_nick, cut},
+      {0, std::string(899, 'w'), std::string(899, 'w'), std::string(99, 'w')},
+  };
+  for (const Case& c : cases) {
+    server_connection.nick_index = c.index;
+    server_own_nick_set(c.given.c_str());
+    EXPECT_EQ(c.own, server_own_nick()) << c.given.size();
+    EXPECT_EQ(c.entry, server_connection.nick[c.index]) << c.given.size();
+  }
+  // The other entry taken (the alternative nick), or the entry rewritten: the table counts.
+  server_connection.nick_index = 0;
+  server_own_nick_set(long_nick.c_str());
+  strcpy(server_connection.nick[1], "alt");
+  server_connection.nick_index = 1;
+  EXPECT_STREQ("alt", server_own_nick());
+  server_connection.nick_index = 0;
+  EXPECT_EQ(long_nick, server_own_nick());
+  strcpy(server_connection.nick[0], "first");
+  EXPECT_STREQ("first", server_own_nick());
+  server_own_nick_set("again");
+  EXPECT_STREQ("again", server_own_nick());
+  EXPECT_STREQ("", server_connection.nick_whole);
+}
+
 }  // namespace
