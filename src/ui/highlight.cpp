@@ -165,7 +165,11 @@ void highlight_add(const char* line) {
     str_copy(word, field.c_str(), sizeof word);
     text_strip_codes(word, 15);
     if (!word[0]) continue;
-    line_list* head = line_list_insert(entry->words, word, LINE_APPEND, word_kind(word));
+    int kind = word_kind(word);
+    // Lines are matched in lower case: a word written with capitals (by hand, or the word
+    // list of earlier versions) is kept in lower case too, or it could never match.
+    if (kind != HIGHLIGHT_EVALUATED) lower_text(word);
+    line_list* head = line_list_insert(entry->words, word, LINE_APPEND, kind);
     if (!head) break;
     entry->words = head;
   }

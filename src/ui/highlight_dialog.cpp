@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "ui/file_dialog.h"
@@ -185,9 +186,11 @@ INT_PTR CALLBACK highlight_dialog_proc(HWND dialog, UINT message, WPARAM wparam,
           return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case ID_HELP: {
-          char path[MAX_PATH];
-          snprintf(path, sizeof path, "%svarn.hlp", program_folder);
-          WinHelpA(dialog, path, HELP_CONTEXT, HELP_HIGHLIGHT_PAGE);
+          // The Highlight page's own key, through the help opener, which also reports a
+          // missing help file.
+          char key[16];
+          snprintf(key, sizeof key, "%d", HELP_HIGHLIGHT_PAGE);
+          help_show(key);
           return TRUE;
         }
         default: return FALSE;

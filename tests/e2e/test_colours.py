@@ -91,6 +91,26 @@ class ColoursTest(varn_e2e.VarnTest):
             self.assertGreater(counts[BLUE], 20, "no coloured nick on the screen")
             self.assertEqual(v.close(), 0)
 
+    def test_highlight_words_written_with_capitals_match_without_regard_to_case(self):
+        # The single word list of earlier versions moves into the list as it was written;
+        # a second entry written by hand.
+        ini = dict(NO_EXIT_QUESTION)
+        ini["text"] = {"highlight": "Alice,W*Rld"}
+        ini["highlight"] = {"n1": "5,0,0,0,,,Bob"}
+        v = self.launch(ini=ini)
+        self.assertEqual(self.value(v, "$highlight(0)"), "2")
+        rows = [
+            # the text, the words of the entry it matches ("" for none)
+            ("hi Alice", "alice,w*rld"),
+            ("hi alice", "alice,w*rld"),
+            ("HELLO WORLD", "alice,w*rld"),
+            ("hi BOB", "bob"),
+            ("hi bobby", ""),
+        ]
+        for text, words in rows:
+            self.assertEqual(self.value(v, "$highlight(%s)" % text), words, text)
+        self.assertEqual(v.close(), 0)
+
     def test_a_nick_mask_colours_a_user_whose_address_is_unknown(self):
         # A mask with wildcards is matched against the nick itself while no address of the
         # user is known (the NAMES reply and the message carry none).

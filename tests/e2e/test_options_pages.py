@@ -341,6 +341,40 @@ class BrowseAndLists(Pages):
         self.ok(v)
         self.assertEqual(v.eval("$highlight")[1], "$false")
 
+    def test_edit_highlight_shows_a_stored_entry_whole_and_help_takes_the_pages_key(self):
+        # Colour 4, flash on, nickname only, 7 flash sounds, a sound file of the program
+        # folder and a flash message. No help file is there.
+        stored = "4,1,2,7,sounds\\ding.wav,new mail,bob,b*b"
+        v = self.start(ini={"highlight": {"n0": stored}})
+        self.open_options(v)
+        self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
+        self.dialog(v, "listclick", ID["OPT_HL_LIST"], 0)
+        self.press(v, ID["OPT_HL_EDIT"])
+        edit = "Varn Edit Highlight"
+        self.dialog(v, "wait", title=edit)
+        shown = {control: self.text(v, control, edit) for control in (101, 103, 105, 106, 107)}
+        self.assertEqual(shown, {101: "bob,b*b", 103: "ding.wav", 105: "new mail",
+                                 106: "Nickname only", 107: "7"})
+        self.assertEqual(self.dialog(v, "checked", 104, title=edit)[0], "1")
+
+        # Help opens the help file at the Highlight page's key, as the page's own Help
+        # does: the missing file is reported.
+        def reported():
+            n = int(v.eval("$line(Status Window,0)")[1])
+            return [line for line in (v.eval("$line(Status Window,%d)" % i)[1]
+                                      for i in range(1, n + 1))
+                    if line.startswith("* Unable to open '") and line.endswith("\\varn.hlp'")]
+        self.press(v, 9, title=edit)
+        self.assertTrue(varn_e2e.wait_until(reported, 15), "the missing help file was not said")
+        self.dialog(v, "wait", title=edit)
+
+        # OK without a change gives the entry back as it was stored.
+        self.press(v, 1, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.ok(v)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["highlight"]["n0"], stored)
+        self.assertEqual(v.close(), 0)
+
     def test_dialogs_of_the_pages_take_the_language_module_templates(self):
         v = self.start(files={"logs/one.log": "first\n", "logs/two.log": "second\n"},
                        language_module=True)

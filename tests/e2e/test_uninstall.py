@@ -121,7 +121,25 @@ class UninstallTest(varn_e2e.VarnTest):
     def finish(self):
         self.assertEqual(self.proc.wait(timeout=60 * varn_e2e.PATIENCE), 0, "the exit code")
 
+    def programs_folder(self):
+        """The Start Menu's Programs folder of the prefix's user, where the Program Manager
+        keeps its groups."""
+        users = os.path.join(wine_env()["WINEPREFIX"], "drive_c", "users")
+        for user in sorted(os.listdir(users)):
+            path = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
+                                "Start Menu", "Programs")
+            if os.path.isdir(path):
+                return path
+        self.fail("no Programs folder in the prefix")
+
     def test_removes_exactly_what_the_program_made(self):
+        # The program's Program Manager group goes; another group stays.
+        programs = self.programs_folder()
+        groups = {name: os.path.join(programs, name) for name in ("Varn", "Varn Tools")}
+        for path in groups.values():
+            os.makedirs(path, exist_ok=True)
+            open(os.path.join(path, "Varn.lnk"), "w").close()
+            self.addCleanup(shutil.rmtree, path, True)
         self.start()
         question = self.answer("This will uninstall Varn from folder:", IDYES)
         self.assertIn(os.path.basename(self.folder).lower(), question.lower())
@@ -139,6 +157,8 @@ class UninstallTest(varn_e2e.VarnTest):
             self.assertFalse(key_exists(key), key)
         for key, _, _ in OTHER_KEYS:
             self.assertTrue(key_exists(key), key)
+        self.assertFalse(os.path.exists(groups["Varn"]), "the program's group is still there")
+        self.assertTrue(os.path.exists(groups["Varn Tools"]))
 
     def test_names_what_it_could_not_remove(self):
         # A read-only file cannot be deleted.
