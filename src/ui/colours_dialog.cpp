@@ -8,6 +8,7 @@
 
 #include "core/app.h"
 #include "core/dialog.h"
+#include "core/help.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "ui/colours.h"
@@ -228,9 +229,10 @@ INT_PTR CALLBACK colours_dialog_proc(HWND dialog, UINT message, WPARAM wparam, L
         case IDOK: finish(dialog, true); return TRUE;
         case IDCANCEL: finish(dialog, false); return TRUE;
         case ID_HELP: {
-          char path[MAX_PATH];
-          snprintf(path, sizeof path, "%svarn.hlp", program_folder);
-          WinHelpA(dialog, path, HELP_CONTEXT, HELP_COLOURS);
+          // The dialog's key, through the help opener, which also reports a missing file.
+          char key[16];
+          snprintf(key, sizeof key, "%d", HELP_COLOURS);
+          help_show(key);
           return TRUE;
         }
         default: return FALSE;

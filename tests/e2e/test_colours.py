@@ -221,6 +221,18 @@ class ColoursTest(varn_e2e.VarnTest):
         self.dialog(v, "Varn Colors", "click", 2)
         self.dialog(v, "Varn Colors", "gone")
         self.assertEqual(self.value(v, "$colour(Join text)"), "3")
+        # Help opens the help file at the dialog's key; a missing file is said.
+        varn_e2e.open_from_menu(v, 115, "Varn Colors")
+        self.dialog(v, "Varn Colors", "click", 9)
+
+        def reported():
+            n = int(self.value(v, "$line(Status Window,0)"))
+            return any(line.startswith("* Unable to open '") and line.endswith("\\varn.hlp'")
+                       for line in (self.value(v, "$line(Status Window,%d)" % i)
+                                    for i in range(1, n + 1)))
+        self.assertTrue(varn_e2e.wait_until(reported, 15), "the missing help file was not said")
+        self.dialog(v, "Varn Colors", "click", 2)
+        self.dialog(v, "Varn Colors", "gone")
         self.assertEqual(v.close(), 0)
         stored = varn_e2e.read_ini(v.ini)["colours"]["n0"].split(",")
         self.assertEqual(len(stored), 26)
