@@ -79,10 +79,12 @@ int mp3_header_decode(uint32_t h, mp3_info* info) {
   return 1;
 }
 
-int mp3_read_xing(const unsigned char* b, long* frames) {
+int mp3_read_xing(const unsigned char* b, long* frames, int* counted) {
   *frames = 0;
+  if (counted) *counted = 0;
   if (memcmp(b, "Xing", 4)) return 0;
   uint32_t flags = (uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) | (uint32_t(b[6]) << 8) | b[7];
+  if (counted) *counted = (flags & 1) != 0;
   if (flags & 1)
     *frames = static_cast<long>((uint32_t(b[8]) << 24) | (uint32_t(b[9]) << 16) |
                                 (uint32_t(b[10]) << 8) | b[11]);
@@ -146,8 +148,11 @@ int mp3_read_info(const char* path) {
     fclose(f);
     return 0;
   }
+  // An announced count makes the file variable-bitrate, whatever it counts: a count that is
+  // not positive gives one byte a frame.
   long frames = 0;
-  if (mp3_read_xing(xing, &frames) && frames > 0) {
+  int counted = 0;
+  if (mp3_read_xing(xing, &frames, &counted) && counted) {
     info.frames = frames;
     info.vbr = 1;
   }
