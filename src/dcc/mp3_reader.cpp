@@ -72,7 +72,7 @@ int mp3_header_decode(uint32_t h, mp3_info* info) {
   info->bitrate = version_bits == 3 ? bitrates_v1[info->layer - 1][bitrate_index]
                                     : bitrates_v2[info->layer - 1][bitrate_index];
   info->sample_rate = sample_rates[version_bits == 3 ? 0 : version_bits == 2 ? 1 : 2][rate_index];
-  info->crc = !((h >> 16) & 1);
+  info->crc = (h >> 16) & 1;   // the protection bit as the header holds it
   info->private_bit = (h >> 8) & 1;
   info->mode = (h >> 6) & 3;
   info->copyright = (h >> 3) & 1;

@@ -17,7 +17,7 @@ struct mp3_info {
   long bitrate;               // kbit/s (the average of a variable-bitrate file)
   long sample_rate;           // Hz
   int mode;                   // channel mode bits: 0 stereo, 1 joint, 2 dual, 3 single
-  int copyright, private_bit, crc;
+  int copyright, private_bit, crc;   // the header's bits as they stand (crc: the protection bit)
   long frames;                // the Xing frame count, 0 without one
   int vbr;
   long long length;           // play length in milliseconds
