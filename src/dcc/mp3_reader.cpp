@@ -72,17 +72,19 @@ int mp3_header_decode(uint32_t h, mp3_info* info) {
   info->bitrate = version_bits == 3 ? bitrates_v1[info->layer - 1][bitrate_index]
                                     : bitrates_v2[info->layer - 1][bitrate_index];
   info->sample_rate = sample_rates[version_bits == 3 ? 0 : version_bits == 2 ? 1 : 2][rate_index];
-  info->crc = !((h >> 16) & 1);
+  info->crc = (h >> 16) & 1;   // the protection bit as the header holds it
   info->private_bit = (h >> 8) & 1;
   info->mode = (h >> 6) & 3;
   info->copyright = (h >> 3) & 1;
   return 1;
 }
 
-int mp3_read_xing(const unsigned char* b, long* frames) {
+int mp3_read_xing(const unsigned char* b, long* frames, int* counted) {
   *frames = 0;
+  if (counted) *counted = 0;
   if (memcmp(b, "Xing", 4)) return 0;
   uint32_t flags = (uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) | (uint32_t(b[6]) << 8) | b[7];
+  if (counted) *counted = (flags & 1) != 0;
   if (flags & 1)
     *frames = static_cast<long>((uint32_t(b[8]) << 24) | (uint32_t(b[9]) << 16) |
                                 (uint32_t(b[10]) << 8) | b[11]);
@@ -146,8 +148,11 @@ int mp3_read_info(const char* path) {
     fclose(f);
     return 0;
   }
+  // An announced count makes the file variable-bitrate, whatever it counts: a count that is
+  // not positive gives one byte a frame.
   long frames = 0;
-  if (mp3_read_xing(xing, &frames) && frames > 0) {
+  int counted = 0;
+  if (mp3_read_xing(xing, &frames, &counted) && counted) {
     info.frames = frames;
     info.vbr = 1;
   }

@@ -17,7 +17,7 @@ struct mp3_info {
   long bitrate;               // kbit/s (the average of a variable-bitrate file)
   long sample_rate;           // Hz
   int mode;                   // channel mode bits: 0 stereo, 1 joint, 2 dual, 3 single
-  int copyright, private_bit, crc;
+  int copyright, private_bit, crc;   // the header's bits as they stand (crc: the protection bit)
   long frames;                // the Xing frame count, 0 without one
   int vbr;
   long long length;           // play length in milliseconds
@@ -29,8 +29,9 @@ extern mp3_info mp3_cache;
 // Reads a file's tag and first frame into mp3_cache (reused when the path, modification
 // time and size match). 1 when the file has a valid frame.
 int mp3_read_info(const char* path);
-// 1 when the 12 bytes hold a Xing header; *frames gets its frame count (0 without one).
-int mp3_read_xing(const unsigned char* bytes, long* frames);
+// 1 when the 12 bytes hold a Xing header; *frames gets its frame count (0 without one) and
+// *counted whether the header announces one (a count of 0 is a count all the same).
+int mp3_read_xing(const unsigned char* bytes, long* frames, int* counted = nullptr);
 // Decodes a frame header (most significant byte first) into info; 0 when it is not a
 // valid header.
 int mp3_header_decode(uint32_t header, mp3_info* info);

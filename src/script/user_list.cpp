@@ -17,6 +17,7 @@
 #include "script/id_window.h"
 #include "script/list_files.h"
 #include "script/user_masks.h"
+#include "ui/nick_colours.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ void user_list_close(user_list_edit* edit, int changed) {
   }
   if (!edit->file) line_list_free(edit->lines);
   edit->lines = nullptr;
+  // The users' levels may now meet or miss a nick-colour rule.
+  if (changed) cnick_recolour_all();
 }
 
 void user_list_add(HWND window, const char* levels, const char* address, const char* info,

@@ -39,10 +39,13 @@ char prefix_of(const window_rec* channel, const char* nick) {
   return node && node->w9 == 1 && node->text ? node->text[0] : 0;
 }
 
-// One word of the rule's levels is one of the user's levels.
-bool levels_pass(const char* wanted, const char* address) {
+// One word of the rule's levels is one of the user's levels. The user list is asked as the
+// events ask it, with the nick and the user@host apart (none when the address is unknown), so
+// that an entry naming the nick alone counts as well as one naming an address.
+bool levels_pass(const char* wanted, const char* nick, const char* address, bool known) {
   char levels[300] = "";
-  user_level_of(address, nullptr, levels, nullptr, nullptr);
+  const char* bang = known ? strchr(address, '!') : nullptr;
+  user_level_of(nick, bang ? bang + 1 : nullptr, levels, nullptr, nullptr);
   std::string have = std::string(",") + levels + ",";
   for (char* p = levels; *p; p++) *p = static_cast<char>(lower(static_cast<unsigned char>(*p)));
   char copy[100];
@@ -84,7 +87,7 @@ bool rule_matches(const cnick_rec* rule, const window_rec* channel, const char* 
       return false;
     }
   }
-  if (rule->levels[0] && !levels_pass(rule->levels, address)) return false;
+  if (rule->levels[0] && !levels_pass(rule->levels, nick, address, known)) return false;
   const char* name = channel ? channel->name : nullptr;
   if ((rule->lists & CNICK_IGNORE) && !source_says(nick_sources.ignored, address, nullptr)) return false;
   if ((rule->lists & CNICK_OP) && !source_says(nick_sources.auto_op, address, name)) return false;

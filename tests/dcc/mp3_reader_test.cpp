@@ -97,7 +97,7 @@ TEST_F(Mp3Reader, ConstantBitrateFileWithTag) {
       {"comment", "short"}, {"track", "7"}, {"genre", "Rock"}, {"length", "120000"},
       {"bitrate", "128"}, {"sample", "44100"}, {"version", "MPEG 1.0 Layer 3"},
       {"mode", "Joint Stereo"}, {"vbr", "$false"}, {"variable", "$false"},
-      {"crc", "$true"}, {"private", "$true"}, {"copyright", "$true"}};
+      {"crc", "$false"}, {"private", "$true"}, {"copyright", "$true"}};
   int reads = mp3_file_reads;
   for (const auto& p : expected) EXPECT_EQ(p.second, mp3(path, p.first)) << p.first;
   // Every property of the unchanged file came from one read.

@@ -139,6 +139,58 @@ class ColoursTest(varn_e2e.VarnTest):
                     self.assertIn("<%s>" % nick, line)
             self.assertEqual(v.close(), 0)
 
+    def test_a_change_of_the_user_list_recolours_the_nick_list(self):
+        # A rule for user level 10 only: each command that gives or takes the level gives
+        # or takes the colour of the nick list's row at once.
+        ini = dict(NO_EXIT_QUESTION, cnicks={"n0": ",4,,10,0,0,0,0"})
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :#levels")
+            server.send_line(":irc.test 353 VarnTest = #levels :VarnTest xbot")
+            server.send_line(":irc.test 366 VarnTest #levels :End of NAMES list.")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$nick(#levels,0)") == "2", 20):
+                self.fail("the channel window did not open with its nicks")
+            at = [i for i in (1, 2) if self.value(v, "$nick(#levels,%d)" % i) == "xbot"][0]
+            xbot = "$nick(#levels,%d).color" % at
+            plain = self.value(v, "$colour(Listbox text)")
+            self.assertEqual(self.value(v, xbot), plain)
+            rows = [
+                # the command, xbot's colour after it
+                ("/auser 10 xbot", "4"),
+                ("/ruser xbot", plain),
+                ("/auser 5,10 xbot", "4"),
+                ("/rlevel 10", plain),
+                ("/auser -a 10 xbot", "4"),
+                ("/flush 10", "4"),      # xbot is in a channel: the entry stays
+                ("/ruser 10 xbot", plain),   # the entry keeps level 5
+                ("/ruser xbot", plain),
+                # Once xbot's address is known, by an entry for the address.
+                (":xbot!bot@home.example PRIVMSG #levels :hello", plain),
+                ("/auser 10 *!*@home.example", "4"),
+                ("/ruser *!*@home.example", plain),
+                ("/auser 10 xbot", "4"),
+            ]
+            for command, colour in rows:
+                if command.startswith(":"):
+                    server.send_line(command)
+                    self.wait_line(v, "#levels", "hello")
+                else:
+                    self.assertEqual(v.cmd(command), 1, command)
+                self.assertEqual(self.value(v, xbot), colour, command)
+                # and the row on the screen takes it at once.
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: (self.red_in_nick_list(v, "#levels") > 20) == (colour == "4"), 10),
+                    command)
+            self.assertEqual(v.close(), 0)
+
+    def red_in_nick_list(self, v, channel):
+        title = [c["title"] for c in v.info()[1] if c["title"].startswith(channel)][0]
+        r = v.ctl("rect", title, 1061)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        box = [int(x) for x in r.stdout.split()[0].split(",")]
+        return len(chrome_screen.grab("nicklist").points(RED, box))
+
     def test_font_of_a_window_and_of_the_status_window(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         self.assertEqual(v.cmd("/query bob"), 1)

@@ -181,6 +181,39 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                                  data, offered)
             self.assertEqual(0, v.close())
 
+    def test_the_get_dialogs_chooser_gives_the_path_to_save_under(self):
+        # "?" beside Save As opens the file chooser in the folder of the path, on every file
+        # there; the name chosen replaces the path, and Accept saves the file under it.
+        chooser = "Varn Select File"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extensions=DOWNLOAD)
+            os.makedirs(self.download, exist_ok=True)
+            self.cmd(v, "/sreq ask")
+            data = data_of(300)
+            peer = dcc_peers.SenderPeer(data)
+            self.offer(server, "bob", "DCC SEND offered.bin %d %d %d"
+                       % (LOOPBACK, peer.port, len(data)))
+            self.assertTrue(varn_e2e.wait_until(lambda: self.get_dialog_shown(v), 30))
+            self.assertEqual(self.dialog(v, GET, "gettext", SAVE_AS).lower(),
+                             wine_path(os.path.join(self.download, "offered.bin")).lower())
+            self.dialog(v, GET, "click", 106)
+            self.dialog(v, chooser, "wait")
+            self.assertEqual(self.dialog(v, chooser, "gettext", FILE_NAME), "*.*")
+            self.dialog(v, chooser, "settext", FILE_NAME, "chosen.bin")
+            self.dialog(v, chooser, "click", 1)
+            self.dialog(v, chooser, "gone")
+            chosen = wine_path(os.path.join(self.download, "chosen.bin"))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, GET, "gettext", SAVE_AS).lower() == chosen.lower(), 15),
+                self.dialog(v, GET, "gettext", SAVE_AS))
+            self.dialog(v, GET, "click", 1)
+            self.dialog(v, GET, "gone")
+            self.peer_done(v, peer, "offered.bin")
+            self.assertEqual(self.file_bytes(os.path.join(self.download, "chosen.bin"), size=300),
+                             data)
+            self.assertFalse(os.path.exists(os.path.join(self.download, "offered.bin")))
+            self.assertEqual(0, v.close())
+
     def test_the_file_warning_comes_before_the_get_dialog_until_it_is_turned_off(self):
         warning = "Varn File Warning"
         with irc_peers.ScriptedServer(pong=True) as server:

@@ -207,6 +207,57 @@ class DccOptionsPages(dcc_peers.ScriptedDccTest):
         self.assertEqual(ini["extensions"]["n1"], "defaultEXTDIR:download\\")
         self.assertEqual(v.close(), 0)
 
+    def test_the_ignore_and_file_server_pages_store_what_they_show(self):
+        ID.setdefault("DCC_IGNORE_MODE", 595)
+        ID.setdefault("DCC_FSERVE_MAX", 546)
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            home = os.path.join(v.folder, "shared")
+            os.makedirs(home)
+            self.open_options(v)
+            self.go(v, "DCC", "Folders", "DCC_IGNORE_MODE")
+            self.assertEqual(self.dialog(v, "gettext", 595)[0], "Disabled")
+            self.dialog(v, "select", 595, 2)                 # "Ignore only"
+            masks = self.dialog(v, "listtext", 596)[1:-1]
+            self.assertEqual(masks[0], "*.exe")
+            self.dialog(v, "settext", 597, "*.xyz")
+            self.dialog(v, "click", 598)                     # Add
+            self.dialog(v, "listclick", 596, 0)
+            self.dialog(v, "click", 599)                     # Delete: *.exe
+            masks = masks[1:] + ["*.xyz"]
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, "listtext", 596)[1:-1] == masks, 15))
+            self.go(v, "DCC", "Fserve", "DCC_FSERVE_MAX")
+            for control, text in ((546, "3"), (548, "2"), (550, "5000"),
+                                  (552, dcc_peers.wine_path(home)), (555, "welcome.txt")):
+                self.dialog(v, "settext", control, text)
+            # The warning is off in the fixture's settings: the user turns it on.
+            self.assertEqual(self.dialog(v, "checked", 557)[0], "0")
+            self.dialog(v, "click", 557)
+            self.ok_and_wait(v)
+
+            since = self.status_count(v)
+            self.offer(server, "bob", "DCC SEND tool.xyz %d 4000 3000" % dcc_peers.LOOPBACK)
+            self.wait_printed(v, since, "DCC Send from bob rejected (tool.xyz, file type ignored)")
+            ini = varn_e2e.read_ini(v.ini)
+            self.assertEqual(ini.get("text", "ignore"), ",".join(masks))
+            self.assertEqual(ini.get("fileserver", "homedir").lower(),
+                             dcc_peers.wine_path(home).lower() + "\\")
+            self.assertEqual(ini.get("fileserver", "welcome"), "welcome.txt")
+            self.assertEqual(ini.get("warn", "fserve"), "on")
+
+            # Opened again, the pages show what was stored.
+            self.open_options(v)
+            self.go(v, "DCC", "Folders", "DCC_IGNORE_MODE")
+            self.assertEqual(self.dialog(v, "gettext", 595)[0], "Ignore only")
+            self.assertEqual(self.dialog(v, "listtext", 596)[1:-1], masks)
+            self.go(v, "DCC", "Fserve", "DCC_FSERVE_MAX")
+            self.assertEqual([self.dialog(v, "gettext", c)[0] for c in (546, 548, 550)],
+                             ["3", "2", "5000"])
+            self.assertEqual(self.dialog(v, "checked", 557)[0], "1")
+            self.ok_and_wait(v)
+            self.assertEqual(v.close(), 0)
+
     def test_file_dialogs_open_on_their_kind_of_file(self):
         v = self.launch()
         self.open_options(v)

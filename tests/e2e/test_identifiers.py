@@ -105,6 +105,11 @@ class IdentifierTest(varn_e2e.VarnTest):
             # 12 bytes read after them.
             "short.mp3": frame + b"\0" * 40,
             "room.mp3": frame + b"\0" * 44,
+            # A Xing header that announces its frame count (flag 1) but counts no frame, or
+            # more than a signed count holds: variable-bitrate, one byte a frame, so that
+            # the rate is cut to 0 and the length counts it as 1.
+            "nocount.mp3": frame + b"\0" * 32 + b"Xing\0\0\0\x01\0\0\0\0" + b"\0" * 1000,
+            "hugecount.mp3": frame + b"\0" * 32 + b"Xing\0\0\0\x01\x80\0\0\0" + b"\0" * 1000,
         }
         for name, data in files.items():
             with open(os.path.join(v.folder, "sounds", name), "wb") as f:
@@ -120,10 +125,14 @@ class IdentifierTest(varn_e2e.VarnTest):
              "2001 note 5 Rock"),
             ("$mp3(song).length $mp3(song).bitrate $mp3(song).sample", "120000 128 44100"),
             ("$mp3(song).version / $mp3(song).mode", "MPEG 1.0 Layer 3 / Joint Stereo"),
-            ("$mp3(song).vbr $mp3(song).crc $mp3(song).copyright", "$false $false $false"),
+            # .crc is the header's protection bit as it stands (1: no checksum follows).
+            ("$mp3(song).vbr $mp3(song).crc $mp3(song).copyright", "$false $true $false"),
             ('$mp3("my song").bitrate $+ / $+ $mp3("my song").title $+ /', "128//"),
             ("$mp3(%s).title" % wine_path(elsewhere), "Song Title"),
             ("$mp3(room).bitrate", "128"),
+            ("$mp3(nocount).vbr $mp3(nocount).bitrate $mp3(nocount).length", "$true 0 8384"),
+            ("$mp3(hugecount).vbr $mp3(hugecount).bitrate $mp3(hugecount).length",
+             "$true 0 8384"),
             ("$mp3(short).bitrate $+ / $+ $mp3(short).length $+ /", "//"),
             ("$mp3(missing).bitrate $+ /", "/"),
         ])
