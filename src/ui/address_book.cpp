@@ -914,8 +914,13 @@ void notify_page_command(HWND dialog, int id, int code) {
     }
     case ID_NOTIFY_PLAY: {
       std::string sound = notify_sound_of(dialog);
-      if (sound.empty()) sound_beep(0);
-      else play_sound_file(sound.c_str(), 0);
+      if (sound.empty()) {
+        sound_beep(0);
+        return;
+      }
+      // A sound tried here stops whatever plays, so that it is heard alone.
+      sound_devices_close();
+      play_sound_file(sound.c_str(), 0);
       return;
     }
   }

@@ -3,6 +3,7 @@ what it learnt into a record and keeps that record in its file; its Nick page ke
 colour and its Notify page adds an entry that then sees its nick; its Control page edits the
 ignore and auto-op lists and keeps them on OK."""
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -289,6 +290,45 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "click", 2)
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
+
+    def test_the_notify_pages_play_button_stops_every_sound_before_it_plays(self):
+        # The program's sound commands are written to a trace file; the notify entry carries
+        # a sound, which the page's "!" button plays.
+        trace = os.path.join(varn_e2e.OUT, "abook-notify-mci.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        name = self.id().split(".")[-1]
+        bell = os.path.join(varn_e2e.OUT, name, "sounds", "bell.wav")
+        wine_bell = "Z:" + os.path.abspath(bell).replace("/", "\\")
+        ini = dict(NO_EXIT_QUESTION, notify={"n0": "Friend WAVE:" + wine_bell})
+        v = varn_e2e.Varn(name, ini)
+        self.addCleanup(v.kill)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "..", "..", "res", "beep.wav"), bell)
+        os.environ["VARN_MCI_TRACE"] = "Z:" + os.path.abspath(trace).replace("/", "\\")
+        try:
+            v.start()
+        finally:
+            del os.environ["VARN_MCI_TRACE"]
+        self.open_from_notify_list(v)
+        self.dialog(v, "listclick", 173, 0)
+        self.wait_text(v, 175, lambda t: t == "Friend", "the entry's nick")
+        self.assertEqual(self.dialog(v, "gettext", 179), "bell.wav")
+        self.dialog(v, "click", 180)
+
+        def commands():
+            if not os.path.exists(trace):
+                return []
+            with open(trace, encoding="latin-1") as f:
+                return [l.rstrip("\r\n").split("\t")[0] for l in f if l.strip()]
+        opened = 'open "%s" type waveaudio alias varnwav' % wine_bell
+        if not varn_e2e.wait_until(lambda: opened in commands(), 20):
+            self.fail("the sound was not played: %r" % commands())
+        at = commands().index(opened)
+        self.assertEqual(commands()[at - 3:at],
+                         ["close varnwav", "close varnmid", "close varnmp3"])
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
 
     def test_the_control_page_edits_the_ignore_and_op_lists(self):
         ini = dict(NO_EXIT_QUESTION)
