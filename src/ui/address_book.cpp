@@ -252,6 +252,8 @@ int abook_migrate_usercentral() { return abook_migrate_usercentral(ini_path, add
 namespace {
 
 char whois_nick[256];
+// The nick the Info record is about (kept after its lookup ended).
+std::string info_nick;
 int whois_ended;
 std::string info_fields[ABOOK_INFO_FIELDS + 1];
 // A field that replies add to (channels, status) holds at most this much: a server may send
@@ -281,6 +283,7 @@ std::string words_join(const char* const* words, int count, int first) {
 
 void abook_whois_begin(const char* nick) {
   str_copy(whois_nick, nick ? nick : "", sizeof whois_nick);
+  info_nick = whois_nick;
   whois_ended = 0;
   for (std::string& field : info_fields) field.clear();
 }
@@ -1184,9 +1187,10 @@ void info_lookup(HWND dialog) {
   SetDlgItemTextA(dialog, ID_INFO_STATUS, string_table_get(IDS_ABOOK_REQUESTING));
 }
 
-// "Add" of the Info page: the looked-up nick, its name and address go to the Address page.
+// "Add" of the Info page: the looked-up nick, its name and address go to the Address page
+// (the nick field may have been changed since the lookup).
 void info_to_address(HWND dialog) {
-  std::string nick = control_first_word(dialog, ID_INFO_NICK);
+  std::string nick = info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK) : info_nick;
   if (nick.empty()) {
     sound_beep(0);
     return;

@@ -291,6 +291,31 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_info_add_takes_the_looked_up_nick_when_the_field_changed_since(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS bob", 20)
+            server.send_line(":irc.test 311 %s bob bu bob.host * :Bob Builder" % nick)
+            server.send_line(":irc.test 318 %s bob :End of WHOIS list" % nick)
+            self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
+            # Another nick typed after the lookup: "Add" still makes bob's record from bob's
+            # reply, not a record of carol with bob's name and address.
+            self.dialog(v, "settext", 143, "carol")
+            self.dialog(v, "click", 147)
+            self.wait_text(v, 118, lambda t: t == "Bob Builder", "the record's name")
+            self.assertEqual(self.dialog(v, "gettext", 114), "bob")
+            self.assertEqual(self.dialog(v, "gettext", 126), "bu@bob.host")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
     def test_the_notify_pages_play_button_stops_every_sound_before_it_plays(self):
         # The program's sound commands are written to a trace file; the notify entry carries
         # a sound, which the page's "!" button plays.
