@@ -1363,7 +1363,9 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
     }
     case ID_INFO_COPY: {
       char text[4096];
-      abook_info_copy_text(control_first_word(dialog, ID_INFO_NICK).c_str(), text, sizeof text);
+      abook_info_copy_text(
+          info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK).c_str() : info_nick.c_str(),
+          text, sizeof text);
       clipboard_set_text(text, 0);
       return 1;
     }

@@ -291,7 +291,7 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
-    def test_info_add_takes_the_looked_up_nick_when_the_field_changed_since(self):
+    def test_info_copy_and_add_take_the_looked_up_nick_when_the_field_changed_since(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
             v.cmd("/server 127.0.0.1:%d" % server.port)
@@ -305,9 +305,14 @@ class AddressBookTest(varn_e2e.VarnTest):
             server.send_line(":irc.test 311 %s bob bu bob.host * :Bob Builder" % nick)
             server.send_line(":irc.test 318 %s bob :End of WHOIS list" % nick)
             self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
-            # Another nick typed after the lookup: "Add" still makes bob's record from bob's
-            # reply, not a record of carol with bob's name and address.
+            # Another nick typed after the lookup: "Copy All" and "Add" still pair bob's reply
+            # with bob, not carol with bob's name and address.
             self.dialog(v, "settext", 143, "carol")
+            self.dialog(v, "click", 155)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 15),
+                            v.eval("$cb(0)"))
+            self.assertEqual([v.eval("$cb(%d)" % i)[1] for i in (1, 2, 3)],
+                             ["Nick: bob", "Name: Bob Builder", "Address: bu@bob.host"])
             self.dialog(v, "click", 147)
             self.wait_text(v, 118, lambda t: t == "Bob Builder", "the record's name")
             self.assertEqual(self.dialog(v, "gettext", 114), "bob")
