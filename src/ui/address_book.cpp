@@ -1227,7 +1227,8 @@ void info_ctcp(HWND dialog, const char* request) {
 // "Connect": the server's name, without the information that follows it.
 void info_connect(HWND dialog) {
   std::string server = control_first_word(dialog, ID_INFO_SERVER);
-  if (server.empty() || !abook_services || !abook_services->server_connect) {
+  // The name goes to /server: one that begins with "-" would be read as its switches.
+  if (server.empty() || server[0] == '-' || !abook_services || !abook_services->server_connect) {
     sound_beep(0);
     return;
   }

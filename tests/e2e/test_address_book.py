@@ -321,6 +321,31 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_info_connect_leaves_the_server_in_use_for_the_looked_up_ones(self):
+        with irc_peers.ScriptedServer(pong=True) as first, \
+                irc_peers.ScriptedServer(pong=True) as second:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % first.port)
+            first.wait_for_connection(30)
+            nick = first.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            first.wait_for_line("WHOIS bob", 20)
+            first.send_line(":irc.test 311 %s bob bu bob.host * :Bob" % nick)
+            first.send_line(":irc.test 312 %s bob 127.0.0.1:%d :The other one" % (nick, second.port))
+            first.send_line(":irc.test 318 %s bob :End of WHOIS list" % nick)
+            self.wait_text(v, 159, lambda t: t.endswith("(The other one)"), "the server")
+            # "Connect" goes to bob's server as /server does: the one in use is left first.
+            self.dialog(v, "click", 160)
+            first.wait_for_line(lambda l: l.startswith("QUIT"), 20)
+            second.wait_for_connection(30)
+            self.assertIn("*** Disconnected", self.status_lines(v))
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
     def test_the_notify_pages_play_button_stops_every_sound_before_it_plays(self):
         # The program's sound commands are written to a trace file; the notify entry carries
         # a sound, which the page's "!" button plays.
