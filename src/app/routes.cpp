@@ -47,6 +47,7 @@
 #include "remote/sockets.h"
 #include "script/autoop.h"
 #include "script/autovoice.h"
+#include "script/command.h"
 #include "script/protect.h"
 #include "script/timer.h"
 #include "ui/about.h"
@@ -417,7 +418,8 @@ int address_book_message_words(irc_message* message, const char* const** words, 
 }
 void address_book_dcc_chat(const char* nick) { dcc_chat_open(nick, 0, nullptr, 0, nullptr); }
 void address_book_server_connect(const char* server) {
-  server_connect_begin(server, CONNECT_NEW);
+  // As "/server" typed with the name: a connection in use is left first.
+  command_run_line(status_window, "/server $1", server, COMMAND_MODE_COMMAND, nullptr, nullptr);
 }
 line_list* address_book_notify_read() {
   line_list* lines = nullptr;

@@ -522,7 +522,8 @@ int run_fixed(HWND window, const char* command, const char* parameters) {
                           COMMAND_MODE_COMMAND, nullptr, nullptr);
 }
 
-void connect_server(const char* server) { server_connect_begin(server, CONNECT_NEW); }
+// "/server" with the name, as typed: a connection in use is left first.
+void connect_server(const char* server) { run_fixed(status_window, "/server $1", server); }
 
 void join_pending(const char* channel, int flags) { join_pending_add(channel, flags); }
 

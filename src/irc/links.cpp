@@ -187,7 +187,8 @@ int depth_colour(int depth) {
 }  // namespace
 
 int links_server_name_valid(const char* name) {
-  if (!name || !*name || strlen(name) > 200) return 0;
+  // A leading "-" would be read as the switches of /server.
+  if (!name || !*name || *name == '-' || strlen(name) > 200) return 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
     if (!isalnum(*p) && *p != '.' && *p != '-') return 0;
   return 1;

@@ -252,6 +252,8 @@ int abook_migrate_usercentral() { return abook_migrate_usercentral(ini_path, add
 namespace {
 
 char whois_nick[256];
+// The nick the Info record is about (kept after its lookup ended).
+std::string info_nick;
 int whois_ended;
 std::string info_fields[ABOOK_INFO_FIELDS + 1];
 // A field that replies add to (channels, status) holds at most this much: a server may send
@@ -281,6 +283,7 @@ std::string words_join(const char* const* words, int count, int first) {
 
 void abook_whois_begin(const char* nick) {
   str_copy(whois_nick, nick ? nick : "", sizeof whois_nick);
+  info_nick = whois_nick;
   whois_ended = 0;
   for (std::string& field : info_fields) field.clear();
 }
@@ -914,8 +917,13 @@ void notify_page_command(HWND dialog, int id, int code) {
     }
     case ID_NOTIFY_PLAY: {
       std::string sound = notify_sound_of(dialog);
-      if (sound.empty()) sound_beep(0);
-      else play_sound_file(sound.c_str(), 0);
+      if (sound.empty()) {
+        sound_beep(0);
+        return;
+      }
+      // A sound tried here stops whatever plays, so that it is heard alone.
+      sound_devices_close();
+      play_sound_file(sound.c_str(), 0);
       return;
     }
   }
@@ -1179,9 +1187,10 @@ void info_lookup(HWND dialog) {
   SetDlgItemTextA(dialog, ID_INFO_STATUS, string_table_get(IDS_ABOOK_REQUESTING));
 }
 
-// "Add" of the Info page: the looked-up nick, its name and address go to the Address page.
+// "Add" of the Info page: the looked-up nick, its name and address go to the Address page
+// (the nick field may have been changed since the lookup).
 void info_to_address(HWND dialog) {
-  std::string nick = control_first_word(dialog, ID_INFO_NICK);
+  std::string nick = info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK) : info_nick;
   if (nick.empty()) {
     sound_beep(0);
     return;
@@ -1218,7 +1227,8 @@ void info_ctcp(HWND dialog, const char* request) {
 // "Connect": the server's name, without the information that follows it.
 void info_connect(HWND dialog) {
   std::string server = control_first_word(dialog, ID_INFO_SERVER);
-  if (server.empty() || !abook_services || !abook_services->server_connect) {
+  // The name goes to /server: one that begins with "-" would be read as its switches.
+  if (server.empty() || server[0] == '-' || !abook_services || !abook_services->server_connect) {
     sound_beep(0);
     return;
   }
@@ -1354,7 +1364,9 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
     }
     case ID_INFO_COPY: {
       char text[4096];
-      abook_info_copy_text(control_first_word(dialog, ID_INFO_NICK).c_str(), text, sizeof text);
+      abook_info_copy_text(
+          info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK).c_str() : info_nick.c_str(),
+          text, sizeof text);
       clipboard_set_text(text, 0);
       return 1;
     }

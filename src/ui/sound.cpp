@@ -172,6 +172,13 @@ void sound_playing_remove(int kind) {
   if (node) sound_playing_list = line_list_remove(sound_playing_list, node);
 }
 
+void sound_devices_close() {
+  for (int kind = SOUND_KIND_WAVE; kind <= SOUND_KIND_MP3; kind++) {
+    command_for("close %s", sound_alias(kind));
+    sound_playing_remove(kind);
+  }
+}
+
 void sound_mci_notify(int kind) {
   if (kind < SOUND_KIND_WAVE || kind > SOUND_KIND_MP3) return;
   if (!sound_playing_name(kind)[0]) queue_next(kind);

@@ -19,6 +19,9 @@ extern void (*sound_offer_file)(const char* nick, const char* path);
 const char* sound_playing_name(int kind);
 // Removes the playing entry of a device.
 void sound_playing_remove(int kind);
+// Closes the wave, MIDI and MP3 devices and forgets the files playing on them (the queued
+// files stay).
+void sound_devices_close();
 // A device finished: the next queued file of that kind starts.
 void sound_mci_notify(int kind);
 // Frees the sounds-playing list (shut-down).

@@ -3,6 +3,7 @@ what it learnt into a record and keeps that record in its file; its Nick page ke
 colour and its Notify page adds an entry that then sees its nick; its Control page edits the
 ignore and auto-op lists and keeps them on OK."""
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -289,6 +290,100 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "click", 2)
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
+
+    def test_info_copy_and_add_take_the_looked_up_nick_when_the_field_changed_since(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % server.port)
+            server.wait_for_connection(30)
+            nick = server.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS bob", 20)
+            server.send_line(":irc.test 311 %s bob bu bob.host * :Bob Builder" % nick)
+            server.send_line(":irc.test 318 %s bob :End of WHOIS list" % nick)
+            self.wait_text(v, 162, lambda t: t == "Normal user", "the status")
+            # Another nick typed after the lookup: "Copy All" and "Add" still pair bob's reply
+            # with bob, not carol with bob's name and address.
+            self.dialog(v, "settext", 143, "carol")
+            self.dialog(v, "click", 155)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 15),
+                            v.eval("$cb(0)"))
+            self.assertEqual([v.eval("$cb(%d)" % i)[1] for i in (1, 2, 3)],
+                             ["Nick: bob", "Name: Bob Builder", "Address: bu@bob.host"])
+            self.dialog(v, "click", 147)
+            self.wait_text(v, 118, lambda t: t == "Bob Builder", "the record's name")
+            self.assertEqual(self.dialog(v, "gettext", 114), "bob")
+            self.assertEqual(self.dialog(v, "gettext", 126), "bu@bob.host")
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
+    def test_info_connect_leaves_the_server_in_use_for_the_looked_up_ones(self):
+        with irc_peers.ScriptedServer(pong=True) as first, \
+                irc_peers.ScriptedServer(pong=True) as second:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            v.cmd("/server 127.0.0.1:%d" % first.port)
+            first.wait_for_connection(30)
+            nick = first.register()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            first.wait_for_line("WHOIS bob", 20)
+            first.send_line(":irc.test 311 %s bob bu bob.host * :Bob" % nick)
+            first.send_line(":irc.test 312 %s bob 127.0.0.1:%d :The other one" % (nick, second.port))
+            first.send_line(":irc.test 318 %s bob :End of WHOIS list" % nick)
+            self.wait_text(v, 159, lambda t: t.endswith("(The other one)"), "the server")
+            # "Connect" goes to bob's server as /server does: the one in use is left first.
+            self.dialog(v, "click", 160)
+            first.wait_for_line(lambda l: l.startswith("QUIT"), 20)
+            second.wait_for_connection(30)
+            self.assertIn("*** Disconnected", self.status_lines(v))
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
+    def test_the_notify_pages_play_button_stops_every_sound_before_it_plays(self):
+        # The program's sound commands are written to a trace file; the notify entry carries
+        # a sound, which the page's "!" button plays.
+        trace = os.path.join(varn_e2e.OUT, "abook-notify-mci.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        name = self.id().split(".")[-1]
+        bell = os.path.join(varn_e2e.OUT, name, "sounds", "bell.wav")
+        wine_bell = "Z:" + os.path.abspath(bell).replace("/", "\\")
+        ini = dict(NO_EXIT_QUESTION, notify={"n0": "Friend WAVE:" + wine_bell})
+        v = varn_e2e.Varn(name, ini)
+        self.addCleanup(v.kill)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "..", "..", "res", "beep.wav"), bell)
+        os.environ["VARN_MCI_TRACE"] = "Z:" + os.path.abspath(trace).replace("/", "\\")
+        try:
+            v.start()
+        finally:
+            del os.environ["VARN_MCI_TRACE"]
+        self.open_from_notify_list(v)
+        self.dialog(v, "listclick", 173, 0)
+        self.wait_text(v, 175, lambda t: t == "Friend", "the entry's nick")
+        self.assertEqual(self.dialog(v, "gettext", 179), "bell.wav")
+        self.dialog(v, "click", 180)
+
+        def commands():
+            if not os.path.exists(trace):
+                return []
+            with open(trace, encoding="latin-1") as f:
+                return [l.rstrip("\r\n").split("\t")[0] for l in f if l.strip()]
+        opened = 'open "%s" type waveaudio alias varnwav' % wine_bell
+        if not varn_e2e.wait_until(lambda: opened in commands(), 20):
+            self.fail("the sound was not played: %r" % commands())
+        at = commands().index(opened)
+        self.assertEqual(commands()[at - 3:at],
+                         ["close varnwav", "close varnmid", "close varnmp3"])
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
 
     def test_the_control_page_edits_the_ignore_and_op_lists(self):
         ini = dict(NO_EXIT_QUESTION)

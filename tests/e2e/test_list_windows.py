@@ -106,6 +106,38 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertTrue(v.alive())
             self.assertEqual(v.close(), 0)
 
+    def test_links_connect_to_server_leaves_the_server_in_use_first(self):
+        with irc_peers.ScriptedServer(pong=True) as server, \
+                irc_peers.ScriptedServer(pong=True) as other:
+            # The linked server's name is a group of the server list, which names the other.
+            v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "servers.ini"), "w") as f:
+                f.write("[servers]\nn0=Other SERVER:127.0.0.1:%dGROUP:OtherNet\n" % other.port)
+            v.start()
+            nick = self.connected(server, v)
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            linked = "OtherNet"
+            server.send(burst([":irc.test 364 %s %s %s :0 the other" % (nick, linked, linked),
+                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.line_count(v, "Links List") == 1, 20))
+            keys = input_keys.InputKeys(v)
+            r = v.ctl("childrow", "Links List", 1061, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = [int(n) for n in r.stdout.split()]
+            keys.click(x, y)
+            keys.click(x, y, button=3)
+            keys.key("Down", "Return")
+            # As /server with the name: the server in use is left, then the other one asked.
+            server.wait_for_line(lambda l: l.startswith("QUIT"), 20)
+            other.wait_for_connection(30)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,*** Disconnected,0)")[1] not in ("", "0"),
+                15))
+            self.assertEqual(v.close(), 0)
+
     def test_links_window_menu_switches_to_text_and_back_and_the_desktop_keeps_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)

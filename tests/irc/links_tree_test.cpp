@@ -94,7 +94,7 @@ TEST(LinksTree, ServerOfALine) {
 TEST(LinksTree, NamesThatMayBeConnectedTo) {
   for (const char* good : {"irc.test", "leaf-1.example.net", "127.0.0.1"})
     EXPECT_EQ(links_server_name_valid(good), 1) << good;
-  for (const char* bad : {"", "*.masked.net", "$me", "a%b", "a b", "a;b", "..\\x", "/quit", "a:6667"})
+  for (const char* bad : {"", "*.masked.net", "$me", "a%b", "a b", "a;b", "..\\x", "/quit", "a:6667", "-s"})
     EXPECT_EQ(links_server_name_valid(bad), 0) << bad;
 }
 
