@@ -15,6 +15,7 @@
 #include "ui/completion.h"
 #include "ui/paged_dialog.h"
 #include "ui/switchbar.h"
+#include "ui/tray.h"
 
 int hook_last_key;
 int hook_same_key;
@@ -147,6 +148,8 @@ void alt_digit(int number) {
     ShowWindow(window, SW_MINIMIZE);
     return;
   }
+  // A frame hidden in the tray comes back as its icon brings it back.
+  if (main_window && tray_frame_hidden()) main_window_restore_from_tray(0);
   if (main_window && !IsWindowVisible(main_window)) ShowWindow(main_window, SW_RESTORE);
   ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
   BringWindowToTop(window);
@@ -173,10 +176,7 @@ LRESULT alt_key(int key, bool fresh) {
     return SWALLOW;
   }
   if (key == '0') {
-    if (main_window) {
-      ShowWindow(main_window, IsIconic(main_window) ? SW_RESTORE : SW_SHOW);
-      SetForegroundWindow(main_window);
-    }
+    main_window_restore_from_tray(1);
     return SWALLOW;
   }
   if (!main_window || !IsWindowVisible(main_window) || IsIconic(main_window)) return 0;

@@ -349,6 +349,34 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
         self.assertEqual(v.close(), 0)
 
+    def test_i_alt_keys_in_a_desktop_window_bring_the_frame_back_from_the_tray(self):
+        # With the frame hidden in the tray, a window on the desktop still takes keys: Alt+0,
+        # and Alt with a window's number, bring the frame back as the icon does, and the icon
+        # that was there only for the hidden frame goes.
+        v = self.launch()
+        self.assertEqual(v.cmd("/window -de @desk"), 1)
+        for key in ("alt+0", "alt+1"):
+            self.assertEqual(v.cmd("/showvarn -t"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "tray", 15),
+                            self.app_state(v))
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            desk = varn_e2e.wait_until(lambda: chrome_screen.input_keys.xdotool(
+                "search", "--onlyvisible", "--name", "^@desk").split(), 15)
+            self.assertTrue(desk, "no X window of @desk")
+            # A click into the window gives it the focus.
+            geometry = dict(line.split("=") for line in chrome_screen.input_keys.xdotool(
+                "getwindowgeometry", "--shell", desk[0]).split())
+            chrome_screen.click(int(geometry["X"]) + int(geometry["WIDTH"]) // 2,
+                                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "@desk", 15),
+                            "@desk did not take the focus")
+            chrome_screen.input_keys.xdotool("key", key)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                            "%s: %s" % (key, self.app_state(v)))
+            self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15),
+                            "%s left the tray icon" % key)
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
