@@ -11,6 +11,7 @@ import varn_e2e  # noqa: E402
 
 GREEN = (0, 160, 80)
 BLUE = (0, 0, 200)
+RED = (200, 0, 0)
 CONNECT = (0, 140, 0)      # the Connect picture of the toolbar
 DISCONNECT = (200, 0, 0)   # the Disconnect picture
 WIDTH, HEIGHT = 64, 48     # the picture, with a blue corner of 16 by 12 at its top left
@@ -196,12 +197,19 @@ class FrameTest(varn_e2e.VarnTest):
             v.screenshot("tiled")
             self.assertEqual(v.close(), 0)
 
-    def test_f_none_from_the_system_menu_takes_the_default_picture_away(self):
+    def none_from_the_system_menu(self, own):
+        """Starts with a "wchannel" default (blue corner) and, with own set, a picture of the
+        channel's own (red corner); chooses Background, None from the window's system menu
+        and returns the pixel counts (blue, red) in the window before and after."""
         with irc_peers.Ngircd() as server:
             ini = {"options": {"n7": "0"}, "background": {"wchannel": "tiles.bmp,0"}}
-            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            if own:
+                ini["background"]["#one"] = "own.bmp,0"
+            v = varn_e2e.Varn(self.id().split(".")[-1] + ("-own" if own else ""), ini)
             self.addCleanup(v.kill)
             chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+            chrome_screen.write_bmp(os.path.join(v.folder, "own.bmp"), WIDTH, HEIGHT,
+                                    lambda x, y: RED if x < 16 and y < 12 else GREEN)
             v.start(["-s", "127.0.0.1:%d" % server.port, "-j", "#one"])
             self.assertTrue(varn_e2e.wait_until(
                 lambda: v.eval("$window(#one)")[1] == "#one", 60))
@@ -209,18 +217,39 @@ class FrameTest(varn_e2e.VarnTest):
             keys.focus_editbox("#one")
             left, top, right, bottom = keys.child_rect("#one")
 
-            def blue():
-                return len(chrome_screen.grab("one").points(BLUE, (left, top, right, bottom), 8))
-            self.assertTrue(varn_e2e.wait_until(lambda: blue() >= 16 * 12, 20),
-                            "the default picture is not shown")
+            def counts():
+                screen = chrome_screen.grab("one")
+                box = (left, top, right, bottom)
+                return len(screen.points(BLUE, box, 8)), len(screen.points(RED, box, 8))
+            shown = RED if own else BLUE
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: counts()[shown == RED] >= 16 * 12, 20), "the picture is not shown")
+            before = counts()
             # The system menu (a click on the window's icon): Background, None.
             keys.click(left + 9, top + 9)
             keys.key("Down", "Down", "Down", "Right", "n")
-            self.assertTrue(varn_e2e.wait_until(lambda: blue() == 0, 20),
+            self.assertTrue(varn_e2e.wait_until(lambda: counts()[shown == RED] == 0, 20),
                             "the picture is still shown")
-            # The default stays for the other windows of the kind.
+            if own:
+                varn_e2e.wait_until(lambda: counts()[0] >= 16 * 12, 20)
+            after = counts()
+            # The default stays for the other windows of the kind; the window's own key goes.
             self.assertEqual(self.stored(v, "wchannel"), "tiles.bmp,0")
+            self.assertEqual(self.stored(v, "#one"), "")
             self.assertEqual(v.close(), 0)
+            return before, after
+
+    def test_f_none_from_the_system_menu_takes_the_default_picture_away(self):
+        _, (blue, _) = self.none_from_the_system_menu(own=False)
+        self.assertEqual(blue, 0, "the default picture is still shown")
+
+    def test_f_none_on_a_window_with_its_own_picture_shows_the_default(self):
+        # The window's own picture goes, and the default of its kind takes its place.
+        (blue, red), after = self.none_from_the_system_menu(own=True)
+        self.assertEqual(blue, 0)
+        self.assertGreaterEqual(red, 16 * 12)
+        self.assertGreaterEqual(after[0], 16 * 12, "the default picture is not shown")
+        self.assertEqual(after[1], 0)
 
     def opacity(self, title):
         """The opacity the display was given for a top-level window, or None for an opaque
@@ -347,6 +376,27 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertEqual(self.app_state(v), "normal")
         self.assertEqual(v.cmd("/tray off"), 1)
         self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15))
+        self.assertEqual(v.close(), 0)
+
+    def test_i_the_tray_menu_brings_up_an_open_window(self):
+        # The icon's menu lists the open queries above "E&xit"; choosing one brings the frame
+        # back from the tray with that window active.
+        v = self.launch()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        left, top, _, _ = self.tray_icon_rect()
+        self.assertEqual(v.cmd("/query alice"), 1)
+        self.assertEqual(v.cmd("/query bob"), 1)
+        chosen = []
+        for ups in (2, 3):
+            self.assertEqual(v.cmd("/showvarn -t"), 1)
+            self.assertEqual(self.app_state(v), "tray")
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", *(["Up"] * ups + ["Return"]))
+            self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                            self.app_state(v))
+            chosen.append(v.eval("$active")[1])
+        self.assertEqual(sorted(chosen), ["alice", "bob"])
         self.assertEqual(v.close(), 0)
 
 
