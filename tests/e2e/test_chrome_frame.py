@@ -8,6 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 GREEN = (0, 160, 80)
 BLUE = (0, 0, 200)
@@ -397,6 +398,43 @@ class FrameTest(varn_e2e.VarnTest):
                             self.app_state(v))
             chosen.append(v.eval("$active")[1])
         self.assertEqual(sorted(chosen), ["alice", "bob"])
+        self.assertEqual(v.close(), 0)
+
+    def test_j_select_from_the_system_menu_sets_the_picture_and_a_bad_file_beeps(self):
+        # Background, Select... of the Status window's system menu: the picture dialog; the
+        # chosen bitmap is shown and kept under "status"; a file that cannot be loaded beeps
+        # and leaves the window as it was.
+        v = self.launch(ini={"options": {"n7": "0"}})
+        chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+        with open(os.path.join(v.folder, "bad.bmp"), "wb") as f:
+            f.write(b"BM" + b"\xff" * 60)
+        keys = chrome_screen.input_keys.InputKeys(v)
+        title = "Varn Select Background"
+
+        def choose(name):
+            keys.focus_editbox("Status")
+            left, top, _, _ = keys.child_rect("Status")
+            keys.click(left + 9, top + 9)
+            keys.key("Down", "Down", "Down", "Right", "s")
+            for args in (("wait",), ("settext", 0x47c, name), ("click", 1), ("gone",)):
+                r = v.ctl("dialog", title, *args)
+                self.assertEqual(r.returncode, 0, "%s: %s" % (args, r.stderr))
+
+        choose("tiles.bmp")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.stored(v, "status").startswith("tiles.bmp,"), 15),
+            self.stored(v, "status"))
+        kept = self.stored(v, "status")
+        box = self.status_rect(v)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.picture_box(chrome_screen.grab("select"), box), 15), "no picture")
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        rung = bells.count()
+        choose("bad.bmp")
+        self.assertTrue(varn_e2e.wait_until(lambda: bells.count() > rung, 15), "no beep")
+        self.assertEqual(self.stored(v, "status"), kept)
+        self.assertIsNotNone(self.picture_box(chrome_screen.grab("kept"), box))
         self.assertEqual(v.close(), 0)
 
 
