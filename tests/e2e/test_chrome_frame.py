@@ -9,6 +9,7 @@ import chrome_screen  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
 import x_bell  # noqa: E402
+from test_dialogs import text_hash  # noqa: E402
 
 GREEN = (0, 160, 80)
 BLUE = (0, 0, 200)
@@ -437,6 +438,48 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertIsNotNone(self.picture_box(chrome_screen.grab("kept"), box))
         self.assertEqual(v.close(), 0)
 
+    def test_k_a_locked_program_leaves_the_tray_only_with_the_password(self):
+        # With a password set, the frame leaves the tray by a click on the icon or by a window
+        # chosen from its menu only once the password is given: Cancel keeps it in the tray.
+        # The lock may hide the menu's window list: above "E&xit" comes "&URL List" then.
+        for flags in (256, 0):
+            with self.subTest(flags=flags):
+                self.locked_tray(flags)
+
+    def locked_tray(self, flags):
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        r = varn_e2e.wine_reg("add", key + "\\LockOptions", "/ve", "/d",
+                              "%d,%d" % (text_hash("opensesame"), flags), "/f")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        v = self.launch()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        left, top, _, _ = self.tray_icon_rect()
+        self.assertEqual(v.cmd("/query alice"), 1)
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+
+        def password(*args):
+            for step in (("wait",),) + args + (("gone",),):
+                r = v.ctl("dialog", "Varn Password", *step)
+                self.assertEqual(r.returncode, 0, "%s: %s" % (step, r.stderr))
+        chrome_screen.click(left + 8, top + 8, button=3)
+        chrome_screen.input_keys.xdotool("key", "Up", "Up", "Return")
+        if flags:
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$window(URL List)")[1] == "URL List", 15), "no URL List")
+            self.assertEqual(self.app_state(v), "tray")
+            chrome_screen.click(left + 8, top + 8)
+        password(("click", 2))
+        self.assertEqual(self.app_state(v), "tray")
+        self.assertEqual(v.info()[0]["visible"], "0")
+        chrome_screen.click(left + 8, top + 8)
+        password(("settext", 131, "opensesame"), ("click", 1))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                        self.app_state(v))
+        self.assertEqual(v.close(), 0)
 
 if __name__ == "__main__":
     varn_e2e.main()
