@@ -480,6 +480,29 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
                         self.app_state(v))
         self.assertEqual(v.close(), 0)
+    def test_l_the_tray_icon_shows_the_connection(self):
+        # The icon's picture follows the connection: another picture once the server has
+        # welcomed the client, the first one again after the disconnect.
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch()
+            self.assertEqual(v.cmd("/tray on"), 1)
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            left, top, _, _ = self.tray_icon_rect()
+
+            def icon():
+                screen = chrome_screen.grab("icon")
+                return [screen.pixel(left + x, top + y) for y in range(16) for x in range(16)]
+            offline = icon()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection()
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(lambda: icon() != offline, 15),
+                            "the icon does not show the connection")
+            self.assertEqual(v.cmd("/disconnect"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: icon() == offline, 15),
+                            "the icon still shows the connection")
+            self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
