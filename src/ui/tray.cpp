@@ -429,8 +429,13 @@ int tray_frame_hide() {
 
 void tray_icon_check() {
   hidden_refresh();
-  if (!main_window || added) return;
-  if (tray_always_show || frame_hidden) tray_icon(1);
+  if (!main_window) return;
+  // Added or refreshed (the icon file may have changed); an icon that is no longer asked
+  // for goes.
+  if (tray_always_show || frame_hidden)
+    tray_icon(1);
+  else if (added)
+    tray_icon(2);
 }
 
 void tray_activity(int kind) {

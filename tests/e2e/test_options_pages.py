@@ -624,6 +624,24 @@ class DisplayPage(Pages):
         self.assertEqual(v.close(), 0)
 
 
+    def test_always_show_in_tray_turned_off_takes_the_icon_away(self):
+        v = self.start()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "on")
+        self.open_options(v)
+        self.go(v, "Display", "Tray", "OPT_TR_ALWAYS")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_TR_ALWAYS"])[0], "1")
+        self.press(v, ID["OPT_TR_ALWAYS"])
+        self.ok(v)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "off")
+        # Turned on again, the icon is back.
+        self.open_options(v)
+        self.go(v, "Display", "Tray", "OPT_TR_ALWAYS")
+        self.press(v, ID["OPT_TR_ALWAYS"])
+        self.ok(v)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "on")
+        self.assertEqual(v.close(), 0)
+
 class ServerEntries(Pages):
     def test_editing_an_entry_without_ports_beeps_and_shows_no_dialog(self):
         servers = ("[servers]\nn0=NoPortSERVER:127.0.0.1GROUP:Local\n"
