@@ -373,6 +373,40 @@ class BrowseAndLists(Pages):
         self.dialog(v, "gone", title=viewer)
         self.cancel(v)
 
+    def test_merged_log_files_are_appended_in_list_order_and_deleted(self):
+        v = self.start(files={"logs/one.log": "first\n", "logs/two.log": "second\n",
+                              "logs/zed.log": "last\n"})
+        self.open_options(v)
+        self.go(v, "IRC", "Logging", "OPT_LOG_VIEW")
+        self.press(v, ID["OPT_LOG_VIEW"])
+        viewer, merge = "Varn View Logs", "Varn Merge Files"
+        self.dialog(v, "wait", title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, 103, viewer) == ["one.log", "two.log", "zed.log"], 15),
+            self.list_rows(v, 103, viewer))
+        # The first two, merged into the second with Delete merged files checked.
+        self.dialog(v, "listclick", 103, 0, title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "focus", title=viewer)[0] == "103", 15))
+        self.keys.key("shift+Down")
+        self.press(v, 106, title=viewer)
+        self.dialog(v, "wait", title=merge)
+        self.dialog(v, "selectstring", 120, "two.log", title=merge)
+        self.dialog(v, "click", 121, title=merge)
+        self.dialog(v, "click", 1, title=merge)
+        self.dialog(v, "gone", title=merge)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, 103, viewer) == ["two.log", "zed.log"], 15),
+            self.list_rows(v, 103, viewer))
+        logs = os.path.join(v.folder, "logs")
+        with open(os.path.join(logs, "two.log"), newline="") as f:
+            self.assertEqual(f.read(), "second\r\nfirst\r\n")
+        self.assertFalse(os.path.exists(os.path.join(logs, "one.log")))
+        self.dialog(v, "click", 1, title=viewer)
+        self.dialog(v, "gone", title=viewer)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
+
     def test_event_beep_is_kept_for_its_event(self):
         v = self.start()
         self.open_options(v)
