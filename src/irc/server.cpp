@@ -926,7 +926,6 @@ int server_disconnect(const char* text) {
   if (c.closed) return 0;
   toolbar_update_connect_button(0);
   if (main_window) KillTimer(main_window, TIMER_TRAY_ANIMATE);
-  tray_activity(0);
   if (text && *text) status_print(text, colour_info);
   lookup_cancel(&c.local_lookup_handle);
   lookup_cancel(&c.server_lookup_handle);
@@ -952,6 +951,8 @@ int server_disconnect(const char* text) {
   str_copy(c.user_modes, "[+]", sizeof c.user_modes);
   c.away = 0;
   c.registered = 0;
+  // The tray icon shows the connection as it is now.
+  tray_activity(0);
   c.motd_pending = 0;
   c.nick_prompted = 0;
   c.connect_actions_pending = 0;

@@ -482,9 +482,12 @@ void background_clear(HWND window) {
   char key[WINDOW_NAME_SIZE];
   background_own_key(rec, key, sizeof key);
   if (key[0]) ini_write(SECTION, key, nullptr, ini_path);
-  // The window shows no picture, its kind's default neither.
+  // A picture of the window's own gives way to its kind's default; a window that showed
+  // the default shows no picture.
+  bool had_own = rec->background && rec->background_kind == BACKGROUND_FROM_OWN;
   window_picture_take(rec, nullptr, nullptr);
   rec->background_kind = BACKGROUND_FROM_NONE;
+  if (had_own) background_read_defaults(rec);
   window_repaint(rec);
 }
 

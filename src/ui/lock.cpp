@@ -230,6 +230,14 @@ void lock_restore(HWND frame, HWND owner) {
   restore_granted = 0;
 }
 
+int lock_restore_run(HWND owner, void (*show)()) {
+  if (!lock_dialog_run(owner)) return 0;
+  restore_granted = 1;
+  if (show) show();
+  restore_granted = 0;
+  return 1;
+}
+
 int lock_restore_refused() {
   if (!lock_hash || restore_granted) return 0;
   return 1;

@@ -44,6 +44,9 @@ int lock_dialog_run(HWND owner);
 // The frame is to be restored (its restore was refused, or the tray icon was clicked): asks
 // for the password over `owner` and, when it is right, restores the minimised frame.
 void lock_restore(HWND frame, HWND owner);
+// Asks for the password over `owner` and, when it is right, runs `show` with the frame's
+// restore allowed; 0 when the password was refused.
+int lock_restore_run(HWND owner, void (*show)());
 // The frame's restore (WM_QUERYOPEN) is refused: a password is set and it has not just been
 // given for this restore.
 int lock_restore_refused();

@@ -146,6 +146,19 @@ void hidden_refresh() {
   if (frame_hidden && main_window && IsWindowVisible(main_window)) frame_hidden = 0;
 }
 
+void restore_now() { main_window_restore_from_tray(1); }
+
+// The frame leaves the tray; a locked program asks for the password first and keeps the
+// frame where it is when the password is refused. 0 when the frame stays.
+int restore_asked() {
+  bool away = frame_hidden || !IsWindowVisible(main_window) || IsIconic(main_window);
+  if (!lock_program_locked() || !away) {
+    restore_now();
+    return 1;
+  }
+  return lock_restore_run(active_window ? active_window : main_window, restore_now);
+}
+
 void command_post(int command) { PostMessageA(main_window, WM_COMMAND, static_cast<WPARAM>(command), 0); }
 
 }  // namespace
@@ -264,6 +277,10 @@ void tray_notify(LPARAM message) {
     case WM_LBUTTONDBLCLK:
       if (!main_window) return;
       if (frame_hidden || !IsWindowVisible(main_window) || IsIconic(main_window)) {
+        if (lock_program_locked()) {
+          restore_asked();
+          return;
+        }
         main_window_restore_from_tray(1);
         PostMessageA(main_window, WM_LOCK_DIALOG, 0, 0);
       } else if (tray_minimise_to_tray) {
@@ -337,7 +354,7 @@ void tray_menu() {
   }
   HWND window = window_of_item(id);
   if (!window || !window_find_by_hwnd(window)) return;
-  main_window_restore_from_tray(1);
+  if (!restore_asked() || !window_find_by_hwnd(window)) return;
   window_activate(window, active_window);
 }
 
@@ -412,8 +429,13 @@ int tray_frame_hide() {
 
 void tray_icon_check() {
   hidden_refresh();
-  if (!main_window || added) return;
-  if (tray_always_show || frame_hidden) tray_icon(1);
+  if (!main_window) return;
+  // Added or refreshed (the icon file may have changed); an icon that is no longer asked
+  // for goes.
+  if (tray_always_show || frame_hidden)
+    tray_icon(1);
+  else if (added)
+    tray_icon(2);
 }
 
 void tray_activity(int kind) {

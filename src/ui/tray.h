@@ -42,7 +42,8 @@ void main_window_restore_from_tray(int activate);
 HMENU tray_menu_make();
 void tray_menu();
 
-// Adds the tray icon again when it should be shown but was lost.
+// Brings the tray icon in line with the settings: added (or refreshed) while it is always shown
+// or the frame is in the tray, removed otherwise.
 void tray_icon_check();
 // Shows connection activity on the icon: 0 idle, 1 sending, 2 receiving.
 void tray_activity(int kind);

@@ -8,9 +8,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
+from test_dialogs import text_hash  # noqa: E402
 
 GREEN = (0, 160, 80)
 BLUE = (0, 0, 200)
+RED = (200, 0, 0)
 CONNECT = (0, 140, 0)      # the Connect picture of the toolbar
 DISCONNECT = (200, 0, 0)   # the Disconnect picture
 WIDTH, HEIGHT = 64, 48     # the picture, with a blue corner of 16 by 12 at its top left
@@ -196,12 +199,19 @@ class FrameTest(varn_e2e.VarnTest):
             v.screenshot("tiled")
             self.assertEqual(v.close(), 0)
 
-    def test_f_none_from_the_system_menu_takes_the_default_picture_away(self):
+    def none_from_the_system_menu(self, own):
+        """Starts with a "wchannel" default (blue corner) and, with own set, a picture of the
+        channel's own (red corner); chooses Background, None from the window's system menu
+        and returns the pixel counts (blue, red) in the window before and after."""
         with irc_peers.Ngircd() as server:
             ini = {"options": {"n7": "0"}, "background": {"wchannel": "tiles.bmp,0"}}
-            v = varn_e2e.Varn(self.id().split(".")[-1], ini)
+            if own:
+                ini["background"]["#one"] = "own.bmp,0"
+            v = varn_e2e.Varn(self.id().split(".")[-1] + ("-own" if own else ""), ini)
             self.addCleanup(v.kill)
             chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+            chrome_screen.write_bmp(os.path.join(v.folder, "own.bmp"), WIDTH, HEIGHT,
+                                    lambda x, y: RED if x < 16 and y < 12 else GREEN)
             v.start(["-s", "127.0.0.1:%d" % server.port, "-j", "#one"])
             self.assertTrue(varn_e2e.wait_until(
                 lambda: v.eval("$window(#one)")[1] == "#one", 60))
@@ -209,18 +219,39 @@ class FrameTest(varn_e2e.VarnTest):
             keys.focus_editbox("#one")
             left, top, right, bottom = keys.child_rect("#one")
 
-            def blue():
-                return len(chrome_screen.grab("one").points(BLUE, (left, top, right, bottom), 8))
-            self.assertTrue(varn_e2e.wait_until(lambda: blue() >= 16 * 12, 20),
-                            "the default picture is not shown")
+            def counts():
+                screen = chrome_screen.grab("one")
+                box = (left, top, right, bottom)
+                return len(screen.points(BLUE, box, 8)), len(screen.points(RED, box, 8))
+            shown = RED if own else BLUE
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: counts()[shown == RED] >= 16 * 12, 20), "the picture is not shown")
+            before = counts()
             # The system menu (a click on the window's icon): Background, None.
             keys.click(left + 9, top + 9)
             keys.key("Down", "Down", "Down", "Right", "n")
-            self.assertTrue(varn_e2e.wait_until(lambda: blue() == 0, 20),
+            self.assertTrue(varn_e2e.wait_until(lambda: counts()[shown == RED] == 0, 20),
                             "the picture is still shown")
-            # The default stays for the other windows of the kind.
+            if own:
+                varn_e2e.wait_until(lambda: counts()[0] >= 16 * 12, 20)
+            after = counts()
+            # The default stays for the other windows of the kind; the window's own key goes.
             self.assertEqual(self.stored(v, "wchannel"), "tiles.bmp,0")
+            self.assertEqual(self.stored(v, "#one"), "")
             self.assertEqual(v.close(), 0)
+            return before, after
+
+    def test_f_none_from_the_system_menu_takes_the_default_picture_away(self):
+        _, (blue, _) = self.none_from_the_system_menu(own=False)
+        self.assertEqual(blue, 0, "the default picture is still shown")
+
+    def test_f_none_on_a_window_with_its_own_picture_shows_the_default(self):
+        # The window's own picture goes, and the default of its kind takes its place.
+        (blue, red), after = self.none_from_the_system_menu(own=True)
+        self.assertEqual(blue, 0)
+        self.assertGreaterEqual(red, 16 * 12)
+        self.assertGreaterEqual(after[0], 16 * 12, "the default picture is not shown")
+        self.assertEqual(after[1], 0)
 
     def opacity(self, title):
         """The opacity the display was given for a top-level window, or None for an opaque
@@ -376,6 +407,129 @@ class FrameTest(varn_e2e.VarnTest):
             self.assertTrue(varn_e2e.wait_until(lambda: self.tray_state() != "IsViewable", 15),
                             "%s left the tray icon" % key)
         self.assertEqual(v.close(), 0)
+
+    def test_i_the_tray_menu_brings_up_an_open_window(self):
+        # The icon's menu lists the open queries above "E&xit"; choosing one brings the frame
+        # back from the tray with that window active.
+        v = self.launch()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        left, top, _, _ = self.tray_icon_rect()
+        self.assertEqual(v.cmd("/query alice"), 1)
+        self.assertEqual(v.cmd("/query bob"), 1)
+        chosen = []
+        for ups in (2, 3):
+            self.assertEqual(v.cmd("/showvarn -t"), 1)
+            self.assertEqual(self.app_state(v), "tray")
+            chrome_screen.click(left + 8, top + 8, button=3)
+            chrome_screen.input_keys.xdotool("key", *(["Up"] * ups + ["Return"]))
+            self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                            self.app_state(v))
+            chosen.append(v.eval("$active")[1])
+        self.assertEqual(sorted(chosen), ["alice", "bob"])
+        self.assertEqual(v.close(), 0)
+
+    def test_j_select_from_the_system_menu_sets_the_picture_and_a_bad_file_beeps(self):
+        # Background, Select... of the Status window's system menu: the picture dialog; the
+        # chosen bitmap is shown and kept under "status"; a file that cannot be loaded beeps
+        # and leaves the window as it was.
+        v = self.launch(ini={"options": {"n7": "0"}})
+        chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+        with open(os.path.join(v.folder, "bad.bmp"), "wb") as f:
+            f.write(b"BM" + b"\xff" * 60)
+        keys = chrome_screen.input_keys.InputKeys(v)
+        title = "Varn Select Background"
+
+        def choose(name):
+            keys.focus_editbox("Status")
+            left, top, _, _ = keys.child_rect("Status")
+            keys.click(left + 9, top + 9)
+            keys.key("Down", "Down", "Down", "Right", "s")
+            for args in (("wait",), ("settext", 0x47c, name), ("click", 1), ("gone",)):
+                r = v.ctl("dialog", title, *args)
+                self.assertEqual(r.returncode, 0, "%s: %s" % (args, r.stderr))
+
+        choose("tiles.bmp")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.stored(v, "status").startswith("tiles.bmp,"), 15),
+            self.stored(v, "status"))
+        kept = self.stored(v, "status")
+        box = self.status_rect(v)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.picture_box(chrome_screen.grab("select"), box), 15), "no picture")
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        rung = bells.count()
+        choose("bad.bmp")
+        self.assertTrue(varn_e2e.wait_until(lambda: bells.count() > rung, 15), "no beep")
+        self.assertEqual(self.stored(v, "status"), kept)
+        self.assertIsNotNone(self.picture_box(chrome_screen.grab("kept"), box))
+        self.assertEqual(v.close(), 0)
+
+    def test_k_a_locked_program_leaves_the_tray_only_with_the_password(self):
+        # With a password set, the frame leaves the tray by a click on the icon or by a window
+        # chosen from its menu only once the password is given: Cancel keeps it in the tray.
+        # The lock may hide the menu's window list: above "E&xit" comes "&URL List" then.
+        for flags in (256, 0):
+            with self.subTest(flags=flags):
+                self.locked_tray(flags)
+
+    def locked_tray(self, flags):
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        r = varn_e2e.wine_reg("add", key + "\\LockOptions", "/ve", "/d",
+                              "%d,%d" % (text_hash("opensesame"), flags), "/f")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        v = self.launch()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+        left, top, _, _ = self.tray_icon_rect()
+        self.assertEqual(v.cmd("/query alice"), 1)
+        self.assertEqual(v.cmd("/showvarn -t"), 1)
+
+        def password(*args):
+            for step in (("wait",),) + args + (("gone",),):
+                r = v.ctl("dialog", "Varn Password", *step)
+                self.assertEqual(r.returncode, 0, "%s: %s" % (step, r.stderr))
+        chrome_screen.click(left + 8, top + 8, button=3)
+        chrome_screen.input_keys.xdotool("key", "Up", "Up", "Return")
+        if flags:
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$window(URL List)")[1] == "URL List", 15), "no URL List")
+            self.assertEqual(self.app_state(v), "tray")
+            chrome_screen.click(left + 8, top + 8)
+        password(("click", 2))
+        self.assertEqual(self.app_state(v), "tray")
+        self.assertEqual(v.info()[0]["visible"], "0")
+        chrome_screen.click(left + 8, top + 8)
+        password(("settext", 131, "opensesame"), ("click", 1))
+        self.assertTrue(varn_e2e.wait_until(lambda: self.app_state(v) == "normal", 15),
+                        self.app_state(v))
+        self.assertEqual(v.close(), 0)
+    def test_l_the_tray_icon_shows_the_connection(self):
+        # The icon's picture follows the connection: another picture once the server has
+        # welcomed the client, the first one again after the disconnect.
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch()
+            self.assertEqual(v.cmd("/tray on"), 1)
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            left, top, _, _ = self.tray_icon_rect()
+
+            def icon():
+                screen = chrome_screen.grab("icon")
+                return [screen.pixel(left + x, top + y) for y in range(16) for x in range(16)]
+            offline = icon()
+            self.assertEqual(v.cmd("/server 127.0.0.1:%d" % server.port), 1)
+            server.wait_for_connection()
+            server.register()
+            self.assertTrue(varn_e2e.wait_until(lambda: icon() != offline, 15),
+                            "the icon does not show the connection")
+            self.assertEqual(v.cmd("/disconnect"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: icon() == offline, 15),
+                            "the icon still shows the connection")
+            self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":

@@ -407,6 +407,40 @@ class BrowseAndLists(Pages):
         self.dialog(v, "gone", title=viewer)
         self.cancel(v)
 
+    def test_merged_log_files_are_appended_in_list_order_and_deleted(self):
+        v = self.start(files={"logs/one.log": "first\n", "logs/two.log": "second\n",
+                              "logs/zed.log": "last\n"})
+        self.open_options(v)
+        self.go(v, "IRC", "Logging", "OPT_LOG_VIEW")
+        self.press(v, ID["OPT_LOG_VIEW"])
+        viewer, merge = "Varn View Logs", "Varn Merge Files"
+        self.dialog(v, "wait", title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, 103, viewer) == ["one.log", "two.log", "zed.log"], 15),
+            self.list_rows(v, 103, viewer))
+        # The first two, merged into the second with Delete merged files checked.
+        self.dialog(v, "listclick", 103, 0, title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "focus", title=viewer)[0] == "103", 15))
+        self.keys.key("shift+Down")
+        self.press(v, 106, title=viewer)
+        self.dialog(v, "wait", title=merge)
+        self.dialog(v, "selectstring", 120, "two.log", title=merge)
+        self.dialog(v, "click", 121, title=merge)
+        self.dialog(v, "click", 1, title=merge)
+        self.dialog(v, "gone", title=merge)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.list_rows(v, 103, viewer) == ["two.log", "zed.log"], 15),
+            self.list_rows(v, 103, viewer))
+        logs = os.path.join(v.folder, "logs")
+        with open(os.path.join(logs, "two.log"), newline="") as f:
+            self.assertEqual(f.read(), "second\r\nfirst\r\n")
+        self.assertFalse(os.path.exists(os.path.join(logs, "one.log")))
+        self.dialog(v, "click", 1, title=viewer)
+        self.dialog(v, "gone", title=viewer)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
+
     def test_event_beep_is_kept_for_its_event(self):
         v = self.start()
         self.open_options(v)
@@ -657,6 +691,24 @@ class DisplayPage(Pages):
         self.assertEqual(order(), ["Status Window", "@bb", "@mm", "@zz"])
         self.assertEqual(v.close(), 0)
 
+
+    def test_always_show_in_tray_turned_off_takes_the_icon_away(self):
+        v = self.start()
+        self.assertEqual(v.cmd("/tray on"), 1)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "on")
+        self.open_options(v)
+        self.go(v, "Display", "Tray", "OPT_TR_ALWAYS")
+        self.assertEqual(self.dialog(v, "checked", ID["OPT_TR_ALWAYS"])[0], "1")
+        self.press(v, ID["OPT_TR_ALWAYS"])
+        self.ok(v)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "off")
+        # Turned on again, the icon is back.
+        self.open_options(v)
+        self.go(v, "Display", "Tray", "OPT_TR_ALWAYS")
+        self.press(v, ID["OPT_TR_ALWAYS"])
+        self.ok(v)
+        self.assertEqual(v.eval("$window(-2).icon")[1], "on")
+        self.assertEqual(v.close(), 0)
 
 class ServerEntries(Pages):
     def test_editing_an_entry_without_ports_beeps_and_shows_no_dialog(self):

@@ -4,6 +4,7 @@ import os
 import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import varn_e2e  # noqa: E402
@@ -68,6 +69,21 @@ def jpeg_claiming(data, width, height):
     """The JPEG with the picture size in its frame header changed."""
     at = data.index(b"\xff\xc0")
     return data[:at + 5] + struct.pack(">HH", height, width) + data[at + 9:]
+
+
+def png_grey4(width, height, values):
+    """A grey PNG of 4 bits a pixel, values 0 to 15 row by row."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff))
+    rows = b""
+    for y in range(height):
+        row = values[y * width:(y + 1) * width] + [0]
+        rows += b"\0" + bytes((row[i] << 4) | row[i + 1] if i + 1 < width else row[i] << 4
+                               for i in range(0, width, 2))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 4, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class PictureTest(varn_e2e.VarnTest):
@@ -310,6 +326,32 @@ class PictureTest(varn_e2e.VarnTest):
             self.assertEqual(self.dot(100, 20), bg, name)
             self.assertEqual(self.dot(107, 27), bg, name)
         self.assertEqual(self.value("$pic(claims.jpg).width"), "16000")
+        self.assertEqual(v.close(), 0)
+
+    def test_the_kind_of_a_picture_file_comes_from_its_name(self):
+        # ".bmp" anywhere in the name is looked for first, then ".png", then ".jpg", in any
+        # case; a grey PNG of 4 bits a pixel is drawn in its greys.
+        v = self.v
+        grey = png_grey4(2, 1, [3, 12])
+        bmp = os.path.join(v.folder, "blue.bmp")
+        write_bmp(bmp, 2, 1, lambda x, y: (0, 0, 200))
+        with open(bmp, "rb") as f:
+            blue = f.read()
+        cases = (
+            ("shot.jpg.bmp", blue, [rgb(0, 0, 200)] * 2),
+            ("Shot.PNG", grey, [rgb(51, 51, 51), rgb(204, 204, 204)]),
+            ("shot.bmp.png", grey, None),
+            ("shot.png.jpg", SMALL_JPEG, None),
+        )
+        for i, (name, data, expected) in enumerate(cases):
+            with self.subTest(name=name):
+                with open(os.path.join(v.folder, name), "wb") as f:
+                    f.write(data)
+                y = 20 + 10 * i
+                drawn = v.cmd("/drawpic @pic 20 %d %s" % (y, name)) == 1
+                self.assertEqual(drawn, expected is not None)
+                if expected:
+                    self.assertEqual(self.row(20, y, 2), expected)
         self.assertEqual(v.close(), 0)
 
     def test_resize_keeps_the_picture(self):

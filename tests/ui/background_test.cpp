@@ -217,12 +217,16 @@ TEST_F(BackgroundWindowTest, OwnPictureDefaultOfTheKindAndNone) {
   EXPECT_EQ(sea->background_style, BACKGROUND_CENTER);   // a stored 7 reads as 0
   EXPECT_EQ(shown(sea), GREEN);
 
-  // "None" removes the window's own key and its picture: the default of the kind shows
-  // neither, while the other windows keep it.
+  // "None" removes the window's own key and its picture: the default of the kind takes its
+  // place, and the other windows keep it. "None" again takes the default away from it.
   background_clear(sky->hwnd);
   EXPECT_EQ(ini_get("background", "#sky"), "");
+  EXPECT_EQ(shown(sky), GREEN);
+  EXPECT_EQ(shown(sea), GREEN);
+  background_clear(sky->hwnd);
   EXPECT_EQ(shown(sky), CLR_INVALID);
   EXPECT_EQ(shown(sea), GREEN);
+  EXPECT_EQ(ini_get("background", "wchannel"), green + ",7");
 
   // "Default": the window's picture becomes the kind's default; windows showing the default
   // take it, a window with its own picture keeps it.
