@@ -507,7 +507,7 @@ void apply_display() {
   // Sorting switched on puts the open windows in order at once, not at the next window.
   switchbar_sort_windows();
   switchbar_layout();
-  tray_icon_check();
+  tray_icon_settings_apply();
   if (option_get(OPT_FRAME_ON_TOP))
     SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   else

@@ -429,6 +429,12 @@ int tray_frame_hide() {
 
 void tray_icon_check() {
   hidden_refresh();
+  if (!main_window || added) return;
+  if (tray_always_show || frame_hidden) tray_icon(1);
+}
+
+void tray_icon_settings_apply() {
+  hidden_refresh();
   if (!main_window) return;
   // Added or refreshed (the icon file may have changed); an icon that is no longer asked
   // for goes.

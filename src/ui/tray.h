@@ -42,9 +42,11 @@ void main_window_restore_from_tray(int activate);
 HMENU tray_menu_make();
 void tray_menu();
 
+// Adds the tray icon again when it should be shown but was lost (each second).
+void tray_icon_check();
 // Brings the tray icon in line with the settings: added (or refreshed) while it is always shown
 // or the frame is in the tray, removed otherwise.
-void tray_icon_check();
+void tray_icon_settings_apply();
 // Shows connection activity on the icon: 0 idle, 1 sending, 2 receiving.
 void tray_activity(int kind);
 
