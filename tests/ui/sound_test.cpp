@@ -283,7 +283,9 @@ TEST_F(SoundPlayTest, SoundRequestsAreIgnoredWhileASoundPlaysWithTheOption) {
     SCOPED_TRACE(std::string(c.playing) + std::to_string(c.option));
     sound_playing_free_all();
     fake.open.clear();
-    if (c.playing[0]) ASSERT_EQ(1, play_sound_file(c.playing, 0));
+    if (c.playing[0]) {
+      ASSERT_EQ(1, play_sound_file(c.playing, 0));
+    }
     option_set(OPT_SOUND_IGNORE_PLAYING, c.option);
     EXPECT_EQ(c.ignored, ctcp_sound_request_ignored());
   }
