@@ -99,6 +99,37 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 self.assertEqual(saved.get("timestamp", key), value, key)
             self.assertEqual(v.close(), 0)
 
+    def test_a_query_named_as_a_fixed_windows_key_leaves_that_key_alone(self):
+        # [ontop] keeps the Status window's switch under "ostatus", the channels list's under
+        # "olist"; [beeping] the message window's under "wmessage". A query with such a nick
+        # neither takes that switch nor writes it from its system menu; any other query keeps
+        # its switch under its nick.
+        ini = {"options": {"n7": "0"}, "ontop": {"ostatus": "on"},
+               "beeping": {"wmessage": "off"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            self.assertEqual(self.value(v, "$window(Status Window).ontop"), "$true")
+            for nick in ("ostatus", "olist", "wmessage", "Plain"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "4", 20):
+                self.fail("the queries did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$window(ostatus).ontop"), "$false")
+            keys = input_keys.InputKeys(v)
+            # "&On Top" and "B&eeping" of each query's system menu (a click on its icon).
+            for nick, letter in (("olist", "o"), ("Plain", "o"), ("wmessage", "e"),
+                                 ("Plain", "e")):
+                keys.focus_editbox(nick)
+                left, top, _, _ = keys.child_rect(nick)
+                keys.click(left + 9, top + 9)
+                keys.key(letter)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$window(olist).ontop") == "$true",
+                                       20):
+                self.fail("On Top of the query olist did not take")
+            saved = varn_e2e.read_ini(v.ini)
+            self.assertEqual(dict(saved.items("ontop")), {"ostatus": "on", "Plain": "on"})
+            self.assertEqual(dict(saved.items("beeping")), {"wmessage": "off", "Plain": "off"})
+            self.assertEqual(v.close(), 0)
+
     def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
         # A 90-character channel gets its window; a longer one none, and its messages, PART
         # and KICK go nowhere, while the program goes on with the other channel.
