@@ -158,7 +158,7 @@ int cmd_dqwindow(HWND window, char** argv, char*, int show) {
     return 1;
   }
   if (_stricmp(word, "open") == 0) {
-    if (!rec) window_create(MESSAGE_WINDOW_NAME, WINDOW_QUERY, QUERY_PRIVATE, 0);
+    if (!rec) window_create(MESSAGE_WINDOW_NAME, WINDOW_QUERY, QUERY_PRIVATE, 1);
     return 1;
   }
   if (_stricmp(word, "show") != 0 && _stricmp(word, "close") != 0 &&

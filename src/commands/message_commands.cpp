@@ -99,7 +99,9 @@ void query_show(const char* nick, int minimised) {
     return;
   }
   if (is_channel_name(nick)) return;
-  HWND window = window_create(nick, WINDOW_QUERY, QUERY_PRIVATE, minimised);
+  // Flag 1: the private message beep and flash options take effect in the window, as in a
+  // query opened by a message.
+  HWND window = window_create(nick, WINDOW_QUERY, QUERY_PRIVATE, 1);
   if (!window) return;
   if (minimised) ShowWindow(window, SW_SHOWMINNOACTIVE);
   query_set_title(nullptr, window, nullptr, nullptr, 0);

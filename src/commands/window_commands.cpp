@@ -183,7 +183,7 @@ int cmd_echo(HWND window, char** argv, char* a, int show) {
     target = active_window;
   } else if (options.message) {
     window_rec* rec = window_find_by_name(MESSAGE_WINDOW_NAME);
-    target = rec ? rec->hwnd : window_create(MESSAGE_WINDOW_NAME, WINDOW_QUERY, QUERY_PRIVATE, 0);
+    target = rec ? rec->hwnd : window_create(MESSAGE_WINDOW_NAME, WINDOW_QUERY, QUERY_PRIVATE, 1);
   } else {
     if (!argv[index]) return script_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
     window_rec* rec = echo_window_named(argv_word(argv[index]));

@@ -76,7 +76,9 @@ int open_window(dcc_chat_rec* rec, int minimised) {
     window_print(rec->window, " ", colour_info);
     return 1;
   }
-  rec->window = window_create(name, WINDOW_QUERY, rec->serve ? QUERY_FSERV : QUERY_CHAT, 0);
+  // Flag 1 for a chat: a line that arrives while the window is not looked at flashes it.
+  rec->window = window_create(name, WINDOW_QUERY, rec->serve ? QUERY_FSERV : QUERY_CHAT,
+                              rec->serve ? 0 : 1);
   if (!rec->window) return 0;
   if (minimised) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   return 1;

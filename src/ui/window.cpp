@@ -306,9 +306,24 @@ void window_switch_key(const window_rec* rec, int section_kind, char* out, size_
   ini_key_safe(out, size, rec->name);
   // A name from outside (a query's nick) that is one of the section's own keys would read
   // and write the global switch or another window's: such a window's switch is not kept.
-  if (section_kind == SWITCH_KEY_TIMESTAMP)
-    for (const char* reserved : {"timestamp", "ostatus", "omessage"})
-      if (_stricmp(out, reserved) == 0) out[0] = 0;
+  static const char* const timestamp_keys[] = {"timestamp", "ostatus", "omessage"};
+  static const char* const ontop_keys[] = {"ostatus", "omessage", "odccs",   "odccg", "olist",
+                                           "ofinger", "ourl",     "onotify", "olinks"};
+  static const char* const display_keys[] = {"wmessage"};
+  static const char* const speak_keys[] = {"omessage"};
+  const char* const* reserved = display_keys;
+  size_t count = 1;
+  if (section_kind == SWITCH_KEY_TIMESTAMP) {
+    reserved = timestamp_keys;
+    count = sizeof timestamp_keys / sizeof *timestamp_keys;
+  } else if (section_kind == SWITCH_KEY_ONTOP) {
+    reserved = ontop_keys;
+    count = sizeof ontop_keys / sizeof *ontop_keys;
+  } else if (section_kind == SWITCH_KEY_SPEAK) {
+    reserved = speak_keys;
+  }
+  for (size_t i = 0; i < count; i++)
+    if (_stricmp(out, reserved[i]) == 0) out[0] = 0;
 }
 
 namespace {
@@ -343,13 +358,14 @@ void window_ontop_set(HWND window, int on) {
   if (!rec) return;
   char key[WINDOW_NAME_SIZE];
   window_switch_key(rec, SWITCH_KEY_ONTOP, key, sizeof key);
-  ini_write("ontop", key, on ? "on" : nullptr, ini_path);
+  if (key[0]) ini_write("ontop", key, on ? "on" : nullptr, ini_path);
 }
 
 void window_ontop_load(window_rec* rec) {
   if (!rec || !rec->hwnd) return;
   char key[WINDOW_NAME_SIZE];
   window_switch_key(rec, SWITCH_KEY_ONTOP, key, sizeof key);
+  if (!key[0]) return;
   char value[16];
   ini_read("ontop", key, "", value, sizeof value);
   if (_stricmp(value, "on") == 0) frame_ontop_apply(rec->hwnd, 1);
@@ -512,7 +528,7 @@ void window_display_switch(window_rec* rec, int flashing) {
   *value = *value ? 0 : 1;
   char key[WINDOW_NAME_SIZE];
   window_switch_key(rec, SWITCH_KEY_DISPLAY, key, sizeof key);
-  ini_write(flashing ? "flashing" : "beeping", key, *value ? "on" : "off", ini_path);
+  if (key[0]) ini_write(flashing ? "flashing" : "beeping", key, *value ? "on" : "off", ini_path);
 }
 
 // Runs a placement command for every open window of the same kind.
@@ -592,7 +608,7 @@ void window_sysmenu_command(HWND window, int id) {
       rec->agent_speak = id == 184 ? 2 : id == 185 ? 1 : 0;
       char key[WINDOW_NAME_SIZE];
       window_switch_key(rec, SWITCH_KEY_SPEAK, key, sizeof key);
-      ini_write("speak", key, id == 184 ? nullptr : id == 185 ? "on" : "off", ini_path);
+      if (key[0]) ini_write("speak", key, id == 184 ? nullptr : id == 185 ? "on" : "off", ini_path);
       break;
     }
     default:

@@ -110,8 +110,8 @@ extern int window_events_default[WINDOW_EVENT_KINDS];
 // Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing],
 // [speak]): the fixed kind key for windows of a fixed kind, else the window's name made safe
 // ([speak]: a channel's or query's name, "omessage" for the message window, for other windows
-// the part of the name after its first blank). Empty for [timestamp] when the name is one of
-// that section's own keys: that window's switch is not kept.
+// the part of the name after its first blank). Empty when a name makes one of the section's
+// own keys (the global switch's, or a fixed kind's): that window's switch is not kept.
 void window_switch_key(const window_rec* rec, int section_kind, char* out, size_t size);
 enum { SWITCH_KEY_ONTOP = 0, SWITCH_KEY_TIMESTAMP = 1, SWITCH_KEY_DISPLAY = 2, SWITCH_KEY_SPEAK = 3 };
 

@@ -160,12 +160,15 @@ void read_switches(window_rec* rec) {
   if (_stricmp(value, "on") == 0) rec->timestamp = TIMESTAMP_ON;
   else if (_stricmp(value, "off") == 0) rec->timestamp = TIMESTAMP_OFF;
   window_switch_key(rec, SWITCH_KEY_DISPLAY, key, sizeof key);
-  ini_get("beeping", key, "", value, sizeof value);
+  value[0] = 0;
+  if (key[0]) ini_get("beeping", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->beeping = 0;
-  ini_get("flashing", key, "", value, sizeof value);
+  value[0] = 0;
+  if (key[0]) ini_get("flashing", key, "", value, sizeof value);
   if (_stricmp(value, "off") == 0) rec->flashing = 0;
   window_switch_key(rec, SWITCH_KEY_SPEAK, key, sizeof key);
-  ini_get("speak", key, "", value, sizeof value);
+  value[0] = 0;
+  if (key[0]) ini_get("speak", key, "", value, sizeof value);
   if (_stricmp(value, "on") == 0) rec->agent_speak = 1;
   else if (_stricmp(value, "off") == 0) rec->agent_speak = 0;
 }

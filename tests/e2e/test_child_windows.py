@@ -15,11 +15,12 @@ import x_bell  # noqa: E402
 INI = {"options": {"n7": "0"}}
 
 
-def options_n6(flash_channel=0, beep_channel=0):
-    """The default [options] n6 with the channel message's flash and beep fields set."""
+def options_n6(flash_channel=0, beep_channel=0, beep_private=0):
+    """The default [options] n6 with the flash and beep fields of channel and private messages
+    set."""
     fields = [1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300,
               30, 10, 0, 0, 1, 1]
-    fields[10], fields[14] = flash_channel, beep_channel
+    fields[10], fields[14], fields[15] = flash_channel, beep_channel, beep_private
     return ",".join(str(f) for f in fields)
 
 
@@ -188,6 +189,37 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 self.assertEqual(saved.get("timestamp", key), value, key)
             self.assertEqual(v.close(), 0)
 
+    def test_a_query_named_as_a_fixed_windows_key_leaves_that_key_alone(self):
+        # [ontop] keeps the Status window's switch under "ostatus", the channels list's under
+        # "olist"; [beeping] the message window's under "wmessage". A query with such a nick
+        # neither takes that switch nor writes it from its system menu; any other query keeps
+        # its switch under its nick.
+        ini = {"options": {"n7": "0"}, "ontop": {"ostatus": "on"},
+               "beeping": {"wmessage": "off"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            self.assertEqual(self.value(v, "$window(Status Window).ontop"), "$true")
+            for nick in ("ostatus", "olist", "wmessage", "Plain"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "4", 20):
+                self.fail("the queries did not open: %r" % self.titles(v))
+            self.assertEqual(self.value(v, "$window(ostatus).ontop"), "$false")
+            keys = input_keys.InputKeys(v)
+            # "&On Top" and "B&eeping" of each query's system menu (a click on its icon).
+            for nick, letter in (("olist", "o"), ("Plain", "o"), ("wmessage", "e"),
+                                 ("Plain", "e")):
+                keys.focus_editbox(nick)
+                left, top, _, _ = keys.child_rect(nick)
+                keys.click(left + 9, top + 9)
+                keys.key(letter)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$window(olist).ontop") == "$true",
+                                       20):
+                self.fail("On Top of the query olist did not take")
+            saved = varn_e2e.read_ini(v.ini)
+            self.assertEqual(dict(saved.items("ontop")), {"ostatus": "on", "Plain": "on"})
+            self.assertEqual(dict(saved.items("beeping")), {"wmessage": "off", "Plain": "off"})
+            self.assertEqual(v.close(), 0)
+
     def test_a_join_to_a_channel_name_longer_than_90_characters_opens_no_window(self):
         # A 90-character channel gets its window; a longer one none, and its messages, PART
         # and KICK go nowhere, while the program goes on with the other channel.
@@ -233,6 +265,39 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 server.send_line(":Bob!b@h PRIVMSG #talk :are you there")
                 if not varn_e2e.wait_until(lambda: bells.count() > rung, 20):
                     self.fail("no %s for the message in #talk" % option)
+                self.assertEqual(v.close(), 0)
+
+    def test_a_private_message_beeps_in_a_query_the_user_opened(self):
+        # "Beep on private message": a message to a query window that is not the active one
+        # beeps, whether the query was opened by the message itself, by /query, by /query -n
+        # (minimised), or is the single message window opened by /dqwindow.
+        rows = (([], "Bob"), (["/query Bob"], "Bob"), (["/query -n Bob"], "Bob"),
+                (["/dqwindow on", "/dqwindow open"], "Message Window"))
+        for commands, window in rows:
+            with self.subTest(commands=commands), irc_peers.ScriptedServer() as server:
+                ini = {"options": {"n7": "0", "n6": options_n6(beep_private=1)}}
+                v = self.connect(server, ini)
+
+                def fail(why):
+                    v.kill()
+                    self.fail(why)
+                for command in commands:
+                    self.assertEqual(v.cmd(command), 1, command)
+                if not commands:
+                    server.send_line(":Bob!b@h PRIVMSG VarnTest :first")
+                if not varn_e2e.wait_until(
+                        lambda: self.value(v, "$window(%s)" % window) == window, 20):
+                    fail("%s did not open: %r" % (window, self.titles(v)))
+                input_keys.InputKeys(v).focus_editbox("Status")
+                if not varn_e2e.wait_until(lambda: self.value(v, "$active") == "Status Window",
+                                           20):
+                    fail("the Status window did not become the active window")
+                bells = x_bell.BellCounter()
+                self.addCleanup(bells.close)
+                rung = bells.count()
+                server.send_line(":Bob!b@h PRIVMSG VarnTest :are you there")
+                if not varn_e2e.wait_until(lambda: bells.count() > rung, 20):
+                    fail("no beep for the message in %s" % window)
                 self.assertEqual(v.close(), 0)
 
     def test_a_custom_window_keeps_its_parts_and_rows_as_a_desktop_window(self):

@@ -12,6 +12,7 @@ import dcc_peers  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
+import x_bell  # noqa: E402
 
 # Waits of the peers (not of wait_until) stretched for a loaded machine.
 PATIENCE = varn_e2e.PATIENCE
@@ -61,6 +62,29 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             carol.wait_lines(mark, lambda l: l == "over here", 20 * PATIENCE)
             peer.close()
             carol.close()
+            self.assertEqual(0, v.close())
+
+    def test_a_line_in_a_chat_window_that_is_not_active_flashes_it(self):
+        # The message-waiting flash of the chat window sounds the beep set for it.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"waves": {"flash": "beep"}})
+            self.cmd(v, "/ebeeps on")
+            peer = dcc_peers.ChatPeer(listen=True)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, peer.port))
+            self.assertTrue(peer.connected(30 * PATIENCE))
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            input_keys.InputKeys(v).focus_editbox("Status")
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$active")[1] == "Status Window", 20))
+            bells = x_bell.BellCounter()
+            self.addCleanup(bells.close)
+            rung = bells.count()
+            peer.send("are you there\r\n")
+            self.var(v, "%chat", "bob =bob are you there")
+            if not varn_e2e.wait_until(lambda: bells.count() > rung, 20):
+                v.kill()
+                self.fail("the chat window did not flash")
+            peer.close()
             self.assertEqual(0, v.close())
 
     def test_a_chat_offered_again_marks_its_start_in_the_old_window(self):

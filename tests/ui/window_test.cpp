@@ -167,6 +167,12 @@ TEST_F(WindowRecTest, SwitchKeysByKind) {
       {WINDOW_QUERY, QUERY_PRIVATE, "TimeStamp", SWITCH_KEY_TIMESTAMP, ""},
       {WINDOW_QUERY, QUERY_PRIVATE, "ostatus", SWITCH_KEY_TIMESTAMP, ""},
       {WINDOW_QUERY, QUERY_PRIVATE, "timestamp", SWITCH_KEY_ONTOP, "timestamp"},
+      // Nor the key of a fixed kind in the other sections.
+      {WINDOW_QUERY, QUERY_PRIVATE, "OStatus", SWITCH_KEY_ONTOP, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "olist", SWITCH_KEY_ONTOP, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "wmessage", SWITCH_KEY_DISPLAY, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "omessage", SWITCH_KEY_SPEAK, ""},
+      {WINDOW_QUERY, QUERY_PRIVATE, "wmessage", SWITCH_KEY_ONTOP, "wmessage"},
   };
   window_rec* rec = window_rec_new(0);
   for (const Case& c : cases) {
