@@ -818,10 +818,15 @@ void dcc_send_read_ack(dcc_send_rec* rec, LPARAM) {
 
 void dcc_send_pace_timer() {
   int waiting = 0;
-  for (dcc_send_rec* r = dcc_send_list; r; r = r->next) {
-    if (!r->wait_flag) continue;
+  for (dcc_send_rec* r = dcc_send_list; r;) {
+    if (!r->wait_flag) {
+      r = r->next;
+      continue;
+    }
     r->wait_flag = 0;
     dcc_send_write(r, 0);
+    // A write that ended its send (or whose events closed others) starts again from the head.
+    r = dcc_send_is_valid(r) ? r->next : dcc_send_list;
   }
   for (dcc_send_rec* r = dcc_send_list; r; r = r->next)
     if (r->wait_flag) waiting = 1;
@@ -853,6 +858,15 @@ int report_wanted(const dcc_send_rec* rec) {
 
 void close_window_later(dcc_send_rec* rec) {
   if (rec->window && IsWindow(rec->window)) PostMessageA(rec->window, WM_CLOSE, 0, 0);
+}
+
+// A send lives until its window closes. One that ended before it had a window (a file asked
+// of the DCC Server whose peer went before it answered "132") has none to close: once it has
+// reported, it goes.
+int free_if_windowless(dcc_send_rec* rec) {
+  if (!dcc_send_is_valid(rec) || rec->window) return 0;
+  dcc_send_close(rec, 0);
+  return 1;
 }
 
 }  // namespace
@@ -903,6 +917,7 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
       status(rec, STR_DCC_TRANSFER_COMPLETE);
     }
     if (rec->window) dcc_window_buttons(rec->window);
+    free_if_windowless(rec);
     return;
   }
   // The status of the window, and the line of the Status window when the send reports.
@@ -964,6 +979,7 @@ void send_fail_report(dcc_send_rec* rec, const char* text, const char* report) {
   }
   if (rec->window) dcc_window_buttons(rec->window);
   refresh(rec);
+  free_if_windowless(rec);
 }
 
 }  // namespace
@@ -1017,6 +1033,8 @@ void dcc_send_timeout_tick() {
         dcc_window_buttons(r->window);
         dcc_window_refresh(r->window);
       }
+      // Without a window nothing is left to show: the next second goes on from the head.
+      if (free_if_windowless(r)) return;
       continue;
     }
     event_alarm(EVENT_SOUND_ID_DCCFAIL);
@@ -1030,6 +1048,7 @@ void dcc_send_timeout_tick() {
     snprintf(line, sizeof line, text_of(STR_DCC_SEND_TIMED_OUT), r->file, r->nick);
     dcc_status_print(line, 1);
     close_window_later(r);
+    if (free_if_windowless(r)) return;
   }
 }
 

@@ -394,6 +394,37 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertEqual(b"150 unavailable\n", reply)
             self.assertEqual(0, v.close())
 
+    def test_a_file_asked_for_and_never_taken_leaves_no_send_behind(self):
+        # A "130" request is answered "131"; a peer that hangs up, or goes quiet until the
+        # transfer time-out, before its "132" ends the send that never had a window, and no
+        # record of it stays behind.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            name = self.id().split(".")[-1]
+            home = os.path.join(varn_e2e.OUT, name + "-home")
+            shutil.rmtree(home, ignore_errors=True)
+            os.makedirs(home)
+            self.addCleanup(shutil.rmtree, home, True)
+            with open(os.path.join(home, "a.txt"), "wb") as f:
+                f.write(data_of(4900))
+            v = self.serve(server, "+cf", extra={"fileserver": {"homedir": wine_path(home)}},
+                           dcc_fields={6: 10})   # the transfer time-out, in seconds
+            session, reply = self.ask("110 bob\n")
+            self.assertEqual(b"111 VarnTest\n", reply)
+            session.lines_until("[\\]")
+            for how in ("hangs up", "goes quiet", "hangs up"):
+                since = self.status_count(v)
+                c, reply = self.ask("130 bob a.txt\n")
+                self.assertEqual(b"131 VarnTest 4900\n", reply, how)
+                self.assertEqual("1", v.eval("$send(0)")[1], how)
+                if how == "hangs up":
+                    c.close()
+                    self.wait_printed(v, since, "DCC Send to bob incomplete (connection failed)")
+                self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$send(0)")[1] == "0", WAIT),
+                                "%s: %s sends" % (how, v.eval("$send(0)")[1]))
+                c.close()
+            self.assertFalse(any(child["title"].startswith("Send bob") for child in v.info()[1]))
+            self.assertEqual(0, v.close())
+
     # ---- refusals and dropped clients
 
     def test_refusals(self):
