@@ -39,6 +39,9 @@ namespace {
 int pending_depth;
 int owner_counter;
 
+// close_reason of a DCC Server answer whose nick is missing or no nick.
+constexpr int CLOSE_BAD_NICK = 2;
+
 const char* text_of(int id) { return string_table_get(id); }
 
 void say(dcc_chat_rec* rec, const char* text, int colour = -1) {
@@ -235,13 +238,22 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   if (rec->server_request) {
     int code = atoi(received);
     if (code == 101 || code == 111) {
-      const char* blank = strchr(received, ' ');
-      if (blank && blank[1]) {
-        char nick[100];
-        str_copy(nick, blank + 1, sizeof nick);
-        nick[strcspn(nick, " ")] = 0;
-        str_copy(rec->nick, nick, sizeof rec->nick);
+      // The word after the code is the nick the peer gives itself; an answer without a
+      // nick, or with one that is no nick, is refused.
+      const char* p = received + strcspn(received, " ");
+      while (*p == ' ') p++;
+      char nick[100] = "";
+      size_t length = strcspn(p, " ");
+      if (length < sizeof nick) {
+        memcpy(nick, p, length);
+        nick[length] = 0;
       }
+      if (!dcc_server_nick_valid(nick)) {
+        rec->close_reason = CLOSE_BAD_NICK;
+        dcc_chat_close(rec);
+        return 0;
+      }
+      str_copy(rec->nick, nick, sizeof rec->nick);
       rec->server_request = 0;
       established(rec);
       return dcc_chat_is_valid(rec);
@@ -440,6 +452,9 @@ void dcc_chat_close(dcc_chat_rec* rec) {
   } else if (rec->close_reason == 151) {
     reason = text_of(STR_DCC_CONNECTION_REJECTED_CHAT);
     suffix = " (connection rejected)";
+  } else if (rec->close_reason == CLOSE_BAD_NICK) {
+    reason = text_of(STR_DCC_INVALID_NICK_CHAT);
+    suffix = " (invalid nick)";
   } else if (rec->close_reason == 1 || was != DCC_CHAT_CONNECTED) {
     reason = text_of(STR_DCC_UNABLE_TO_CONNECT);
     suffix = " (unable to connect)";

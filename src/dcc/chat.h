@@ -44,7 +44,8 @@ struct dcc_chat_rec {
   int server_request;           // a DCC Server request awaiting its reply: 100 or 110
   int via_server;               // 1 for a request that reached our DCC Server: the answer is
                                 // a reply line on its connection
-  int close_reason;             // 150 unavailable, 151 rejected, 1 unable to connect
+  int close_reason;             // 150 unavailable, 151 rejected, 1 unable to connect,
+                                // 2 a reply whose nick is no nick
   char partial[DCC_CHAT_LINE_MAX + 1];   // the received line so far
   int partial_length;
   UINT_PTR socket;

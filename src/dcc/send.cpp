@@ -621,7 +621,12 @@ void dcc_send_on_connect(dcc_send_rec* rec, LPARAM lParam) {
     start_data(rec);
     return;
   }
-  if (rec->server_stage == 2 && rec->wait_flag == 121 && count >= 3) {
+  // The receiver names itself in its answer: an answer without a nick, or with one that is
+  // no nick, is refused (the reply stays 121 for the report); one without the position fails
+  // as any broken answer does.
+  int named = count >= 2 && dcc_server_nick_valid(words[1]);
+  if (rec->server_stage == 2 && rec->wait_flag == 121 && named && count < 3) rec->wait_flag = 0;
+  if (rec->server_stage == 2 && rec->wait_flag == 121 && named) {
     str_copy(rec->nick, words[1], sizeof rec->nick);
     rec->resume_at = strtoul(words[2], nullptr, 10);
     if (rec->window) dcc_window_title(rec->window);
@@ -929,6 +934,9 @@ void dcc_send_finish(dcc_send_rec* rec, LPARAM lParam) {
   } else if (reply == 151) {
     status_id = STR_DCC_CONNECTION_REJECTED;
     report_id = STR_DCC_SEND_INCOMPLETE_REJECTED;
+  } else if (reply == 121) {
+    status_id = STR_DCC_INVALID_NICK;
+    report_id = STR_DCC_SEND_INCOMPLETE_INVALID_NICK;
   } else if (started_data) {
     status_id = STR_DCC_TRANSFER_INCOMPLETE;
     report_id = STR_DCC_SEND_INCOMPLETE;

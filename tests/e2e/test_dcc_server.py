@@ -301,6 +301,58 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
                     self.assertEqual(data, bytes(peer.received))
             self.assertEqual(0, v.close())
 
+    def test_a_peer_server_is_known_by_the_nick_of_its_answer(self):
+        # The nick in a peer's "101" or "121" answer names the chat or the receiver; an
+        # answer without a nick, or with one that is no nick, is refused: the connection
+        # closes, nothing is sent, and the Status window says why.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            data = data_of(5000, 3)
+            path = os.path.join(v.folder, "named.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            rows = [
+                # the peer's answer, the nick it is then known by (None: refused)
+                (b"101  Peer\n", "Peer"),
+                (b"101 Pe-er[1]\n", "Pe-er[1]"),
+                (b"101\n", None),
+                (b"101 \r\n", None),
+                (b"101 9lives\n", None),
+                (b"101 a.b\n", None),
+                (b"101 " + b"n" * 33 + b"\n", None),
+                (b"121  Peer 0\n", "Peer"),
+                (b"121 9lives 0\n", None),
+                (b"121  0\n", None),
+                (b"121\n", None),
+            ]
+            for reply, nick in rows:
+                chat = reply.startswith(b"101")
+                since = self.status_count(v)
+                if chat:
+                    peer = dcc_peers.DccServerPeer(reply, until=b"over\n" if nick else b"")
+                    self.cmd(v, "/dcc chat 127.0.0.1:%d" % peer.port)
+                else:
+                    peer = dcc_peers.DccServerPeer(reply, size=len(data))
+                    self.cmd(v, "/dcc send -c 127.0.0.1:%d %s" % (peer.port, wine_path(path)))
+                if chat and nick:
+                    self.var(v, "%chatopen", "%s 127.0.0.1" % nick)
+                    self.assertEqual((1, nick), v.eval("$chat(%s)" % nick))
+                    self.cmd(v, "/msg =%s over" % nick)
+                elif chat:
+                    self.wait_printed(v, since, "DCC Chat with 127.0.0.1: closed (invalid nick)")
+                elif nick:
+                    self.var(v, "%sent", "%s named.bin 127.0.0.1" % nick)
+                else:
+                    self.wait_printed(v, since, "DCC Send to 127.0.0.1:%d incomplete (invalid nick)"
+                                      % peer.port)
+                    self.var(v, "%sendfail", "127.0.0.1:%d named.bin" % peer.port)
+                self.peer_done(v, peer, reply)
+                taken = (b"over\n" if chat else data) if nick else b""
+                self.assertEqual(taken, bytes(peer.received), reply)
+                v.cmd("/unset %chatopen %sent %sendfail")
+            self.assertTrue(self.shown(v, "=127.0.0.1", "Invalid nick in reply!"))
+            self.assertEqual(0, v.close())
+
     def test_a_chat_request_whose_peer_went_is_withdrawn(self):
         # The question about a chat that reached the DCC Server closes when the peer closes
         # the connection before it is answered, and the Status window says why.
