@@ -454,13 +454,15 @@ void fserve_idle_tick() {
     long idle = static_cast<long>(now - rec->last_activity);
     int action = fserve_idle_action(idle, dcc_settings.fserve_timeout, 1, rec->idle_warned);
     if (action == FSERVE_IDLE_WARN) {
+      // A session still sending other output is warned on a later tick, once it is done;
+      // only a notice that was queued marks it warned.
+      if (rec->out_stage != STAGE_IDLE) continue;
       rec->idle_warned = 1;
-      if (rec->out_stage == STAGE_IDLE) {
-        reply(rec, "Closing Idle connection in 30 seconds");
-        fserve_output(rec);
-        rec->last_activity = now - idle;   // the notice is not activity of the peer
-      }
-      return;
+      reply(rec, "Closing Idle connection in 30 seconds");
+      fserve_output(rec);
+      if (!dcc_chat_is_valid(rec)) return;
+      rec->last_activity = now - idle;   // the notice is not activity of the peer
+      continue;
     }
     if (action == FSERVE_IDLE_CLOSE) {
       HWND window = rec->window;

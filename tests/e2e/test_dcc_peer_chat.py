@@ -255,6 +255,59 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.close()
             self.assertEqual(0, v.close())
 
+    def test_idle_warning_of_a_session_busy_sending_comes_when_its_output_is_done(self):
+        # An idle limit of 31 seconds: a session is warned after one idle second. bob asks
+        # for listing after listing and reads none, so the program's sends to him block and
+        # the later "dir" lines find his session busy. carol's session opens after that;
+        # when her warning comes, bob's idle second has passed too. Once bob reads his
+        # listings, his warning follows them.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, dcc_fields={8: 31})
+            home = os.path.join(v.folder, "served")
+            os.makedirs(home)
+            for i in range(500):
+                open(os.path.join(home, "%s%03d.txt" % ("n" * 200, i)), "w").close()
+            warning = "Closing Idle connection in 30 seconds"
+
+            def session(nick):
+                self.cmd(v, "/fserve %s 1 %s" % (nick, wine_path(home)))
+                line = server.wait_for_line(
+                    lambda l: ("PRIVMSG %s :\x01DCC CHAT" % nick) in l, 30)
+                text = line.text if hasattr(line, "text") else line
+                return int(re.search(r"DCC CHAT chat 2130706433 (\d+)", text).group(1))
+
+            bob = socket.socket()
+            self.addCleanup(bob.close)
+            bob.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            bob.settimeout(60 * PATIENCE)
+            bob.connect(("127.0.0.1", session("bob")))
+            received = bob.makefile("rb")
+            lines = []
+            while not lines or lines[-1] != "[\\]":
+                line = received.readline()
+                self.assertTrue(line, lines)
+                lines.append(line.rstrip(b"\r\n").decode("latin-1"))
+            asked = 80
+            bob.sendall(b"dir\n" * asked)
+            bob.recv(1, socket.MSG_PEEK)   # the first listing is on its way
+            carol = dcc_peers.ChatPeer()
+            self.addCleanup(carol.close)
+            carol.connect(session("carol"))
+            carol.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
+            carol.wait_lines(0, lambda l: l == warning, 30 * PATIENCE)
+            # bob reads: the listings the program took on, then the warning.
+            lines = []
+            while not lines or lines[-1] != warning:
+                line = received.readline()
+                self.assertTrue(line, "closed after %d listings, %r"
+                                % (lines.count("End of list."), lines[-2:]))
+                lines.append(line.rstrip(b"\r\n").decode("latin-1"))
+            listings = lines.count("End of list.")
+            self.assertTrue(0 < listings < asked, listings)   # some "dir" lines found it busy
+            self.assertEqual(["End of list.", warning], lines[-2:])
+            self.assertEqual(1, lines.count(warning))
+            self.assertEqual(0, v.close())
+
     def chat_with_bob(self, server, extra=None,
                       script="on *:CHAT:*:inc %chats | set %chatlen $len($1-)\n"):
         """The program with a chat from bob open and `script` loaded (by default CHAT
