@@ -502,6 +502,10 @@ int file_dialog_open(HWND owner, int kind, const char* title, int flags, const c
     default:
       break;
   }
+  // The extra controls come from the language module's template when it has one.
+  if ((ofn.Flags & OFN_ENABLETEMPLATE) && language_module &&
+      FindResourceA(language_module, ofn.lpTemplateName, RT_DIALOG))
+    ofn.hInstance = language_module;
   UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
   BOOL chosen = kind == FILE_DIALOG_SAVE ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
   SetErrorMode(old_mode);

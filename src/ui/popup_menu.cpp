@@ -100,12 +100,14 @@ bool last_is_separator(HMENU menu) {
   return count > 0 && (GetMenuState(menu, static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR);
 }
 
-// The shown text of an item: "$style(n)" taken off first, the rest evaluated and cut.
+// The shown text of an item: evaluated first (so that "$style($iif(...))" can choose its
+// style as the menu is built), then cut, then "$style(n)" taken off into the flags.
 std::string item_text(const std::string& raw, HWND window, const char* parameters, UINT* style) {
-  std::string text = raw;
-  *style = popup_style_apply(&text);
-  text = evaluate(text, window, parameters);
+  *style = 0;
+  std::string text = evaluate(raw, window, parameters);
+  if (text.empty()) return text;
   if (text.size() > static_cast<size_t>(POPUP_ITEM_TEXT_MAX)) text.resize(POPUP_ITEM_TEXT_MAX);
+  *style = popup_style_apply(&text);
   return text;
 }
 

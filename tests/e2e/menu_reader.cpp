@@ -14,6 +14,8 @@
 //                              while that drop-down is shown, else "hidden"
 //   state enabled|grayed       whether the item can be chosen: grayed when it or a drop-down
 //                              leading to it is grayed
+//   checked yes|no             whether the item itself carries a check mark
+//   text TEXT                  the item's own text
 //
 // Nothing is written when the window has no menu bar or the bar has no such item. The hook
 // only reads: the menu is used by real clicks.
@@ -110,6 +112,14 @@ void answer(HWND window, UINT id, DWORD asker) {
             (MF_GRAYED | MF_DISABLED))
           grayed = true;
       append(out, grayed ? "state grayed\n" : "state enabled\n");
+      UINT own = GetMenuState(found.menus[found.depth], found.positions[found.depth], MF_BYPOSITION);
+      append(out, own & MF_CHECKED ? "checked yes\n" : "checked no\n");
+      char text[300] = "";
+      GetMenuStringA(found.menus[found.depth], found.positions[found.depth], text, sizeof text,
+                     MF_BYPOSITION);
+      append(out, "text ");
+      append(out, text);
+      append(out, "\n");
     }
     UnmapViewOfFile(out);
   }

@@ -86,6 +86,60 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$window(@short)"), "@short")
         self.assertEqual(v.close(), 0)
 
+    def test_the_nick_list_stands_where_its_channel_key_or_dialog_puts_it(self):
+        # [nicklist] gives a channel's side and width when its window opens; the window
+        # menu's Nick List dialog changes them, writes them back and lays the window out.
+        ini = dict(INI, nicklist={"#left": "left,120", "#off": "off,90"})
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            for channel in ("#left", "#off", "#room"):
+                server.send_line(":VarnTest!u@h JOIN :%s" % channel)
+                server.send_line(":Peer!p@h JOIN :%s" % channel)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$nick(#room,0)") == "2", 20):
+                self.fail("the channels did not fill: %r" % self.titles(v))
+
+            def placed(channel):
+                """(side, width, shown) of the channel's nick list."""
+                child = next(c for c in v.info()[1] if c["title"].startswith(channel + " "))
+                r = v.ctl("rect", child["title"], 1061)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                box, shown = r.stdout.split()
+                left, _, right, _ = [int(n) for n in box.split(",")]
+                middle = (child["rect"][0] + child["rect"][2]) // 2
+                return ("left" if right < middle else "right", right - left, shown == "1")
+            self.assertEqual(placed("#left"), ("left", 120, True))
+            self.assertFalse(placed("#off")[2])
+            self.assertEqual(placed("#room"), ("right", 100, True))
+            keys = input_keys.InputKeys(v)
+            rows = [
+                # the side's radio button, width typed, placement, the key written
+                (102, "150", ("left", 150, True), "left,150"),
+                (103, "150", None, "off,150"),
+                (101, "80", ("right", 80, True), "right,80"),
+            ]
+            for button, width, where, written in rows:
+                keys.focus_editbox("#room")
+                left, top, _, _ = keys.child_rect("#room")
+                keys.click(left + 12, top + 12)
+                keys.key("k")
+                r = v.ctl("dialog", "Nick List", "wait")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                box = [int(n) for n in v.ctl("dialog", "Nick List", "rect", button).stdout.split()]
+                keys.click(box[0] + 6, (box[1] + box[3]) // 2)
+                self.assertTrue(varn_e2e.wait_until(lambda: v.ctl(
+                    "dialog", "Nick List", "checked", button).stdout.strip() == "1", 15), button)
+                for step in (("settext", 104, width), ("click", 1), ("gone",)):
+                    r = v.ctl("dialog", "Nick List", *step)
+                    self.assertEqual(r.returncode, 0, "%s: %s" % (step, r.stderr))
+                if where:
+                    self.assertTrue(varn_e2e.wait_until(lambda: placed("#room") == where, 15),
+                                    placed("#room"))
+                else:
+                    self.assertTrue(varn_e2e.wait_until(lambda: not placed("#room")[2], 15))
+                with open(v.ini, encoding="latin-1") as f:
+                    self.assertIn("#room=" + written, f.read().split())
+            self.assertEqual(v.close(), 0)
+
     def test_a_nick_change_to_a_nick_too_long_for_the_nick_list(self):
         # The change is shown in every channel the user shares; the query follows the new
         # nick (by its cut name when it is too long for a window); the nick lists, which hold

@@ -251,6 +251,28 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                                  "on" if number == 0 else "off")
             self.assertEqual(0, v.close())
 
+    def test_the_send_file_dialog_takes_its_extra_controls_from_the_language_module(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], dcc_peers.dcc_ini())
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "dcc.vrn"), "w", newline="\r\n") as f:
+                f.write("\n".join(dcc_peers.SCRIPT) + "\n")
+            varn_e2e.add_language_module(v)
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            self.ready(v)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.type("/dcc send bob")
+            keys.key("Return")
+            self.dialog(v, SEND, "wait")
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_SELECTED), "Selected (lang):")
+            self.assertEqual(self.dialog(v, SEND, "gettext", SEND_NICK), "bob")
+            self.dialog(v, SEND, "click", 2)
+            self.dialog(v, SEND, "gone")
+            self.assertEqual(0, v.close())
+
     def test_send_without_a_file_asks_for_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)

@@ -174,6 +174,28 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         choose_probe("ran")
         self.assertEqual(v.close(), 0)
 
+    def test_menu_items_take_their_style_from_the_evaluated_text(self):
+        # An item's text is evaluated before its "$style(n)" prefix is read, so an identifier
+        # may choose the style; the text is cut at 250 characters before the prefix goes.
+        v = self.start()
+        rows = [
+            # line, text shown, checked, can be chosen
+            ("$style($iif(1,3,0)) Dyn:echo -s dyn", "Dyn", True, False),
+            ("$style($iif(0,3,1)) Kept:echo -s kept", "Kept", True, True),
+            ("$style(2) $me:echo -s me", "VarnTest", False, False),
+            ("$style(1) " + "a" * 300 + ":echo -s long", "a" * 240, True, True),
+            ("Plain:echo -s plain", "Plain", False, True),
+        ]
+        text_file(v.folder, "bar.vrn", ["menu menubar {"] + [r[0] for r in rows] + ["}"])
+        v.start()
+        self.assertEqual(v.cmd("/load -rs bar.vrn"), 1)
+        for index, (line, text, checked, enabled) in enumerate(rows):
+            item = varn_e2e.dialog_menu_item(v, "(frame)", 1300 + index)
+            self.assertIsNotNone(item, line)
+            self.assertEqual((item["text"], item["checked"], item["enabled"]),
+                             (text, checked, enabled), line)
+        self.assertEqual(v.close(), 0)
+
     def test_aliases_recurse_through_parameters_to_the_depth_limit(self):
         v = self.start({"rfiles": {"n2": "mends.ini"}}).start()
         for text, expected in [("$r4(50)", "50"), ("$r4(99)", "99"), ("$deep(3)", "3")]:

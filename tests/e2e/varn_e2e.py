@@ -193,7 +193,8 @@ def stop_display():
 def add_language_module(v):
     """Puts the tests' language module (lang32.dll, built beside varnctl) into the program's
     folder, where the program looks for it at start-up. Its copies of the dialogs 656, 480,
-    481, 620, 530, 410 and 720 have captions that end in " (lang)"."""
+    481, 620, 530, 410 and 720 have captions that end in " (lang)"; in its copy of the DCC
+    Send file dialog's extra controls (370) "Selected:" reads "Selected (lang):"."""
     shutil.copy(os.path.join(os.path.dirname(VARNCTL_EXE), "lang32.dll"),
                 os.path.join(v.folder, "lang32.dll"))
 
@@ -609,14 +610,19 @@ def dialog_menu_item(v, dialog, command):
     """Where a command sits in a dialog's own menu bar, as varnctl's "menuitem" tells it:
     {"bar": the screen box of the bar title holding it, "levels": for each drop-down down to
     the item, the screen box of its entry there (None while that drop-down is not shown),
-    "enabled": whether it can be chosen}; None when the bar holds no such command."""
+    "enabled": whether it can be chosen, "checked": whether it carries a check mark, "text":
+    its own text}; None when the bar holds no such command. The dialog "(frame)" is the
+    program's frame."""
     r = v.ctl("dialog", dialog, "menuitem", command)
     if r.returncode == 1 and "no item" in r.stderr:
         return None
     if r.returncode != 0:
         raise AssertionError("varnctl could not read the menu of %r: %s" % (dialog, r.stderr))
-    item = {"bar": None, "levels": [], "enabled": False}
+    item = {"bar": None, "levels": [], "enabled": False, "checked": False, "text": ""}
     for line in r.stdout.replace("\r", "").split("\n"):
+        if line.startswith("text "):
+            item["text"] = line[5:]
+            continue
         words = line.split()
         if words[:1] == ["bar"]:
             item["bar"] = [int(w) for w in words[2:6]]
@@ -624,6 +630,8 @@ def dialog_menu_item(v, dialog, command):
             item["levels"].append(None if words[3] == "hidden" else [int(w) for w in words[3:7]])
         elif words[:1] == ["state"]:
             item["enabled"] = words[1] == "enabled"
+        elif words[:1] == ["checked"]:
+            item["checked"] = words[1] == "yes"
     return item
 
 

@@ -56,7 +56,9 @@
 //                                       "menu LEVEL POS L T R B" or "menu LEVEL POS hidden": it
 //                                       (or the drop-down leading to it) in the drop-down at
 //                                       LEVEL, its rectangle while that drop-down is shown;
-//                                       "state enabled" or "state grayed"
+//                                       "state enabled" or "state grayed";
+//                                       "checked yes" or "checked no"; "text TEXT"
+//                                     (TITLE "(frame)" reads the frame's menu bar)
 //
 // The result of a request is printed as "result N" on the first line.
 #include <io.h>
@@ -406,7 +408,9 @@ int drive_dialog(int argc, char** argv) {
     }
     return 0;
   }
-  HWND dialog = wait_dialog(title, false, DIALOG_WAIT_SECONDS);
+  // "(frame)" names the program's frame (its menu bar) rather than a dialog.
+  HWND dialog = std::strcmp(title, "(frame)") == 0 ? find_frame()
+                                                   : wait_dialog(title, false, DIALOG_WAIT_SECONDS);
   if (!dialog) {
     std::fprintf(stderr, "varnctl: no dialog '%s'\n", title);
     return 1;

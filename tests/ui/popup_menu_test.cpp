@@ -165,6 +165,8 @@ TEST_F(PopupMenuTest, MenusFollowTheLevelsOfTheLines) {
       // A title that evaluates to nothing hides its whole branch.
       {{"$null", ".Inside:/i", "Outside:/o"}, "Outside=1302"},
       {{"$style(3) Both:/b", "Cut:" + long_item}, "Both=1300+c+g|Cut=1301"},
+      // The text is evaluated before its style is read.
+      {{"$style($calc(1+2)) Sum:/s"}, "Sum=1300+c+g"},
       {{"$calc(1+1) items:/x"}, "2 items=1300"},
       // A command's block is no item; the ids still count its lines.
       {{"Block:{", "  /echo a", "  Not an item:/x", "}", "After:/after"},

@@ -1,12 +1,16 @@
 """Writes the resource script of a language module for the tests: the version text the
 program asks for and copies of some of the program's dialog templates whose captions end in
-" (lang)", so that a test sees which template a dialog was made from."""
+" (lang)" (or, without a caption, whose text "Selected:" reads "Selected (lang):"), so that a
+test sees which template a dialog was made from."""
 import re
 import sys
 
 # The templates copied, by the name or number they have in the program's resources.
-TEMPLATES = {"656", "480", "481", "620", "530", "IDD_EDITOR_FIND", "IDD_EDITOR_REPLACE"}
-SOURCES = ("dialogs_colours.rc", "dialogs_editor.rc")
+TEMPLATES = {"656", "480", "481", "620", "530", "IDD_EDITOR_FIND", "IDD_EDITOR_REPLACE", "370"}
+SOURCES = ("dialogs_colours.rc", "dialogs_editor.rc", "dialogs_dcc.rc")
+# Templates without a caption of their own (the extra controls of a file dialog) mark a text
+# instead.
+MARKS = {'"Selected:"': '"Selected (lang):"'}
 
 
 def templates(text):
@@ -21,6 +25,8 @@ def templates(text):
         block = []
         while i < len(lines):
             line = re.sub(r'^CAPTION "(.*)"$', r'CAPTION "\1 (lang)"', lines[i])
+            for text, marked in MARKS.items():
+                line = line.replace(text, marked)
             block.append(line)
             i += 1
             if line.strip() == "END":
