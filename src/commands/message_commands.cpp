@@ -84,6 +84,7 @@ int query_rename(char** argv) {
     return message_error(argv, SCRIPT_ERROR_WINDOW);
   window_name_set(rec, fresh);
   query_set_title(nullptr, rec->hwnd, nullptr, nullptr, 0);
+  switchbar_window_renamed();
   switchbar_refresh(rec->hwnd);
   return 1;
 }

@@ -810,6 +810,7 @@ int cmd_renwin(char** argv, char*, char*) {
   char topic[TEXT_MAX] = "";
   if (argv[3]) argv_join(3, topic, argv, sizeof topic);
   SetWindowTextA(rec->hwnd, topic[0] ? argv_word(topic) : rec->name);
+  switchbar_window_renamed();
   switchbar_refresh(nullptr);
   return 1;
 }

@@ -547,6 +547,7 @@ void irc_on_nick(irc_message* m) {
 
   msg_history_rename(old_nick, new_nick);
   char cut_name[WINDOW_NAME_SIZE];
+  bool query_renamed = false;
   for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (rec->type == WINDOW_CHANNEL) {
       if (channel_nick_rename(rec, old_nick, new_nick)) channel_update_title(rec);
@@ -555,6 +556,7 @@ void irc_on_nick(irc_message* m) {
       window_rec* taken = window_find_by_name(new_nick);
       if (taken && taken != rec) continue;   // a window of the new nick is open already
       window_name_set(rec, new_nick);
+      query_renamed = true;
       if (rec->hwnd) {
         query_set_title(nullptr, rec->hwnd, nullptr, nullptr, 1);
         if (switchbar_is_shown()) switchbar_refresh(rec->hwnd);
@@ -564,6 +566,8 @@ void irc_on_nick(irc_message* m) {
       message_window_title_rename(rec, old_nick, new_nick);
     }
   }
+  // Sorted only after the walk: the sort relinks the list the walk follows.
+  if (query_renamed) switchbar_window_renamed();
   if (strlen(new_nick) > static_cast<size_t>(IAL_NICK_MAX)) ial_remove_nick(nullptr, old_nick);
   else ial_rename_nick(old_nick, new_nick);
   if (own) {

@@ -50,6 +50,27 @@ bool has_own_key(const window_rec* rec) {
   return rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY;
 }
 
+// The keys of the kinds of window. A query whose nick makes one of them ("fstatus" for a
+// query with "status") has no key of its own: it neither reads nor writes that kind's font.
+bool is_kind_key(const char* key) {
+  static const char* const kinds[] = {"fstatus", "fchannel", "fmessage", "fquery",
+                                      "fdccs",   "fdccg",    "flist",    "ffinger",
+                                      "fwwwlist", "fnotify", "flinks"};
+  for (const char* kind : kinds)
+    if (_stricmp(key, kind) == 0) return true;
+  return false;
+}
+
+// A window that would have a key of its own but whose name makes a kind's key.
+bool own_key_taken(const window_rec* rec) {
+  if (!has_own_key(rec) || !rec->name[0] || _stricmp(rec->name, MESSAGE_WINDOW_NAME) == 0)
+    return false;
+  char name[WINDOW_NAME_SIZE + 2], key[WINDOW_NAME_SIZE + 8];
+  snprintf(name, sizeof name, "f%s", rec->name);
+  ini_key_safe(key, sizeof key, name);
+  return is_kind_key(key);
+}
+
 // Windows that take a font from the same keys as rec.
 bool same_kind(const window_rec* a, const window_rec* b) {
   return strcmp(font_kind_key(a), font_kind_key(b)) == 0;
@@ -136,6 +157,7 @@ void font_own_key(const window_rec* rec, char* out, size_t size) {
   char name[WINDOW_NAME_SIZE + 2];
   snprintf(name, sizeof name, "f%s", rec->name);
   ini_key_safe(out, size, name);
+  if (is_kind_key(out)) out[0] = 0;
 }
 
 void font_value_for(const window_rec* rec, char* out, size_t size) {
@@ -199,6 +221,12 @@ void window_fonts_save(window_rec* rec, const font_setting* font, int as_default
   font_setting_text(font, value, sizeof value);
   char own[WINDOW_NAME_SIZE + 8];
   font_own_key(rec, own, sizeof own);
+  if (!as_default && own_key_taken(rec)) {
+    // Its font is for this window alone and is not kept.
+    font_replace(rec, font);
+    window_fonts_apply(rec);
+    return;
+  }
   if (as_default || !own[0]) {
     ini_write("fonts", font_kind_key(rec), value, ini_path);
     if (own[0]) ini_write("fonts", own, nullptr, ini_path);

@@ -26,7 +26,8 @@ void font_setting_text(const font_setting* font, char* out, size_t size);
 // The key of a window's kind ("fstatus", "fchannel", "fquery", "fdccs" ...).
 const char* font_kind_key(const window_rec* rec);
 // The key of the window's own font ("f" and its name, made safe as a key); "" for windows
-// that have none (only channel and query windows do).
+// that have none (only channel and query windows do, and not a query whose name makes the
+// key of a kind of window).
 void font_own_key(const window_rec* rec, char* out, size_t size);
 // The stored value for a window: its own key when set, else its kind's, else the kind's
 // default.

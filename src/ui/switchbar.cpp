@@ -446,6 +446,14 @@ void switchbar_sort_windows() {
   if (option_get(OPT_SWITCHBAR_SORT)) window_list_merge_sort();
 }
 
+void switchbar_window_renamed() {
+  if (!option_get(OPT_SWITCHBAR_SORT)) return;
+  window_list_merge_sort();
+  if (!switchbar_is_shown()) return;
+  switchbar_layout();
+  InvalidateRect(switchbar, nullptr, FALSE);
+}
+
 void switchbar_layout() {
   if (!switchbar) return;
   int count = button_count();

@@ -48,6 +48,9 @@ int switchbar_compare(const window_rec* a, const window_rec* b);
 int switchbar_is_shown();
 // Re-sorts window_list in button order when the sort option is on.
 void switchbar_sort_windows();
+// After a window took another name: with the sort option on, the list is sorted again and
+// the buttons laid out in the new order.
+void switchbar_window_renamed();
 // The stable merge sort of the window list by switchbar_compare.
 void window_list_merge_sort();
 void switchbar_layout();

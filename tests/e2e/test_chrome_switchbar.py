@@ -126,6 +126,35 @@ class SwitchbarTest(varn_e2e.VarnTest):
                 "no message colour round the Notify List: %s" % v.screenshot("unseen"))
             self.assertEqual(v.close(), 0)
 
+    def test_sorted_buttons_stay_in_order_when_a_window_takes_another_name(self):
+        # Sort buttons on: a query renamed by a NICK, by /queryrn, and a custom window renamed
+        # by /renwin move to their places among the others, in the list and on the bar.
+        ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0",
+                           "n5": "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,1,0,0,0,0,24,120,6,5,4"}}
+        with irc_peers.ScriptedServer() as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            for name in ("@aa", "@mm"):
+                self.assertEqual(v.cmd("/window -e " + name), 1)
+            for nick in ("bob", "carl", "dave"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+
+            def order():
+                count = int(v.eval("$window(0)")[1])
+                return [v.eval("$window(%d)" % i)[1] for i in range(1, count + 1)]
+            expected = ["Status Window", "bob", "carl", "dave", "@aa", "@mm"]
+            self.assertTrue(varn_e2e.wait_until(lambda: order() == expected, 20), order())
+            server.send_line(":bob!o@h NICK zed")
+            self.assertEqual(v.cmd("/queryrn carl abe"), 1)
+            self.assertEqual(v.cmd("/renwin @aa @zz"), 1)
+            expected = ["Status Window", "abe", "dave", "zed", "@mm", "@zz"]
+            self.assertTrue(varn_e2e.wait_until(lambda: order() == expected, 20), order())
+            # The buttons follow: the fourth is zed's.
+            self.click_button(v, 3)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "zed", 10),
+                            self.active(v))
+            self.assertEqual(v.close(), 0)
+
     def test_blink_icons_flashes_the_button_of_a_window_with_a_message(self):
         # Options n5 as in connected(), with "blink icons" (its 19th value) on.
         values = "1,0,0,0,0,0,0,0,0,0,1,1,1,0,1,0,0,0,1,0,24,120,6,5,4"

@@ -229,6 +229,31 @@ class ColoursTest(varn_e2e.VarnTest):
         self.assertEqual(fonts["f#own"], "Courier New,710,0")
         self.assertRegex(fonts["fchannel"], "^Arial,414,\\d+$")
 
+    def test_a_query_named_as_a_font_kind_leaves_that_kinds_font_alone(self):
+        # "fchannel" and "fstatus" hold the fonts of kinds of window: queries with the nicks
+        # "channel" and "status" take the query font and keep a font set for them to
+        # themselves; any other query keeps its font under its nick.
+        ini = dict(NO_EXIT_QUESTION)
+        ini["fonts"] = {"fchannel": "Arial,710,0", "fstatus": "Arial,711,0",
+                        "fquery": "Courier New,409,0"}
+        v = self.launch(ini=ini)
+        for nick in ("channel", "Status", "Plain"):
+            self.assertEqual(v.cmd("/query " + nick), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda n=nick: self.value(v, "$query(%s)" % n) != "", 10), nick)
+            self.assertEqual((self.value(v, "$window(%s).font" % nick),
+                              self.value(v, "$window(%s).fontsize" % nick)),
+                             ("Courier New", "9"), nick)
+        self.assertEqual(v.cmd("/font channel 14 Arial"), 1)
+        self.assertEqual(v.cmd("/font Plain 13 Arial"), 1)
+        self.assertEqual((self.value(v, "$window(channel).font"),
+                          self.value(v, "$window(channel).fontsize")), ("Arial", "14"))
+        self.assertEqual(v.close(), 0)
+        fonts = dict(varn_e2e.read_ini(v.ini)["fonts"])
+        self.assertEqual((fonts["fchannel"], fonts["fstatus"], fonts["fquery"]),
+                         ("Arial,710,0", "Arial,711,0", "Courier New,409,0"))
+        self.assertRegex(fonts["fPlain"], "^Arial,413,\\d+$")
+
     def test_log_on_lines_off(self):
         v = self.launch(ini=NO_EXIT_QUESTION)
         self.assertEqual(v.cmd("/query bob"), 1)
