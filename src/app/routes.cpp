@@ -302,7 +302,7 @@ LRESULT on_send_queue(HWND, UINT, WPARAM, LPARAM) {
 }
 
 // The Link dialog's choice is carried out here with the request's values as data: a
-// connection to its server (its channel joined after the message of the day), or a JOIN of
+// connection to its server (its channel joined after the message of the day), or /join of
 // its channel on the current server.
 LRESULT on_server_error_prompt(HWND, UINT, WPARAM, LPARAM) {
   server_error_prompt_run();
@@ -314,11 +314,11 @@ LRESULT on_link_dialog(HWND, UINT, WPARAM, LPARAM) {
   int choice = link_dialog_run(&target);
   if (choice == LINK_CHANGE_SERVER) {
     server_connect_target(&target);
-  } else if (choice == LINK_JOIN_HERE && target.channel[0] && server_is_connected(1) &&
-             !lock_channel_refused(target.channel)) {
-    char line[TEXT_MAX];
-    snprintf(line, sizeof line, "JOIN %s", target.channel);
-    server_send_line(line, 0);
+  } else if (choice == LINK_JOIN_HERE && target.channel[0] && status_window) {
+    // The join command of the Status window, as if typed there (a join alias sees it, the
+    // lock says why it refuses); the channel is its parameter, so nothing in it is evaluated.
+    command_run_line(status_window, "/join $1-", target.channel, COMMAND_MODE_COMMAND, nullptr,
+                     nullptr);
   }
   return 0;
 }

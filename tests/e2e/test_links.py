@@ -131,6 +131,28 @@ class LinkTest(varn_e2e.VarnTest):
             self.assertEqual(0, v.wait_exit(60))
             self.assertNotEqual(0, v.ctl("wait", "1").returncode, "a frame is left")
 
+    def test_joining_on_the_current_server_goes_through_the_join_command(self):
+        with irc_peers.ScriptedServer(pong=True) as first:
+            v = varn_e2e.Varn(self.id().split(".")[-1], CONNECTED_INI)
+            self.addCleanup(v.kill)
+            # The user's own join alias sees the channel the link asks for.
+            script = os.path.join(v.folder, "join.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("alias join { set %viajoin $1- | !join $1- }\n")
+            self.connected_to(v, first)
+            self.assertEqual(1, v.cmd("/load -rs " + wine_path(script)))
+            mark = first.mark()
+            self.assertEqual(0, peer("poke", "Varn", "CONNECT", "ITEM",
+                                     "localhost:%d,#other,0" % (first.port + 1)))
+            self.dialog(v, LINK, "wait")
+            self.dialog(v, LINK, "click", JOIN_HERE)
+            self.dialog(v, LINK, "click", IDOK)
+            self.dialog(v, LINK, "gone")
+            first.wait_for_line(lambda l: l.startswith("JOIN #other"), 30, since=mark)
+            self.assertEqual((1, "#other"), v.eval("%viajoin"))
+            self.assertEqual(first.port, self.port(v))
+            self.assertEqual(0, v.close())
+
     def test_chat_file_that_asks_first(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=CONNECTED_INI)
