@@ -168,6 +168,12 @@ void marker_draw(HWND window, HDC dc, const RECT* line) {
   SetBkColor(dc, background);
   RECT above = {line->left, line->top, line->right, bar.top};
   RECT below = {line->left, bar.bottom, line->right, line->bottom};
+  if (!marker_options.show) {
+    // Switched off: the marker lines stay in the buffers, and nothing of them shows.
+    if (!(rec && rec->background))
+      ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, line, nullptr, 0, nullptr);
+    return;
+  }
   if (rec && rec->background) {
     // A background picture shows around the rule.
   } else {

@@ -9,6 +9,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import service_peers  # noqa: E402
@@ -491,6 +492,45 @@ class BrowseAndLists(Pages):
         self.dialog(v, "gone", title=marker)
         self.assertEqual(varn_e2e.read_ini(v.ini)["marker"]["show"], "off")
         self.cancel(v)
+
+    def test_a_marker_switched_off_in_its_dialog_no_longer_shows(self):
+        # A rule 3 rows high in palette colour 4 (red) in a window left while a line came.
+        red = (255, 0, 0)
+        v = self.start(ini={"options": {"n7": "0"},
+                            "marker": {"show": "on", "size": "3", "colour": "4"}})
+        for name in ("@read", "@other"):
+            self.assertEqual(v.cmd("/window -em " + name), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "@other", 10))
+        self.assertEqual(v.cmd("/echo @read while away"), 1)
+        self.assertEqual(v.eval("$line(@read,1)")[1], " ")
+
+        def rule_rows(shot):
+            self.assertEqual(v.cmd("/window -a @read"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "@read", 10))
+            v.screenshot(shot)
+            screen = chrome_screen.grab(shot)
+            left, top, right, bottom = [c["rect"] for c in v.info()[1]
+                                        if c["title"] == "@read"][0]
+            rows = {}
+            for x, y in screen.points(red, (left, top, right, bottom)):
+                rows[y] = rows.get(y, 0) + 1
+            return [y for y, count in rows.items() if count > (right - left) // 2]
+
+        self.assertEqual(len(rule_rows("marker-on")), 3)
+        # Switched off in the Line Marker dialog: the rule goes from the window, its line stays.
+        self.open_options(v)
+        self.go(v, "Display", "Options", "OPT_DO2_MARKER")
+        self.press(v, ID["OPT_DO2_MARKER"])
+        marker = "Varn Line Marker"
+        self.dialog(v, "wait", title=marker)
+        self.dialog(v, "click", 101, title=marker)
+        self.dialog(v, "click", 1, title=marker)
+        self.dialog(v, "gone", title=marker)
+        self.ok(v)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["marker"]["show"], "off")
+        self.assertEqual(rule_rows("marker-off"), [])
+        self.assertEqual(v.eval("$line(@read,1)")[1], " ")
+        self.assertEqual(v.close(), 0)
 
     def check_table(self, v, title, rows):
         for control, action, expected in rows:
