@@ -27,7 +27,14 @@ void window_layout(HWND window, int reason) {
   }
   RECT client;
   GetClientRect(window, &client);
-  if (client.bottom - client.top > 0) rec->rolled_height = 0;
+  // The height of the window while it still has a text area: a window shrunk to its title
+  // bar (no client height) keeps this height when its placement is saved.
+  if (client.bottom - client.top > 0) {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window, &placement))
+      rec->rolled_height = placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+  }
   window_layout_rects rects;
   window_layout_compute(rec, &client, GetSystemMetrics(SM_CXVSCROLL), &rects);
   if (rec->type != WINDOW_DCC) {

@@ -385,6 +385,47 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(v.close(), 0)
 
 
+    def test_a_window_shrunk_to_its_title_bar_keeps_its_height_when_saved(self):
+        # A window shrunk until it has no text area left: "Re&member" of its system menu
+        # stores the height it had before, not the height of its title bar.
+        ini = dict(INI, windows={"@roll": "40,250,40,150,0,1,0"})
+        v = self.launch(ini=ini)
+        self.assertEqual(v.cmd("/window @roll"), 1)
+        # 200 high, then as low as the system lets it be (its title bar and borders).
+        for height, fits in (("200", lambda h: h == 200), ("1", lambda h: h < 60)):
+            size = "/window @roll 20 20 300 " + height
+
+            def placed():
+                v.cmd(size)
+                return fits(int(self.value(v, "$window(@roll).h") or 0))
+            if not varn_e2e.wait_until(placed, 20):
+                self.fail("@roll is %s high after %r" % (self.value(v, "$window(@roll).h"),
+                                                         size))
+        # Position, Remember, from the system menu (a click on the window's icon).
+        keys = input_keys.InputKeys(v)
+        input_keys.xdotool("windowfocus", keys.frame_window())
+        left, top, _, _ = keys.child_rect("@roll")
+        keys.click(left + 9, top + 9)
+        keys.key("p", "m")
+        varn_e2e.wait_until(lambda: self.stored_placement(v, "@roll") != ini["windows"]["@roll"],
+                            20)
+        stored = self.stored_placement(v, "@roll")
+        self.assertEqual(stored.split(",")[:4], ["20", "300", "20", "200"], stored)
+        self.assertEqual(v.close(), 0)
+
+    def stored_placement(self, v, key):
+        """The [windows] value of a key, read as the settings file holds it (a key may
+        begin with a character the ini reader takes for a comment)."""
+        section = False
+        with open(v.ini, encoding="latin-1") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    section = line.lower() == "[windows]"
+                elif section and line.lower().startswith(key.lower() + "="):
+                    return line.split("=", 1)[1]
+        return None
+
     def save_buffer_from_the_system_menu(self, v, entry, path=None):
         """Buffer, then the entry's letter, of the Status window's system menu (a click on its
         icon); the path typed into the save dialog that follows. Without a path, the name the
