@@ -40,6 +40,17 @@ class AddressBookTest(varn_e2e.VarnTest):
         keys.key("o")
         self.dialog(v, "wait")
 
+    def registered(self, server):
+        """A program connected to the scripted server, past the message of the day, and the
+        nick it registered with."""
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        v.cmd("/server 127.0.0.1:%d" % server.port)
+        server.wait_for_connection(30)
+        nick = server.register()
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+        return v, nick
+
     def status_lines(self, v):
         n, text = v.eval("$line(Status Window,0)")
         count = int(text) if n == 1 and text.isdigit() else 0
@@ -252,12 +263,7 @@ class AddressBookTest(varn_e2e.VarnTest):
 
     def test_the_info_page_names_what_the_server_says_bounds_it_and_shows_ctcp_replies(self):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.launch(ini=NO_EXIT_QUESTION)
-            v.cmd("/server 127.0.0.1:%d" % server.port)
-            server.wait_for_connection(30)
-            nick = server.register()
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v, nick = self.registered(server)
             v.cmd("/uwho bob")
             self.dialog(v, "wait")
             server.wait_for_line("WHOIS bob", 20)
@@ -293,12 +299,7 @@ class AddressBookTest(varn_e2e.VarnTest):
 
     def test_info_copy_and_add_take_the_looked_up_nick_when_the_field_changed_since(self):
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = self.launch(ini=NO_EXIT_QUESTION)
-            v.cmd("/server 127.0.0.1:%d" % server.port)
-            server.wait_for_connection(30)
-            nick = server.register()
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v, nick = self.registered(server)
             v.cmd("/uwho bob")
             self.dialog(v, "wait")
             server.wait_for_line("WHOIS bob", 20)
@@ -324,12 +325,7 @@ class AddressBookTest(varn_e2e.VarnTest):
     def test_info_connect_leaves_the_server_in_use_for_the_looked_up_ones(self):
         with irc_peers.ScriptedServer(pong=True) as first, \
                 irc_peers.ScriptedServer(pong=True) as second:
-            v = self.launch(ini=NO_EXIT_QUESTION)
-            v.cmd("/server 127.0.0.1:%d" % first.port)
-            first.wait_for_connection(30)
-            nick = first.register()
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: v.eval("$fline(Status Window,*End of MOTD*,0)")[1] not in ("", "0"), 30))
+            v, nick = self.registered(first)
             v.cmd("/uwho bob")
             self.dialog(v, "wait")
             first.wait_for_line("WHOIS bob", 20)
