@@ -270,6 +270,16 @@ int session_running(const window_rec* rec) {
   return 0;
 }
 
+// The nick of a chat or file-server window, named "Chat nick" or "Serve nick": its chat's,
+// or the name's word after the blank once the chat has gone.
+const char* chat_window_nick(const window_rec* rec) {
+  for (const dcc_chat_rec* chat = dcc_chat_list; chat; chat = chat->next)
+    if (chat->window == rec->hwnd) return chat->nick;
+  const char* blank = std::strchr(rec->name, ' ');
+  if (blank) return blank + 1;
+  return rec->name[0] == '=' ? rec->name + 1 : rec->name;
+}
+
 }  // namespace
 
 int cmd_close(char** argv) {
@@ -304,10 +314,10 @@ int cmd_close(char** argv) {
     const char* name = rec->name;
     if (rec->type == WINDOW_QUERY && rec->subtype == QUERY_CHAT) {
       kind = chats;
-      if (name[0] == '=') name++;
+      name = chat_window_nick(rec);
     } else if (rec->type == WINDOW_QUERY && rec->subtype == QUERY_FSERV) {
       kind = fservs;
-      if (name[0] == '=') name++;
+      name = chat_window_nick(rec);
     } else if (rec->type == WINDOW_QUERY) {
       kind = queries && _stricmp(rec->name, MESSAGE_WINDOW_NAME) != 0;
     } else if (rec->type == WINDOW_DCC) {

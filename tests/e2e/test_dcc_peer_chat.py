@@ -139,6 +139,40 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.close()
             self.assertEqual(0, v.close())
 
+    def test_close_with_a_nick_closes_that_nicks_chat_windows(self):
+        # Chat and file-server windows are named "Chat nick" and "Serve nick": /close -c and
+        # -f with a nick close that nick's window and leave the others, also once its chat
+        # has ended (-i).
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            peers = {}
+            for nick in ("bob", "carol", "dave"):
+                peers[nick] = dcc_peers.ChatPeer(listen=True)
+                self.addCleanup(peers[nick].close)
+                self.offer(server, nick, "DCC CHAT chat %d %d" % (LOOPBACK, peers[nick].port))
+                self.assertTrue(peers[nick].connected(30 * PATIENCE))
+                self.var(v, "%chatopen", "%s 127.0.0.1" % nick)
+            self.cmd(v, "/fserve erin 1 %s" % wine_path(v.folder))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            served = dcc_peers.ChatPeer()
+            self.addCleanup(served.close)
+            served.connect(int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1)))
+            served.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
+
+            def titles():
+                return sorted(c["title"].split(" (")[0] for c in v.info()[1]
+                              if c["title"].startswith(("Chat ", "Serve ")))
+            peers["dave"].conn.shutdown(socket.SHUT_RDWR)
+            self.wait_shown(v, "=dave", "DCC Chat with dave closed")
+            for command, left in (("/close -c carol", ["Chat bob", "Chat dave", "Serve erin"]),
+                                  ("/close -ci dave", ["Chat bob", "Serve erin"]),
+                                  ("/close -ci bob", ["Chat bob", "Serve erin"]),
+                                  ("/close -f erin", ["Chat bob"])):
+                self.cmd(v, command)
+                if not varn_e2e.wait_until(lambda: titles() == left, 15):
+                    self.fail("after %s: %r, expected %r" % (command, titles(), left))
+            self.assertEqual(0, v.close())
+
     def test_a_chat_windows_menu_and_double_click_take_the_partners_nick(self):
         # The query menu's items and the query double-click command run in a chat window
         # with the partner's nick as $1, as they do in a query.
