@@ -130,10 +130,13 @@ void arrangement_post_once(int command) {
     arrangement_posted |= bit;
 }
 
-// WM_SHOWWINDOW and WM_DESTROY: the automatic arrangement of the frame.
+// WM_SHOWWINDOW and WM_DESTROY: the automatic arrangement of the frame. Arranging the icons
+// restores a minimised frame, which only the user's own command should do: a window opened
+// while the frame is minimised (the Status window of a frame that starts minimised, a query
+// from outside) leaves it minimised.
 void arrangement_post() {
   if (!main_window) return;
-  if (window_arrange_flag != 1) arrangement_post_once(CMD_ARRANGE);
+  if (window_arrange_flag != 1 && !IsIconic(main_window)) arrangement_post_once(CMD_ARRANGE);
   if (window_tile_flag != 1)
     arrangement_post_once(CMD_TILE);
   else if (window_cascade_flag != 1)

@@ -141,6 +141,19 @@ class StateTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$window(@none).icon"), (1, ""))
         self.assertEqual(v.close(), 0)
 
+    def test_a_frame_stored_minimised_starts_and_stays_minimised(self):
+        # The frame's stored state 1 with the placement remembered: it opens minimised, a
+        # window opened meanwhile does not restore it, and the exit stores the state again.
+        v = self.launch(ini={"options": {"n7": "0", "n5": "1"},
+                             "windows": {"main": "100,600,100,400,1"}})
+        self.check_table(v, [("$window(-2).state", "minimized"), ("$appstate", "minimized")])
+        self.assertEqual(v.cmd("/query bob"), 1)
+        self.wait_value(v, "$window(bob)", "bob")
+        self.check_table(v, [("$window(-2).state", "minimized")])
+        self.assertEqual(v.close(), 0)
+        main = varn_e2e.read_ini(v.ini).get("windows", "main")
+        self.assertEqual(main.split(",")[4], "1", main)
+
     def test_a_property_it_does_not_know_gives_the_plain_value(self):
         v = self.launch(ini={"options": {"n7": "0"},
                              "highlight": {"n0": "3,0,0,0,,,hello,w*"}})
