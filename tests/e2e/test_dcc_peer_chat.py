@@ -227,6 +227,29 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(peer.closed)
             self.assertEqual(0, v.close())
 
+    def test_a_wide_listing_of_long_names_keeps_each_row_whole(self):
+        # Nine names of 120 characters make a row of 1080: it reaches the peer whole, as one
+        # line, and the next row begins a line of its own.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            home = os.path.join(v.folder, "served")
+            os.makedirs(home)
+            names = ["%s%02d.txt" % ("w" * 114, i) for i in range(11)]
+            for name in names:
+                open(os.path.join(home, name), "w").close()
+            self.cmd(v, "/fserve bob 1 %s" % wine_path(home))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            peer = dcc_peers.ChatPeer()
+            peer.connect(int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1)))
+            peer.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
+            mark = peer.mark()
+            peer.send("ls -9\n")
+            got = peer.wait_lines(mark, lambda l: l == "End of list.", 20 * PATIENCE)
+            self.assertEqual(["[\\]", "".join(names[:9]), "".join(names[9:]), "End of list."],
+                             got)
+            peer.close()
+            self.assertEqual(0, v.close())
+
     def test_idle_file_server_raises_close_before_it_reports_the_time_out(self):
         # An idle limit of 10 seconds (below 30: no warning). CLOSE runs first, while the
         # session is still there; then the time-out is reported and the window closed.
