@@ -283,10 +283,10 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   char line[TEXT_MAX + 120];
   int colour = colour_misc_b;
   if (is_action || is_sound) {
+    // The text up to the closing \x01.
     char body[TEXT_MAX];
     str_copy(body, text + (is_action ? 8 : 7), sizeof body);
-    size_t length = strlen(body);
-    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    body[strcspn(body, "\x01")] = 0;
     colour = colour_action;
     if (is_sound && dcc_chat_sound_request) {
       // Played from the sound folders (or reported missing), then shown as the request's
@@ -313,8 +313,7 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   if (is_action) {
     char body[TEXT_MAX];
     str_copy(body, text + 8, sizeof body);
-    size_t length = strlen(body);
-    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    body[strcspn(body, "\x01")] = 0;
     speak(rec, AGENT_EVENT_CHAT_ACTION, body);
   } else if (!is_sound) {
     speak(rec, AGENT_EVENT_CHAT_TEXT, text);

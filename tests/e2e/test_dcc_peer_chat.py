@@ -359,11 +359,14 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
                 ("hello varn", "<bob> hello varn"),
                 ("\x01ACTION waves\x01", "* bob waves"),
                 ("\x01SOUND missing.wav hello there\x01", "* bob hello there"),
+                # An action shows its text up to the closing byte.
+                ("\x01ACTION nods\x01 and more", "* bob nods"),
             ]
             for count, (sent, shown) in enumerate(rows, 1):
                 peer.send(sent + "\r\n")
                 self.var(v, "%chats", str(count))
                 self.wait_shown(v, "=bob", shown)
+            self.assertIn("* bob nods", self.lines(v, "=bob"))
             self.wait_shown(v, STATUS, "* Sound request: can't find 'missing.wav'")
             self.assertFalse(any("SOUND" in line for line in self.lines(v, "=bob")))
             peer.close()
