@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/speech_hooks.h"
 #include "core/app.h"
@@ -853,6 +854,21 @@ void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam) {
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+
+// Queues a text to send. A queued text holds at most LINE_TEXT_MAX characters: a longer one
+// goes in pieces, sent one after the other.
+void queue_text(dcc_chat_rec* rec, const char* text) {
+  const size_t piece = LINE_TEXT_MAX - 1;
+  size_t length = strlen(text);
+  for (size_t at = 0; at < length; at += piece) {
+    std::string part(text + at, length - at < piece ? length - at : piece);
+    rec->out_queue = line_list_insert(rec->out_queue, part.c_str(), LINE_APPEND, 0);
+  }
+}
+
+}  // namespace
+
 int dcc_chat_flush(dcc_chat_rec* rec) {
   while (dcc_chat_is_valid(rec) && rec->out_queue) {
     if (rec->socket == DCC_NO_SOCKET) return 0;
@@ -867,8 +883,11 @@ int dcc_chat_flush(dcc_chat_rec* rec) {
       return 0;
     }
     if (out < length) {
+      // The sockets layer announces room again (FD_WRITE) only after a send that would
+      // block: the rest is offered at once, until it goes or the socket would block.
       rec->out_offset += out;
-      return 0;
+      if (out <= 0) return 0;
+      continue;
     }
     rec->out_queue = line_list_drop_first(rec->out_queue);
     rec->out_offset = 0;
@@ -887,7 +906,11 @@ int fserve_send_line(dcc_chat_rec* rec, const char* text) {
     dcc_chat_close(rec);
     return 0;
   }
-  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, text + out, LINE_APPEND, 0);
+  if (out < length) {
+    queue_text(rec, text + out);
+    dcc_chat_flush(rec);
+  }
+  if (!dcc_chat_is_valid(rec)) return 0;
   rec->last_activity = time_now();
   return 1;
 }
@@ -900,21 +923,24 @@ int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
   size_t end = strlen(line);
   line[end] = '\n';
   line[end + 1] = 0;
-  if (rec->out_queue) {
-    rec->out_queue = line_list_insert(rec->out_queue, line, LINE_APPEND, 0);
-    return 1;
-  }
+  int out = 0;
   int length = static_cast<int>(strlen(line));
-  int out = send(static_cast<SOCKET>(rec->socket), line, length, 0);
-  if (out == SOCKET_ERROR) {
-    if (WSAGetLastError() != WSAEWOULDBLOCK) {
-      say_id(rec, STR_DCC_ERROR_SENDING);
-      return 0;
+  if (!rec->out_queue) {
+    out = send(static_cast<SOCKET>(rec->socket), line, length, 0);
+    if (out == SOCKET_ERROR) {
+      if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        say_id(rec, STR_DCC_ERROR_SENDING);
+        return 0;
+      }
+      out = 0;
     }
-    out = 0;
   }
-  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, line + out, LINE_APPEND, 0);
-  rec->last_activity = time_now();
+  if (out < length) {
+    // Behind what waits already; a send that took only part of it is followed up at once.
+    queue_text(rec, line + out);
+    dcc_chat_flush(rec);
+  }
+  if (dcc_chat_is_valid(rec)) rec->last_activity = time_now();
   return 1;
 }
 

@@ -372,6 +372,45 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             peer.close()
             self.assertEqual(0, v.close())
 
+    def test_every_line_reaches_a_peer_that_reads_late(self):
+        # A script sends 5000 long lines while bob reads nothing: the connection fills up,
+        # the rest waits in the program. Once bob reads, every line arrives whole and in
+        # order, none of them held back.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            script = os.path.join(v.folder, "flood.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("alias flood {\n  var %i = 1\n  while (%i <= $1) {\n"
+                        "    msg =bob $str(x,465) $+ $str(x,465) $+ %i\n    inc %i\n  }\n}\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            listener.settimeout(30 * PATIENCE)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, listener.getsockname()[1]))
+            bob, _ = listener.accept()
+            self.addCleanup(bob.close)
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            count = 5000   # more than the connection holds
+            self.cmd(v, "/flood %d" % count)
+            bob.settimeout(30 * PATIENCE)
+            data = b""
+            while data.count(b"\n") < count:
+                try:
+                    got = bob.recv(1 << 20)
+                except socket.timeout:
+                    break
+                if not got:
+                    break
+                data += got
+            lines = data.split(b"\n")
+            self.assertEqual(count, data.count(b"\n"), "%d bytes came" % len(data))
+            self.assertEqual([b"x" * 930 + str(i).encode() for i in range(1, count + 1)],
+                             lines[:count])
+            self.assertEqual(0, v.close())
+
     def test_chat_lines_take_the_jis_option(self):
         # With the JIS option on, a received line comes out of JIS and a sent one goes into
         # it: the two Shift-JIS bytes of one character.
