@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/speech_hooks.h"
 #include "core/app.h"
@@ -283,10 +284,10 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   char line[TEXT_MAX + 120];
   int colour = colour_misc_b;
   if (is_action || is_sound) {
+    // The text up to the closing \x01.
     char body[TEXT_MAX];
     str_copy(body, text + (is_action ? 8 : 7), sizeof body);
-    size_t length = strlen(body);
-    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    body[strcspn(body, "\x01")] = 0;
     colour = colour_action;
     if (is_sound && dcc_chat_sound_request) {
       // Played from the sound folders (or reported missing), then shown as the request's
@@ -313,8 +314,7 @@ int on_line(dcc_chat_rec* rec, const char* received) {
   if (is_action) {
     char body[TEXT_MAX];
     str_copy(body, text + 8, sizeof body);
-    size_t length = strlen(body);
-    if (length && body[length - 1] == 1) body[length - 1] = 0;
+    body[strcspn(body, "\x01")] = 0;
     speak(rec, AGENT_EVENT_CHAT_ACTION, body);
   } else if (!is_sound) {
     speak(rec, AGENT_EVENT_CHAT_TEXT, text);
@@ -854,6 +854,21 @@ void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam) {
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+
+// Queues a text to send. A queued text holds at most LINE_TEXT_MAX characters: a longer one
+// goes in pieces, sent one after the other.
+void queue_text(dcc_chat_rec* rec, const char* text) {
+  const size_t piece = LINE_TEXT_MAX - 1;
+  size_t length = strlen(text);
+  for (size_t at = 0; at < length; at += piece) {
+    std::string part(text + at, length - at < piece ? length - at : piece);
+    rec->out_queue = line_list_insert(rec->out_queue, part.c_str(), LINE_APPEND, 0);
+  }
+}
+
+}  // namespace
+
 int dcc_chat_flush(dcc_chat_rec* rec) {
   while (dcc_chat_is_valid(rec) && rec->out_queue) {
     if (rec->socket == DCC_NO_SOCKET) return 0;
@@ -868,8 +883,11 @@ int dcc_chat_flush(dcc_chat_rec* rec) {
       return 0;
     }
     if (out < length) {
+      // The sockets layer announces room again (FD_WRITE) only after a send that would
+      // block: the rest is offered at once, until it goes or the socket would block.
       rec->out_offset += out;
-      return 0;
+      if (out <= 0) return 0;
+      continue;
     }
     rec->out_queue = line_list_drop_first(rec->out_queue);
     rec->out_offset = 0;
@@ -888,7 +906,11 @@ int fserve_send_line(dcc_chat_rec* rec, const char* text) {
     dcc_chat_close(rec);
     return 0;
   }
-  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, text + out, LINE_APPEND, 0);
+  if (out < length) {
+    queue_text(rec, text + out);
+    dcc_chat_flush(rec);
+  }
+  if (!dcc_chat_is_valid(rec)) return 0;
   rec->last_activity = time_now();
   return 1;
 }
@@ -901,21 +923,24 @@ int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
   size_t end = strlen(line);
   line[end] = '\n';
   line[end + 1] = 0;
-  if (rec->out_queue) {
-    rec->out_queue = line_list_insert(rec->out_queue, line, LINE_APPEND, 0);
-    return 1;
-  }
+  int out = 0;
   int length = static_cast<int>(strlen(line));
-  int out = send(static_cast<SOCKET>(rec->socket), line, length, 0);
-  if (out == SOCKET_ERROR) {
-    if (WSAGetLastError() != WSAEWOULDBLOCK) {
-      say_id(rec, STR_DCC_ERROR_SENDING);
-      return 0;
+  if (!rec->out_queue) {
+    out = send(static_cast<SOCKET>(rec->socket), line, length, 0);
+    if (out == SOCKET_ERROR) {
+      if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        say_id(rec, STR_DCC_ERROR_SENDING);
+        return 0;
+      }
+      out = 0;
     }
-    out = 0;
   }
-  if (out < length) rec->out_queue = line_list_insert(rec->out_queue, line + out, LINE_APPEND, 0);
-  rec->last_activity = time_now();
+  if (out < length) {
+    // Behind what waits already; a send that took only part of it is followed up at once.
+    queue_text(rec, line + out);
+    dcc_chat_flush(rec);
+  }
+  if (dcc_chat_is_valid(rec)) rec->last_activity = time_now();
   return 1;
 }
 

@@ -261,6 +261,29 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(peer.closed)
             self.assertEqual(0, v.close())
 
+    def test_a_wide_listing_of_long_names_keeps_each_row_whole(self):
+        # Nine names of 120 characters make a row of 1080: it reaches the peer whole, as one
+        # line, and the next row begins a line of its own.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            home = os.path.join(v.folder, "served")
+            os.makedirs(home)
+            names = ["%s%02d.txt" % ("w" * 114, i) for i in range(11)]
+            for name in names:
+                open(os.path.join(home, name), "w").close()
+            self.cmd(v, "/fserve bob 1 %s" % wine_path(home))
+            line = self.sent_ctcp(server, "DCC CHAT")
+            peer = dcc_peers.ChatPeer()
+            peer.connect(int(re.search(r"DCC CHAT chat 2130706433 (\d+)", line).group(1)))
+            peer.wait_lines(0, lambda l: l == "[\\]", 20 * PATIENCE)
+            mark = peer.mark()
+            peer.send("ls -9\n")
+            got = peer.wait_lines(mark, lambda l: l == "End of list.", 20 * PATIENCE)
+            self.assertEqual(["[\\]", "".join(names[:9]), "".join(names[9:]), "End of list."],
+                             got)
+            peer.close()
+            self.assertEqual(0, v.close())
+
     def test_idle_file_server_raises_close_before_it_reports_the_time_out(self):
         # An idle limit of 10 seconds (below 30: no warning). CLOSE runs first, while the
         # session is still there; then the time-out is reported and the window closed.
@@ -370,14 +393,56 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
                 ("hello varn", "<bob> hello varn"),
                 ("\x01ACTION waves\x01", "* bob waves"),
                 ("\x01SOUND missing.wav hello there\x01", "* bob hello there"),
+                # An action shows its text up to the closing byte.
+                ("\x01ACTION nods\x01 and more", "* bob nods"),
             ]
             for count, (sent, shown) in enumerate(rows, 1):
                 peer.send(sent + "\r\n")
                 self.var(v, "%chats", str(count))
                 self.wait_shown(v, "=bob", shown)
+            self.assertIn("* bob nods", self.lines(v, "=bob"))
             self.wait_shown(v, STATUS, "* Sound request: can't find 'missing.wav'")
             self.assertFalse(any("SOUND" in line for line in self.lines(v, "=bob")))
             peer.close()
+            self.assertEqual(0, v.close())
+
+    def test_every_line_reaches_a_peer_that_reads_late(self):
+        # A script sends 5000 long lines while bob reads nothing: the connection fills up,
+        # the rest waits in the program. Once bob reads, every line arrives whole and in
+        # order, none of them held back.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            script = os.path.join(v.folder, "flood.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("alias flood {\n  var %i = 1\n  while (%i <= $1) {\n"
+                        "    msg =bob $str(x,465) $+ $str(x,465) $+ %i\n    inc %i\n  }\n}\n")
+            self.cmd(v, "/load -rs " + wine_path(script))
+            listener = socket.socket()
+            self.addCleanup(listener.close)
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            listener.settimeout(30 * PATIENCE)
+            self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, listener.getsockname()[1]))
+            bob, _ = listener.accept()
+            self.addCleanup(bob.close)
+            self.var(v, "%chatopen", "bob 127.0.0.1")
+            count = 5000   # more than the connection holds
+            self.cmd(v, "/flood %d" % count)
+            bob.settimeout(30 * PATIENCE)
+            data = b""
+            while data.count(b"\n") < count:
+                try:
+                    got = bob.recv(1 << 20)
+                except socket.timeout:
+                    break
+                if not got:
+                    break
+                data += got
+            lines = data.split(b"\n")
+            self.assertEqual(count, data.count(b"\n"), "%d bytes came" % len(data))
+            self.assertEqual([b"x" * 930 + str(i).encode() for i in range(1, count + 1)],
+                             lines[:count])
             self.assertEqual(0, v.close())
 
     def test_chat_lines_take_the_jis_option(self):
