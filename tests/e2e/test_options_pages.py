@@ -808,6 +808,28 @@ class ServerEntries(Pages):
         self.cancel(v)
         self.assertEqual(v.close(), 0)
 
+    def test_ok_on_an_entry_with_long_fields_keeps_them_whole(self):
+        # Fields longer than the dialog lets one type (a list of ports, a long password)
+        # come back from Edit and OK as they were.
+        description = "Long " + "d" * 65
+        ports = ",".join(str(p) for p in range(7000, 7016))
+        password = "p" * 60
+        entry = "%sSERVER:127.0.0.1:%s:%sGROUP:Local" % (description, ports, password)
+        v = self.start(files={"servers.ini": "[servers]\nn0=%s\n" % entry})
+        self.open_options(v)
+        self.go(v, "Connect", None, "OPT_SERVER_LIST")
+        edit = "Varn Edit Server"
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Long")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 132, edit), ports)
+        self.dialog(v, "click", 1, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(dict(varn_e2e.read_ini(os.path.join(v.folder, "servers.ini"))
+                              ["servers"]), {"n0": entry})
+
 
 class EveryPage(Pages):
     # A rule whose folder is far longer than the rules list is wide.
