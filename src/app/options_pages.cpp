@@ -96,7 +96,10 @@ INT_PTR CALLBACK server_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LP
     return TRUE;
   }
   if (id != IDOK) return FALSE;
-  char description[64], host[80], ports[64], group[64], password[64];
+  // As large as the fields of a stored entry: an entry edited keeps what it held.
+  char description[sizeof server_entry_parts::description], host[sizeof server_entry_parts::host],
+      ports[sizeof server_entry_parts::ports], group[sizeof server_entry_parts::group],
+      password[sizeof server_entry_parts::ports];
   GetDlgItemTextA(dialog, 130, description, sizeof description);
   GetDlgItemTextA(dialog, 131, host, sizeof host);
   GetDlgItemTextA(dialog, 132, ports, sizeof ports);

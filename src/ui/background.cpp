@@ -331,6 +331,13 @@ void background_own_key(const window_rec* rec, char* out, size_t size) {
     const char* blank = strchr(name, ' ');
     if (blank && blank[1]) name = blank + 1;
     ini_key_safe(out, size, name);
+    // A window named as one of the shared keys (a query with "status" or "wchannel") has
+    // no key of its own: it neither shows nor rewrites that picture.
+    static const char* const shared[] = {"status", "wmessage", "wfinger",    "wchannel",
+                                         "wquery", "wchat",    "wserv",      "@mdi",
+                                         "toolbar", "toolbuttons", "switchbar"};
+    for (const char* key : shared)
+      if (_stricmp(out, key) == 0) out[0] = 0;
   }
 }
 
@@ -351,7 +358,8 @@ void background_init_window(window_rec* rec, int load) {
   if (!rec || !has_pictures(rec)) return;
   char key[WINDOW_NAME_SIZE], value[TEXT_MAX];
   background_own_key(rec, key, sizeof key);
-  read_key(key, value, sizeof value);
+  value[0] = 0;
+  if (key[0]) read_key(key, value, sizeof value);
   if (!value_is_empty(value)) {
     if (load) window_load_value(rec, value, BACKGROUND_FROM_OWN);
     return;

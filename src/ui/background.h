@@ -49,7 +49,8 @@ void background_value_parse(const char* value, int max_style, char* path, size_t
 // folder when it lies inside it.
 void background_value_make(const char* path, int style, char* out, size_t size);
 // The window's own key ("status", "wmessage", "wfinger" or its name made safe, the part after
-// the first blank of a name that holds one); empty for kinds without a picture.
+// the first blank of a name that holds one); empty for kinds without a picture and for a
+// window whose name makes one of the shared keys.
 void background_own_key(const window_rec* rec, char* out, size_t size);
 // The default key of its kind ("wchannel", "wquery", "wchat", "wserv"), or NULL.
 const char* background_default_key(const window_rec* rec);

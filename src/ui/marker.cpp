@@ -174,12 +174,9 @@ void marker_draw(HWND window, HDC dc, const RECT* line) {
       ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, line, nullptr, 0, nullptr);
     return;
   }
-  if (rec && rec->background) {
-    // A background picture shows around the rule.
-  } else {
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &above, nullptr, 0, nullptr);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &below, nullptr, 0, nullptr);
-  }
+  // The marker's line is a band of the background colour, over a background picture too.
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &above, nullptr, 0, nullptr);
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &below, nullptr, 0, nullptr);
   int width = bar.right - bar.left;
   if (marker_picture && marker_picture_w > 0 && marker_picture_h > 0 && width > 0) {
     // The picture tiled across the bar in an off-screen bitmap, drawn with magenta left out;

@@ -532,5 +532,35 @@ class FrameTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+    def test_m_a_query_named_as_a_shared_picture_key_leaves_that_picture_alone(self):
+        # "status" and "wchannel" hold the Status window's picture and the channels' default:
+        # queries with those nicks show neither, and a picture set or removed for them does
+        # not touch those keys; any other query keeps its picture under its nick.
+        ini = {"options": {"n7": "0"},
+               "background": {"status": "own.bmp,0", "wchannel": "tiles.bmp,0"}}
+        v = self.launch(ini=ini)
+        chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), WIDTH, HEIGHT, picture)
+        chrome_screen.write_bmp(os.path.join(v.folder, "own.bmp"), WIDTH, HEIGHT,
+                                lambda x, y: RED if x < 16 and y < 12 else GREEN)
+        for nick in ("wchannel", "Plain", "status"):
+            self.assertEqual(v.cmd("/query " + nick), 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda n=nick: v.eval("$query(%s)" % n)[1] != "", 10), nick)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "status", 10))
+        keys = chrome_screen.input_keys.InputKeys(v)
+        chrome_screen.input_keys.xdotool("windowraise", keys.frame_window())
+        # The query's title begins with its nick; the Status window's with "Status".
+        box = [c["rect"] for c in v.info()[1] if c["title"].startswith("status")][0]
+        self.assertEqual(chrome_screen.grab("query").points(RED, box, 8), [],
+                         "the query shows the Status window's picture")
+        self.assertEqual(v.cmd("/background status tiles.bmp"), 1)
+        self.assertEqual(v.cmd("/background -x wchannel"), 1)
+        self.assertEqual(v.cmd("/background -t Plain tiles.bmp"), 1)
+        self.assertEqual(v.close(), 0)
+        stored = dict(varn_e2e.read_ini(v.ini)["background"])
+        self.assertEqual((stored.get("status"), stored.get("wchannel")),
+                         ("own.bmp,0", "tiles.bmp,0"))
+        self.assertEqual(stored.get("Plain"), "tiles.bmp,4")
+
 if __name__ == "__main__":
     varn_e2e.main()

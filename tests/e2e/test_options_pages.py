@@ -532,6 +532,39 @@ class BrowseAndLists(Pages):
         self.assertEqual(v.eval("$line(@read,1)")[1], " ")
         self.assertEqual(v.close(), 0)
 
+    def test_the_marker_line_is_a_band_of_the_background_colour_over_a_picture(self):
+        # Over a tiled green picture the marker's line is filled in the background colour
+        # (white) around its rule (palette colour 4, red).
+        red, white, green = (255, 0, 0), (255, 255, 255), (0, 160, 80)
+        v = self.start(ini={"options": {"n7": "0"},
+                            "marker": {"show": "on", "size": "3", "colour": "4"}})
+        chrome_screen.write_bmp(os.path.join(v.folder, "tiles.bmp"), 16, 16,
+                                lambda x, y: green)
+        for name in ("@read", "@other"):
+            self.assertEqual(v.cmd("/window -em " + name), 1)
+        self.assertEqual(v.cmd("/background -t @read tiles.bmp"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "@other", 10))
+        self.assertEqual(v.cmd("/echo @read while away"), 1)
+        self.assertEqual(v.eval("$line(@read,1)")[1], " ")
+        self.assertEqual(v.cmd("/window -a @read"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "@read", 10))
+        screen = chrome_screen.grab("marker-picture")
+        left, top, right, bottom = [c["rect"] for c in v.info()[1] if c["title"] == "@read"][0]
+        width = right - left
+
+        def rows_of(colour):
+            rows = {}
+            for x, y in screen.points(colour, (left, top, right, bottom), 8):
+                rows[y] = rows.get(y, 0) + 1
+            return sorted(y for y, count in rows.items() if count > width // 2)
+        rule = rows_of(red)
+        self.assertEqual(len(rule), 3, rule)
+        self.assertGreater(len(rows_of(green)), 16, "the picture is not shown")
+        band = rows_of(white)
+        self.assertIn(rule[0] - 1, band, "the picture shows above the rule")
+        self.assertIn(rule[-1] + 1, band, "the picture shows below the rule")
+        self.assertEqual(v.close(), 0)
+
     def check_table(self, v, title, rows):
         for control, action, expected in rows:
             self.assertEqual(self.dialog(v, action, control, title=title)[0], expected,
@@ -774,6 +807,28 @@ class ServerEntries(Pages):
         self.dialog(v, "gone", title=edit)
         self.cancel(v)
         self.assertEqual(v.close(), 0)
+
+    def test_ok_on_an_entry_with_long_fields_keeps_them_whole(self):
+        # Fields longer than the dialog lets one type (a list of ports, a long password)
+        # come back from Edit and OK as they were.
+        description = "Long " + "d" * 65
+        ports = ",".join(str(p) for p in range(7000, 7016))
+        password = "p" * 60
+        entry = "%sSERVER:127.0.0.1:%s:%sGROUP:Local" % (description, ports, password)
+        v = self.start(files={"servers.ini": "[servers]\nn0=%s\n" % entry})
+        self.open_options(v)
+        self.go(v, "Connect", None, "OPT_SERVER_LIST")
+        edit = "Varn Edit Server"
+        self.dialog(v, "selectstring", ID["OPT_SERVER_LIST"], "Long")
+        self.press(v, ID["OPT_SERVER_EDIT"])
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 132, edit), ports)
+        self.dialog(v, "click", 1, title=edit)
+        self.dialog(v, "gone", title=edit)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(dict(varn_e2e.read_ini(os.path.join(v.folder, "servers.ini"))
+                              ["servers"]), {"n0": entry})
 
 
 class EveryPage(Pages):

@@ -144,6 +144,11 @@ TEST(BackgroundValues, KeysOfTheWindowKinds) {
       {WINDOW_CUSTOM, 0, "@pic", "@pic", nullptr},
       {WINDOW_CHANNEL, 0, "[a]=b", "_a]_b", "wchannel"},   // made safe as a key
       {WINDOW_NOTIFY, 0, "Notify", "", nullptr},
+      // A nick that makes a shared key has no key of its own.
+      {WINDOW_QUERY, QUERY_PRIVATE, "Status", "", "wquery"},
+      {WINDOW_QUERY, QUERY_PRIVATE, "wchannel", "", "wquery"},
+      {WINDOW_QUERY, QUERY_CHAT, "Chat toolbar", "", "wchat"},
+      {WINDOW_CUSTOM, 0, "@mdi", "", nullptr},
   };
   for (const Case& c : cases) {
     window_rec rec = {};
