@@ -211,6 +211,7 @@ void tip_due(HWND window) {
       unsigned long percent =
           total ? static_cast<unsigned long>(static_cast<unsigned long long>(transfer.done) * 100 / total)
                 : 0;
+      if (percent > 100) percent = 100;   // as the button's label: a peer may send past the size
       char name[WINDOW_NAME_SIZE];
       str_copy(name, text, sizeof name);
       snprintf(text, sizeof text, "%s %lu%%", name, percent);
@@ -607,7 +608,10 @@ void switchbar_click(UINT message, POINT point) {
       bar_picture_menu(BAR_SWITCHBAR);
       return;
     }
-    HMENU system = GetSystemMenu(rec->hwnd, FALSE);
+    // The window may close while its menu is open (a PART, a kick, a timer): only its handle
+    // is kept past the menu.
+    HWND target = rec->hwnd;
+    HMENU system = GetSystemMenu(target, FALSE);
     if (!system) {
       sound_beep(0);
       return;
@@ -618,8 +622,8 @@ void switchbar_click(UINT message, POINT point) {
     // The menu belongs to the button's window: its items are enabled by that window's state
     // and style (a window that can be minimised offers Minimize), not by the bar's.
     int id = TrackPopupMenu(system, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                            rec->hwnd, nullptr);
-    if (id && IsWindow(rec->hwnd)) SendMessageA(rec->hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
+                            target, nullptr);
+    if (id && IsWindow(target)) SendMessageA(target, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
     return;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return;
