@@ -314,6 +314,11 @@ class TypingTest(varn_e2e.VarnTest):
             expect(["bob"], "a click on the first row")
             keys.type("d")
             expect(["dave"], "typing 'd' after the click")
+            # Enter in the list is its double click, on that nick alone: its query opens.
+            keys.key("Return")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "1", 15):
+                self.fail("Enter opened %s queries" % self.value(v, "$query(0)"))
+            self.assertEqual(self.value(v, "$query(1)"), "dave")
             self.assertEqual(v.close(), 0)
 
     def test_tab_completes_nicks_of_the_notify_list(self):
