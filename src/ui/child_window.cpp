@@ -465,7 +465,18 @@ LRESULT on_char_to_item(HWND window, WPARAM wparam, LPARAM lparam) {
     return default_proc(window, WM_CHARTOITEM, wparam, lparam);
   int current = static_cast<int>(SendMessageA(listbox, LB_GETCARETINDEX, 0, 0));
   int found = listbox_type_ahead(listbox, letter, current);
-  return found >= 0 ? found : -2;
+  if (found < 0) return -2;
+  // The row found becomes the one selected row. A list box that selects several rows would
+  // otherwise take the returned index as a caret move: it selects nothing, or everything
+  // from its anchor to the row.
+  if (GetWindowLongA(listbox, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) {
+    SendMessageA(listbox, LB_SETSEL, FALSE, -1);
+    SendMessageA(listbox, LB_SETSEL, TRUE, found);
+    SendMessageA(listbox, LB_SETANCHORINDEX, static_cast<WPARAM>(found), 0);
+    SendMessageA(listbox, LB_SETCARETINDEX, static_cast<WPARAM>(found), FALSE);
+    return -2;
+  }
+  return found;
 }
 
 void on_mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

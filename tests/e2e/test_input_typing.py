@@ -259,6 +259,68 @@ class TypingTest(varn_e2e.VarnTest):
             self.wait_editbox(v, STATUS, "/msg emil hello!")
             self.assertEqual(v.close(), 0)
 
+    def test_a_letter_typed_in_the_nick_list_selects_the_next_nick_it_begins(self):
+        # The nick list selects several nicks at once; a letter typed in it selects the next
+        # nick after the caret that begins with it, that nick alone, however the list was
+        # reached and whatever was selected before.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(ini=NO_EXIT_QUESTION, args=["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+                self.fail("the program did not register")
+            server.send_line(":VarnTest!varn@127.0.0.1 JOIN :%s" % CHANNEL)
+            server.send_line(":irc.test 353 VarnTest = %s :@bob VarnTest alice carl dave cora"
+                             % CHANNEL)
+            server.send_line(":irc.test 366 VarnTest %s :End of /NAMES list." % CHANNEL)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$nick(%s,0)" % CHANNEL) == "6",
+                                       20):
+                self.fail("the nick list was not filled")
+
+            def selected():
+                count = int(self.value(v, "$snick(%s,0)" % CHANNEL) or 0)
+                return [self.value(v, "$snick(%s,%d)" % (CHANNEL, i))
+                        for i in range(1, count + 1)]
+
+            def expect(nicks, after):
+                if not varn_e2e.wait_until(lambda: selected() == nicks, 10):
+                    self.fail("after %s the nick list selects %r, not %r"
+                              % (after, selected(), nicks))
+
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(CHANNEL)
+            # The rows: @bob, alice, carl, cora, dave, VarnTest. Ctrl+Tab brings the keys to
+            # the list with nothing selected.
+            keys.key("ctrl+Tab")
+            steps = [
+                # the letter, the nicks selected after it
+                ("c", ["carl"]),
+                ("c", ["cora"]),
+                ("d", ["dave"]),
+                ("a", ["alice"]),
+                # "@bob" begins with its prefix: nothing begins with b, nothing changes.
+                ("b", ["alice"]),
+                ("c", ["carl"]),
+            ]
+            for letter, nicks in steps:
+                keys.type(letter)
+                expect(nicks, "typing %r" % letter)
+            # A nick chosen with the mouse: the letter then takes the selection from it.
+            _, children, _ = v.info()
+            title = [c["title"] for c in children if c["title"].startswith(CHANNEL)][0]
+            r = v.ctl("rect", title, 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            left, top, right, _ = [int(x) for x in r.stdout.split()[0].split(",")]
+            keys.click((left + right) // 2, top + 6)
+            expect(["bob"], "a click on the first row")
+            keys.type("d")
+            expect(["dave"], "typing 'd' after the click")
+            # Enter in the list is its double click, on that nick alone: its query opens.
+            keys.key("Return")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "1", 15):
+                self.fail("Enter opened %s queries" % self.value(v, "$query(0)"))
+            self.assertEqual(self.value(v, "$query(1)"), "dave")
+            self.assertEqual(v.close(), 0)
+
     def test_tab_completes_nicks_of_the_notify_list(self):
         # In the Status window and in a query, a word that nothing else completes is completed
         # from the notify list, entry after entry; past the last match Tab keeps the word (and
