@@ -181,6 +181,33 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(v.eval("$line(Links List,0)")[1], "2")
             self.assertEqual(v.close(), 0)
 
+    def test_links_copy_to_clipboard_takes_the_chosen_line(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            nick = self.connected(server, v)
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
+                               ":irc.test 364 %s leaf hub :1 edge" % nick,
+                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.line_count(v, "Links List") == 2, 20))
+            r = v.ctl("childrows", "Links List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            rows = r.stdout.replace("\r", "").split("\n")[:-1]
+            self.assertEqual([row.strip() for row in rows], ["hub (0) centre", "leaf (1) edge"])
+            keys = input_keys.InputKeys(v)
+            r = v.ctl("childrow", "Links List", 1061, 1)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = [int(n) for n in r.stdout.split()]
+            keys.click(x, y)
+            keys.click(x, y, button=3)
+            keys.key("Down", "Down", "Return")
+            # The line as it reads, without the indent that shows its depth in the tree.
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb")[1] == "leaf (1) edge", 15),
+                            (v.eval("$cb"), rows))
+            self.assertEqual(v.close(), 0)
+
     # ---- the channel modes dialog
 
     def open_modes_from_window_menu(self, keys, channel):
