@@ -464,6 +464,39 @@ class ListWindowsTest(varn_e2e.VarnTest):
                              [])
             self.assertEqual(v.close(), 0)
 
+    def test_channels_list_save_to_file_proposes_newlist_in_the_program_folder(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini_with())
+            nick = self.connected(server, v)
+            self.assertEqual(v.cmd("/list"), 1)
+            server.wait_for_line("LIST", 20)
+            server.send(burst([
+                ":irc.foo 321 %s Channel :Users Name" % nick,
+                ":irc.foo 322 %s #kept 7 :its topic" % nick,
+                ":irc.foo 323 %s :End of /LIST" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.lines_of(v, "Channels List")) == 2, 20),
+                self.lines_of(v, "Channels List"))
+            title = [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+            keys = input_keys.InputKeys(v)
+            r = v.ctl("childrow", title, 1061, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = [int(n) for n in r.stdout.split()]
+            keys.click(x, y)
+            keys.click(x, y, button=3)
+            keys.key(*(["Down"] * 6 + ["Return"]))
+            save = "Varn Save channels list"
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, save, "gettext", FILE_NAME).endswith("newlist.txt"), 20))
+            self.dialog(v, save, "click", 1)
+            self.dialog(v, save, "gone")
+            path = os.path.join(v.folder, "newlist.txt")
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(path), 15),
+                            os.listdir(v.folder))
+            with open(path, encoding="latin-1") as f:
+                self.assertIn("#kept 7 its topic", f.read().splitlines())
+            self.assertEqual(v.close(), 0)
+
     # ---- the notify list's menu and the address book's Notify page
 
     def test_notify_list_options_open_the_notify_page_with_its_options(self):
