@@ -107,6 +107,30 @@ class ReviewLooksTest(varn_e2e.VarnTest):
             with open(os.path.join(logs, "alice" + dated), "rb") as f:
                 self.assertRegex(f.read().decode("latin-1"), r"alice[^\r\n]* a private line\r\n")
 
+    def test_a_log_over_its_trim_size_keeps_whole_lines_of_its_end(self):
+        # Trim log files to 1 kb: a file of 3000 bytes keeps whole lines of its last 1000.
+        fields = ["0"] * 10
+        fields[3], fields[4] = "1", "1"
+        options = dict(NO_EXIT_QUESTION["options"], n3="," * 20 + ",".join(fields))
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"options": options})
+        self.addCleanup(v.kill)
+        old = b"".join(b"old line %04d of the log\r\n" % i for i in range(120))
+        self.assertGreater(len(old), 3000)
+        path = os.path.join(v.folder, "logs", "status.log")
+        with open(path, "wb") as f:
+            f.write(old)
+        v.start()
+        self.assertEqual(v.cmd("/log on"), 1)
+        self.wait_line(v, "Status Window", "* Logging Status Window to '")
+        self.assertEqual(v.close(), 0)
+        with open(path, "rb") as f:
+            text = f.read()
+        kept = text[:text.index(b"\r\nSession Start")]
+        self.assertTrue(old.endswith(kept), kept[:60])
+        self.assertLessEqual(len(kept), 1000)
+        self.assertGreater(len(kept), 1000 - 30)
+        self.assertTrue(kept.startswith(b"old line "), kept[:30])
+
     def purple_in_nick_list(self, v):
         _, children, _ = v.info()
         rect = [c["rect"] for c in children if c["title"].startswith(CHANNEL)][0]
