@@ -259,6 +259,12 @@ int lock_channel_refused(const char* channel) {
 int lock_check_join(const char* line) {
   if (!(lock_flags & LOCK_LIMIT_CHANNELS) || !line) return 1;
   while (*line == ' ') line++;
+  // A line may name its sender before the command (":nick JOIN #c"); the server reads the
+  // command after it all the same.
+  if (*line == ':') {
+    line += strcspn(line, " ");
+    while (*line == ' ') line++;
+  }
   if (_strnicmp(line, "JOIN ", 5) != 0) return 1;
   line += 5;
   while (*line == ' ') line++;

@@ -7,6 +7,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chrome_screen  # noqa: E402
 import input_keys  # noqa: E402
 import irc_peers  # noqa: E402
 import varn_e2e  # noqa: E402
@@ -14,6 +15,9 @@ import varn_e2e  # noqa: E402
 TITLE = "Varn Address Book"
 PAGES = 104
 NO_EXIT_QUESTION = {"options": {"n0": "0", "n7": "0"}}
+FILE_NAME = 0x47c           # the file dialog's file name field
+MESSAGE_TEXT = 0xFFFF       # the text of a message box
+YES, NO = 6, 7
 
 
 class AddressBookTest(varn_e2e.VarnTest):
@@ -446,6 +450,87 @@ class AddressBookTest(varn_e2e.VarnTest):
         self.assertEqual(saved["ignore"], {"n0": "Spammer!*@*,private,ctcp"})
         self.assertEqual(saved["autoop"], {"n0": "friend!*@*,#room"})
         self.assertEqual(saved["options"]["n1"].split(",")[13], "1")
+
+    def test_a_picture_chosen_in_the_frame_is_kept_with_the_record_and_deleted_with_it(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        green = (0, 200, 0)
+        picture = os.path.join(v.folder, "pal.bmp")
+        chrome_screen.write_bmp(picture, 40, 30, lambda x, y: green)
+        with open(os.path.join(v.folder, "notapicture.bmp"), "wb") as f:
+            f.write(b"This is text, not a picture.\r\n")
+        v.start()
+        book = os.path.join(v.folder, "addrbk.ini")
+        keys = input_keys.InputKeys(v)
+        chooser, question = "Select Picture", "Address Book"
+
+        def frame():
+            return [int(n) for n in self.dialog(v, "rect", 131).split()]
+
+        def choose(name):
+            """Clicks into the picture frame and picks a file of the program folder."""
+            left, top, right, bottom = frame()
+            keys.click((left + right) // 2, (top + bottom) // 2)
+            for args in (("settext", FILE_NAME, name), ("click", 1), ("gone",)):
+                r = v.ctl("dialog", chooser, *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+
+        def shown():
+            left, top, right, bottom = frame()
+            return len(chrome_screen.grab("abook-picture").points(
+                green, (left, top, right, bottom), 8))
+
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.dialog(v, "settext", 114, "Pal")
+        self.dialog(v, "settext", 118, "Pal Friend")
+        # A file that is no picture: the message box says so, and the frame stays empty.
+        choose("notapicture.bmp")
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.ctl("dialog", question, "gettext", MESSAGE_TEXT).stdout.strip()
+            == "The file you selected is not a recognized format.", 20))
+        r = v.ctl("dialog", question, "click", 1)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(v.ctl("dialog", question, "gone").returncode, 0)
+        self.assertEqual(shown(), 0)
+        # A picture is drawn in the frame and kept with the record, named from the program
+        # folder.
+        choose("pal.bmp")
+        self.assertTrue(varn_e2e.wait_until(lambda: shown() > 200, 20), "no picture drawn")
+        self.dialog(v, "click", 115)
+        self.wait_text(v, 115, lambda t: t == "Upd&ate", "the button")
+        with open(book, "rb") as f:
+            self.assertIn(b"[Pal]\nname=Pal Friend\npicture=pal.bmp\n", f.read())
+        # The book opened again shows the record with its picture.
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.assertEqual(shown(), 0)
+        self.dialog(v, "selectstring", 114, "Pal")
+        self.assertTrue(varn_e2e.wait_until(lambda: shown() > 200, 20), "the picture is lost")
+
+        # Delete asks about the picture: No keeps its file, Yes deletes it with the record.
+        for answer, kept in ((NO, True), (YES, False)):
+            if answer == YES:
+                self.dialog(v, "click", 115)
+                self.wait_text(v, 115, lambda t: t == "Upd&ate", "the button")
+            self.dialog(v, "click", 116)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.ctl("dialog", question, "gettext", MESSAGE_TEXT).stdout.strip()
+                == "There is a picture associated with this nickname, delete it as well?", 20))
+            r = v.ctl("dialog", question, "click", answer)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(v.ctl("dialog", question, "gone").returncode, 0)
+            self.wait_text(v, 118, lambda t: t == "", "the cleared name")
+            with open(book, "rb") as f:
+                self.assertNotIn(b"[Pal]", f.read())
+            self.assertEqual(os.path.exists(picture), kept)
+            if kept:
+                self.dialog(v, "settext", 114, "Pal")
+                self.dialog(v, "settext", 118, "Pal Friend")
+                choose("pal.bmp")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
 
 
 if __name__ == "__main__":

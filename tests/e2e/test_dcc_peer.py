@@ -277,6 +277,33 @@ class DccPeerTest(dcc_peers.ScriptedDccTest):
             peer.wait(WAIT)
             self.assertEqual(data, bytes(peer.received))
 
+    def test_a_quoted_sound_request_in_a_channel_finds_the_file_in_its_kinds_folder(self):
+        # A name with a blank comes in double quotes; a MIDI file is looked for in the MIDI
+        # folder, not in the wave folder.
+        base = os.path.join(varn_e2e.OUT, "quoted_sound_request")
+        waves, midis = os.path.join(base, "waves"), os.path.join(base, "midis")
+        for folder in (waves, midis):
+            os.makedirs(folder, exist_ok=True)
+        data = data_of(2000, 5)
+        with open(os.path.join(midis, "my tune.mid"), "wb") as f:
+            f.write(data)
+        get_requests_on = "1,1000,0,0,1,0,0,0,0,0,1,1,1,1,0,0,1,0,0,1,0"
+        extra = {"options": {"n4": get_requests_on},
+                 "dirs": {"waves": wine_path(waves) + "\\", "midis": wine_path(midis) + "\\"}}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra=extra)
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :#tunes")
+            self.wait_shown(v, "#tunes", "Now talking in")
+            server.send_line(':carol!user@127.0.0.1 PRIVMSG #tunes :!VarnTest "my tune.mid"')
+            line = self.sent_ctcp(server, "DCC SEND")
+            m = re.search(r'PRIVMSG carol :\x01DCC SEND "my tune.mid" 2130706433 (\d+) 2000\x01$',
+                          line)
+            self.assertTrue(m, line)
+            self.wait_shown(v, STATUS, "[carol GET] %s\\my tune.mid" % wine_path(midis))
+            peer = dcc_peers.ReceiverPeer(int(m.group(1)), len(data))
+            peer.wait(WAIT)
+            self.assertEqual(data, bytes(peer.received))
+
     def test_sends_to_scripted_receivers(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.start(server)

@@ -221,8 +221,14 @@ class LockTest(dcc_peers.ScriptedDccTest):
             server.register("VarnTest")
             self.wait_shown(v, STATUS, "End of MOTD")
             mark = server.mark()
-            self.cmd(v, "/raw JOIN #allowed,#elsewhere")
-            self.wait_shown(v, STATUS, "* Channels locked in options dialog")
+            # A JOIN behind the sender's prefix is a JOIN all the same.
+            for number, line in enumerate(("JOIN #allowed,#elsewhere",
+                                           ":VarnTest JOIN #elsewhere"), 1):
+                self.cmd(v, "/raw " + line)
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: len([t for t in self.lines(v, STATUS)
+                                 if "* Channels locked in options dialog" in t]) == number, 20),
+                    self.lines(v, STATUS)[-10:])
             self.cmd(v, "/raw JOIN #allowed")
             line = server.wait_for_line(lambda t: t.upper().startswith("JOIN"), 30, since=mark)
             self.assertEqual("JOIN #allowed", line)

@@ -181,6 +181,33 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(v.eval("$line(Links List,0)")[1], "2")
             self.assertEqual(v.close(), 0)
 
+    def test_links_copy_to_clipboard_takes_the_chosen_line(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=NO_EXIT_QUESTION)
+            nick = self.connected(server, v)
+            v.cmd("/links")
+            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+            server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
+                               ":irc.test 364 %s leaf hub :1 edge" % nick,
+                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.line_count(v, "Links List") == 2, 20))
+            r = v.ctl("childrows", "Links List", 1061)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            rows = r.stdout.replace("\r", "").split("\n")[:-1]
+            self.assertEqual([row.strip() for row in rows], ["hub (0) centre", "leaf (1) edge"])
+            keys = input_keys.InputKeys(v)
+            r = v.ctl("childrow", "Links List", 1061, 1)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = [int(n) for n in r.stdout.split()]
+            keys.click(x, y)
+            keys.click(x, y, button=3)
+            keys.key("Down", "Down", "Return")
+            # The line as it reads, without the indent that shows its depth in the tree.
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb")[1] == "leaf (1) edge", 15),
+                            (v.eval("$cb"), rows))
+            self.assertEqual(v.close(), 0)
+
     # ---- the channel modes dialog
 
     def open_modes_from_window_menu(self, keys, channel):
@@ -381,6 +408,95 @@ class ListWindowsTest(varn_e2e.VarnTest):
                              'WWW_OpenURL "http://example.test/page","",0x0,0x4,"","",""')
             self.assertEqual(v.close(), 0)
 
+    def test_channels_list_menu_on_two_addresses_and_on_a_locked_channel(self):
+        # The lock limits joins to #allowed, without a password.
+        varn_e2e.ensure_display()
+        varn_e2e.warm_desktop()
+        key = "HKCU\\Software\\Varn"
+        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
+        for name, value in (("LockOptions", "0,2"), ("Channels", "#allowed")):
+            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
+            self.assertEqual(r.returncode, 0, r.stderr)
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini_with())
+            nick = self.connected(server, v)
+            self.assertEqual(v.cmd("/list"), 1)
+            server.wait_for_line("LIST", 20)
+            server.send(burst([
+                ":irc.foo 321 %s Channel :Users Name" % nick,
+                ":irc.foo 322 %s #two 5 :see http://a.test/x and www.b.test/y" % nick,
+                ":irc.foo 322 %s #locked 3 :nothing to see" % nick,
+                ":irc.foo 323 %s :End of /LIST" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.lines_of(v, "Channels List")) == 3, 20),
+                self.lines_of(v, "Channels List"))
+            title = [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+            keys = input_keys.InputKeys(v)
+            bells = x_bell.BellCounter()
+            self.addCleanup(bells.close)
+
+            def choose(row, downs):
+                r = v.ctl("childrow", title, 1061, row)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                x, y = [int(n) for n in r.stdout.split()]
+                keys.click(x, y)
+                keys.click(x, y, button=3)
+                keys.key(*(["Down"] * downs + ["Return"]))
+            # "Visit Website" on a topic of two addresses: a beep, and no address is kept.
+            choose(0, 3)
+            self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= 1, 15), "no beep")
+            self.assertEqual(v.eval("$url(0)")[1], "0")
+            # "Save URL" keeps both.
+            choose(0, 4)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "2", 15),
+                            v.eval("$url(0)")[1])
+            self.assertEqual([v.eval("$url(%d)" % i)[1] for i in (1, 2)],
+                             ["http://a.test/x", "www.b.test/y"])
+            # "Join channel" on a channel the lock refuses says so and sends nothing.
+            mark = server.mark()
+            choose(1, 1)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: v.eval("$fline(Status Window,* Channels locked in options dialog,0)")[1]
+                not in ("", "0"), 15))
+            self.assertEqual(v.cmd("/raw PING :after"), 1)
+            server.wait_for_line("PING :after", 20, since=mark)
+            self.assertEqual([l for l in server.lines()[mark:] if l.upper().startswith("JOIN")],
+                             [])
+            self.assertEqual(v.close(), 0)
+
+    def test_channels_list_save_to_file_proposes_newlist_in_the_program_folder(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini_with())
+            nick = self.connected(server, v)
+            self.assertEqual(v.cmd("/list"), 1)
+            server.wait_for_line("LIST", 20)
+            server.send(burst([
+                ":irc.foo 321 %s Channel :Users Name" % nick,
+                ":irc.foo 322 %s #kept 7 :its topic" % nick,
+                ":irc.foo 323 %s :End of /LIST" % nick]))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: len(self.lines_of(v, "Channels List")) == 2, 20),
+                self.lines_of(v, "Channels List"))
+            title = [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+            keys = input_keys.InputKeys(v)
+            r = v.ctl("childrow", title, 1061, 0)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            x, y = [int(n) for n in r.stdout.split()]
+            keys.click(x, y)
+            keys.click(x, y, button=3)
+            keys.key(*(["Down"] * 6 + ["Return"]))
+            save = "Varn Save channels list"
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(v, save, "gettext", FILE_NAME).endswith("newlist.txt"), 20))
+            self.dialog(v, save, "click", 1)
+            self.dialog(v, save, "gone")
+            path = os.path.join(v.folder, "newlist.txt")
+            self.assertTrue(varn_e2e.wait_until(lambda: os.path.exists(path), 15),
+                            os.listdir(v.folder))
+            with open(path, encoding="latin-1") as f:
+                self.assertIn("#kept 7 its topic", f.read().splitlines())
+            self.assertEqual(v.close(), 0)
+
     # ---- the notify list's menu and the address book's Notify page
 
     def test_notify_list_options_open_the_notify_page_with_its_options(self):
@@ -476,6 +592,48 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(len(browser.records()), 4, browser.records())
         self.assertFalse(os.path.exists(os.path.join(folder, "args.txt")),
                          "the browser program was started")
+        self.assertEqual(v.close(), 0)
+
+    def test_url_list_add_asks_the_browser_for_its_page(self):
+        # The browser is a recorder named like one with a DDE service, and the tests' DDE
+        # server stands in for that service: it tells its page and title.
+        folder = os.path.join(varn_e2e.OUT, "add-browser")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        recorder = os.path.join(folder, "opera.exe")
+        shutil.copy(os.path.join(os.path.dirname(varn_e2e.VARNCTL_EXE), "argrecord.exe"),
+                    recorder)
+        v = self.launch(ini=ini_with(files={"browser": test_programs.DdeServer.wine_path(recorder)}))
+        browser = test_programs.DdeServer("OPERA", "add-dde")
+        self.addCleanup(browser.stop)
+        self.assertEqual(v.cmd("/url show"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: any(c["title"].startswith("URL List") for c in v.info()[1]), 15))
+        keys = input_keys.InputKeys(v)
+        add = "Varn Add URL"
+        left, top, right, bottom = keys.child_rect("URL List")
+        keys.click((left + right) // 2, (top + bottom) // 2, button=3)
+        keys.key("a")
+        self.dialog(v, add, "click", 103)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, add, "gettext", 100) == "http://page.example/now", 20),
+            self.dialog(v, add, "gettext", 100))
+        self.assertEqual(self.dialog(v, add, "gettext", 101), "Page Now")
+        self.dialog(v, add, "click", 1)
+        self.dialog(v, add, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$url(0)")[1] == "1", 15))
+        self.assertEqual(v.eval("$url(1)")[1], "http://page.example/now")
+        # Without the browser's service and without its window the button beeps.
+        browser.stop()
+        bells = x_bell.BellCounter()
+        self.addCleanup(bells.close)
+        keys.click((left + right) // 2, bottom - 40, button=3)
+        keys.key("a")
+        self.dialog(v, add, "click", 103)
+        self.assertTrue(varn_e2e.wait_until(lambda: bells.count() >= 1, 60), "no beep")
+        self.assertEqual(self.dialog(v, add, "gettext", 100), "")
+        self.dialog(v, add, "click", 2)
+        self.dialog(v, add, "gone")
         self.assertEqual(v.close(), 0)
 
     def test_url_list_menu_adds_edits_finds_and_copies(self):

@@ -381,6 +381,45 @@ class MouseTest(varn_e2e.VarnTest):
         self.assertRegex(said("DCLICK")[0], r"^DCLICK \d+,\d+$")
         self.assertEqual(v.close(), 0)
 
+    def test_a_nick_list_item_takes_as_many_selected_nicks_as_fit_in_a_line(self):
+        # 300 nicks of eight letters are selected: a blank and a nick each, 105 of them fill
+        # the 949 characters of the item's parameters, a 106th would not fit.
+        v = varn_e2e.Varn(self.id().split(".")[-1], INI)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "popups.ini"), "w", newline="\r\n") as f:
+            f.write("[lpopup]\nn0=Count:/echo -s counted $0 first $1 last $105\n")
+        nicks = ["n%07d" % i for i in range(1, 301)]
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+                self.fail("the program did not register")
+            server.send_line(":VarnTest!u@127.0.0.1 JOIN :" + CHANNEL)
+            for at in range(0, 300, 50):
+                server.send_line(":irc.test 353 VarnTest = %s :%s"
+                                 % (CHANNEL, " ".join(nicks[at:at + 50] + ["VarnTest"] * (at == 0))))
+            server.send_line(":irc.test 366 VarnTest %s :End of NAMES list." % CHANNEL)
+            if not varn_e2e.wait_until(
+                    lambda: self.value(v, "$nick(%s,0)" % CHANNEL) == "301", 20):
+                self.fail("the channel window did not open with its nicks: %s" %
+                          self.value(v, "$nick(%s,0)" % CHANNEL))
+            keys = input_keys.InputKeys(v)
+            left, top, right, bottom = keys.child_rect(CHANNEL)
+            keys.click(right - 40, top + 30)
+            keys.key("Home", "shift+End")
+            keys.click(right - 40, top + 30, button=3)
+            keys.key("Down", "Return")
+
+            def said():
+                count = int(self.value(v, "$line(Status Window,0)") or 0)
+                return [l for l in (self.value(v, "$line(Status Window,%d)" % i)
+                                    for i in range(1, count + 1)) if l.startswith("counted")]
+            if not varn_e2e.wait_until(said, 15):
+                v.screenshot("nicklist-count")
+                self.fail("the nick list's item did not run")
+            self.assertEqual(said(), ["counted 105 first n0000001 last n0000105"])
+            self.assertEqual(v.close(), 0)
+
     def test_find_text_scrolls_to_the_line(self):
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server)

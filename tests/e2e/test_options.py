@@ -175,6 +175,17 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)
 
+    def test_catcher_page_double_click_choices_carry_their_access_keys(self):
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Catcher", "OPT_CA_DCLICK_EDIT")
+        for name, label in (("OPT_CA_DCLICK_EDIT", "Ed&it address"),
+                            ("OPT_CA_DCLICK_VIEW", "&View address")):
+            self.assertEqual(self.dialog(v, "gettext", ID[name])[0], label)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_flood_page_keeps_its_values_within_their_bounds(self):
         v = self.start()
         self.open_by_menu(v)

@@ -442,6 +442,53 @@ class BrowseAndLists(Pages):
         self.cancel(v)
         self.assertEqual(v.close(), 0)
 
+    def test_the_log_viewer_sorts_by_the_parts_of_the_names_filters_and_deletes(self):
+        names = ["#b.Net1.20260101.log", "#a.Net2.20250101.log", "#a.Net1.20260301.log",
+                 "status.log"]
+        files = {"logs/" + name: "a line\n" for name in names}
+        files["logs/old/kept.log"] = "older\n"
+        v = self.start(files=files, folders=["logs/old"])
+        self.open_options(v)
+        self.go(v, "IRC", "Logging", "OPT_LOG_VIEW")
+        self.press(v, ID["OPT_LOG_VIEW"])
+        viewer = "Varn View Logs"
+        self.dialog(v, "wait", title=viewer)
+
+        def shows(expected):
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.list_rows(v, 103, viewer) == expected, 15),
+                self.list_rows(v, 103, viewer))
+        # name/network/date, network/name/date, date/name/network
+        for choice, order in ((0, [2, 1, 0, 3]), (2, [3, 2, 0, 1]), (4, [3, 1, 0, 2])):
+            self.dialog(v, "select", 101, choice, title=viewer)
+            shows([names[i] for i in order])
+        self.assertEqual(self.text(v, 101, viewer), "date/name/network")
+        # The folders below the logs folder.
+        self.assertEqual(self.text(v, 108, viewer), "Main folder")
+        self.dialog(v, "select", 108, 1, title=viewer)
+        self.assertEqual(self.text(v, 108, viewer), "old")
+        shows(["kept.log"])
+        self.dialog(v, "select", 108, 0, title=viewer)
+        shows([names[i] for i in (3, 1, 0, 2)])
+        # A match text without a wildcard takes the names that begin with it; it is kept.
+        self.dialog(v, "settext", 102, "#a", title=viewer)
+        self.press(v, 104, title=viewer)
+        shows([names[1], names[2]])
+        # Delete asks first.
+        self.dialog(v, "listclick", 103, 0, title=viewer)
+        self.press(v, 107, title=viewer)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.ctl("dialog", "Varn", "gettext", 0xFFFF).stdout.strip()
+            == "Delete log file(s)?", 15))
+        self.dialog(v, "click", 6, title="Varn")
+        shows([names[2]])
+        self.assertFalse(os.path.exists(os.path.join(v.folder, "logs", names[1])))
+        self.dialog(v, "click", 1, title=viewer)
+        self.dialog(v, "gone", title=viewer)
+        self.cancel(v)
+        self.assertEqual(v.close(), 0)
+        self.assertEqual(varn_e2e.read_ini(v.ini)["logmatch"]["n0"], "#a")
+
     def test_event_beep_is_kept_for_its_event(self):
         v = self.start()
         self.open_options(v)

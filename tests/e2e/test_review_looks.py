@@ -4,6 +4,7 @@ a notify rule when the notify list changes, and the font chooser opening on the 
 font."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome_screen  # noqa: E402
@@ -79,6 +80,56 @@ class ReviewLooksTest(varn_e2e.VarnTest):
         self.assertRegex(line, r"\\logs\\bob\.log': the folder '[^']*\\logs' cannot be made \(.+\)$")
         self.assertEqual(self.value(v, "$window(bob).logfile"), "")
         self.assertEqual(v.close(), 0)
+
+    def test_automatic_logs_are_named_with_the_network_and_the_week(self):
+        # Both channels and chats log by themselves, named with the network and dated by
+        # week; the Status window keeps its one file.
+        logging = ["0"] * 10
+        logging[0], logging[6], logging[7], logging[8], logging[9] = "3", "1", "1", "1", "1"
+        options = dict(NO_EXIT_QUESTION["options"], n3="," * 20 + ",".join(logging))
+        with irc_peers.Ngircd() as server, irc_peers.IrcClient(server.port) as peer:
+            v = self.in_channel(server, peer, {"options": options})
+            self.join(v, server, peer)
+            peer.send("PRIVMSG VarnTest :a private line")
+            self.wait_line(v, "alice", "a private line")
+            self.assertEqual(v.cmd("/log on"), 1)
+            self.wait_line(v, "Status Window", "* Logging Status Window to '")
+            today = time.localtime()
+            day = [d for d in (21, 14, 7, 1) if today.tm_mday >= d][0]
+            dated = ".%s.%04d%02d%02d.log" % (irc_peers.NETWORK, today.tm_year, today.tm_mon, day)
+            for window in (CHANNEL, "alice"):
+                self.assertEqual(self.value(v, "$window(%s).logfile" % window).split("\\")[-1],
+                                 window + dated)
+            self.assertEqual(v.close(), 0)
+            logs = os.path.join(v.folder, "logs")
+            self.assertEqual(sorted(os.listdir(logs)),
+                             sorted([CHANNEL + dated, "alice" + dated, "status.log"]))
+            with open(os.path.join(logs, "alice" + dated), "rb") as f:
+                self.assertRegex(f.read().decode("latin-1"), r"alice[^\r\n]* a private line\r\n")
+
+    def test_a_log_over_its_trim_size_keeps_whole_lines_of_its_end(self):
+        # Trim log files to 1 kb: a file of 3000 bytes keeps whole lines of its last 1000.
+        fields = ["0"] * 10
+        fields[3], fields[4] = "1", "1"
+        options = dict(NO_EXIT_QUESTION["options"], n3="," * 20 + ",".join(fields))
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"options": options})
+        self.addCleanup(v.kill)
+        old = b"".join(b"old line %04d of the log\r\n" % i for i in range(120))
+        self.assertGreater(len(old), 3000)
+        path = os.path.join(v.folder, "logs", "status.log")
+        with open(path, "wb") as f:
+            f.write(old)
+        v.start()
+        self.assertEqual(v.cmd("/log on"), 1)
+        self.wait_line(v, "Status Window", "* Logging Status Window to '")
+        self.assertEqual(v.close(), 0)
+        with open(path, "rb") as f:
+            text = f.read()
+        kept = text[:text.index(b"\r\nSession Start")]
+        self.assertTrue(old.endswith(kept), kept[:60])
+        self.assertLessEqual(len(kept), 1000)
+        self.assertGreater(len(kept), 1000 - 30)
+        self.assertTrue(kept.startswith(b"old line "), kept[:30])
 
     def purple_in_nick_list(self, v):
         _, children, _ = v.info()

@@ -143,6 +143,9 @@ TEST_F(LockTest, JoinsLimitedToTheAllowedChannels) {
       {"JOIN #c\r\n", 0},
       {"PRIVMSG #c :JOIN #c", 1},
       {"JOINED #c", 1},
+      {":me JOIN #c", 0},
+      {"  :me  join #a", 1},
+      {":me PRIVMSG #c :JOIN #c", 1},
   };
   lock_flags = 0;
   for (const row& r : rows) EXPECT_EQ(lock_check_join(r.line), 1) << "unlimited: " << r.line;
