@@ -268,7 +268,14 @@ int parameter_kind(int kind, const window_rec* rec) {
 
 std::string parameters_of(int kind, const window_rec* rec) {
   switch (parameter_kind(kind, rec)) {
-    case PARAMETERS_QUERY: return popup_menu_nick;
+    case PARAMETERS_QUERY: {
+      // The menu bar's items run for the active query's partner: a nick remembered by an
+      // earlier popup may be another query's.
+      const window_rec* active =
+          kind == POPUP_MENUBAR ? window_find_by_hwnd(active_window) : nullptr;
+      if (active && active->type == WINDOW_QUERY) return window_partner_nick(active);
+      return popup_menu_nick;
+    }
     case PARAMETERS_NICKLIST: {
       const window_rec* source = kind == POPUP_MENUBAR ? window_find_by_hwnd(active_window) : rec;
       return selected_rows(source);

@@ -174,6 +174,29 @@ class ScriptMendsTest(varn_e2e.VarnTest):
         choose_probe("ran")
         self.assertEqual(v.close(), 0)
 
+    def test_a_commands_menu_item_in_a_query_takes_that_querys_nick(self):
+        # A query's popup remembers its nick; a later Commands menu item chosen while another
+        # query is active runs with the active query's nick, not the one remembered.
+        v = self.start()
+        text_file(v.folder, "bar.vrn", ["menu menubar {", "Who:set %who $1", "}",
+                                        "menu query {", "Q:set %q $1", "}"])
+        v.start()
+        self.assertEqual(v.cmd("/load -rs bar.vrn"), 1)
+        keys = input_keys.InputKeys(v)
+        self.assertEqual(v.cmd("/query alice"), 1)
+        keys.focus_editbox("alice")
+        keys.right_click_text("alice")
+        keys.key("Escape")
+        for nick in ("bob", "alice"):
+            self.assertEqual(v.cmd("/query " + nick), 1)
+            v.cmd("/unset %who")
+            frame = keys.frame_window()
+            input_keys.xdotool("windowraise", frame)
+            input_keys.xdotool("windowfocus", frame)
+            keys.key("alt", "c", "Return")
+            self.wait_value(v, "%who", nick, 30)
+        self.assertEqual(v.close(), 0)
+
     def test_menu_items_take_their_style_from_the_evaluated_text(self):
         # An item's text is evaluated before its "$style(n)" prefix is read, so an identifier
         # may choose the style; the text is cut at 250 characters before the prefix goes.
