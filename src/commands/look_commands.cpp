@@ -173,7 +173,8 @@ int cmd_cnick(HWND window, char** argv, char* a, char* b, int show) {
   if (argv[index] && argv_is_switch(argv[index])) switches = argv_word(argv[index++]);
   if (!argv[index]) return script_report_error(nullptr, argv[0], nullptr, SCRIPT_ERROR_PARAMETERS);
   char mask[CNICK_TEXT_MAX + 1];
-  str_copy(mask, argv_word(argv[index++]), sizeof mask);
+  const char* first = argv_word(argv[index++]);
+  cnick_field_copy(mask, first, strlen(first), true);
   if (strcmp(mask, "*") == 0) mask[0] = 0;
 
   cnick_rec* existing = nullptr;

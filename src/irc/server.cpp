@@ -1059,6 +1059,8 @@ void server_connect_tick() {
   if (!c.connecting || !option_get(OPT_CONNECT_TIMEOUT_ON)) return;
   if (++c.connect_seconds <= server_option_timeout()) return;
   c.connect_seconds = 0;
+  // Stamped with the time, as the "Connecting to" line it answers.
+  print_timestamp = 1;
   status_print_id(STR_TIMED_OUT);
   server_retry(0);
   server_disconnect("");

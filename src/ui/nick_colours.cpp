@@ -150,8 +150,7 @@ void cnick_field_copy(char* out, const char* text, size_t length, bool cut_at_bl
   if (length > static_cast<size_t>(CNICK_TEXT_MAX)) length = CNICK_TEXT_MAX;
   memcpy(out, text, length);
   out[length] = 0;
-  if (cut_at_blank)
-    if (char* blank = strchr(out, ' ')) *blank = 0;
+  if (cut_at_blank) out[strcspn(out, " ,")] = 0;
 }
 
 void cnick_first_set(cnick_rec* rule) {

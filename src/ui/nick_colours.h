@@ -90,7 +90,8 @@ cnick_rec* cnick_by_mask(const char* mask);
 // Adds a rule at the end of the list.
 void cnick_append(cnick_rec* rule);
 // Copies at most CNICK_TEXT_MAX characters of a field (length of them at most), cut at its
-// first blank when asked.
+// first blank when asked. A mask or a modes text (cut_at_blank) also ends at its first comma:
+// the stored form separates the fields with commas, so the rule kept is the rule read back.
 void cnick_field_copy(char* out, const char* text, size_t length, bool cut_at_blank);
 // Sets the rule's first character from its mask.
 void cnick_first_set(cnick_rec* rule);

@@ -139,6 +139,29 @@ class ColoursTest(varn_e2e.VarnTest):
                     self.assertIn("<%s>" % nick, line)
             self.assertEqual(v.close(), 0)
 
+    def test_a_nick_colour_rule_typed_with_commas_is_the_rule_read_back(self):
+        # The stored form separates its fields with commas: a mask or modes typed with one
+        # end there, so that the rule the program keeps is the one it reads at the next start.
+        v = self.launch(ini=NO_EXIT_QUESTION)
+        rows = [
+            # the command, the rule's mask, colour, modes and levels as shown
+            ("/cnick a,b* 4", "a 4  "),
+            ("/cnick bob 5 @,+", "bob 5 @ "),
+            ("/cnick -m2 carl 6 @ 10,20", "carl 6 @ 10 20"),
+        ]
+        shown = "$cnick(%d) $cnick(%d).colour $cnick(%d).modes $cnick(%d).levels"
+        for position, (command, rule) in enumerate(rows, 1):
+            self.assertEqual(v.cmd(command), 1, command)
+            self.assertEqual(self.value(v, shown % ((position,) * 4)), rule, command)
+        self.assertEqual(v.close(), 0)
+        saved = varn_e2e.read_ini(v.ini)
+        saved = {name: dict(saved[name]) for name in saved.sections()}
+        again = self.launch(ini=saved)
+        self.assertEqual(self.value(again, "$cnick(0)"), str(len(rows)))
+        for position, (command, rule) in enumerate(rows, 1):
+            self.assertEqual(self.value(again, shown % ((position,) * 4)), rule, command)
+        self.assertEqual(again.close(), 0)
+
     def test_a_change_of_the_user_list_recolours_the_nick_list(self):
         # A rule for user level 10 only: each command that gives or takes the level gives
         # or takes the colour of the nick list's row at once.

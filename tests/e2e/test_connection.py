@@ -205,9 +205,18 @@ class ConnectionTest(varn_e2e.VarnTest):
             ini = self.server_entry_ini(server.port)
             ini["options"] = {"n0": "0,0,0,1,10", "n2": "0,0"}   # time-out after 10 seconds
             v = self.launch(ini=ini)
+            # With the time stamped on the Status window's lines, the line that ends the
+            # attempt carries the time as the line that began it.
+            self.assertEqual(v.cmd("/timestamp -s on"), 1)
             self.assertEqual(v.cmd("/server"), 1)
             server.wait_for_connection(20)
             self.wait_status(v, "*** Connection attempt timed out", 25)
+            stamped = [l for l in self.status_lines(v)
+                       if l.endswith("*** Connecting to 127.0.0.1 (%d)" % server.port)
+                       or l.endswith("*** Connection attempt timed out")]
+            self.assertEqual(len(stamped), 2, stamped)
+            for line in stamped:
+                self.assertRegex(line, r"^\[\d\d:\d\d\] \*\*\* Conn", stamped)
             server.wait_for_connection(20)
             self.assertEqual(v.cmd("/disconnect"), 1)
             self.assertEqual(v.close(), 0)
