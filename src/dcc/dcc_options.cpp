@@ -391,6 +391,8 @@ void folders_edit(HWND dialog, int index) {
   else
     page_rules.push_back(text);
   folders_list_fill(dialog);
+  // The rule dialog's OK stores the rules at once, whatever becomes of the Options dialog.
+  dcc_folders_page_save(dialog);
 }
 
 std::vector<std::string> page_masks;

@@ -251,6 +251,29 @@ class DccDialogs(dcc_peers.ScriptedDccTest):
                                  "on" if number == 0 else "off")
             self.assertEqual(0, v.close())
 
+    def test_the_file_server_warning_shows_the_folder_as_it_is(self):
+        # A folder named with "&": the warning names it as it is, the "&" no mnemonic.
+        warning = "Varn FileServer Warning"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server, extra={"warn": {"fserve": "on"}})
+            shared = os.path.join(v.folder, "rock & roll")
+            os.makedirs(shared, exist_ok=True)
+            # Typed, as the warning holds the command until it is answered.
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox("Status")
+            keys.type("/fserve bob 5 \"%s\"" % wine_path(shared))
+            keys.key("Return")
+            self.dialog(v, warning, "wait")
+            r = v.ctl("dialog", warning, "gettext", 100)
+            self.assertIn("\\rock & roll", r.stdout, r.stdout)
+            controls = v.ctl("dialog", warning, "controls").stdout.replace("\r", "").split("\n")
+            shown = {int(line.split()[0]): int(line.split()[2], 16) for line in controls if line}
+            SS_NOPREFIX = 0x80
+            self.assertTrue(shown[100] & SS_NOPREFIX, hex(shown[100]))
+            self.dialog(v, warning, "click", 2)
+            self.dialog(v, warning, "gone")
+            self.assertEqual(0, v.close())
+
     def test_the_send_file_dialog_takes_its_extra_controls_from_the_language_module(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = varn_e2e.Varn(self.id().split(".")[-1], dcc_peers.dcc_ini())

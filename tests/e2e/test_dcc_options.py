@@ -207,6 +207,41 @@ class DccOptionsPages(dcc_peers.ScriptedDccTest):
         self.assertEqual(ini["extensions"]["n1"], "defaultEXTDIR:download\\")
         self.assertEqual(v.close(), 0)
 
+    def test_a_folder_rule_is_kept_at_its_own_ok_though_the_options_are_cancelled(self):
+        ID.setdefault("DCC_FOLDERS_LIST", 589)
+        rule = "Varn DCC Get Folder"
+        v = self.launch(ini={"extensions": {"n0": "defaultEXTDIR:download\\"}})
+        home = dcc_peers.wine_path(v.folder) + "\\"
+        self.open_options(v)
+        self.go(v, "DCC", "Folders", "DCC_FOLDERS_LIST")
+        rows = [
+            # button, the row it works on, masks, folder, the rules stored after its OK
+            (590, None, "*.txt", "texts",
+             ["*.txtEXTDIR:texts\\", "defaultEXTDIR:download\\"]),
+            (591, 0, "*.txt,*.log", "logs",
+             ["*.txt,*.logEXTDIR:logs\\", "defaultEXTDIR:download\\"]),
+        ]
+        for button, row, masks, folder, stored in rows:
+            if row is not None:
+                self.dialog(v, "listclick", ID["DCC_FOLDERS_LIST"], row)
+            self.dialog(v, "click", button)
+            self.dialog(v, "wait", title=rule)
+            self.dialog(v, "settext", 101, masks, title=rule)
+            self.dialog(v, "settext", 102, folder, title=rule)
+            self.dialog(v, "click", 1, title=rule)
+            self.dialog(v, "gone", title=rule)
+            def rules():
+                ini = varn_e2e.read_ini(v.ini)
+                return [ini.get("extensions", "n%d" % i, fallback=None) for i in range(3)]
+            varn_e2e.wait_until(lambda: rules() == stored + [None], 15)
+            self.assertEqual(rules(), stored + [None])
+        # Cancel leaves the Options dialog; the rules stand and choose the folders.
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.eval("$getdir(a.log)"), (1, home + "logs\\"))
+        self.assertEqual(v.eval("$getdir(a.bin)"), (1, home + "download\\"))
+        self.assertEqual(v.close(), 0)
+
     def test_the_ignore_and_file_server_pages_store_what_they_show(self):
         ID.setdefault("DCC_IGNORE_MODE", 595)
         ID.setdefault("DCC_FSERVE_MAX", 546)

@@ -53,6 +53,7 @@ class EditorTest(varn_e2e.VarnTest):
                  "probe.vrn": "alias probe return old\n"}
         texts.update(files or {})
         for name, text in texts.items():
+            os.makedirs(os.path.dirname(os.path.join(v.folder, name)), exist_ok=True)
             with open(os.path.join(v.folder, name), "w", newline="\r\n") as f:
                 f.write(text)
         self.script = os.path.join(v.folder, "probe.vrn")
@@ -326,6 +327,24 @@ class EditorTest(varn_e2e.VarnTest):
     def touch_script(self, text):
         with open(self.script, "w", newline="\r\n") as f:
             f.write(text + "\n")
+
+    def test_the_question_shows_a_path_with_an_ampersand_as_it_is(self):
+        # A folder named with "&": the question names the file as it is, the "&" no mnemonic.
+        v = self.make({"r&b/amp.vrn": "alias amp return old\n"})
+        v.cmd("/load -rs \"%s\"" % windows_path(os.path.join(v.folder, "r&b", "amp.vrn")))
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$amp") == (1, "old"), 30))
+        with open(os.path.join(v.folder, "r&b", "amp.vrn"), "w", newline="\r\n") as f:
+            f.write("alias amp return new\n")
+        self.dialog(v, CHANGED, "wait")
+        self.assertIn("\\r&b\\amp.vrn' has changed", self.dialog(v, CHANGED, "gettext", 101))
+        shown = {int(line.split()[0]): int(line.split()[2], 16)
+                 for line in self.dialog(v, CHANGED, "controls").split("\n") if line}
+        SS_NOPREFIX = 0x80
+        self.assertTrue(shown[101] & SS_NOPREFIX, hex(shown[101]))
+        self.dialog(v, CHANGED, "click", YES)
+        self.dialog(v, CHANGED, "gone")
+        self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$amp") == (1, "new"), 30))
+        self.assertEqual(v.close(), 0)
 
     def test_a_popup_file_changed_on_disk_asks_once_and_its_own_save_not_at_all(self):
         # Every popup kind reads the one popups.ini, which another program then changes.
