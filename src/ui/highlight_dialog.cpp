@@ -88,8 +88,10 @@ void show_item(HWND dialog, dialog_data* data) {
     SetDlgItemTextA(dialog, ID_SOUND, BEEP);
   } else {
     SetDlgItemTextA(dialog, ID_SOUND, name_of(sound));
+    // The file's own folder, also none (a file of the program folder): OK puts the folder
+    // and the name together again.
     std::string folder = folder_of(sound);
-    if (!folder.empty()) str_copy(data->sound_folder, folder.c_str(), sizeof data->sound_folder);
+    str_copy(data->sound_folder, folder.c_str(), sizeof data->sound_folder);
   }
   SetDlgItemTextA(dialog, ID_MESSAGE, fields[5] ? fields[5] : "");
 }

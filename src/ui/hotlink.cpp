@@ -233,8 +233,7 @@ int nick_link(window_rec* rec, int action) {
       list_window_menu_show(window, POPUP_NOTIFY_LIST);
     } else if (action == HOTLINK_RIGHT_CLICK) {
       // The query menu, with the nick as its subject.
-      HMENU menu = popup_menu_build_for(window, POPUP_QUERY);
-      str_copy(popup_menu_nick, nick.c_str(), sizeof popup_menu_nick);
+      HMENU menu = popup_menu_build_query_for(window, nick.c_str());
       if (menu) popup_menu_track(window, menu);
       else sound_beep(0);
     }

@@ -284,11 +284,19 @@ std::string parameters_of(int kind, const window_rec* rec) {
   }
 }
 
-// The nick a query menu runs with: the query's or chat's partner (the nick-list menu takes
-// the list's selection when its item runs).
+// The nick a query menu is being built for when it is not its window's partner (a nick
+// clicked in a window's text); NULL otherwise.
+const char* query_subject;
+
+// The nick a query menu runs with: the query's or chat's partner, or the nick it is built for
+// (the nick-list menu takes the list's selection when its item runs).
 void remember_nick(int kind, const window_rec* rec) {
   popup_menu_nick[0] = 0;
   if (!rec) return;
+  if (kind == POPUP_QUERY && query_subject) {
+    str_copy(popup_menu_nick, query_subject, sizeof popup_menu_nick);
+    return;
+  }
   if (kind == POPUP_QUERY && rec->type == WINDOW_QUERY)
     str_copy(popup_menu_nick, window_partner_nick(rec).c_str(), sizeof popup_menu_nick);
 }
@@ -472,6 +480,13 @@ HMENU popup_menu_build_for(HWND window, int kind) {
     popup_menu_destroy();
     return nullptr;
   }
+  return menu;
+}
+
+HMENU popup_menu_build_query_for(HWND window, const char* nick) {
+  query_subject = nick ? nick : "";
+  HMENU menu = popup_menu_build_for(window, POPUP_QUERY);
+  query_subject = nullptr;
   return menu;
 }
 

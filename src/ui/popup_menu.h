@@ -53,6 +53,9 @@ void popup_menu_show(int kind, int flag);
 bool popup_menu_scripts_name(int kind);
 // Builds the menu of a kind for a window (without showing it); 0 when it has no items.
 HMENU popup_menu_build_for(HWND window, int kind);
+// Builds the query menu for a window with `nick` as its subject: its items are evaluated and
+// run with the nick as $1.
+HMENU popup_menu_build_query_for(HWND window, const char* nick);
 // Shows a built menu at the cursor; beeps when it cannot be shown.
 void popup_menu_track(HWND window, HMENU menu);
 // Destroys every built menu and the lines they were built from.

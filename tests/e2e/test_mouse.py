@@ -156,6 +156,38 @@ class MouseTest(varn_e2e.VarnTest):
             self.assertEqual(v.ctl("dialog", "Varn Address Book", "gone").returncode, 0)
             self.assertEqual(v.close(), 0)
 
+    def test_a_messaged_nick_in_the_text_has_the_query_menu_made_for_it(self):
+        # A right click on a nick messaged before, printed in the Status window, shows the
+        # query menu with that nick as its subject: an item shown only with a nick is there,
+        # and its command takes the nick.
+        with irc_peers.ScriptedServer() as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], INI)
+            self.addCleanup(v.kill)
+            with open(os.path.join(v.folder, "popups.ini"), "w", newline="\r\n") as f:
+                f.write("[qpopup]\nn0=$iif($1,&Probe $1):/echo -s PROBE $1\n")
+            v.start(["-s", "127.0.0.1:%d" % server.port])
+            server.register("VarnTest")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$server") != "", 20):
+                self.fail("the program did not register")
+            self.assertEqual(v.cmd("/msg dora hi"), 1)
+            for _ in range(8):
+                self.assertEqual(v.cmd("/echo -s dora"), 1)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(STATUS)
+            x, y = self.text_rows(keys, STATUS)
+            keys.click(x, y, button=3)
+            keys.key("p")
+
+            def probes():
+                n = int(self.value(v, "$line(Status Window,0)"))
+                return [line for line in (self.value(v, "$line(Status Window,%d)" % i)
+                                          for i in range(1, n + 1)) if line.startswith("PROBE")]
+            if not varn_e2e.wait_until(probes, 10):
+                v.screenshot("query-menu")
+                self.fail("the query menu's item did not run")
+            self.assertEqual(probes(), ["PROBE dora"])
+            self.assertEqual(v.close(), 0)
+
     def test_hotlink_event_reads_the_whole_line_under_the_pointer(self):
         name = self.id().split(".")[-1]
         v = varn_e2e.Varn(name, {"options": {"n7": "0"},

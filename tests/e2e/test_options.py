@@ -163,14 +163,26 @@ class OptionsDialog(varn_e2e.VarnTest):
         # The program holds them too.
         self.assertEqual(v.eval("$me")[1], "Changed")
 
-    def test_general_page_checks_carry_their_access_keys(self):
+    def test_page_captions_carry_their_access_keys(self):
         v = self.start()
         self.open_by_menu(v)
-        self.go(v, "General", None, "OPT_GEN_RCLICK")
-        for name, label in (("OPT_GEN_CTRLK", "Control+K pops &up color index"),
-                            ("OPT_GEN_HOTLINKS_SHIFT", "H&otlinks only when shift key is pressed"),
-                            ("OPT_GEN_RCLICK", "Right-click in listbox s&elects line")):
-            self.assertEqual(self.dialog(v, "gettext", ID[name])[0], label)
+        # Per page: the controls' ids (a name of resource.h or the label's number) and their
+        # captions.
+        pages = [
+            (("General", None, "OPT_GEN_RCLICK"),
+             ((ID["OPT_GEN_CTRLK"], "Control+K pops &up color index"),
+              (ID["OPT_GEN_HOTLINKS_SHIFT"], "H&otlinks only when shift key is pressed"),
+              (ID["OPT_GEN_RCLICK"], "Right-click in listbox s&elects line"))),
+            (("IRC", "Highlight", "OPT_HL_LIST"),
+             ((ID["OPT_HL_ON"], "Enable &highlighting"),)),
+            # The labels of the activity colour lists.
+            (("Display", None, "OPT_DI_EVENT_COLOUR"),
+             ((485, "E&vent:"), (487, "&Message:"), (489, "&Highlight:"))),
+        ]
+        for page, captions in pages:
+            self.go(v, *page)
+            for control, label in captions:
+                self.assertEqual(self.dialog(v, "gettext", control)[0], label, page)
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)

@@ -344,9 +344,11 @@ class BrowseAndLists(Pages):
 
     def test_edit_highlight_shows_a_stored_entry_whole_and_help_takes_the_pages_key(self):
         # Colour 4, flash on, nickname only, 7 flash sounds, a sound file of the program
-        # folder and a flash message. No help file is there.
+        # folder's sounds and a flash message; a second entry with a sound file of the program
+        # folder itself. No help file is there.
         stored = "4,1,2,7,sounds\\ding.wav,new mail,bob,b*b"
-        v = self.start(ini={"highlight": {"n0": stored}})
+        beside = "0,0,0,0,dong.wav,,carol"
+        v = self.start(ini={"highlight": {"n0": stored, "n1": beside}})
         self.open_options(v)
         self.go(v, "IRC", "Highlight", "OPT_HL_LIST")
         self.dialog(v, "listclick", ID["OPT_HL_LIST"], 0)
@@ -372,8 +374,18 @@ class BrowseAndLists(Pages):
         # OK without a change gives the entry back as it was stored.
         self.press(v, 1, title=edit)
         self.dialog(v, "gone", title=edit)
+        # So does the second: its sound stays beside the program, not in the sound folder.
+        self.dialog(v, "listclick", ID["OPT_HL_LIST"], 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.dialog(v, "listtext", ID["OPT_HL_LIST"])[0] == "carol", 15))
+        self.press(v, ID["OPT_HL_EDIT"])
+        self.dialog(v, "wait", title=edit)
+        self.assertEqual(self.text(v, 103, edit), "dong.wav")
+        self.press(v, 1, title=edit)
+        self.dialog(v, "gone", title=edit)
         self.ok(v)
-        self.assertEqual(varn_e2e.read_ini(v.ini)["highlight"]["n0"], stored)
+        highlight = varn_e2e.read_ini(v.ini)["highlight"]
+        self.assertEqual([highlight["n0"], highlight["n1"]], [stored, beside])
         self.assertEqual(v.close(), 0)
 
     def test_dialogs_of_the_pages_take_the_language_module_templates(self):
