@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "chrome_ids.h"
 #include "core/app.h"
@@ -117,9 +118,12 @@ void draw_icon_into(HDC dc, HICON icon) {
   DrawIconEx(dc, 0, 0, icon, ICON_SIZE, ICON_SIZE, 0, nullptr, DI_NORMAL);
 }
 
+// The windows of the menu's items, by item, as the menu was made: windows opened, closed or
+// sorted while it is up leave each item on the window it names.
+std::vector<HWND> menu_windows;
+
 void window_items_add(HMENU menu) {
-  int index = 0;
-  for (window_rec* rec = window_list; rec; rec = rec->next, index++) {
+  for (window_rec* rec = window_list; rec; rec = rec->next) {
     if (!rec->hwnd || (rec->type != WINDOW_CHANNEL && rec->type != WINDOW_QUERY)) continue;
     if (rec->type == WINDOW_QUERY && rec->subtype == QUERY_FSERV) continue;
     char label[WINDOW_NAME_SIZE + 2];
@@ -130,15 +134,15 @@ void window_items_add(HMENU menu) {
       label[j++] = *p;
     }
     label[j] = 0;
-    AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(MENU_WINDOW_FIRST + index), label);
+    int item = MENU_WINDOW_FIRST + static_cast<int>(menu_windows.size());
+    AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(item), label);
+    menu_windows.push_back(rec->hwnd);
   }
 }
 
 HWND window_of_item(int id) {
-  int index = 0;
-  for (window_rec* rec = window_list; rec; rec = rec->next, index++)
-    if (MENU_WINDOW_FIRST + index == id) return rec->hwnd;
-  return nullptr;
+  size_t index = static_cast<size_t>(id - MENU_WINDOW_FIRST);
+  return id >= MENU_WINDOW_FIRST && index < menu_windows.size() ? menu_windows[index] : nullptr;
 }
 
 // A frame shown again by other means than the icon (/showvarn) is no longer in the tray.
@@ -319,6 +323,7 @@ HMENU tray_menu_make() {
   AppendMenuA(menu, MF_STRING, MENU_URLS, string_table_get(STRING_URLS, text));
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   // The window list is left out while the program is locked, when the lock says so.
+  menu_windows.clear();
   if (!lock_tray_list_hidden()) {
     int before = GetMenuItemCount(menu);
     window_items_add(menu);

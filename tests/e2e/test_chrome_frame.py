@@ -429,6 +429,36 @@ class FrameTest(varn_e2e.VarnTest):
         self.assertEqual(sorted(chosen), ["alice", "bob"])
         self.assertEqual(v.close(), 0)
 
+    def test_i_a_window_opened_while_the_tray_menu_is_up_leaves_its_items_as_shown(self):
+        # With sorted buttons a query that opens while the icon's menu is up takes a place
+        # among the others; the item chosen still brings up the window it names.
+        n5 = [1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 24, 120, 2, 5, 4,
+              0, 0, 0, 0]
+        ini = {"options": {"n0": "0", "n2": "0,0", "n7": "0", "n5": ",".join(map(str, n5))}}
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.launch(ini=ini, args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection()
+            server.register("VarnTest")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$server")[1] != "", 30))
+            self.assertEqual(v.cmd("/tray on"), 1)
+            self.assertTrue(varn_e2e.wait_until(self.tray_icon_rect, 15), "no tray icon")
+            left, top, _, _ = self.tray_icon_rect()
+            for nick in ("bob", "zed"):
+                self.assertEqual(v.cmd("/query " + nick), 1)
+            before = set(chrome_screen.input_keys.xdotool(
+                "search", "--onlyvisible", "--name", "").split())
+            chrome_screen.click(left + 8, top + 8, button=3)
+            self.assertTrue(varn_e2e.wait_until(lambda: set(chrome_screen.input_keys.xdotool(
+                "search", "--onlyvisible", "--name", "").split()) - before, 10), "no menu")
+            server.send_line(":carl!c@127.0.0.1 PRIVMSG VarnTest :hello")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(carl)")[1] == "carl",
+                                                15), "no query with carl")
+            # The last window item of the menu: zed, as the menu was made.
+            chrome_screen.input_keys.xdotool("key", "Up", "Up", "Return")
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$active")[1] == "zed", 15),
+                            v.eval("$active")[1])
+            self.assertEqual(v.close(), 0)
+
     def test_j_select_from_the_system_menu_sets_the_picture_and_a_bad_file_beeps(self):
         # Background, Select... of the Status window's system menu: the picture dialog; the
         # chosen bitmap is shown and kept under "status"; a file that cannot be loaded beeps
