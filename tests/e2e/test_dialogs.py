@@ -208,11 +208,7 @@ class LockTest(dcc_peers.ScriptedDccTest):
         # No password; channels limited to #allowed.
         varn_e2e.ensure_display()
         varn_e2e.warm_desktop()
-        key = "HKCU\\Software\\Varn"
-        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
-        for name, value in (("LockOptions", "0,2"), ("Channels", "#allowed")):
-            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
-            self.assertEqual(r.returncode, 0, r.stderr)
+        varn_e2e.lock_in_registry(self, (("LockOptions", "0,2"), ("Channels", "#allowed")))
         with irc_peers.ScriptedServer(pong=True) as server:
             v = varn_e2e.Varn(self.id().split(".")[-1], dcc_peers.dcc_ini())
             self.addCleanup(v.kill)

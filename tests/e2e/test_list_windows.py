@@ -63,6 +63,20 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(r.returncode, 0, r.stderr)
         return r.stdout.replace("\r", "").split("\n")[1:-1]
 
+    def listed(self, server, v, rows):
+        """Connects, lists the channels of the rows ("#chan users :topic") and waits for the
+        Channels List to show them; the list window's title."""
+        nick = self.connected(server, v)
+        self.assertEqual(v.cmd("/list"), 1)
+        server.wait_for_line("LIST", 20)
+        server.send(burst([":irc.foo 321 %s Channel :Users Name" % nick]
+                          + [":irc.foo 322 %s %s" % (nick, row) for row in rows]
+                          + [":irc.foo 323 %s :End of /LIST" % nick]))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: len(self.lines_of(v, "Channels List")) == len(rows) + 1, 20),
+            self.lines_of(v, "Channels List"))
+        return [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+
     def connected(self, server, v, nick=None):
         """Connects the program to the scripted server and waits until the welcome was read;
         the nick it was welcomed with."""
@@ -412,25 +426,11 @@ class ListWindowsTest(varn_e2e.VarnTest):
         # The lock limits joins to #allowed, without a password.
         varn_e2e.ensure_display()
         varn_e2e.warm_desktop()
-        key = "HKCU\\Software\\Varn"
-        self.addCleanup(varn_e2e.wine_reg, "delete", key, "/f")
-        for name, value in (("LockOptions", "0,2"), ("Channels", "#allowed")):
-            r = varn_e2e.wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
-            self.assertEqual(r.returncode, 0, r.stderr)
+        varn_e2e.lock_in_registry(self, (("LockOptions", "0,2"), ("Channels", "#allowed")))
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=ini_with())
-            nick = self.connected(server, v)
-            self.assertEqual(v.cmd("/list"), 1)
-            server.wait_for_line("LIST", 20)
-            server.send(burst([
-                ":irc.foo 321 %s Channel :Users Name" % nick,
-                ":irc.foo 322 %s #two 5 :see http://a.test/x and www.b.test/y" % nick,
-                ":irc.foo 322 %s #locked 3 :nothing to see" % nick,
-                ":irc.foo 323 %s :End of /LIST" % nick]))
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: len(self.lines_of(v, "Channels List")) == 3, 20),
-                self.lines_of(v, "Channels List"))
-            title = [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+            title = self.listed(server, v, ["#two 5 :see http://a.test/x and www.b.test/y",
+                                            "#locked 3 :nothing to see"])
             keys = input_keys.InputKeys(v)
             bells = x_bell.BellCounter()
             self.addCleanup(bells.close)
@@ -467,17 +467,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
     def test_channels_list_save_to_file_proposes_newlist_in_the_program_folder(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=ini_with())
-            nick = self.connected(server, v)
-            self.assertEqual(v.cmd("/list"), 1)
-            server.wait_for_line("LIST", 20)
-            server.send(burst([
-                ":irc.foo 321 %s Channel :Users Name" % nick,
-                ":irc.foo 322 %s #kept 7 :its topic" % nick,
-                ":irc.foo 323 %s :End of /LIST" % nick]))
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: len(self.lines_of(v, "Channels List")) == 2, 20),
-                self.lines_of(v, "Channels List"))
-            title = [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
+            title = self.listed(server, v, ["#kept 7 :its topic"])
             keys = input_keys.InputKeys(v)
             r = v.ctl("childrow", title, 1061, 0)
             self.assertEqual(r.returncode, 0, r.stderr)

@@ -76,6 +76,16 @@ def wine_env():
     return env
 
 
+def lock_in_registry(test, values):
+    """Writes the lock's values (name to value, e.g. LockOptions and Channels) under the
+    program's registry key of the test prefix, removed again when the test ends."""
+    key = "HKCU\\Software\\Varn"
+    test.addCleanup(wine_reg, "delete", key, "/f")
+    for name, value in values:
+        r = wine_reg("add", key + "\\" + name, "/ve", "/d", value, "/f")
+        test.assertEqual(r.returncode, 0, r.stderr)
+
+
 def wine_reg(*args):
     """Runs Wine's reg with the arguments; the finished process. Under load Wine now and then
     fails to start a process at all: it ends with an error having printed nothing or only
