@@ -77,6 +77,17 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.lines_of(v, "Channels List"))
         return [c["title"] for c in v.info()[1] if "Channels" in c["title"]][0]
 
+    def linked(self, server, v):
+        """Connects and lists two linked servers, hub and leaf; waits for the Links List."""
+        nick = self.connected(server, v)
+        v.cmd("/links")
+        server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
+        server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
+                           ":irc.test 364 %s leaf hub :1 edge" % nick,
+                           ":irc.test 365 %s * :End of /LINKS list" % nick]))
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: self.line_count(v, "Links List") == 2, 20))
+
     def connected(self, server, v, nick=None):
         """Connects the program to the scripted server and waits until the welcome was read;
         the nick it was welcomed with."""
@@ -155,14 +166,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
     def test_links_window_menu_switches_to_text_and_back_and_the_desktop_keeps_it(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
-            nick = self.connected(server, v)
-            v.cmd("/links")
-            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
-            server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
-                               ":irc.test 364 %s leaf hub :1 edge" % nick,
-                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: self.line_count(v, "Links List") == 2, 20))
+            self.linked(server, v)
             keys = input_keys.InputKeys(v)
 
             def shown_as_list():
@@ -198,14 +202,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
     def test_links_copy_to_clipboard_takes_the_chosen_line(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=NO_EXIT_QUESTION)
-            nick = self.connected(server, v)
-            v.cmd("/links")
-            server.wait_for_line(lambda l: l.upper().startswith("LINKS"), 20)
-            server.send(burst([":irc.test 364 %s hub hub :0 centre" % nick,
-                               ":irc.test 364 %s leaf hub :1 edge" % nick,
-                               ":irc.test 365 %s * :End of /LINKS list" % nick]))
-            self.assertTrue(varn_e2e.wait_until(
-                lambda: self.line_count(v, "Links List") == 2, 20))
+            self.linked(server, v)
             r = v.ctl("childrows", "Links List", 1061)
             self.assertEqual(r.returncode, 0, r.stderr)
             rows = r.stdout.replace("\r", "").split("\n")[:-1]
