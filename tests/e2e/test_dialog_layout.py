@@ -229,6 +229,9 @@ class LayoutChecks:
                     i, text[0] if text else "", need_w, need_h, have_w, have_h))
         return faults
 
+    def status_count(self, v):
+        return int(v.eval("$line(Status Window,0)")[1] or 0)
+
     def check(self, v, dialogs, port, server=None):
         """Opens each dialog of the table in turn, checks it (each of its pages) and closes
         it; the faults found, by the dialog's name."""
@@ -237,17 +240,27 @@ class LayoutChecks:
         faults = {}
         for name, (steps, title, closers, *pages) in dialogs.items():
             with self.subTest(name):
+                typed_after = None   # Status's line count before a typed line not yet seen
                 for step in steps:
                     if isinstance(step, int):
                         varn_e2e.open_from_menu(v, step)
                     elif isinstance(step, str):
+                        typed_after = self.status_count(v)
                         keys.focus_editbox("Status")
                         keys.type(step.format(port=port))
                         keys.key("Return")
                     elif step[1] == "send":
+                        # The typed line (a /sreq or /creq, which says so in Status) is taken
+                        # first: an offer that came before its keys would open a dialog that
+                        # the rest of the keys go to.
+                        if typed_after is not None:
+                            self.assertTrue(varn_e2e.wait_until(
+                                lambda: self.status_count(v) > typed_after, 30), steps)
+                            typed_after = None
                         server.send_line(step[2].format(port=port))
                     elif step[1] == "expect":
                         server.wait_for_line(step[2], 30)
+                        typed_after = None   # the program has taken what was typed
                     elif step[0] == "file":
                         os.makedirs(os.path.dirname(os.path.join(v.folder, step[1])),
                                     exist_ok=True)
