@@ -312,10 +312,12 @@ std::string clipboard_text_open() {
   return text;
 }
 
+// Another program (under Wine, the desktop's own clipboard keeper, which mirrors every
+// change) may hold the clipboard for a while: it is asked again for up to about a second.
 bool clipboard_open() {
-  for (int attempt = 0; attempt < 5; attempt++) {
+  for (int attempt = 0; attempt < 50; attempt++) {
     if (OpenClipboard(main_window)) return true;
-    Sleep(10);
+    Sleep(20);
   }
   return false;
 }
