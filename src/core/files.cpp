@@ -312,17 +312,41 @@ std::string clipboard_text_open() {
   return text;
 }
 
+// How deep the program is in clipboard sessions of its own. Emptying the clipboard sends
+// the last owner a message and waits for it; meanwhile a message sent to this thread (a
+// script line from another program reading $cb, say) can open and close the clipboard
+// again. Only the outermost session closes it, so the copy under way keeps it open.
+int clipboard_depth = 0;
+
+}  // namespace
+
 // Another program (under Wine, the desktop's own clipboard keeper, which mirrors every
 // change) may hold the clipboard for a while: it is asked again for up to about a second.
 bool clipboard_open() {
+  if (clipboard_depth > 0) {
+    clipboard_depth++;
+    return true;
+  }
   for (int attempt = 0; attempt < 50; attempt++) {
-    if (OpenClipboard(main_window)) return true;
+    if (OpenClipboard(main_window)) {
+      clipboard_depth = 1;
+      return true;
+    }
     Sleep(20);
   }
   return false;
 }
 
-}  // namespace
+void clipboard_close() {
+  if (clipboard_depth > 0 && --clipboard_depth == 0) CloseClipboard();
+}
+
+std::string clipboard_text() {
+  if (!clipboard_open()) return std::string();
+  std::string text = clipboard_text_open();
+  clipboard_close();
+  return text;
+}
 
 void clipboard_set_text(const char* text, int append) {
   if (!text) return;
@@ -342,14 +366,12 @@ void clipboard_set_text(const char* text, int append) {
       GlobalFree(memory);
     }
   }
-  CloseClipboard();
+  clipboard_close();
 }
 
 const char* play_queue_file_from_clipboard() {
   static char name[MAX_PATH];
-  if (!clipboard_open()) return nullptr;
-  std::string text = clipboard_text_open();
-  CloseClipboard();
+  std::string text = clipboard_text();
   if (text.empty()) return nullptr;
 
   std::vector<std::string> lines;

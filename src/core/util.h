@@ -3,6 +3,7 @@
 // next call of the same routine; callers copy what they keep.
 #pragma once
 #include <initializer_list>
+#include <string>
 #include <windows.h>
 #include <cstddef>
 #include <ctime>
@@ -193,6 +194,12 @@ void file_open_external(const char* file);
 // "write.exe \"file\"" for files over 59000 bytes.
 void file_editor_command(char* out, size_t size, const char* file);
 void clipboard_set_text(const char* text, int append);
+// The clipboard's text, or "" when it holds none or stays held by another program.
+std::string clipboard_text();
+// A clipboard session of the program's own: open (1) or not (0); sessions nest, and the
+// clipboard is closed when the outermost one ends.
+bool clipboard_open();
+void clipboard_close();
 void help_show(const char* key);
 const char* os_version_name();
 // The name for a platform id and version (VER_PLATFORM_WIN32s, _WINDOWS or _NT).

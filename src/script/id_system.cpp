@@ -232,20 +232,6 @@ int id_varnini(ID_HANDLER_ARGS) {
 
 namespace {
 
-// The clipboard's text (empty when it holds none or cannot be opened).
-std::string clipboard_text() {
-  std::string text;
-  if (!OpenClipboard(main_window)) return text;
-  HANDLE data = GetClipboardData(CF_TEXT);
-  const char* locked = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-  if (locked) {
-    text.assign(locked, strnlen(locked, GlobalSize(data)));
-    GlobalUnlock(data);
-  }
-  CloseClipboard();
-  return text;
-}
-
 // The lines of a text: cut at line feeds, carriage returns dropped at their ends; a line
 // feed at the end starts no further line.
 std::vector<std::string> text_lines(const std::string& text) {

@@ -329,7 +329,7 @@ TEST_F(UtilListBox, Select) {
 
 namespace {
 
-std::string clipboard_text() {
+std::string clipboard_read_directly() {
   std::string text;
   if (!OpenClipboard(nullptr)) return "<closed>";
   HANDLE data = GetClipboardData(CF_TEXT);
@@ -346,11 +346,22 @@ std::string clipboard_text() {
 
 TEST_F(UtilFiles, ClipboardAndPlayQueue) {
   clipboard_set_text("first", 0);
-  EXPECT_EQ(clipboard_text(), "first");
+  EXPECT_EQ(clipboard_read_directly(), "first");
   clipboard_set_text(" second", 1);
-  EXPECT_EQ(clipboard_text(), "first second");
+  EXPECT_EQ(clipboard_read_directly(), "first second");
   clipboard_set_text("third", 0);
+  EXPECT_EQ(clipboard_read_directly(), "third");
   EXPECT_EQ(clipboard_text(), "third");
+
+  // A reading inside a session of the program's own (a script line taken while a copy
+  // waits on the clipboard's last owner) leaves the clipboard open for the copy.
+  ASSERT_TRUE(clipboard_open());
+  EXPECT_EQ(clipboard_text(), "third");
+  EXPECT_TRUE(EmptyClipboard());
+  clipboard_close();
+  EXPECT_FALSE(EmptyClipboard());  // the outermost session closed it
+  EXPECT_EQ(clipboard_read_directly(), "");
+  clipboard_set_text("third", 0);
 
   std::string long_line(2000, 'q');
   clipboard_set_text(("a\r\nb\r\n\r\nc\nd\r\n" + long_line).c_str(), 0);

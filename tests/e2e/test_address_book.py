@@ -314,10 +314,10 @@ class AddressBookTest(varn_e2e.VarnTest):
             # with bob, not carol with bob's name and address.
             self.dialog(v, "settext", 143, "carol")
             self.dialog(v, "click", 155)
-            # Read now and then only: each reading opens the clipboard, and under Wine a
-            # reading close behind the copy can keep the copied text from showing.
-            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 30,
-                                                interval=2), v.eval("$cb(0)"))
+            # Read at once: a reading taken while the copy waits on the clipboard's last
+            # owner must not close the clipboard under the copy.
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 30),
+                            v.eval("$cb(0)"))
             self.assertEqual([v.eval("$cb(%d)" % i)[1] for i in (1, 2, 3)],
                              ["Nick: bob", "Name: Bob Builder", "Address: bu@bob.host"])
             self.dialog(v, "click", 147)
