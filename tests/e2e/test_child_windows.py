@@ -407,9 +407,12 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         left, top, _, _ = keys.child_rect("@roll")
         keys.click(left + 9, top + 9)
         keys.key("p", "m")
-        varn_e2e.wait_until(lambda: self.stored_placement(v, "@roll") != ini["windows"]["@roll"],
-                            20)
-        stored = self.stored_placement(v, "@roll")
+        # The settings file is rewritten whole: a reading while it is written finds no key.
+        def remembered():
+            value = self.stored_placement(v, "@roll")
+            return value if value not in (None, ini["windows"]["@roll"]) else None
+        stored = varn_e2e.wait_until(remembered, 20)
+        self.assertTrue(stored, self.stored_placement(v, "@roll"))
         self.assertEqual(stored.split(",")[:4], ["20", "300", "20", "200"], stored)
         self.assertEqual(v.close(), 0)
 
