@@ -151,6 +151,19 @@ line_list* line_list_insert(line_list* head, const char* text, int mode, intptr_
   return link_before(head, at, node);
 }
 
+line_list* line_list_append_pieces(line_list* head, const char* text) {
+  const size_t piece = LINE_TEXT_MAX - 1;
+  size_t length = strlen(text);
+  char part[LINE_TEXT_MAX];
+  for (size_t at = 0; at < length; at += piece) {
+    size_t size = length - at < piece ? length - at : piece;
+    memcpy(part, text + at, size);
+    part[size] = 0;
+    head = line_list_insert(head, part, LINE_APPEND, 0);
+  }
+  return head;
+}
+
 line_list* line_list_prepend(line_list* head, const char* text, int drop_same, intptr_t tag) {
   line_list* node = node_make(text, tag);
   if (!node) return nullptr;

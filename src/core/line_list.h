@@ -48,6 +48,9 @@ extern int log_list_sort_option;
 
 line_list* line_list_insert(line_list* head, const char* text, int mode, intptr_t tag);
 line_list* line_list_prepend(line_list* head, const char* text, int drop_same, intptr_t tag);
+// Appends a text of any length in order, as pieces of at most LINE_TEXT_MAX - 1 characters
+// (an empty text appends nothing); the new head.
+line_list* line_list_append_pieces(line_list* head, const char* text);
 line_list* line_list_drop_first(line_list* head);
 line_list* line_list_drop_last(line_list* head);
 line_list* line_list_remove(line_list* head, line_list* node);

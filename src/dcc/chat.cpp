@@ -854,21 +854,6 @@ void dcc_chat_on_socket_closed(dcc_chat_rec* rec, LPARAM lParam) {
 
 // ---------------------------------------------------------------- sending
 
-namespace {
-
-// Queues a text to send. A queued text holds at most LINE_TEXT_MAX characters: a longer one
-// goes in pieces, sent one after the other.
-void queue_text(dcc_chat_rec* rec, const char* text) {
-  const size_t piece = LINE_TEXT_MAX - 1;
-  size_t length = strlen(text);
-  for (size_t at = 0; at < length; at += piece) {
-    std::string part(text + at, length - at < piece ? length - at : piece);
-    rec->out_queue = line_list_insert(rec->out_queue, part.c_str(), LINE_APPEND, 0);
-  }
-}
-
-}  // namespace
-
 int dcc_chat_flush(dcc_chat_rec* rec) {
   while (dcc_chat_is_valid(rec) && rec->out_queue) {
     if (rec->socket == DCC_NO_SOCKET) return 0;
@@ -907,7 +892,7 @@ int fserve_send_line(dcc_chat_rec* rec, const char* text) {
     return 0;
   }
   if (out < length) {
-    queue_text(rec, text + out);
+    rec->out_queue = line_list_append_pieces(rec->out_queue, text + out);
     dcc_chat_flush(rec);
   }
   if (!dcc_chat_is_valid(rec)) return 0;
@@ -937,7 +922,7 @@ int dcc_chat_send_line(dcc_chat_rec* rec, const char* text) {
   }
   if (out < length) {
     // Behind what waits already; a send that took only part of it is followed up at once.
-    queue_text(rec, line + out);
+    rec->out_queue = line_list_append_pieces(rec->out_queue, line + out);
     dcc_chat_flush(rec);
   }
   if (dcc_chat_is_valid(rec)) rec->last_activity = time_now();

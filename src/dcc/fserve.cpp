@@ -186,15 +186,6 @@ struct entry {
   bool folder;
 };
 
-// Queues a text of the listing. A queued text holds at most LINE_TEXT_MAX characters: a
-// longer one (a wide row of long names) goes in pieces, which reach the peer as one line.
-void list_queue_text(dcc_chat_rec* rec, const std::string& text) {
-  const size_t piece = LINE_TEXT_MAX - 1;
-  for (size_t at = 0; at < text.size(); at += piece)
-    rec->list_queue =
-        line_list_insert(rec->list_queue, text.substr(at, piece).c_str(), LINE_APPEND, 0);
-}
-
 }  // namespace
 
 void fserve_relative(const dcc_chat_rec* rec, char* out, size_t size) {
@@ -245,7 +236,7 @@ int fserve_list_dir(dcc_chat_rec* rec, const char* mask_text) {
       row += cell;
       if (++in_row >= rec->columns) {
         row += "\n";
-        list_queue_text(rec, row);
+        rec->list_queue = line_list_append_pieces(rec->list_queue, row.c_str());
         row.clear();
         in_row = 0;
       }
@@ -267,7 +258,7 @@ int fserve_list_dir(dcc_chat_rec* rec, const char* mask_text) {
   }
   if (!row.empty()) {
     row += "\n";
-    list_queue_text(rec, row);
+    rec->list_queue = line_list_append_pieces(rec->list_queue, row.c_str());
   }
   rec->list_queue = line_list_insert(rec->list_queue, "End of list.\n", LINE_APPEND, 0);
   return 1;

@@ -136,6 +136,27 @@ TEST_F(LineListTest, LongTextIsCutTo949) {
   for (line_list* n = list; n; n = n->next) EXPECT_EQ(strlen(n->text), 949u);
 }
 
+TEST_F(LineListTest, AppendedPiecesHoldTheWholeTextInOrder) {
+  // Length of the text, number of pieces it takes.
+  const struct { size_t length; int pieces; } cases[] = {
+      {0, 0}, {1, 1}, {948, 1}, {949, 2}, {1896, 2}, {1897, 3}, {5000, 6}};
+  for (const auto& c : cases) {
+    std::string text;
+    for (size_t i = 0; i < c.length; i++) text += static_cast<char>('a' + i % 26);
+    line_list* pieces = line_list_insert(nullptr, "before", LINE_APPEND, 0);
+    pieces = line_list_append_pieces(pieces, text.c_str());
+    EXPECT_TRUE(well_formed(pieces));
+    EXPECT_EQ(line_list_count(pieces), c.pieces + 1) << c.length;
+    std::string joined;
+    for (const line_list* n = pieces->next; n; n = n->next) {
+      EXPECT_LE(strlen(n->text), static_cast<size_t>(LINE_TEXT_MAX - 1));
+      joined += n->text;
+    }
+    EXPECT_EQ(joined, text) << c.length;
+    line_list_free(pieces);
+  }
+}
+
 TEST_F(LineListTest, NullTextIsStoredEmpty) {
   list = line_list_insert(nullptr, nullptr, LINE_APPEND, 0);
   list = line_list_insert(list, nullptr, LINE_ORDERED_FOLD, 0);
