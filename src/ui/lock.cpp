@@ -259,8 +259,12 @@ int lock_channel_refused(const char* channel) {
 int lock_check_join(const char* line) {
   if (!(lock_flags & LOCK_LIMIT_CHANNELS) || !line) return 1;
   while (*line == ' ') line++;
-  // A line may name its sender before the command (":nick JOIN #c"); the server reads the
-  // command after it all the same.
+  // A line may begin with message tags ("@a=b JOIN #c") and name its sender before the
+  // command (":nick JOIN #c"); the server reads the command after them all the same.
+  if (*line == '@') {
+    line += strcspn(line, " ");
+    while (*line == ' ') line++;
+  }
   if (*line == ':') {
     line += strcspn(line, " ");
     while (*line == ' ') line++;

@@ -217,9 +217,12 @@ class LockTest(dcc_peers.ScriptedDccTest):
             server.register("VarnTest")
             self.wait_shown(v, STATUS, "End of MOTD")
             mark = server.mark()
-            # A JOIN behind the sender's prefix is a JOIN all the same.
+            # A JOIN behind the sender's prefix or message tags (which a server reads before
+            # the command without any capability asked for) is a JOIN all the same.
             for number, line in enumerate(("JOIN #allowed,#elsewhere",
-                                           ":VarnTest JOIN #elsewhere"), 1):
+                                           ":VarnTest JOIN #elsewhere",
+                                           "@tag=1 JOIN #elsewhere",
+                                           "  @a;b=c :VarnTest join #allowed,#elsewhere"), 1):
                 self.cmd(v, "/raw " + line)
                 self.assertTrue(varn_e2e.wait_until(
                     lambda: len([t for t in self.lines(v, STATUS)

@@ -146,6 +146,10 @@ TEST_F(LockTest, JoinsLimitedToTheAllowedChannels) {
       {":me JOIN #c", 0},
       {"  :me  join #a", 1},
       {":me PRIVMSG #c :JOIN #c", 1},
+      {"@t=1 JOIN #c", 0},
+      {" @a;+b=c :me  JOIN #a,#c", 0},
+      {"@t=1 :me JOIN #b", 1},
+      {"@t=1 PRIVMSG #c :JOIN #c", 1},
   };
   lock_flags = 0;
   for (const row& r : rows) EXPECT_EQ(lock_check_join(r.line), 1) << "unlimited: " << r.line;
