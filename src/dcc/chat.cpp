@@ -29,6 +29,7 @@
 #include "ui/colours.h"
 #include "ui/event_sounds.h"
 #include "ui/lock.h"
+#include "ui/switchbar.h"
 #include "ui/window.h"
 
 dcc_chat_rec* dcc_chat_list;
@@ -86,6 +87,20 @@ int open_window(dcc_chat_rec* rec, int minimised) {
   if (!rec->window) return 0;
   if (minimised) ShowWindow(rec->window, SW_SHOWMINNOACTIVE);
   return 1;
+}
+
+// The window of a chat whose nick changed (a DCC Server answers with the peer's nick) is
+// named after the new nick, so that scripts and commands find it as "=nick". A name that
+// another window holds already is left as it is.
+void rename_window(dcc_chat_rec* rec) {
+  window_rec* window = rec->window ? window_find_by_hwnd(rec->window) : nullptr;
+  if (!window) return;
+  char name[TEXT_MAX];
+  window_name_of(rec, name, sizeof name);
+  window_rec* taken = window_find_by_name(name);
+  if (taken && taken != window) return;
+  window_name_set(window, name);
+  switchbar_window_renamed();
 }
 
 void set_title(dcc_chat_rec* rec, int with_address) {
@@ -255,6 +270,7 @@ int on_line(dcc_chat_rec* rec, const char* received) {
         return 0;
       }
       str_copy(rec->nick, nick, sizeof rec->nick);
+      rename_window(rec);
       rec->server_request = 0;
       established(rec);
       return dcc_chat_is_valid(rec);

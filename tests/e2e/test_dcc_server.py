@@ -353,6 +353,31 @@ class DccServerTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(self.shown(v, "=127.0.0.1", "Invalid nick in reply!"))
             self.assertEqual(0, v.close())
 
+    def test_a_session_window_takes_the_nick_of_the_peer_servers_answer(self):
+        # A chat or file-server session asked of a peer's DCC Server opens its window under
+        # the address; once the peer answers, scripts find the window by the peer's nick.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            home = os.path.join(v.folder, "served")
+            os.makedirs(home)
+            rows = [
+                # the command, the peer's answer and first line, the window as scripts name it
+                ("/dcc chat 127.0.0.1:%d", b"101 remote\nhello there\n", "=remote",
+                 "<remote> hello there"),
+                ("/fserve 127.0.0.1:%d 1 " + wine_path(home), b"111 server\n[\\]\n",
+                 "Serve server", "<server> [\\]"),
+            ]
+            for command, reply, name, shown in rows:
+                peer = dcc_peers.DccServerPeer(reply, until=b"over\n")
+                self.cmd(v, command % peer.port)
+                self.wait_shown(v, name, shown)
+                self.assertEqual((1, name), v.eval("$window(%s)" % name))
+                nick = name.split()[-1].lstrip("=")
+                self.cmd(v, "/msg =%s over" % nick)
+                self.peer_done(v, peer, name)
+                self.assertEqual(b"over\n", bytes(peer.received))
+            self.assertEqual(0, v.close())
+
     def test_a_chat_request_whose_peer_went_is_withdrawn(self):
         # The question about a chat that reached the DCC Server closes when the peer closes
         # the connection before it is answered, and the Status window says why.
