@@ -397,8 +397,11 @@ int main_window_create(int show_state) {
   if (!status_window) return 0;
   status_title_set(1);
   if (switchbar_is_shown()) switchbar_layout();
-  if (frame_on_top)
+  if (frame_on_top) {
     SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The system menu's "On Top" was made before the frame went on top: its mark follows.
+    CheckMenuItem(GetSystemMenu(main_window, FALSE), SYSCMD_ON_TOP, MF_BYCOMMAND | MF_CHECKED);
+  }
   return 1;
 }
 

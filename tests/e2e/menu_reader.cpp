@@ -17,7 +17,10 @@
 //   checked yes|no             whether the item itself carries a check mark
 //   text TEXT                  the item's own text
 //
-// Nothing is written when the window has no menu bar or the bar has no such item. The hook
+//   system POS                 instead of "bar" and "menu": the item sits at position POS of
+//                              the window's system menu (looked at when the bar lacks it)
+//
+// Nothing is written when neither the menu bar nor the system menu has such an item. The hook
 // only reads: the menu is used by real clicks.
 #include <windows.h>
 
@@ -120,6 +123,24 @@ void answer(HWND window, UINT id, DWORD asker) {
       append(out, "text ");
       append(out, text);
       append(out, "\n");
+    } else if (HMENU system = GetSystemMenu(window, FALSE)) {
+      // Not in the menu bar: an item of the window's system menu, read the same way.
+      int count = GetMenuItemCount(system);
+      for (int pos = 0; pos < count; pos++) {
+        if (GetSubMenu(system, pos) || GetMenuItemID(system, pos) != id) continue;
+        char line[64];
+        wsprintfA(line, "system %d\n", pos);
+        append(out, line);
+        UINT own = GetMenuState(system, pos, MF_BYPOSITION);
+        append(out, own & (MF_GRAYED | MF_DISABLED) ? "state grayed\n" : "state enabled\n");
+        append(out, own & MF_CHECKED ? "checked yes\n" : "checked no\n");
+        char text[300] = "";
+        GetMenuStringA(system, pos, text, sizeof text, MF_BYPOSITION);
+        append(out, "text ");
+        append(out, text);
+        append(out, "\n");
+        break;
+      }
     }
     UnmapViewOfFile(out);
   }

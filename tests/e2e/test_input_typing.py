@@ -174,6 +174,26 @@ class TypingTest(varn_e2e.VarnTest):
                           % (on_top(), expected))
         self.assertEqual(v.close(), 0)
 
+    def test_a_frame_stored_on_top_shows_on_top_checked(self):
+        # The frame starts on top as stored; its system menu's "On Top" carries the mark, so
+        # that choosing it (taking the frame off the top) is what the user sees.
+        v = self.start(ini={"options": {"n0": "0", "n2": "0,0", "n5": "0,1"}})
+
+        def checked():
+            item = varn_e2e.dialog_menu_item(v, "(frame)", 161)
+            self.assertIsNotNone(item, "no On Top item in the frame's system menu")
+            self.assertEqual(item["text"], "&On Top")
+            return item["checked"]
+        self.assertTrue(checked(), "On Top is not checked on a frame that starts on top")
+        keys = input_keys.InputKeys(v)
+        keys.focus_editbox("Status")
+        keys.key("alt+space", "o")
+        self.assertTrue(varn_e2e.wait_until(lambda: not checked(), 15),
+                        "On Top stayed checked after it took the frame off the top")
+        n5 = varn_e2e.read_ini(v.ini).get("options", "n5").split(",")
+        self.assertEqual(n5[1], "0")
+        self.assertEqual(v.close(), 0)
+
     def join_with_peer(self, server, peer):
         """The peer in the channel, then the program joined there with the keyboard in the
         channel's editbox. The program and its keys."""

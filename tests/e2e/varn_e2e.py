@@ -621,8 +621,9 @@ def dialog_menu_item(v, dialog, command):
     {"bar": the screen box of the bar title holding it, "levels": for each drop-down down to
     the item, the screen box of its entry there (None while that drop-down is not shown),
     "enabled": whether it can be chosen, "checked": whether it carries a check mark, "text":
-    its own text}; None when the bar holds no such command. The dialog "(frame)" is the
-    program's frame."""
+    its own text}; None when the bar holds no such command. An item of the window's system
+    menu, when the bar lacks it, comes with "bar" None and no levels. The dialog "(frame)" is
+    the program's frame."""
     r = v.ctl("dialog", dialog, "menuitem", command)
     if r.returncode == 1 and "no item" in r.stderr:
         return None

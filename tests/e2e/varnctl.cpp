@@ -58,6 +58,8 @@
 //                                       LEVEL, its rectangle while that drop-down is shown;
 //                                       "state enabled" or "state grayed";
 //                                       "checked yes" or "checked no"; "text TEXT"
+//                                       or "system POS" for an item of the window's
+//                                       system menu, which is looked at when the bar lacks it
 //                                     (TITLE "(frame)" reads the frame's menu bar)
 //
 // The result of a request is printed as "result N" on the first line.
