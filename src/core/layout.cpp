@@ -21,10 +21,26 @@ bool is_message_window(const window_rec* rec) {
          _stricmp(rec->name, MESSAGE_WINDOW_NAME) == 0;
 }
 
-// Kinds whose placement may be remembered under the window's own name.
+// The keys of [windows] that belong to the frame, to kinds of window and to dialogs.
+bool is_shared_key(const char* name) {
+  static const char* const shared[] = {
+      "main",    "status", "scripts", "playctrl", "wdchannel", "wdquery",  "wchannel",
+      "wquery",  "wchat",  "wserv",   "wmessage", "wdccs",     "wdccg",    "wlist",
+      "wfinger", "wwwwlist", "wnotify", "wlinks"};
+  char key[WINDOW_NAME_SIZE];
+  ini_key_safe(key, sizeof key, name);
+  for (const char* s : shared)
+    if (_stricmp(key, s) == 0) return true;
+  return false;
+}
+
+// Kinds whose placement may be remembered under the window's own name. A query whose nick
+// makes one of the shared keys ("main", "status", "wquery" ...) has no key of its own: it
+// neither opens at that placement nor rewrites it.
 bool has_own_key(const window_rec* rec) {
   return rec->type == WINDOW_CHANNEL ||
-         (rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE && !is_message_window(rec)) ||
+         (rec->type == WINDOW_QUERY && rec->subtype == QUERY_PRIVATE && !is_message_window(rec) &&
+          !is_shared_key(rec->name)) ||
          rec->type == WINDOW_CUSTOM;
 }
 

@@ -118,6 +118,12 @@ TEST_F(WindowKeyTest, KeysByKind) {
       {WINDOW_QUERY, QUERY_PRIVATE, "Nick", 0, "wquery", "wdquery"},
       {WINDOW_QUERY, QUERY_PRIVATE, "Nick", 1, "Nick", "wdquery"},
       {WINDOW_QUERY, QUERY_PRIVATE, "Message Window", 1, "wmessage", nullptr},
+      // Nicks that make the keys of the frame, of kinds and of dialogs have no key of their own.
+      {WINDOW_QUERY, QUERY_PRIVATE, "main", 1, "wquery", "wdquery"},
+      {WINDOW_QUERY, QUERY_PRIVATE, "Status", 1, "wquery", "wdquery"},
+      {WINDOW_QUERY, QUERY_PRIVATE, "scripts", 1, "wquery", "wdquery"},
+      {WINDOW_QUERY, QUERY_PRIVATE, "WDCHANNEL", 1, "wquery", "wdquery"},
+      {WINDOW_QUERY, QUERY_PRIVATE, "mainly", 1, "mainly", "wdquery"},
       {WINDOW_QUERY, QUERY_CHAT, "Nick", 0, "wchat", "wdquery"},
       {WINDOW_QUERY, QUERY_FSERV, "Nick", 0, "wserv", "wdquery"},
       {WINDOW_DCC, DCC_SEND, "Send", 0, "wdccs", nullptr},

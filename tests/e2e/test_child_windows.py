@@ -416,6 +416,33 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         self.assertEqual(stored.split(",")[:4], ["20", "300", "20", "200"], stored)
         self.assertEqual(v.close(), 0)
 
+    def test_a_query_named_as_a_placement_key_leaves_that_key_alone(self):
+        # [windows] keeps the frame's placement under "main" and the script editor's under
+        # "scripts" (as a desktop window): queries with those nicks open as children like
+        # any other query, and "Re&member" on one does not write that key; any other query
+        # keeps its placement under its nick.
+        ini = dict(INI, windows={"main": "20,760,20,560,0,0,0",
+                                 "scripts": "150,520,120,380,0,0,0"})
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            for nick in ("main", "scripts", "Plain"):
+                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "3", 20):
+                self.fail("the queries did not open: %r" % self.titles(v))
+            for nick in ("main", "scripts", "Plain"):
+                self.assertEqual(self.value(v, "$window(%s).mdi" % nick), "$true", nick)
+            keys = input_keys.InputKeys(v)
+            for nick in ("scripts", "main", "Plain"):
+                keys.focus_editbox(nick)
+                left, top, _, _ = keys.child_rect(nick)
+                keys.click(left + 9, top + 9)
+                keys.key("p", "m")
+            if not varn_e2e.wait_until(lambda: self.stored_placement(v, "Plain"), 20):
+                self.fail("Remember on the query Plain stored nothing")
+            self.assertEqual((self.stored_placement(v, "main"), self.stored_placement(v, "scripts")),
+                             (ini["windows"]["main"], ini["windows"]["scripts"]))
+            self.assertEqual(v.close(), 0)
+
     def stored_placement(self, v, key):
         """The [windows] value of a key, read as the settings file holds it (a key may
         begin with a character the ini reader takes for a comment)."""
