@@ -192,9 +192,9 @@ INT_PTR CALLBACK events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case EVENTS_RESET:
+          // "Default" each: the defaults themselves, or a channel that follows them.
           for (int i = 0; i < WINDOW_EVENT_KINDS; i++)
-            SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_SETCURSEL,
-                                events_global ? 0 : window_events_default[i], 0);
+            SendDlgItemMessageA(dialog, EVENTS_FIRST_COMBO + i, CB_SETCURSEL, 0, 0);
           return TRUE;
         case IDOK: {
           int chosen_values[WINDOW_EVENT_KINDS];

@@ -160,10 +160,16 @@ HWND join_part_target(const window_rec* rec, int kind) {
   return global == 0 ? rec->hwnd : global == 1 ? status_window : nullptr;
 }
 
-// Kicks and topics: the channel unless its own setting says Status (2) or hides (3 up).
+// Kicks and topics: the channel unless its own setting says Status (2) or hides (3 up); a
+// channel without its own setting (0) follows the global one (0 the channel, 1 Status, else
+// none).
 HWND channel_target(const window_rec* rec, int kind) {
   int own = rec->event_display[kind];
-  return own == 0 || own == 1 ? rec->hwnd : own == 2 ? status_window : nullptr;
+  if (own == 0) {
+    int global = options_event_display(kind);
+    return global == 0 ? rec->hwnd : global == 1 ? status_window : nullptr;
+  }
+  return own == 1 ? rec->hwnd : own == 2 ? status_window : nullptr;
 }
 
 // " (reason\x0f)"; a part reason of 70 characters or more is cut to 67 and "...".

@@ -393,14 +393,16 @@ void window_events_load(window_rec* rec) {
     memcpy(window_events_default, numbers, sizeof numbers);
     return;
   }
-  memcpy(rec->event_display, window_events_default, sizeof rec->event_display);
+  // A window keeps only a channel's own choices; 0 ("Default") leaves each kind to the
+  // defaults as they are when the event comes, so that a change of them reaches the
+  // channels already open.
+  memset(rec->event_display, 0, sizeof rec->event_display);
   if (rec->type != WINDOW_CHANNEL) return;
   char key[WINDOW_NAME_SIZE];
   ini_key_safe(key, sizeof key, rec->name);
   ini_read("events", key, "", value, sizeof value);
   if (!value[0]) return;
-  int numbers[WINDOW_EVENT_KINDS];
-  memcpy(numbers, window_events_default, sizeof numbers);
+  int numbers[WINDOW_EVENT_KINDS] = {};
   sscanf(value, "%d,%d,%d,%d,%d,%d,%d,%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3],
          &numbers[4], &numbers[5], &numbers[6], &numbers[7]);
   memcpy(rec->event_display, numbers, sizeof numbers);

@@ -484,6 +484,53 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         dialog("click", 1)
         dialog("gone")
 
+    def test_a_channel_without_its_own_event_settings_follows_the_defaults(self):
+        # The defaults show joins in Status and hide kicks. A channel that has no settings of
+        # its own shows "Default" in its Events dialog (the window menu's "&Events..."), and
+        # OK keeps it so rather than fixing the defaults of that day as its own.
+        ini = dict(INI, events={"default": "2,0,0,4,0,0,0,0"})
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini)
+            server.send_line(":VarnTest!u@h JOIN :#room")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$chan(#room)") == "#room", 20):
+                self.fail("the channel did not open: %r" % self.titles(v))
+            title = next(t for t in self.titles(v) if t.startswith("#room"))
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(title)
+            left, top, _, _ = keys.child_rect(title)
+            keys.click(left + 9, top + 9)
+            keys.key("e")
+
+            def dialog(*args):
+                r = v.ctl("dialog", "Varn Events", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                return r.stdout.replace("\r", "").rstrip("\n")
+            dialog("wait")
+            shown = [dialog("gettext", combo) for combo in range(101, 109)]
+            self.assertEqual(shown, ["Default"] * 8)
+            dialog("click", 1)
+            dialog("gone")
+            # The defaults still decide: the join in Status, the kick nowhere.
+            server.send_line(":Peer!p@h JOIN :#room")
+            server.send_line(":Op!o@h KICK #room Peer :out")
+            server.send_line(":Last!l@h JOIN :#room")
+
+            def status_lines():
+                count = int(self.value(v, "$line(Status Window,0)"))
+                return [self.value(v, "$line(Status Window,%d)" % i) for i in range(1, count + 1)]
+            if not varn_e2e.wait_until(lambda: any("Last" in l for l in status_lines()), 20):
+                self.fail("the joins are not in Status: %r" % status_lines())
+            self.assertTrue(any("Peer (p@h) has joined" in l for l in status_lines()))
+            count = int(self.value(v, "$line(#room,0)"))
+            channel = [self.value(v, "$line(#room,%d)" % i) for i in range(1, count + 1)]
+            self.assertFalse([l for l in channel + status_lines() if "kicked" in l], channel)
+            self.assertEqual(v.close(), 0)
+        # (A key that begins with "#" is read as the settings file holds it.)
+        with open(v.ini, encoding="latin-1") as f:
+            text = f.read()
+        events = text.split("[events]")[1].split("\n[")[0].split()
+        self.assertIn("#room=0,0,0,0,0,0,0,0", events)
+
     def test_save_and_log_as_logs_the_window_to_the_file_chosen(self):
         v = self.launch()
         self.assertEqual(v.cmd("/echo -s before the save"), 1)

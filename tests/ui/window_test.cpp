@@ -196,7 +196,18 @@ TEST_F(WindowRecTest, EventDisplayDefaultsAndChannelKey) {
   plain->type = WINDOW_CHANNEL;
   window_name_set(plain, "#plain");
   window_events_load(plain);
-  for (int i = 0; i < 8; i++) EXPECT_EQ(plain->event_display[i], expected_default[i]);
+  // A channel without its own key keeps "Default" (0) for each kind: the defaults are read
+  // when an event comes.
+  for (int i = 0; i < 8; i++) EXPECT_EQ(plain->event_display[i], 0);
+  ini_set("events", "#part", "2,3");
+  window_rec* part = window_rec_new(0);
+  part->type = WINDOW_CHANNEL;
+  window_name_set(part, "#part");
+  window_events_load(part);
+  int expected_part[] = {2, 3, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; i++) EXPECT_EQ(part->event_display[i], expected_part[i]);
+  window_rec_free(part);
+  ini_set("events", "#part", nullptr);
   window_rec* own = window_rec_new(0);
   own->type = WINDOW_CHANNEL;
   window_name_set(own, "#own");
