@@ -347,7 +347,7 @@ const char* abook_info_get(int field) {
   return value.c_str();
 }
 
-void abook_info_copy_text(const char* nick, char* out, size_t size) {
+std::string abook_info_copy_text(const char* nick) {
   static const struct {
     const char* label;
     int field;
@@ -357,7 +357,11 @@ void abook_info_copy_text(const char* nick, char* out, size_t size) {
               {"Status: ", ABOOK_INFO_STATUS}};
   std::string text = std::string("Nick: ") + (nick ? nick : "");
   for (const auto& row : rows) text += std::string("\r\n") + row.label + abook_info_get(row.field);
-  str_copy(out, text.c_str(), size);
+  return text;
+}
+
+void abook_info_copy_text(const char* nick, char* out, size_t size) {
+  str_copy(out, abook_info_copy_text(nick).c_str(), size);
 }
 
 // ---- entries of the Control page's lists
@@ -1363,11 +1367,9 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       return 1;
     }
     case ID_INFO_COPY: {
-      char text[4096];
-      abook_info_copy_text(
-          info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK).c_str() : info_nick.c_str(),
-          text, sizeof text);
-      clipboard_set_text(text, 0);
+      // Whole: the channels and status fields alone may fill a few thousand characters.
+      std::string nick = info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK) : info_nick;
+      clipboard_set_text(abook_info_copy_text(nick.c_str()).c_str(), 0);
       return 1;
     }
     case ID_INFO_CONNECT: info_connect(dialog); return 1;

@@ -159,5 +159,6 @@ const char* abook_info_get(int field);
 // The dialog procedure and the Info page's display of the Info record.
 INT_PTR CALLBACK abook_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void abook_info_show(HWND dialog);
-// The Info page's "Copy All" text.
+// The Info page's "Copy All" text, whole, and cut to a buffer.
+std::string abook_info_copy_text(const char* nick);
 void abook_info_copy_text(const char* nick, char* out, size_t size);

@@ -328,6 +328,35 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_copy_all_keeps_every_line_after_a_long_channel_list(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v, nick = self.registered(server)
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS bob", 20)
+            # A user on very many channels: the channels field fills up to its bound.
+            channels = " ".join("#c%04d" % i for i in range(80))
+            replies = [":irc.test 311 %s bob bu bob.host * :Bob Builder" % nick]
+            replies += [":irc.test 319 %s bob :%s" % (nick, channels)] * 20
+            replies += [":irc.test 312 %s bob irc.test :Test server" % nick,
+                        ":irc.test 313 %s bob :is an IRC operator" % nick,
+                        ":irc.test 317 %s bob 65 :seconds idle" % nick,
+                        ":irc.test 301 %s bob :gone fishing" % nick,
+                        ":irc.test 318 %s bob :End of WHOIS list" % nick]
+            server.send("".join(l + "\r\n" for l in replies).encode("latin-1"))
+            self.wait_text(v, 162, lambda t: t == "IRC Operator", "the status")
+            self.dialog(v, "click", 155)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 30),
+                            v.eval("$cb(0)"))
+            self.assertEqual([v.eval("$cb(%d)" % i)[1] for i in (1, 2, 3, 6, 7, 8)],
+                             ["Nick: bob", "Name: Bob Builder", "Address: bu@bob.host",
+                              "Away info: gone fishing", "Server: irc.test (Test server)",
+                              "Status: IRC Operator"])
+            self.assertTrue(v.eval("$cb(4)")[1].startswith("Channels: " + channels + " "))
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
     def test_info_connect_leaves_the_server_in_use_for_the_looked_up_ones(self):
         with irc_peers.ScriptedServer(pong=True) as first, \
                 irc_peers.ScriptedServer(pong=True) as second:
