@@ -200,7 +200,7 @@ int abook_delete_record(const char* file, const char* nick) {
   std::vector<std::string> lines;
   if (!file_lines_read(file, &lines)) return 0;
   if (!lines_drop_section(&lines, nick)) return 0;
-  return file_lines_write(file, lines);
+  return file_lines_write(file, lines) ? 1 : -1;
 }
 
 int abook_migrate_usercentral(const char* ini_file, const char* book_file) {
@@ -703,14 +703,20 @@ void address_delete(HWND dialog) {
   line_list* record = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
   std::string picture = abook_field_get(record, ABOOK_PICTURE);
   line_list_free(record);
+  int picture_goes = 0;
   if (!picture.empty() && file_exists(picture.c_str(), FILE_PLAIN)) {
     char question[512], title[128];
     str_copy(question, string_table_get(IDS_ABOOK_DELETE_PICTURE), sizeof question);
     str_copy(title, string_table_get(IDS_ABOOK_TITLE), sizeof title);
-    if (MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES)
-      DeleteFileA(picture.c_str());
+    picture_goes = MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
-  abook_delete_record(addrbk_file, nick.c_str());
+  // A book that cannot be rewritten keeps the record: it stays listed, and so does the
+  // picture it names.
+  if (abook_delete_record(addrbk_file, nick.c_str()) < 0) {
+    sound_beep(0);
+    return;
+  }
+  if (picture_goes) DeleteFileA(picture.c_str());
   LRESULT index = SendDlgItemMessageA(dialog, ID_NICK, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                       reinterpret_cast<LPARAM>(nick.c_str()));
   if (index != CB_ERR) SendDlgItemMessageA(dialog, ID_NICK, CB_DELETESTRING, index, 0);

@@ -563,6 +563,44 @@ class AddressBookTest(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)
 
+    def test_a_book_that_cannot_be_written_keeps_the_record_and_its_picture(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        picture = os.path.join(v.folder, "pal.bmp")
+        chrome_screen.write_bmp(picture, 8, 8, lambda x, y: (0, 200, 0))
+        book = os.path.join(v.folder, "addrbk.ini")
+        stored = b"[bob]\nname=Bob Smith\npicture=pal.bmp\n\n[carol]\nname=Carol\n"
+        with open(book, "wb") as f:
+            f.write(stored)
+        # The book is rewritten through a file beside it: a folder of that name stops it.
+        os.makedirs(book + ".tmp")
+        v.start()
+        question = "Address Book"
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.dialog(v, "selectstring", 114, "bob")
+        self.wait_text(v, 118, lambda t: t == "Bob Smith", "the record's name")
+        # Update cannot write: nothing changes.
+        self.dialog(v, "settext", 118, "Robert")
+        self.dialog(v, "click", 115)
+        # Delete cannot write: the record stays listed and shown, and the picture it names
+        # is kept though the question was answered Yes.
+        self.dialog(v, "click", 116)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.ctl("dialog", question, "gettext", MESSAGE_TEXT).stdout.strip()
+            == "There is a picture associated with this nickname, delete it as well?", 20))
+        r = v.ctl("dialog", question, "click", YES)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(v.ctl("dialog", question, "gone").returncode, 0)
+        self.assertEqual(self.dialog(v, "gettext", 114), "bob")
+        self.assertEqual(self.dialog(v, "gettext", 115), "Upd&ate")
+        self.assertEqual(self.dialog(v, "gettext", 118), "Robert")
+        self.assertTrue(os.path.exists(picture))
+        with open(book, "rb") as f:
+            self.assertEqual(f.read(), stored)
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
