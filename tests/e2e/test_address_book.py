@@ -563,6 +563,22 @@ class AddressBookTest(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)
 
+    def test_chat_runs_the_dcc_chat_command_with_the_nick(self):
+        # The user's alias named dcc stands for the command, as it does for a typed line.
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=/dcc echo -s ALIAS dcc $1-\n")
+        v.start()
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.dialog(v, "settext", 114, "carol")
+        self.dialog(v, "click", 127)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "ALIAS dcc chat carol" in self.status_lines(v), 20), self.status_lines(v))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
     def test_a_book_that_cannot_be_written_keeps_the_record_and_its_picture(self):
         v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
         self.addCleanup(v.kill)
