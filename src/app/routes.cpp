@@ -416,7 +416,10 @@ int address_book_message_words(irc_message* message, const char* const** words, 
   *trailing = message->trailing;
   return 1;
 }
-void address_book_dcc_chat(const char* nick) { dcc_chat_open(nick, 0, nullptr, 0, nullptr); }
+void address_book_dcc_chat(const char* nick) {
+  // As "/dcc chat" typed with the nick, so that an alias of the user's named dcc has it too.
+  command_run_line(status_window, "/dcc chat $1", nick, COMMAND_MODE_COMMAND, nullptr, nullptr);
+}
 void address_book_server_connect(const char* server) {
   // As "/server" typed with the name: a connection in use is left first.
   command_run_line(status_window, "/server $1", server, COMMAND_MODE_COMMAND, nullptr, nullptr);

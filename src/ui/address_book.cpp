@@ -200,7 +200,7 @@ int abook_delete_record(const char* file, const char* nick) {
   std::vector<std::string> lines;
   if (!file_lines_read(file, &lines)) return 0;
   if (!lines_drop_section(&lines, nick)) return 0;
-  return file_lines_write(file, lines);
+  return file_lines_write(file, lines) ? 1 : -1;
 }
 
 int abook_migrate_usercentral(const char* ini_file, const char* book_file) {
@@ -347,7 +347,7 @@ const char* abook_info_get(int field) {
   return value.c_str();
 }
 
-void abook_info_copy_text(const char* nick, char* out, size_t size) {
+std::string abook_info_copy_text(const char* nick) {
   static const struct {
     const char* label;
     int field;
@@ -357,7 +357,11 @@ void abook_info_copy_text(const char* nick, char* out, size_t size) {
               {"Status: ", ABOOK_INFO_STATUS}};
   std::string text = std::string("Nick: ") + (nick ? nick : "");
   for (const auto& row : rows) text += std::string("\r\n") + row.label + abook_info_get(row.field);
-  str_copy(out, text.c_str(), size);
+  return text;
+}
+
+void abook_info_copy_text(const char* nick, char* out, size_t size) {
+  str_copy(out, abook_info_copy_text(nick).c_str(), size);
 }
 
 // ---- entries of the Control page's lists
@@ -699,14 +703,20 @@ void address_delete(HWND dialog) {
   line_list* record = abook_read_record(addrbk_file, nick.c_str(), ABOOK_READ_NICK);
   std::string picture = abook_field_get(record, ABOOK_PICTURE);
   line_list_free(record);
+  int picture_goes = 0;
   if (!picture.empty() && file_exists(picture.c_str(), FILE_PLAIN)) {
     char question[512], title[128];
     str_copy(question, string_table_get(IDS_ABOOK_DELETE_PICTURE), sizeof question);
     str_copy(title, string_table_get(IDS_ABOOK_TITLE), sizeof title);
-    if (MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES)
-      DeleteFileA(picture.c_str());
+    picture_goes = MessageBoxA(dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
-  abook_delete_record(addrbk_file, nick.c_str());
+  // A book that cannot be rewritten keeps the record: it stays listed, and so does the
+  // picture it names.
+  if (abook_delete_record(addrbk_file, nick.c_str()) < 0) {
+    sound_beep(0);
+    return;
+  }
+  if (picture_goes) DeleteFileA(picture.c_str());
   LRESULT index = SendDlgItemMessageA(dialog, ID_NICK, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                       reinterpret_cast<LPARAM>(nick.c_str()));
   if (index != CB_ERR) SendDlgItemMessageA(dialog, ID_NICK, CB_DELETESTRING, index, 0);
@@ -1363,11 +1373,9 @@ int dialog_command(HWND dialog, int id, int code, LPARAM lParam) {
       return 1;
     }
     case ID_INFO_COPY: {
-      char text[4096];
-      abook_info_copy_text(
-          info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK).c_str() : info_nick.c_str(),
-          text, sizeof text);
-      clipboard_set_text(text, 0);
+      // Whole: the channels and status fields alone may fill a few thousand characters.
+      std::string nick = info_nick.empty() ? control_first_word(dialog, ID_INFO_NICK) : info_nick;
+      clipboard_set_text(abook_info_copy_text(nick.c_str()).c_str(), 0);
       return 1;
     }
     case ID_INFO_CONNECT: info_connect(dialog); return 1;

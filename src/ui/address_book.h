@@ -88,7 +88,8 @@ const char* abook_field_get(const line_list* record, int field);
 // Replaces the section of `nick` with the record (empty fields are not written). 0 when the
 // nick is empty or holds a line break, or the file cannot be written (nothing is written).
 int abook_write_record(const char* file, const char* nick, const line_list* record);
-// Removes the section of `nick`; 1 when the file held it and was rewritten.
+// Removes the section of `nick`: 1 when the file held it and was rewritten, 0 when it did
+// not hold it, -1 when it could not be rewritten (it is left as it was).
 int abook_delete_record(const char* file, const char* nick);
 // Moves the [usercentral] section of the configuration file into the address book file;
 // the number of records moved.
@@ -159,5 +160,6 @@ const char* abook_info_get(int field);
 // The dialog procedure and the Info page's display of the Info record.
 INT_PTR CALLBACK abook_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void abook_info_show(HWND dialog);
-// The Info page's "Copy All" text.
+// The Info page's "Copy All" text, whole, and cut to a buffer.
+std::string abook_info_copy_text(const char* nick);
 void abook_info_copy_text(const char* nick, char* out, size_t size);

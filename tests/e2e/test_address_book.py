@@ -328,6 +328,35 @@ class AddressBookTest(varn_e2e.VarnTest):
             self.dialog(v, "gone")
             self.assertEqual(v.close(), 0)
 
+    def test_copy_all_keeps_every_line_after_a_long_channel_list(self):
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v, nick = self.registered(server)
+            v.cmd("/uwho bob")
+            self.dialog(v, "wait")
+            server.wait_for_line("WHOIS bob", 20)
+            # A user on very many channels: the channels field fills up to its bound.
+            channels = " ".join("#c%04d" % i for i in range(80))
+            replies = [":irc.test 311 %s bob bu bob.host * :Bob Builder" % nick]
+            replies += [":irc.test 319 %s bob :%s" % (nick, channels)] * 20
+            replies += [":irc.test 312 %s bob irc.test :Test server" % nick,
+                        ":irc.test 313 %s bob :is an IRC operator" % nick,
+                        ":irc.test 317 %s bob 65 :seconds idle" % nick,
+                        ":irc.test 301 %s bob :gone fishing" % nick,
+                        ":irc.test 318 %s bob :End of WHOIS list" % nick]
+            server.send("".join(l + "\r\n" for l in replies).encode("latin-1"))
+            self.wait_text(v, 162, lambda t: t == "IRC Operator", "the status")
+            self.dialog(v, "click", 155)
+            self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb(0)")[1] == "8", 30),
+                            v.eval("$cb(0)"))
+            self.assertEqual([v.eval("$cb(%d)" % i)[1] for i in (1, 2, 3, 6, 7, 8)],
+                             ["Nick: bob", "Name: Bob Builder", "Address: bu@bob.host",
+                              "Away info: gone fishing", "Server: irc.test (Test server)",
+                              "Status: IRC Operator"])
+            self.assertTrue(v.eval("$cb(4)")[1].startswith("Channels: " + channels + " "))
+            self.dialog(v, "click", 2)
+            self.dialog(v, "gone")
+            self.assertEqual(v.close(), 0)
+
     def test_info_connect_leaves_the_server_in_use_for_the_looked_up_ones(self):
         with irc_peers.ScriptedServer(pong=True) as first, \
                 irc_peers.ScriptedServer(pong=True) as second:
@@ -530,6 +559,60 @@ class AddressBookTest(varn_e2e.VarnTest):
                 self.dialog(v, "settext", 114, "Pal")
                 self.dialog(v, "settext", 118, "Pal Friend")
                 choose("pal.bmp")
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_chat_runs_the_dcc_chat_command_with_the_nick(self):
+        # The user's alias named dcc stands for the command, as it does for a typed line.
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        with open(os.path.join(v.folder, "aliases.ini"), "w", newline="\r\n") as f:
+            f.write("[aliases]\nn0=/dcc echo -s ALIAS dcc $1-\n")
+        v.start()
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.dialog(v, "settext", 114, "carol")
+        self.dialog(v, "click", 127)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: "ALIAS dcc chat carol" in self.status_lines(v), 20), self.status_lines(v))
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+        self.assertEqual(v.close(), 0)
+
+    def test_a_book_that_cannot_be_written_keeps_the_record_and_its_picture(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        picture = os.path.join(v.folder, "pal.bmp")
+        chrome_screen.write_bmp(picture, 8, 8, lambda x, y: (0, 200, 0))
+        book = os.path.join(v.folder, "addrbk.ini")
+        stored = b"[bob]\nname=Bob Smith\npicture=pal.bmp\n\n[carol]\nname=Carol\n"
+        with open(book, "wb") as f:
+            f.write(stored)
+        # The book is rewritten through a file beside it: a folder of that name stops it.
+        os.makedirs(book + ".tmp")
+        v.start()
+        question = "Address Book"
+        varn_e2e.open_from_menu(v, 116, TITLE)
+        self.dialog(v, "selectstring", 114, "bob")
+        self.wait_text(v, 118, lambda t: t == "Bob Smith", "the record's name")
+        # Update cannot write: nothing changes.
+        self.dialog(v, "settext", 118, "Robert")
+        self.dialog(v, "click", 115)
+        # Delete cannot write: the record stays listed and shown, and the picture it names
+        # is kept though the question was answered Yes.
+        self.dialog(v, "click", 116)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.ctl("dialog", question, "gettext", MESSAGE_TEXT).stdout.strip()
+            == "There is a picture associated with this nickname, delete it as well?", 20))
+        r = v.ctl("dialog", question, "click", YES)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(v.ctl("dialog", question, "gone").returncode, 0)
+        self.assertEqual(self.dialog(v, "gettext", 114), "bob")
+        self.assertEqual(self.dialog(v, "gettext", 115), "Upd&ate")
+        self.assertEqual(self.dialog(v, "gettext", 118), "Robert")
+        self.assertTrue(os.path.exists(picture))
+        with open(book, "rb") as f:
+            self.assertEqual(f.read(), stored)
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)

@@ -157,6 +157,16 @@ TEST_F(AddressBookTest, DeletingAnAbsentNickChangesNothing) {
   EXPECT_EQ("[amy]\nname=Amy\n", contents());
 }
 
+TEST_F(AddressBookTest, DeletingFromABookThatCannotBeRewrittenSaysSoAndKeepsIt) {
+  write("[bob]\nname=Bob\n");
+  // The book is rewritten through a file beside it; a folder of that name stops it.
+  std::string beside = book + ".tmp";
+  ASSERT_TRUE(CreateDirectoryA(beside.c_str(), nullptr));
+  EXPECT_EQ(-1, abook_delete_record(book.c_str(), "bob"));
+  RemoveDirectoryA(beside.c_str());
+  EXPECT_EQ("[bob]\nname=Bob\n", contents());
+}
+
 TEST_F(AddressBookTest, UsercentralLinesBecomeRecordsAndTheSectionGoes) {
   FILE* f = fopen(ini.c_str(), "wb");
   fputs("[text]\r\nquit=bye\r\n[usercentral]\r\nbob : Bob Smith : bob@example.org\r\n"
