@@ -493,6 +493,9 @@ void window_system_menu(window_rec* rec) {
     insert_item(159, 6123);
     insert_item(160, 6124);
     insert_item(177, 6132);
+  } else if (rec->type == WINDOW_FINGER) {
+    // The Finger window's lines can be logged too (to its own file, finger.log).
+    insert_item(155, 6122);
   }
   if (rec->type == WINDOW_CUSTOM) insert_item(175, 6121);
   insert_item(161, 6129);

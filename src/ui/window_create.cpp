@@ -255,7 +255,9 @@ void window_setup_common(window_rec* rec) {
   window_ontop_load(rec);
   // A window made again to move it into or out of the frame goes on with the log of the one
   // it replaces (window_move_contents): it starts no session of its own.
-  if ((rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY) &&
+  // Every window that shows text reads its [logging] choice as it opens.
+  if ((rec->type == WINDOW_STATUS || rec->type == WINDOW_CHANNEL || rec->type == WINDOW_QUERY ||
+       rec->type == WINDOW_FINGER || rec->type == WINDOW_CUSTOM) &&
       desktop_override < 0)
     log_settings_read(rec);
 }

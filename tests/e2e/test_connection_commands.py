@@ -174,6 +174,41 @@ class FingerWindowTest(varn_e2e.VarnTest):
             self.assertEqual(v.close(), 0)
 
 
+    def test_the_finger_window_logs_as_its_key_says_and_its_menu_switches_it(self):
+        with service_peers.ScriptedProxy() as peer:
+            # The window's [logging] key is read as it opens.
+            v = self.v = self.launch(ini={"ports": {"finger": str(peer.port)},
+                                          "logging": {"finger": "on"}})
+            self.assertEqual(v.cmd("/finger someone@127.0.0.1"), 1)
+            peer.accept(WAIT)
+            self.assertEqual(peer.expect_until(b"\n"), b"someone\r\n")
+            peer.send(b"Login: someone   Name: Some One\r\n")
+            peer.close_client()
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: "End of finger session" in window_lines(v, FINGER), 20),
+                window_lines(v, FINGER))
+            keys = input_keys.InputKeys(v)
+            left, top, _, _ = keys.child_rect(FINGER)
+            path = os.path.join(v.folder, "logs", "finger.log")
+            # "&Logging..." of the window's own menu (a click on its icon) stops it, then
+            # starts it again.
+            for said, key in (("* Logging for Finger Window halted", "off"),
+                              ("* Logging Finger Window to '%s'" % wine_path(path), "on")):
+                keys.click(left + 9, top + 9)
+                keys.key("l")
+                self.assertTrue(varn_e2e.wait_until(
+                    lambda: said in window_lines(v, FINGER), 20), window_lines(v, FINGER))
+                self.assertEqual(varn_e2e.read_ini(v.ini)["logging"]["finger"], key)
+            self.assertEqual(v.close(), 0)
+            with open(path, "rb") as f:
+                text = f.read().decode("latin-1")
+            self.assertRegex(text, r"(?s)^\r\nSession Start\r\n"
+                                   r"Trying 127\.0\.0\.1\r\n.*"
+                                   r"\r\nLogin: someone   Name: Some One\r\n"
+                                   r"End of finger session\r\nSession Close\r\n\r\n"
+                                   r"\r\nSession Start\r\n\* Logging Finger Window to [^\r\n]*\r\n"
+                                   r"Session Close\r\n\r\n$")
+
     def test_a_long_line_without_a_line_feed_is_shown_in_pieces(self):
         with service_peers.ScriptedProxy() as peer:
             self.start_finger(peer)

@@ -81,6 +81,29 @@ class ReviewLooksTest(varn_e2e.VarnTest):
         self.assertEqual(self.value(v, "$window(bob).logfile"), "")
         self.assertEqual(v.close(), 0)
 
+    def test_a_custom_window_opened_again_logs_as_its_last_choice_says(self):
+        v = varn_e2e.Varn(self.id().split(".")[-1], NO_EXIT_QUESTION)
+        self.addCleanup(v.kill)
+        v.start()
+        path = os.path.join(v.folder, "logs", "@w.log")
+        # /log on, off: each choice holds when the window is opened again.
+        for choice, line, logged in (("on", "first", True), ("off", "second", False)):
+            self.assertEqual(v.cmd("/window @w"), 1)
+            self.assertEqual(v.cmd("/log %s @w" % choice), 1)
+            self.assertEqual(v.cmd("/close -@ @w"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.value(v, "$window(@w)") == "", 10))
+            self.assertEqual(v.cmd("/window @w"), 1)
+            self.assertEqual(v.cmd("/echo @w " + line), 1)
+            self.assertEqual(self.value(v, "$window(@w).logfile").endswith("\\@w.log"), logged)
+            self.assertEqual(v.cmd("/close -@ @w"), 1)
+            self.assertTrue(varn_e2e.wait_until(lambda: self.value(v, "$window(@w)") == "", 10))
+        self.assertEqual(v.close(), 0)
+        with open(path, "rb") as f:
+            text = f.read().decode("latin-1")
+        self.assertEqual(text.count("\r\nSession Start\r\n"), 3, text)
+        self.assertIn("\r\nSession Start\r\nfirst\r\nSession Close\r\n", text)
+        self.assertNotIn("second", text)
+
     def test_automatic_logs_are_named_with_the_network_and_the_week(self):
         # Both channels and chats log by themselves, named with the network and dated by
         # week; the Status window keeps its one file.
