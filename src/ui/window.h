@@ -103,8 +103,9 @@ void window_sysmenu_check(const window_rec* rec);
 int window_minimise_hidden(HWND window);
 // The window system-menu commands 150 to 191.
 void window_sysmenu_command(HWND window, int id);
-// [events]: with a record, that channel's own eight display numbers (else the defaults);
-// with NULL, the "default" numbers that every channel window starts from.
+// [events]: with a record, that channel's own eight display numbers (0, "Default", for a
+// channel without its own: it follows the "default" numbers, also when they change later);
+// with NULL, the "default" numbers.
 void window_events_load(window_rec* rec);
 extern int window_events_default[WINDOW_EVENT_KINDS];
 // Keys of the per-window switch sections ([ontop], [timestamp], [beeping], [flashing],

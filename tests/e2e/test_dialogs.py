@@ -582,6 +582,83 @@ class SmallDialogsTest(varn_e2e.VarnTest):
                     self.dialog(events, "gone")
             self.assertEqual(0, v.close())
 
+    def test_global_events_choices_reach_every_channel_as_they_change(self):
+        # The Events choices of the Options dialog are where a channel without its own
+        # shows its events: "In Both" at start-up leaves the joins in the channel opened
+        # afterwards, and a choice changed later reaches a channel already open. The
+        # channel's own Events dialog shows "Default" for such a kind, and Reset gives
+        # "Default" back whatever the global choice is.
+        events, options = "Varn Events", "Varn Options"
+        channel = "#glob"
+        with irc_peers.ScriptedServer(pong=True) as server:
+            # Joins "In Both", kicks "In Status".
+            v = self.v = self.launch({"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+                                      "events": {"default": "3,0,0,2,0,0,0,0"}},
+                                     args=["-s", "127.0.0.1:%d" % server.port])
+            server.wait_for_connection(30)
+            server.register("VarnTest")
+            server.send_line(":VarnTest!varn@127.0.0.1 JOIN :" + channel)
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: any(c["title"].startswith(channel) for c in v.info()[1]), 30))
+
+            def channel_lines():
+                n, text = v.eval("$line(%s,0)" % channel)
+                count = int(text) if n == 1 and text.isdigit() else 0
+                return [v.eval("$line(%s,%d)" % (channel, i))[1] for i in range(1, count + 1)]
+
+            def shown(lines, text):
+                return varn_e2e.wait_until(lambda: any(text in l for l in lines()), 15)
+
+            def last_line_in(lines, text):
+                # A line the test sends after the event: once it is there, the event's line
+                # had its turn.
+                server.send_line(":zed!z@127.0.0.1 PRIVMSG %s :%s" % (channel, text))
+                self.assertTrue(shown(channel_lines, text), channel_lines())
+            server.send_line(":alice!a@127.0.0.1 JOIN :" + channel)
+            self.assertTrue(shown(channel_lines, "alice"), channel_lines())
+            server.send_line(":zed!z@127.0.0.1 KICK %s alice :out" % channel)
+            self.wait_status(lambda l: "alice was kicked by zed" in l, "for the kick")
+            last_line_in(channel_lines, "after the kick")
+            self.assertFalse([l for l in channel_lines() if "kicked" in l], channel_lines())
+
+            # The channel's own dialog: "Default" for each kind; Reset keeps "Default".
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(channel)
+            left, top, _, _ = keys.child_rect(channel)
+            keys.click(left + 9, top + 9)
+            keys.key(*(["Down"] * 7 + ["Return"]))
+            self.dialog(events, "wait")
+            self.assertEqual(["Default"] * 8,
+                             [self.dialog(events, "gettext", 101 + i) for i in range(8)])
+            self.dialog(events, "select", 101, 2)
+            self.dialog(events, "click", 109)    # Reset
+            self.assertEqual(["Default"] * 8,
+                             [self.dialog(events, "gettext", 101 + i) for i in range(8)])
+            self.dialog(events, "click", IDCANCEL)
+            self.dialog(events, "gone")
+
+            # Joins "In Status" and kicks "In Channel" from Options, IRC, Events...
+            varn_e2e.open_from_menu(v, 102, options)
+            rows = self.dialog(options, "listtext", 104).split("\n")[1:]
+            self.dialog(options, "listclick", 104, rows.index("IRC"))
+            self.assertTrue(varn_e2e.wait_until(
+                lambda: self.dialog(options, "visible", 222) == "1", 15))
+            self.dialog(options, "click", 222)
+            self.dialog(events, "wait")
+            self.dialog(events, "select", 101, 2)
+            self.dialog(events, "select", 104, 1)
+            self.dialog(events, "click", IDOK)
+            self.dialog(events, "gone")
+            self.dialog(options, "click", IDOK)
+            self.dialog(options, "gone")
+            server.send_line(":bob!b@127.0.0.1 JOIN :" + channel)
+            self.wait_status(lambda l: "bob" in l and "join" in l.lower(), "for the join")
+            server.send_line(":zed!z@127.0.0.1 KICK %s bob :out" % channel)
+            self.assertTrue(shown(channel_lines, "bob was kicked by zed"), channel_lines())
+            self.assertFalse([l for l in channel_lines() if "bob" in l and "join" in l.lower()],
+                             channel_lines())
+            self.assertEqual(0, v.close())
+
     def test_long_input_prompt_stays_on_the_screen(self):
         v = self.v = self.launch()
         keys = input_keys.InputKeys(v)
