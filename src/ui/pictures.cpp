@@ -101,10 +101,12 @@ int bmp_check(const unsigned char* data, size_t size, bmp_layout* out, bool pixe
   if (!side_ok(width) || !side_ok(height < 0 ? -height : height)) return 0;
   if (read16(h + 12) != 1) return 0;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
-  // Run-length compressed rows cannot be checked against the file before they are drawn:
-  // they are not read.
+  // Run-length compressed rows are decoded here, within the picture (bmp_rle_expand), and
+  // are bottom-up only.
   bool fields = compression == BI_BITFIELDS;
-  if (compression != BI_RGB && !(fields && (bits == 16 || bits == 32))) return 0;
+  bool rle = (compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4);
+  if (rle && height < 0) return 0;
+  if (compression != BI_RGB && !rle && !(fields && (bits == 16 || bits == 32))) return 0;
   if (used > 256) return 0;
   int colours = static_cast<int>(used);
   if (bits <= 8) {
@@ -133,9 +135,64 @@ int bmp_check(const unsigned char* data, size_t size, bmp_layout* out, bool pixe
   out->pixels_size = stride * rows;   // at most 16384 * 65536 * 16384 / 8: fits in 64 bits
   if (static_cast<uint64_t>(stride) * rows > SIZE_MAX) return 0;
   if (pixels) {
-    if (offset < after + table || offset > size || out->pixels_size > size - offset) return 0;
+    if (offset < after + table || offset > size) return 0;
+    if (!rle && out->pixels_size > size - offset) return 0;
   }
   return 1;
+}
+
+// Expands run-length rows (RLE8 or RLE4, bottom-up) into plain rows of the same depth.
+// Runs, copies and moves that leave the picture are clipped; data that ends early leaves
+// the rest of the picture in colour 0.
+void bmp_rle_expand(const unsigned char* data, size_t size, const bmp_layout& layout,
+                    unsigned char* out) {
+  const bool four = layout.bits == 4;
+  const int width = layout.width, height = layout.height;
+  const size_t stride = dib_stride(width, layout.bits);
+  auto put = [&](int64_t x, int64_t y, int index) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    unsigned char* row = out + stride * static_cast<size_t>(y);
+    size_t column = static_cast<size_t>(x);
+    if (!four) {
+      row[column] = static_cast<unsigned char>(index);
+    } else if (column & 1) {
+      row[column / 2] = static_cast<unsigned char>((row[column / 2] & 0xF0) | (index & 0x0F));
+    } else {
+      row[column / 2] =
+          static_cast<unsigned char>((row[column / 2] & 0x0F) | ((index & 0x0F) << 4));
+    }
+  };
+  size_t at = 0;
+  int64_t x = 0, y = 0;
+  while (at + 2 <= size && y < height) {
+    int count = data[at], value = data[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count && x + i < width; i++)
+        put(x + i, y, four ? (i & 1 ? value & 0x0F : value >> 4) : value);
+      x += count;
+      continue;
+    }
+    if (value == 0) {          // end of row
+      x = 0;
+      y++;
+    } else if (value == 1) {   // end of picture
+      return;
+    } else if (value == 2) {   // move right and up
+      if (at + 2 > size) return;
+      x += data[at];
+      y += data[at + 1];
+      at += 2;
+    } else {                   // `value` pixels as they stand, padded to a whole word
+      size_t bytes = four ? (static_cast<size_t>(value) + 1) / 2 : static_cast<size_t>(value);
+      if (bytes > size - at) return;
+      for (int i = 0; i < value && x + i < width; i++)
+        put(x + i, y, four ? (i & 1 ? data[at + i / 2] & 0x0F : data[at + i / 2] >> 4)
+                           : data[at + i]);
+      x += value;
+      at += bytes + (bytes & 1);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- PNG
@@ -495,7 +552,14 @@ int bmp_decode(const unsigned char* data, size_t size, picture_dib* out) {
     after += 12;
   }
   memcpy(after, data + layout.table_at, static_cast<size_t>(layout.colours) * 4);
-  memcpy(pixels, data + layout.pixels_at, layout.pixels_size);
+  if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+    memset(pixels, 0, layout.pixels_size);
+    bmp_rle_expand(data + layout.pixels_at, size - layout.pixels_at, layout,
+                   static_cast<unsigned char*>(pixels));
+    info->bmiHeader.biCompression = BI_RGB;
+  } else {
+    memcpy(pixels, data + layout.pixels_at, layout.pixels_size);
+  }
   out->info = info;
   out->bits = static_cast<unsigned char*>(pixels);
   out->block = pixels;

@@ -86,6 +86,18 @@ def png_grey4(width, height, values):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def write_rle_bmp(path, width, height, bits, table, data):
+    """Writes a run-length BMP (RLE8 for 8 bits, RLE4 for 4) with the (r, g, b) colour table
+    and the compressed rows as given; a negative height asks for top-down rows."""
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2,
+                         len(data), 2835, 2835, len(table), 0)
+    offset = 14 + len(header) + len(colours)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset))
+        f.write(header + colours + data)
+
+
 class PictureTest(varn_e2e.VarnTest):
     def setUp(self):
         self.v = varn_e2e.Varn(self.id().split(".")[-1])
@@ -352,6 +364,36 @@ class PictureTest(varn_e2e.VarnTest):
                 self.assertEqual(drawn, expected is not None)
                 if expected:
                     self.assertEqual(self.row(20, y, 2), expected)
+        self.assertEqual(v.close(), 0)
+
+    def test_run_length_bitmaps_are_drawn(self):
+        # Runs, pixels as they stand, a move, runs past the row's end (cut) and the end of the
+        # picture, in both run-length kinds; rows bottom-up. Top row: six of colour 1; middle:
+        # two left alone (colour 0), two of 3, two of 2; bottom: 1 1 1 2 3 2.
+        v = self.v
+        table = [(10, 20, 30), (200, 0, 0), (0, 200, 0), (0, 0, 200)]
+        c = [rgb(*colour) for colour in table]
+        rows = [[c[1]] * 6, [c[0], c[0], c[3], c[3], c[2], c[2]],
+                [c[1], c[1], c[1], c[2], c[3], c[2]]]
+        rle8 = bytes((3, 1, 0, 3, 2, 3, 2, 0, 0, 0,
+                      0, 2, 2, 0, 2, 3, 10, 2, 0, 0,
+                      6, 1, 0, 1))
+        rle4 = bytes((3, 0x11, 0, 3, 0x23, 0x20, 0, 0,
+                      0, 2, 2, 0, 2, 0x33, 10, 0x22, 0, 0,
+                      6, 0x11, 0, 1))
+        # Cut in the middle of its second row: what came before is kept, the rest is colour 0.
+        cut = rle8[:16]
+        cut_rows = [[c[0]] * 6, [c[0], c[0], c[3], c[3], c[0], c[0]], rows[2]]
+        cases = (("rle8.bmp", 8, 3, rle8, rows), ("rle4.bmp", 4, 3, rle4, rows),
+                 ("cut.bmp", 8, 3, cut, cut_rows), ("topdown.bmp", 8, -3, rle8, None))
+        for i, (name, bits, height, data, expected) in enumerate(cases):
+            with self.subTest(name=name):
+                write_rle_bmp(os.path.join(v.folder, name), 6, height, bits, table, data)
+                y = 20 + 10 * i
+                drawn = v.cmd("/drawpic @pic 20 %d %s" % (y, name)) == 1
+                self.assertEqual(drawn, expected is not None)
+                if expected:
+                    self.assertEqual([self.row(20, y + r, 6) for r in range(3)], expected)
         self.assertEqual(v.close(), 0)
 
     def test_resize_keeps_the_picture(self):

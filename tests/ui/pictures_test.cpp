@@ -390,7 +390,9 @@ TEST(PictureLoaders, DamagedAndHostileFilesFailCleanly) {
       {"bmp colour table past the end", PICTURE_BMP, cut(with32(bmp8, 46, 256), 60), false},
       {"bmp two planes", PICTURE_BMP, with16(bmp, 26, 2), true},
       {"bmp 7 bits", PICTURE_BMP, with16(bmp, 28, 7), true},
-      {"bmp run-length rows", PICTURE_BMP, with32(bmp8, 30, 1), false},
+      {"bmp run-length rows top-down", PICTURE_BMP,
+       with32(with32(bmp8, 30, 1), 22, static_cast<uint32_t>(-2)), false},
+      {"bmp run-length rows of 24 bits", PICTURE_BMP, with32(bmp, 30, 1), false},
       {"png empty", PICTURE_PNG, {}, true},
       {"png bad signature", PICTURE_PNG, with16(png, 1, 0), true},
       {"png cut in the data", PICTURE_PNG, cut(png, png.size() - 25), false},
@@ -437,6 +439,58 @@ TEST(PictureLoaders, DamagedAndHostileFilesFailCleanly) {
     EXPECT_EQ(jpeg_decode(tall_jpeg.data(), tall_jpeg.size() - missing, &dib), 1);
     EXPECT_EQ(dib.width, 16);
     EXPECT_EQ(dib.height, 160);
+    picture_dib_free(&dib);
+  }
+}
+
+// A run-length BMP of two colours (index 0 red, 1 blue) with the given compressed rows.
+bytes rle_bmp(int width, int height, int bits, const bytes& rows) {
+  bytes out(14 + 40 + 8, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  out = with32(out, 2, static_cast<uint32_t>(out.size() + rows.size()));
+  out = with32(out, 10, static_cast<uint32_t>(out.size()));
+  out = with32(out, 14, 40);
+  out = with32(out, 18, static_cast<uint32_t>(width));
+  out = with32(out, 22, static_cast<uint32_t>(height));
+  out[26] = 1;
+  out[28] = static_cast<unsigned char>(bits);
+  out = with32(out, 30, bits == 8 ? BI_RLE8 : BI_RLE4);
+  out = with32(out, 34, static_cast<uint32_t>(rows.size()));
+  out = with32(out, 46, 2);
+  out[54 + 2] = 255;   // index 0: red (blue, green, red, 0)
+  out[58] = 255;       // index 1: blue
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+TEST(PictureLoaders, RunLengthRowsStayInsideThePicture) {
+  // 4 by 2, bottom row first. Each case decodes; what lies outside is cut, what is missing
+  // stays colour 0 (red).
+  struct Case {
+    const char* name;
+    int bits;
+    bytes rows;
+    COLORREF bottom_right, top_left;
+  };
+  const std::vector<Case> cases = {
+      {"a run past the row's end", 8, {255, 1, 0, 0, 1, 1, 0, 1}, BLUE, BLUE},
+      {"a move far past the picture", 8, {0, 2, 255, 255, 4, 1}, RED, RED},
+      {"pixels as they stand, longer than the data", 8, {0, 200, 1, 1}, RED, RED},
+      {"an odd copy padded, then the next row", 8, {0, 3, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1},
+       RED, BLUE},
+      {"four-bit runs past the row's end", 4, {255, 0x11, 0, 0, 9, 0x11}, BLUE, BLUE},
+      {"no rows at all", 8, {}, RED, RED},
+      {"a lone byte", 4, {7}, RED, RED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_dib dib;
+    ASSERT_EQ(decode(PICTURE_BMP, rle_bmp(4, 2, c.bits, c.rows), &dib), 1);
+    EXPECT_EQ(dib.width, 4);
+    EXPECT_EQ(dib.height, 2);
+    EXPECT_EQ(dib_pixel(dib, 3, 1), c.bottom_right);
+    EXPECT_EQ(dib_pixel(dib, 0, 0), c.top_left);
     picture_dib_free(&dib);
   }
 }
