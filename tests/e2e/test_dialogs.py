@@ -267,6 +267,21 @@ class MenuDialogsTest(varn_e2e.VarnTest):
         self.assertEqual(0, v.close())
 
 
+    def test_a_language_module_gives_its_templates_except_the_about_box(self):
+        # The module holds copies of both dialogs with " (lang)" captions.
+        v = varn_e2e.Varn(self.id().split(".")[-1],
+                          {"options": {"n7": "0"}, "about": {"show": "magnitude"}})
+        self.addCleanup(v.kill)
+        varn_e2e.add_language_module(v)
+        v.start([])
+        for command, title, button in ((113, "Varn Online Timer (lang)", 2),
+                                       (133, "About Varn", 1)):
+            varn_e2e.open_from_menu(v, command, title)
+            self.ctl_ok(v, "dialog", title, "click", button)
+            self.ctl_ok(v, "dialog", title, "gone")
+        self.assertEqual(0, v.close())
+
+
 class OnlineTimerTest(varn_e2e.VarnTest):
     """The Online Timer dialog from its menu item: a counter kept over a connection, the check
     box and the Status title, Reset and then Cancel."""

@@ -203,8 +203,9 @@ def stop_display():
 def add_language_module(v):
     """Puts the tests' language module (lang32.dll, built beside varnctl) into the program's
     folder, where the program looks for it at start-up. Its copies of the dialogs 656, 480,
-    481, 620, 530, 410 and 720 have captions that end in " (lang)"; in its copy of the DCC
-    Send file dialog's extra controls (370) "Selected:" reads "Selected (lang):"."""
+    481, 620, 530, 410, 720, 780 and 10 (the about box) have captions that end in " (lang)";
+    in its copy of the DCC Send file dialog's extra controls (370) "Selected:" reads
+    "Selected (lang):"."""
     shutil.copy(os.path.join(os.path.dirname(VARNCTL_EXE), "lang32.dll"),
                 os.path.join(v.folder, "lang32.dll"))
 

@@ -6,8 +6,9 @@ import re
 import sys
 
 # The templates copied, by the name or number they have in the program's resources.
-TEMPLATES = {"656", "480", "481", "620", "530", "IDD_EDITOR_FIND", "IDD_EDITOR_REPLACE", "370"}
-SOURCES = ("dialogs_colours.rc", "dialogs_editor.rc", "dialogs_dcc.rc")
+TEMPLATES = {"656", "480", "481", "620", "530", "IDD_EDITOR_FIND", "IDD_EDITOR_REPLACE", "370",
+             "10", "780"}
+SOURCES = ("dialogs_colours.rc", "dialogs_editor.rc", "dialogs_dcc.rc", "dialogs_small.rc")
 # Templates without a caption of their own (the extra controls of a file dialog) mark a text
 # instead.
 MARKS = {'"Selected:"': '"Selected (lang):"'}
