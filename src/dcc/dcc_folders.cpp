@@ -142,7 +142,11 @@ void dcc_folder_rules_load() {
 
 void dcc_folder_rules_default() {
   if (dcc_folder_rules) return;
-  if (!strcmp(waves_dir, midis_dir) && !strcmp(waves_dir, mp3s_dir) && folder_usable(waves_dir)) {
+  // One folder however it is spelled: relative or absolute, with or without its backslash,
+  // in any case.
+  std::string waves = folder_absolute(waves_dir);
+  if (!_stricmp(waves.c_str(), folder_absolute(midis_dir).c_str()) &&
+      !_stricmp(waves.c_str(), folder_absolute(mp3s_dir).c_str()) && folder_usable(waves_dir)) {
     rules_add(std::string("*.wav,*.mid,*.mp3EXTDIR:") + waves_dir);
   } else {
     const char* folders[] = {waves_dir, midis_dir, mp3s_dir};

@@ -48,6 +48,25 @@ class DccFoldersTest(varn_e2e.VarnTest):
         self.assertEqual(["*.wav,*.mid,*.mp3EXTDIR:sounds\\", "defaultEXTDIR:download\\"],
                          [saved.get("extensions", "n%d" % i) for i in range(2)])
 
+    def test_sound_folders_spelled_apart_are_one_folder(self):
+        # The same folder written with another case, without its backslash or as a full
+        # path still makes one rule for the three kinds; folders that differ make one each.
+        for case, dirs, rules in (
+                ("spelled", {"waves": "sounds\\", "midis": "SOUNDS\\", "mp3s": "sounds"},
+                 ["*.wav,*.mid,*.mp3EXTDIR:sounds\\"]),
+                ("apart", {"waves": "sounds\\", "midis": "midi\\", "mp3s": "sounds\\"},
+                 ["*.wavEXTDIR:sounds\\", "*.midEXTDIR:midi\\", "*.mp3EXTDIR:sounds\\"])):
+            with self.subTest(case=case):
+                v = varn_e2e.Varn(self.id().split(".")[-1] + "_" + case, {"dirs": dirs})
+                self.addCleanup(v.kill)
+                os.makedirs(os.path.join(v.folder, "midi"))
+                v.start()
+                self.assertEqual(0, v.close())
+                saved = varn_e2e.read_ini(v.ini)
+                self.assertEqual(rules + ["defaultEXTDIR:download\\", None],
+                                 [saved.get("extensions", "n%d" % i, fallback=None)
+                                  for i in range(len(rules) + 2)])
+
 
 if __name__ == "__main__":
     varn_e2e.main()
