@@ -88,6 +88,17 @@ class ListWindowsTest(varn_e2e.VarnTest):
         self.assertTrue(varn_e2e.wait_until(
             lambda: self.line_count(v, "Links List") == 2, 20))
 
+    def links_row_menu(self, v, row, *keys):
+        """Clicks a row of the Links List (from 0), right-clicks it and presses the keys in
+        the menu that opens."""
+        pointer = input_keys.InputKeys(v)
+        r = v.ctl("childrow", "Links List", 1061, row)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        x, y = [int(n) for n in r.stdout.split()]
+        pointer.click(x, y)
+        pointer.click(x, y, button=3)
+        pointer.key(*keys)
+
     def connected(self, server, v, nick=None):
         """Connects the program to the scripted server and waits until the welcome was read;
         the nick it was welcomed with."""
@@ -148,13 +159,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
                                ":irc.test 365 %s * :End of /LINKS list" % nick]))
             self.assertTrue(varn_e2e.wait_until(
                 lambda: self.line_count(v, "Links List") == 1, 20))
-            keys = input_keys.InputKeys(v)
-            r = v.ctl("childrow", "Links List", 1061, 0)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            x, y = [int(n) for n in r.stdout.split()]
-            keys.click(x, y)
-            keys.click(x, y, button=3)
-            keys.key("Down", "Return")
+            self.links_row_menu(v, 0, "Down", "Return")
             # As /server with the name: the server in use is left, then the other one asked.
             server.wait_for_line(lambda l: l.startswith("QUIT"), 20)
             other.wait_for_connection(30)
@@ -207,13 +212,7 @@ class ListWindowsTest(varn_e2e.VarnTest):
             self.assertEqual(r.returncode, 0, r.stderr)
             rows = r.stdout.replace("\r", "").split("\n")[:-1]
             self.assertEqual([row.strip() for row in rows], ["hub (0) centre", "leaf (1) edge"])
-            keys = input_keys.InputKeys(v)
-            r = v.ctl("childrow", "Links List", 1061, 1)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            x, y = [int(n) for n in r.stdout.split()]
-            keys.click(x, y)
-            keys.click(x, y, button=3)
-            keys.key("Down", "Down", "Return")
+            self.links_row_menu(v, 1, "Down", "Down", "Return")
             # The line as it reads, without the indent that shows its depth in the tree.
             self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$cb")[1] == "leaf (1) edge", 15),
                             (v.eval("$cb"), rows))
