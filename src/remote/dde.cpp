@@ -287,9 +287,11 @@ void dde_connect_target(const link_target* request) {
   }
   if (!target.channel[0]) return;
   if (c.connected && c.registered) {
-    char line[TEXT_MAX];
-    snprintf(line, sizeof line, "JOIN %s\n", target.channel);
-    server_send_line(line, 0);
+    // The join command of the Status window, as if typed there (a join alias sees it, the
+    // lock says why it refuses); the channel is its parameter, so nothing in it is evaluated.
+    if (status_window)
+      command_run_line(status_window, "/join $1-", target.channel, COMMAND_MODE_COMMAND,
+                       nullptr, nullptr);
   } else if (!connect_join_channel[0]) {
     // Still connecting (or the server has not greeted yet): the channel is joined once the
     // message of the day has ended.

@@ -153,6 +153,25 @@ class LinkTest(varn_e2e.VarnTest):
             self.assertEqual(first.port, self.port(v))
             self.assertEqual(0, v.close())
 
+    def test_a_request_for_the_server_connected_to_joins_through_the_join_command(self):
+        # No question: the channel is joined on the server already connected to, through the
+        # join command, so that the user's own join alias sees it.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = varn_e2e.Varn(self.id().split(".")[-1], CONNECTED_INI)
+            self.addCleanup(v.kill)
+            script = os.path.join(v.folder, "join.vrn")
+            with open(script, "w", newline="\r\n") as f:
+                f.write("alias join { set %viajoin $1- | !join $1- }\n")
+            self.connected_to(v, server)
+            self.assertEqual(1, v.cmd("/load -rs " + wine_path(script)))
+            mark = server.mark()
+            self.assertEqual(0, peer("poke", "Varn", "CONNECT", "ITEM",
+                                     "127.0.0.1:%d,#here,0" % server.port))
+            server.wait_for_line(lambda l: l.startswith("JOIN #here"), 30, since=mark)
+            self.assertEqual((1, "#here"), v.eval("%viajoin"))
+            self.assertEqual(server.port, self.port(v))
+            self.assertEqual(0, v.close())
+
     def test_chat_file_that_asks_first(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=CONNECTED_INI)
