@@ -191,9 +191,10 @@ int nick_link(window_rec* rec, int action) {
   HWND window = rec->hwnd;
   for (const char* form : nick_forms) {
     if (!form[0]) continue;
-    if (rec->type == WINDOW_CHANNEL) {
-      line_list* member = nicklist_find(rec, form);
-      if (!member) continue;
+    // In a channel the nick list comes first; a form not in it is looked for in the notify
+    // list and the message history as in the other windows.
+    line_list* member = rec->type == WINDOW_CHANNEL ? nicklist_find(rec, form) : nullptr;
+    if (member) {
       hit(window);
       std::string nick = nicklist_nick_of(member);
       int row = nicklist_index_of(rec, member);

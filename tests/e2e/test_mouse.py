@@ -156,6 +156,37 @@ class MouseTest(varn_e2e.VarnTest):
             self.assertEqual(v.ctl("dialog", "Varn Address Book", "gone").returncode, 0)
             self.assertEqual(v.close(), 0)
 
+    def test_a_nick_not_in_the_channel_is_looked_for_in_the_notify_list_and_the_history(self):
+        # In a channel window a word that is no nick of the channel is still a nick link when
+        # the notify list has seen it or it was messaged; a double-click runs that list's
+        # command, and a word in none of them falls through to the channel's command.
+        ini = dict(INI)
+        ini["notify"] = {"n0": "dora"}
+        ini["options"] = {"n7": "0", "n1": ",".join("1" if i in (0, 24) else "0"
+                                                     for i in range(33))}
+        ini["clicks"] = dict(INI["clicks"], notify="/raw NOTICE n :notify $1",
+                             query="/raw NOTICE q :query $1")
+        with irc_peers.ScriptedServer() as server:
+            v = self.connect(server, ini=ini)
+            self.assertEqual(server.wait_for_line("ISON", 30), "ISON dora")
+            server.send_line(":irc.test 303 VarnTest :dora")
+            if not varn_e2e.wait_until(lambda: self.value(v, "$notify(dora).ison") == "$true", 20):
+                self.fail("dora was not seen")
+            self.assertEqual(v.cmd("/msg erin hi"), 1)
+            self.join(v, server)
+            keys = input_keys.InputKeys(v)
+            keys.focus_editbox(CHANNEL)
+            x, y = self.text_rows(keys, CHANNEL)
+            for word, sent in (("Dora:", "NOTICE n :notify dora"),
+                               ("<erin>", "NOTICE q :query erin"),
+                               ("fred", "NOTICE nobody :channel click")):
+                for _ in range(8):
+                    self.assertEqual(v.cmd("/echo %s %s" % (CHANNEL, word)), 1)
+                mark = server.mark()
+                self.double_click(x, y)
+                self.assertEqual(self.sent(server, "NOTICE", mark), sent, word)
+            self.assertEqual(v.close(), 0)
+
     def test_a_messaged_nick_in_the_text_has_the_query_menu_made_for_it(self):
         # A right click on a nick messaged before, printed in the Status window, shows the
         # query menu with that nick as its subject: an item shown only with a nick is there,
