@@ -475,7 +475,10 @@ void dcc_chat_close(dcc_chat_rec* rec) {
     reason = text_of(STR_DCC_UNABLE_TO_CONNECT);
     suffix = " (unable to connect)";
   }
-  if (reason && rec->close_reason) say(rec, reason);
+  // The window names the reason of a DCC Server connection; a chat that could not reach its
+  // peer has said so already.
+  if (reason && rec->close_reason && (rec->close_reason != 1 || rec->server_request))
+    say(rec, reason);
   if (status_window) {
     char report[TEXT_MAX];
     snprintf(report, sizeof report, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
