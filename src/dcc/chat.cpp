@@ -203,11 +203,17 @@ struct chat_line_message {
 
 // Reaches a DCC Server at its address, directly or through the proxy. 0 when it failed at
 // once (the window says why).
+// A chat that could not be connected says why and closes as a refused connection does.
+void connect_failed(dcc_chat_rec* rec, int text_id) {
+  say_id(rec, text_id);
+  rec->close_reason = 1;
+  dcc_chat_close(rec);
+}
+
 int server_connect(dcc_chat_rec* rec, unsigned long ip) {
   if (firewall_for_dcc()) return through_firewall(rec, FIREWALL_CONNECT);
   if (!connect_to(rec, ip, rec->port)) {
-    say_id(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
-    rec->state = DCC_CHAT_CLOSED;
+    connect_failed(rec, STR_DCC_UNABLE_CONNECT_CLIENT);
     return 0;
   }
   return 1;
@@ -222,9 +228,7 @@ void host_answer(const dns_request_rec* record) {
     return;
   unsigned long ip = dcc_ip_number(record->result);
   if (!ip) {
-    say_id(rec, STR_DCC_UNABLE_RESOLVE);
-    rec->state = DCC_CHAT_CLOSED;
-    if (rec->window) set_title(rec, 0);
+    connect_failed(rec, STR_DCC_UNABLE_RESOLVE);
     return;
   }
   str_copy(rec->address, record->result, sizeof rec->address);
@@ -475,7 +479,10 @@ void dcc_chat_close(dcc_chat_rec* rec) {
     reason = text_of(STR_DCC_UNABLE_TO_CONNECT);
     suffix = " (unable to connect)";
   }
-  if (reason && rec->close_reason) say(rec, reason);
+  // The window names the reason of a DCC Server connection; a chat that could not reach its
+  // peer has said so already.
+  if (reason && rec->close_reason && (rec->close_reason != 1 || rec->server_request))
+    say(rec, reason);
   if (status_window) {
     char report[TEXT_MAX];
     snprintf(report, sizeof report, rec->serve ? text_of(STR_DCC_FSERVE_STATUS) : text_of(STR_DCC_CHAT_STATUS),
@@ -541,8 +548,7 @@ int dcc_chat_open(const char* nick_text, int serve, const char* home, int max_ge
         return 1;
     }
     if (!ip) {
-      say_id(rec, STR_DCC_INVALID_IP_CHAT);
-      rec->state = DCC_CHAT_CLOSED;
+      connect_failed(rec, STR_DCC_INVALID_IP_CHAT);
       return 0;
     }
     say_id(rec, STR_DCC_ACKNOWLEDGING);

@@ -93,11 +93,23 @@ int masks_match(const char* rule, const char* file) {
   return 0;
 }
 
+// A folder as one full path ("." and ".." resolved), with a trailing backslash, so that one
+// folder spelled apart compares equal.
+std::string folder_full(const char* folder) {
+  std::string absolute = folder_absolute(folder);
+  char full[MAX_PATH];
+  DWORD length = absolute.empty() ? 0 : GetFullPathNameA(absolute.c_str(), sizeof full, full, nullptr);
+  if (!length || length >= sizeof full) return absolute;
+  std::string out = full;
+  if (out.back() != '\\') out += '\\';
+  return out;
+}
+
 int folder_usable(const char* folder) {
   if (!folder || !folder[0]) return 0;
-  std::string absolute = folder_absolute(folder);
-  if (!_stricmp(absolute.c_str(), program_folder)) return 0;
-  return file_exists(absolute.c_str(), FILE_FOLDER);
+  std::string full = folder_full(folder);
+  if (!_stricmp(full.c_str(), folder_full(program_folder).c_str())) return 0;
+  return file_exists(full.c_str(), FILE_FOLDER);
 }
 
 }  // namespace
@@ -144,9 +156,9 @@ void dcc_folder_rules_default() {
   if (dcc_folder_rules) return;
   // One folder however it is spelled: relative or absolute, with or without its backslash,
   // in any case.
-  std::string waves = folder_absolute(waves_dir);
-  if (!_stricmp(waves.c_str(), folder_absolute(midis_dir).c_str()) &&
-      !_stricmp(waves.c_str(), folder_absolute(mp3s_dir).c_str()) && folder_usable(waves_dir)) {
+  std::string waves = folder_full(waves_dir);
+  if (!_stricmp(waves.c_str(), folder_full(midis_dir).c_str()) &&
+      !_stricmp(waves.c_str(), folder_full(mp3s_dir).c_str()) && folder_usable(waves_dir)) {
     rules_add(std::string("*.wav,*.mid,*.mp3EXTDIR:") + waves_dir);
   } else {
     const char* folders[] = {waves_dir, midis_dir, mp3s_dir};

@@ -49,11 +49,17 @@ class DccFoldersTest(varn_e2e.VarnTest):
                          [saved.get("extensions", "n%d" % i) for i in range(2)])
 
     def test_sound_folders_spelled_apart_are_one_folder(self):
-        # The same folder written with another case, without its backslash or as a full
-        # path still makes one rule for the three kinds; folders that differ make one each.
+        # The same folder written with another case, without its backslash, as a full path
+        # or through ".." still makes one rule for the three kinds; folders that differ make
+        # one each; the program folder, however written, makes none.
         for case, dirs, rules in (
                 ("spelled", {"waves": "sounds\\", "midis": "SOUNDS\\", "mp3s": "sounds"},
                  ["*.wav,*.mid,*.mp3EXTDIR:sounds\\"]),
+                ("dotted", {"waves": "sounds\\", "midis": "sounds\\..\\sounds\\",
+                            "mp3s": ".\\sounds"},
+                 ["*.wav,*.mid,*.mp3EXTDIR:sounds\\"]),
+                ("program", {"waves": ".\\", "midis": "sounds\\", "mp3s": ".\\"},
+                 ["*.midEXTDIR:sounds\\"]),
                 ("apart", {"waves": "sounds\\", "midis": "midi\\", "mp3s": "sounds\\"},
                  ["*.wavEXTDIR:sounds\\", "*.midEXTDIR:midi\\", "*.mp3EXTDIR:sounds\\"])):
             with self.subTest(case=case):

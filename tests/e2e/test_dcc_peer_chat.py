@@ -481,6 +481,34 @@ class DccPeerChatTest(dcc_peers.ScriptedDccTest):
             self.assertTrue(all(peer.conn is None for peer in peers))
             self.assertEqual(0, v.close())
 
+    def test_a_chat_that_cannot_connect_says_why_once(self):
+        # A chat offered by CTCP to a port where nothing listens says so once; a peer's DCC
+        # Server that cannot be reached, or whose name does not resolve, adds the reason of
+        # the DCC Server connection; each is reported closed.
+        with irc_peers.ScriptedServer(pong=True) as server:
+            v = self.start(server)
+            closed = irc_peers.free_port()
+            rows = [
+                # how the chat is opened, its window, the name in the report, its lines
+                (lambda: self.offer(server, "bob", "DCC CHAT chat %d %d" % (LOOPBACK, closed)),
+                 "=bob", "bob", ["Acknowledging chat request...", "Unable to connect to client!",
+                                 "DCC Chat with bob closed"]),
+                (lambda: self.cmd(v, "/dcc chat 127.0.0.1:%d" % closed), "=127.0.0.1",
+                 "127.0.0.1", ["Acknowledging chat request...", "Unable to connect to client!",
+                               "DCC Chat with 127.0.0.1 closed", "Unable to connect!"]),
+                (lambda: self.cmd(v, "/dcc chat varn-nothing.invalid:%d" % closed),
+                 "=varn-nothing.invalid", "varn-nothing.invalid",
+                 ["Acknowledging chat request...", "Unable to resolve Address!",
+                  "DCC Chat with varn-nothing.invalid closed", "Unable to connect!"]),
+            ]
+            for open_chat, window, name, expected in rows:
+                since = self.status_count(v)
+                open_chat()
+                self.wait_printed(v, since, "DCC Chat with %s: closed (unable to connect)" % name,
+                                  30)
+                self.assertEqual(expected, self.lines(v, window), window)
+            self.assertEqual(0, v.close())
+
     def test_locked_dcc_commands_fail_and_say_so(self):
         # Sends, chats and the file server switched off by the lock (no password).
         env = varn_e2e.wine_env()
