@@ -201,8 +201,6 @@ struct chat_line_message {
   }
 };
 
-// Reaches a DCC Server at its address, directly or through the proxy. 0 when it failed at
-// once (the window says why).
 // A chat that could not be connected says why and closes as a refused connection does.
 void connect_failed(dcc_chat_rec* rec, int text_id) {
   say_id(rec, text_id);
@@ -210,6 +208,8 @@ void connect_failed(dcc_chat_rec* rec, int text_id) {
   dcc_chat_close(rec);
 }
 
+// Reaches a DCC Server at its address, directly or through the proxy. 0 when it failed at
+// once (the window says why).
 int server_connect(dcc_chat_rec* rec, unsigned long ip) {
   if (firewall_for_dcc()) return through_firewall(rec, FIREWALL_CONNECT);
   if (!connect_to(rec, ip, rec->port)) {
