@@ -16,6 +16,7 @@
 #include "ui/colours.h"
 #include "ui/pictures.h"
 #include "ui/toolbar.h"
+#include "ui/tray.h"
 
 marker_settings marker_options = {0, 3, 4, 1, ""};
 
@@ -111,8 +112,12 @@ void marker_picture_load() {
 }
 
 int marker_window_looked_at(HWND window) {
-  // Hidden means the window's own state: a frame hidden in the tray is not the active
-  // application anyway.
+  // Hidden means the window's own state; a window inside the frame is not seen either while
+  // the frame is minimised or hidden in the tray, whether or not the system took the
+  // activation away from the program.
+  if (window && mdi_client && GetParent(window) == mdi_client &&
+      ((main_window && IsIconic(main_window)) || tray_frame_hidden()))
+    return 0;
   return app_active && window && window == active_window &&
          (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) && !IsIconic(window);
 }

@@ -372,6 +372,28 @@ class SwitchbarTest(varn_e2e.VarnTest):
             self.assertIn("third while away", texts[texts.index(" ") + 1])
             self.assertEqual(v.close(), 0)
 
+    def test_a_window_in_a_minimised_frame_takes_the_marker(self):
+        # The active window of a minimised frame is not looked at: the first line that comes
+        # meanwhile gets the marker above it; back in the restored frame, none is added.
+        v = self.launch(ini={"options": {"n0": "0", "n2": "0,0", "n7": "0"},
+                             "marker": {"show": "on"}})
+        self.assertEqual(v.cmd("/window -em @read"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.active(v) == "@read", 10))
+        self.assertEqual(v.cmd("/echo @read seen"), 1)
+        self.assertEqual(self.lines(v, "@read"), ["seen"])
+        self.assertEqual(v.cmd("/showvarn -n"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$appstate")[1] == "minimized", 10), v.eval("$appstate"))
+        self.assertEqual(v.cmd("/echo @read while minimised"), 1)
+        self.assertEqual(self.lines(v, "@read"), ["seen", " ", "while minimised"])
+        self.assertEqual(v.cmd("/showvarn -r"), 1)
+        self.assertTrue(varn_e2e.wait_until(
+            lambda: v.eval("$appstate")[1] == "normal", 10), v.eval("$appstate"))
+        self.assertEqual(self.active(v), "@read")
+        self.assertEqual(v.cmd("/echo @read back"), 1)
+        self.assertEqual(self.lines(v, "@read"), ["seen", " ", "while minimised", "back"])
+        self.assertEqual(v.close(), 0)
+
     def test_a_marker_picture_lower_than_the_rule_repeats_down_it(self):
         # A rule 6 rows high drawn with a picture 2 rows high: green on the left half of each
         # 8 columns, magenta (left out) on the right half.
