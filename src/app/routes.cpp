@@ -436,17 +436,15 @@ line_list* address_book_notify_read() {
 void address_book_notify_store(const line_list* lines) {
   notify_list_free();
   for (const line_list* node = lines; node; node = node->next) {
-    std::string fields[4];
     std::string text = node->text;
-    for (int i = 0; i < 4; i++) {
-      size_t tab = i < 3 ? text.find('\t') : std::string::npos;
-      fields[i] = text.substr(0, tab);
-      text = tab == std::string::npos ? "" : text.substr(tab + 1);
-    }
-    std::string entry = (atoi(fields[1].c_str()) ? "+" : "") + fields[0];
-    if (!fields[2].empty()) entry += " NOTE:" + fields[2];
-    if (!fields[3].empty() && file_exists(fields[3].c_str(), FILE_PLAIN))
-      entry += " WAVE:" + fields[3];
+    size_t tab = text.find('\t');
+    std::string nick = text.substr(0, tab);
+    abook_notify_fields fields =
+        abook_notify_fields_split(tab == std::string::npos ? std::string() : text.substr(tab + 1));
+    std::string entry = (atoi(fields.whois.c_str()) ? "+" : "") + nick;
+    if (!fields.note.empty()) entry += " NOTE:" + fields.note;
+    if (!fields.sound.empty() && file_exists(fields.sound.c_str(), FILE_PLAIN))
+      entry += " WAVE:" + fields.sound;
     notify_add(entry.c_str());
   }
   notify_list_save();

@@ -105,6 +105,21 @@ int nick_usable(const char* nick) { return nick && *nick && !strpbrk(nick, "\r\n
 
 }  // namespace
 
+abook_notify_fields abook_notify_fields_split(const std::string& text) {
+  abook_notify_fields fields;
+  size_t first = text.find('\t');
+  fields.whois = text.substr(0, first);
+  if (first == std::string::npos) return fields;
+  size_t last = text.rfind('\t');
+  if (last == first) {
+    fields.note = text.substr(first + 1);
+    return fields;
+  }
+  fields.note = text.substr(first + 1, last - first - 1);
+  fields.sound = text.substr(last + 1);
+  return fields;
+}
+
 int abook_section_name(const char* line, char* out, size_t size) {
   if (size) out[0] = 0;
   if (!line) return 0;
@@ -790,19 +805,7 @@ void cnick_page_store() {
 }
 
 // The Notify page's lines: the list box rows are the nicks, each holding its
-// "whois flag<TAB>note<TAB>sound" text as item data.
-std::vector<std::string> notify_fields_split(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = text.find('\t', start);
-    fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  while (fields.size() < 4) fields.push_back("");
-  return fields;
-}
+// "whois flag<TAB>note<TAB>sound" text as item data (abook_notify_fields_split).
 
 void notify_row_free(HWND dialog, LRESULT row) {
   LRESULT data = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETITEMDATA, row, 0);
@@ -868,12 +871,12 @@ void notify_row_show(HWND dialog) {
   if (SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXTLEN, row, 0) < static_cast<LRESULT>(sizeof nick))
     SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETTEXT, row, reinterpret_cast<LPARAM>(nick));
   LRESULT data = SendDlgItemMessageA(dialog, ID_NOTIFY_LIST, LB_GETITEMDATA, row, 0);
-  std::vector<std::string> fields =
-      notify_fields_split(data == LB_ERR || !data ? "" : *reinterpret_cast<std::string*>(data));
+  abook_notify_fields fields = abook_notify_fields_split(
+      data == LB_ERR || !data ? std::string() : *reinterpret_cast<std::string*>(data));
   SetDlgItemTextA(dialog, ID_NOTIFY_NICK, nick);
-  SetDlgItemTextA(dialog, ID_NOTIFY_NOTE, fields[1].c_str());
-  notify_sound_set(dialog, fields[2]);
-  CheckDlgButton(dialog, ID_NOTIFY_WHOIS, atoi(fields[0].c_str()) ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemTextA(dialog, ID_NOTIFY_NOTE, fields.note.c_str());
+  notify_sound_set(dialog, fields.sound);
+  CheckDlgButton(dialog, ID_NOTIFY_WHOIS, atoi(fields.whois.c_str()) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void notify_page_command(HWND dialog, int id, int code) {

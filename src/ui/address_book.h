@@ -54,6 +54,13 @@ enum { ABOOK_FOR_ADDRESS = 0, ABOOK_FOR_INFO = 1 };
 void address_book_prepare(const char* nick, int mode);
 // 1 while the dialog shows the ignore list on its Control page.
 int address_book_ignore_page_open();
+// The fields of a Notify page line's text "whois flag<TAB>note<TAB>sound": the flag before
+// the first tab, the sound after the last one, and the note between them whole (a note read
+// from the settings may hold tabs of its own). Fields that are missing are empty.
+struct abook_notify_fields {
+  std::string whois, note, sound;
+};
+abook_notify_fields abook_notify_fields_split(const std::string& text);
 
 // A WHOIS reply for the address book's Info page when it asked for it; `part` (ABOOK_WHOIS_*,
 // from the reply's row) says what the reply carries. 1 when the page took the reply in place

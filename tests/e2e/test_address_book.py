@@ -416,6 +416,38 @@ class AddressBookTest(varn_e2e.VarnTest):
         self.dialog(v, "gone")
         self.assertEqual(v.close(), 0)
 
+    def test_a_change_on_the_notify_page_keeps_a_note_holding_a_tab_and_its_sound(self):
+        # A note may hold a tab (a script or the settings file gave it one); the page's lines
+        # carry their fields separated by tabs. Another entry deleted on the page: on OK the
+        # note is kept whole and the sound after it too.
+        name = self.id().split(".")[-1]
+        bell = os.path.join(varn_e2e.OUT, name, "sounds", "bell.wav")
+        wine_bell = "Z:" + os.path.abspath(bell).replace("/", "\\")
+        ini = dict(NO_EXIT_QUESTION, notify={"n0": "+bob NOTE:one\ttwo WAVE:" + wine_bell,
+                                             "n1": "carol"})
+        v = varn_e2e.Varn(name, ini)
+        self.addCleanup(v.kill)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "..", "..", "res", "beep.wav"), bell)
+        v.start()
+        self.assertEqual(v.eval("$notify(bob).note")[1], "one\ttwo")
+        self.open_from_notify_list(v)
+        # The entry shows its sound on the sound button and its whois flag.
+        self.dialog(v, "listclick", 173, 0)
+        self.wait_text(v, 175, lambda t: t == "bob", "the entry's nick")
+        self.assertEqual(self.dialog(v, "listtext", 173).splitlines(), ["bob", "bob", "carol"])
+        self.assertEqual(self.dialog(v, "gettext", 179), "bell.wav")
+        self.assertEqual(self.dialog(v, "checked", 181), "1")
+        self.dialog(v, "listclick", 173, 1)
+        self.dialog(v, "click", 183)
+        self.assertEqual(self.dialog(v, "listtext", 173).splitlines()[-1:], ["bob"])
+        self.dialog(v, "click", 1)
+        self.dialog(v, "gone")
+        self.assertEqual(v.eval("$notify(carol)")[1], "")
+        self.assertEqual(v.eval("$notify(bob).note")[1], "one\ttwo")
+        self.assertEqual(v.eval("$notify(bob).sound")[1], wine_bell)
+        self.assertEqual(v.eval("$notify(bob).whois")[1], "$true")
+        self.assertEqual(v.close(), 0)
+
     def test_the_control_page_edits_the_ignore_and_op_lists(self):
         ini = dict(NO_EXIT_QUESTION)
         ini["ignore"] = {"n0": "old!*@*,private"}

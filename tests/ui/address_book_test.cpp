@@ -85,6 +85,29 @@ TEST(AddressBookSection, NameRunsFromTheFirstOpenToTheLastCloseBracket) {
   EXPECT_STREQ("abc", small);
 }
 
+TEST(AddressBookNotifyFields, TheNoteLiesBetweenTheFirstAndTheLastTab) {
+  const struct {
+    const char* text;
+    const char* whois;
+    const char* note;
+    const char* sound;
+  } cases[] = {
+      {"1\tfriend\tC:\\bell.wav", "1", "friend", "C:\\bell.wav"},
+      {"0\t\t", "0", "", ""},
+      {"0\tone\ttwo\tC:\\bell.wav", "0", "one\ttwo", "C:\\bell.wav"},
+      {"0\tone\ttwo\t", "0", "one\ttwo", ""},
+      {"1\tonly a note", "1", "only a note", ""},
+      {"1", "1", "", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    abook_notify_fields fields = abook_notify_fields_split(c.text);
+    EXPECT_EQ(c.whois, fields.whois) << c.text;
+    EXPECT_EQ(c.note, fields.note) << c.text;
+    EXPECT_EQ(c.sound, fields.sound) << c.text;
+  }
+}
+
 TEST_F(AddressBookTest, ARecordIsWrittenAndReadBackWithItsNotesInOrder) {
   line_list* record = nullptr;
   record = line_list_insert(record, "Bob Smith", LINE_APPEND, ABOOK_NAME);
