@@ -263,8 +263,11 @@ int line_wrap(window_rec* rec, const char* line, int line_length, int stamp, int
         memset(work, ' ', static_cast<size_t>(blanks));
         used = blanks;
       }
-      memcpy(work + used, rest, static_cast<size_t>(rest_length));
-      used += rest_length;
+      // A piece never holds more than a node does: what the work text cannot take waits
+      // for the next piece.
+      int copied = rest_length < WORK_SIZE - 1 - used ? rest_length : WORK_SIZE - 1 - used;
+      memcpy(work + used, rest, static_cast<size_t>(copied));
+      used += copied;
       work[used] = 0;
       length = piece_length(&measure, work, used, width, first ? stamp : blanks);
       // A continuation whose indent leaves no room gives up one blank and tries again.
@@ -515,7 +518,7 @@ void window_rewrap(window_rec* rec) {
       const char* piece = piece_node->text ? piece_node->text : "";
       for (intptr_t skip = 0; skip < piece_node->w4 && *piece == ' '; skip++) piece++;
       size_t add = strlen(piece);
-      if (length + add > static_cast<size_t>(TEXT_MAX - 1)) add = static_cast<size_t>(TEXT_MAX - 1) - length;
+      if (length + add > sizeof line - 1) add = sizeof line - 1 - length;
       memcpy(line + length, piece, add);
       length += add;
       piece_node->next = nullptr;
@@ -631,13 +634,15 @@ void window_add_text(HWND window, const char* text, int colour) {
   int at_end = window_text_at_end(rec);
   line_id_advance();
 
-  // The whole line: the timestamp and a blank first when the window takes timestamps.
-  char line[TEXT_MAX];
+  // The whole line: the timestamp and a blank first when the window takes timestamps. It
+  // has room for the longest timestamp and the longest text together, so that a long
+  // timestamp takes nothing from the text.
+  char line[TEXT_MAX + LINE_TEXT_MAX + 2];
   int stamp = 0;
   bool stamped = print_timestamp && (rec->timestamp == TIMESTAMP_ON ||
                                      (rec->timestamp == TIMESTAMP_DEFAULT && timestamp_global));
   if (stamped) {
-    timestamp_text(line, sizeof line - 1);
+    timestamp_text(line, TEXT_MAX - 1);
     stamp = static_cast<int>(strlen(line));
     line[stamp++] = ' ';
     line[stamp] = 0;
