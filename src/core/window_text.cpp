@@ -82,9 +82,19 @@ void attributes_clear() {
 
 bool is_marked(const window_rec* rec) { return text_mark_window && text_mark_window == rec->hwnd; }
 
-bool last_line_is(const window_rec* rec, const char* text) {
-  return rec->lines && rec->lines->prev && rec->lines->prev->text &&
-         equal_nocase(rec->lines->prev->text, text);
+// A text is the separator line when it equals the separator as a line holds it: a
+// separator longer than a line is kept cut, and that cut line is the separator then.
+bool is_separator(const char* text) {
+  size_t length = strnlen(line_separator, LINE_TEXT_MAX);
+  if (!text || strlen(text) != length) return false;
+  for (size_t i = 0; i < length; i++)
+    if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(line_separator[i])))
+      return false;
+  return true;
+}
+
+bool last_line_is_separator(const window_rec* rec) {
+  return rec->lines && rec->lines->prev && is_separator(rec->lines->prev->text);
 }
 
 RECT text_area_of(window_rec* rec) {
@@ -558,7 +568,7 @@ void window_rewrap(window_rec* rec) {
 void window_pending_line_flush(HWND window, int colour) {
   if (printing || !line_separator[0]) return;
   window_rec* rec = window_find_by_hwnd(window);
-  if (!rec || last_line_is(rec, line_separator)) return;
+  if (!rec || last_line_is_separator(rec)) return;
   line_id_advance();
   print_notify(PRINT_STAGE_PIECES, window, rec, line_separator, &colour);
   int at_end = window_text_at_end(rec);
@@ -610,8 +620,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               rec->type == WINDOW_URL_LIST || rec->type == WINDOW_NOTIFY ||
               rec->type == WINDOW_LINKS))
     rec = window_find_by_hwnd(status_window);
-  if (!rec || (line_separator[0] && equal_nocase(body, line_separator) &&
-               last_line_is(rec, line_separator))) {
+  if (!rec || (line_separator[0] && is_separator(body) && last_line_is_separator(rec))) {
     attributes_clear();
     return;
   }
