@@ -856,7 +856,13 @@ void pages_save(HWND dialog) {
       *reinterpret_cast<WORD*>(line) = static_cast<WORD>(sizeof line - 1);
       LRESULT n = SendMessageA(edit, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
       line[n > 0 && n < static_cast<LRESULT>(sizeof line) ? n : 0] = 0;
-      if (!line[0]) continue;
+      // The stored list is read back up to its first empty entry: a line that would be
+      // stored empty (blanks and control codes only) is left out, so that none after it
+      // is lost.
+      char stored[TEXT_MAX];
+      str_copy(stored, line, sizeof stored);
+      text_strip_codes(stored, 31);
+      if (!stored[strspn(stored, " ")]) continue;
       perform_list = line_list_insert(perform_list, line, LINE_APPEND, 0);
     }
     perform_enabled = option_get(OPT_PERFORM);

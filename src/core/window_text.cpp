@@ -82,9 +82,19 @@ void attributes_clear() {
 
 bool is_marked(const window_rec* rec) { return text_mark_window && text_mark_window == rec->hwnd; }
 
-bool last_line_is(const window_rec* rec, const char* text) {
-  return rec->lines && rec->lines->prev && rec->lines->prev->text &&
-         equal_nocase(rec->lines->prev->text, text);
+// A text is the separator line when it equals the separator as a line holds it: a
+// separator longer than a line is kept cut, and that cut line is the separator then.
+bool is_separator(const char* text) {
+  size_t length = strnlen(line_separator, LINE_TEXT_MAX);
+  if (!text || strlen(text) != length) return false;
+  for (size_t i = 0; i < length; i++)
+    if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(line_separator[i])))
+      return false;
+  return true;
+}
+
+bool last_line_is_separator(const window_rec* rec) {
+  return rec->lines && rec->lines->prev && is_separator(rec->lines->prev->text);
 }
 
 RECT text_area_of(window_rec* rec) {
@@ -263,8 +273,11 @@ int line_wrap(window_rec* rec, const char* line, int line_length, int stamp, int
         memset(work, ' ', static_cast<size_t>(blanks));
         used = blanks;
       }
-      memcpy(work + used, rest, static_cast<size_t>(rest_length));
-      used += rest_length;
+      // A piece never holds more than a node does: what the work text cannot take waits
+      // for the next piece.
+      int copied = rest_length < WORK_SIZE - 1 - used ? rest_length : WORK_SIZE - 1 - used;
+      memcpy(work + used, rest, static_cast<size_t>(copied));
+      used += copied;
       work[used] = 0;
       length = piece_length(&measure, work, used, width, first ? stamp : blanks);
       // A continuation whose indent leaves no room gives up one blank and tries again.
@@ -515,7 +528,7 @@ void window_rewrap(window_rec* rec) {
       const char* piece = piece_node->text ? piece_node->text : "";
       for (intptr_t skip = 0; skip < piece_node->w4 && *piece == ' '; skip++) piece++;
       size_t add = strlen(piece);
-      if (length + add > static_cast<size_t>(TEXT_MAX - 1)) add = static_cast<size_t>(TEXT_MAX - 1) - length;
+      if (length + add > sizeof line - 1) add = sizeof line - 1 - length;
       memcpy(line + length, piece, add);
       length += add;
       piece_node->next = nullptr;
@@ -555,7 +568,7 @@ void window_rewrap(window_rec* rec) {
 void window_pending_line_flush(HWND window, int colour) {
   if (printing || !line_separator[0]) return;
   window_rec* rec = window_find_by_hwnd(window);
-  if (!rec || last_line_is(rec, line_separator)) return;
+  if (!rec || last_line_is_separator(rec)) return;
   line_id_advance();
   print_notify(PRINT_STAGE_PIECES, window, rec, line_separator, &colour);
   int at_end = window_text_at_end(rec);
@@ -607,8 +620,7 @@ void window_add_text(HWND window, const char* text, int colour) {
               rec->type == WINDOW_URL_LIST || rec->type == WINDOW_NOTIFY ||
               rec->type == WINDOW_LINKS))
     rec = window_find_by_hwnd(status_window);
-  if (!rec || (line_separator[0] && equal_nocase(body, line_separator) &&
-               last_line_is(rec, line_separator))) {
+  if (!rec || (line_separator[0] && is_separator(body) && last_line_is_separator(rec))) {
     attributes_clear();
     return;
   }
@@ -631,13 +643,15 @@ void window_add_text(HWND window, const char* text, int colour) {
   int at_end = window_text_at_end(rec);
   line_id_advance();
 
-  // The whole line: the timestamp and a blank first when the window takes timestamps.
-  char line[TEXT_MAX];
+  // The whole line: the timestamp and a blank first when the window takes timestamps. It
+  // has room for the longest timestamp and the longest text together, so that a long
+  // timestamp takes nothing from the text.
+  char line[TEXT_MAX + LINE_TEXT_MAX + 2];
   int stamp = 0;
   bool stamped = print_timestamp && (rec->timestamp == TIMESTAMP_ON ||
                                      (rec->timestamp == TIMESTAMP_DEFAULT && timestamp_global));
   if (stamped) {
-    timestamp_text(line, sizeof line - 1);
+    timestamp_text(line, TEXT_MAX - 1);
     stamp = static_cast<int>(strlen(line));
     line[stamp++] = ' ';
     line[stamp] = 0;

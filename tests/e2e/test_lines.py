@@ -43,6 +43,21 @@ class LinesTest(varn_e2e.VarnTest):
         self.assertEqual(v.eval("$fline(Status Window,*no such line*,1)"), (1, ""))
         self.assertEqual(v.close(), 0)
 
+    def test_a_separator_longer_than_a_line_stands_once_between_status_lines(self):
+        # The separator is kept in its line cut to 949 characters; that line still counts as
+        # the separator, so that Status lines have one between them, never two in a row.
+        separator = "=" * 990
+        v = self.launch(ini={"text": {"linesep": separator}})
+        for command in ("/linesep", "/linesep", "/remote on", "/remote on"):
+            self.assertEqual(v.cmd(command), 1, command)
+        texts = [v.eval("$line(Status Window,%d)" % i)[1] for i in range(1, self.count(v) + 1)]
+        self.assertEqual([t[:12] for t in texts],
+                         ["=" * 12, "*** Remote i", "=" * 12, "*** Remote i", "=" * 12], texts)
+        self.assertEqual(texts[0], separator[:949])
+        self.assertEqual(v.close(), 0)
+        # The setting itself is kept whole.
+        self.assertEqual(varn_e2e.read_ini(v.ini)["text"]["linesep"], separator)
+
 
 if __name__ == "__main__":
     varn_e2e.main()

@@ -244,6 +244,27 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.dialog(v, "click", 2)
         self.dialog(v, "gone")
 
+    def test_a_perform_line_of_blanks_loses_none_of_the_lines_after_it(self):
+        # The Perform list is read back up to its first empty entry, and a line of blanks
+        # reads back empty: such a line is left out, so the lines after it stay.
+        v = self.start()
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Perform", "OPT_PERFORM_TEXT")
+        self.settext(v, "OPT_PERFORM_TEXT", "/echo one\r\n   \r\n/echo three")
+        self.ok_and_wait(v)
+        section = {k.lower(): value for k, value in varn_e2e.read_ini(v.ini)["Perform"].items()}
+        stored = []
+        while section.get("n%d" % len(stored)):
+            stored.append(section["n%d" % len(stored)])
+        self.assertEqual(stored, ["/echo one", "/echo three"], section)
+        # Opened again, the page shows what was kept.
+        self.open_by_menu(v)
+        self.go(v, "IRC", "Perform", "OPT_PERFORM_TEXT")
+        shown = self.dialog(v, "gettext", ID["OPT_PERFORM_TEXT"])
+        self.assertEqual([line for line in shown if line], ["/echo one", "/echo three"])
+        self.dialog(v, "click", 2)
+        self.dialog(v, "gone")
+
     def test_reopening_on_a_closed_category_opens_it(self):
         v = self.start()
         self.open_by_menu(v)

@@ -23,6 +23,25 @@ class TextTest(varn_e2e.VarnTest):
         self.assertTrue(os.path.exists(v.screenshot("text")))
         self.assertEqual(v.close(), 0)
 
+    def test_a_long_timestamp_takes_nothing_from_the_line(self):
+        # A timestamp of 102 characters before a line of 909: the whole line is kept, as it
+        # was printed and after the window was made narrower (its lines wrapped again).
+        v = self.launch(ini={"text": {"timestamp": "[" + "x" * 100 + "]"}})
+        text = "".join("w%03d " % i for i in range(188))[:900] + "THE-END"
+        for command in ("/timestamp on", "/window @t 10 10 600 400", "/echo -t @t " + text):
+            self.assertEqual(v.cmd(command), 1, command)
+
+        def saved(name):
+            self.assertEqual(v.cmd("/savebuf @t " + name), 1)
+            with open(os.path.join(v.folder, name), encoding="latin-1") as f:
+                return f.read().split("\n")[0]
+        stamp = "[" + "x" * 100 + "] "
+        self.assertEqual(saved("printed.txt"), stamp + text)
+        self.assertEqual(v.cmd("/window @t 10 10 300 400"), 1)
+        v.screenshot("narrower")
+        self.assertEqual(saved("rewrapped.txt"), stamp + text)
+        self.assertEqual(v.close(), 0)
+
 
 if __name__ == "__main__":
     varn_e2e.main()
