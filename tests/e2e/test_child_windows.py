@@ -3,6 +3,7 @@ server, their placements kept in [windows] and read back at the next start, thei
 built from popup files, the message-waiting flash, and a window's buffer saved (and logged) from
 its system menu."""
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -320,6 +321,56 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                 if not varn_e2e.wait_until(lambda: bells.count() > rung, 20):
                     self.fail("no %s for the message in #talk" % option)
                 self.assertEqual(v.close(), 0)
+
+    def another_program_active(self, v):
+        """Starts Wine's text editor beside the program and clicks into it, so that the
+        program is no longer the active one."""
+        other = subprocess.Popen(["wine", "notepad"], env=v.environment(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            other.kill()
+            other.wait(timeout=30)
+        self.addCleanup(stop)
+        found = varn_e2e.wait_until(lambda: input_keys.xdotool(
+            "search", "--onlyvisible", "--name", "Notepad").split(), 60)
+        if not found:
+            self.fail("the other program did not show its window")
+        shape = input_keys.xdotool("getwindowgeometry", "--shell", found[0])
+        box = dict(line.split("=", 1) for line in shape.split("\n") if "=" in line)
+        input_keys.InputKeys(v).click(int(box["X"]) + int(box["WIDTH"]) // 2,
+                                      int(box["Y"]) + int(box["HEIGHT"]) // 2)
+        if not varn_e2e.wait_until(lambda: self.value(v, "$appactive") == "$false", 20):
+            self.fail("the program stayed active")
+
+    def frame_title(self):
+        found = input_keys.xdotool("search", "--onlyvisible", "--name", "^Varn32").split()
+        return input_keys.xdotool("getwindowname", found[0]) if found else ""
+
+    def test_the_frame_title_says_a_message_is_waiting_until_the_program_is_looked_at(self):
+        # While the program is active the frame does not flash; while another program is,
+        # the frame's title alternates between the title with "[message waiting]" after it
+        # and the title itself, until the user comes back.
+        v = self.launch(ini=INI)
+        self.assertEqual(v.cmd("/titlebar hello"), 1)
+        self.assertTrue(varn_e2e.wait_until(lambda: self.frame_title() == "Varn32 hello", 10),
+                        self.frame_title())
+        self.assertEqual(v.cmd("/flash"), 1)
+        for _ in range(4):
+            self.assertEqual(self.frame_title(), "Varn32 hello")
+        self.another_program_active(v)
+        self.assertEqual(v.cmd("/flash"), 1)
+        titles = set()
+        if not varn_e2e.wait_until(lambda: titles.add(self.frame_title()) or len(titles) == 2,
+                                   20, interval=0.1):
+            self.fail("the frame title did not alternate: %r" % titles)
+        self.assertEqual(titles, {"Varn32 hello [message waiting]", "Varn32 hello"})
+        input_keys.InputKeys(v).focus_editbox("Status")
+        if not varn_e2e.wait_until(lambda: self.value(v, "$appactive") == "$true", 20):
+            self.fail("the program did not become active again")
+        for _ in range(4):
+            self.assertEqual(self.frame_title(), "Varn32 hello")
+        self.assertEqual(v.close(), 0)
 
     def test_a_private_message_beeps_in_a_query_the_user_opened(self):
         # "Beep on private message": a message to a query window that is not the active one

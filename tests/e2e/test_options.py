@@ -4,6 +4,7 @@ category list walked with the mouse and the keyboard, settings changed on many p
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -462,6 +463,54 @@ class OptionsDialog(varn_e2e.VarnTest):
         self.ok_and_wait(v)
         self.assertEqual(v.cmd("/query carol"), 1)
         self.assertTrue(varn_e2e.wait_until(lambda: v.eval("$window(carol).mdi")[1] == "$true", 15))
+
+    def test_transparency_dialog_shows_keeps_and_applies_the_percent(self):
+        # A stored percent out of range reads as 0; Cancel leaves the settings and the windows
+        # as they were; OK stores the slider's percent, keeps the [layers] keys it does not
+        # show, and makes the open windows of a chosen kind translucent (100 percent: alpha 63).
+        transparency = "Varn Transparency"
+        layers = {"varn": "150", "enable": "0,0,0,0,0,0,0,0,0,1", "others": "1"}
+        v = varn_e2e.Varn(self.id().split(".")[-1], {"layers": layers})
+        self.addCleanup(v.kill)
+        v.start()
+        self.assertEqual(v.cmd("/window -d @glass"), 1)
+
+        def opacity():
+            out = subprocess.run(["xprop", "-name", "@glass", "_NET_WM_WINDOW_OPACITY"],
+                                 capture_output=True, text=True, timeout=20).stdout
+            value = out.partition("=")[2].strip()
+            return int(value) if value.isdigit() else None
+
+        def percent():
+            return self.dialog(v, "gettext", 112, title=transparency)[0]
+        keys = input_keys.InputKeys(v)
+
+        def slider_to_the_end():
+            left, top, right, bottom = map(
+                int, self.dialog(v, "rect", 111, title=transparency)[0].split())
+            keys.click(left + 3, (top + bottom) // 2)
+            keys.key("End")
+        self.open_by_menu(v)
+        self.go(v, "Display", "Options", "OPT_DO2_TRANSPARENCY")
+        for ok in (False, True):
+            self.click(v, "OPT_DO2_TRANSPARENCY")
+            self.dialog(v, "wait", title=transparency)
+            self.assertEqual(percent(), "0%")
+            self.assertEqual([self.dialog(v, "checked", 101 + i, title=transparency)[0]
+                              for i in range(10)], ["0"] * 9 + ["1"])
+            slider_to_the_end()
+            self.assertEqual(percent(), "100%")
+            self.dialog(v, "click", 1 if ok else 2, title=transparency)
+            self.dialog(v, "gone", title=transparency)
+            if not ok:
+                self.assertEqual(dict(varn_e2e.read_ini(v.ini)["layers"]), layers)
+                self.assertIsNone(opacity())
+        self.assertEqual(dict(varn_e2e.read_ini(v.ini)["layers"]), dict(layers, varn="100"))
+        expected = int(63 * 0xFFFFFFFF / 255)
+        self.assertTrue(varn_e2e.wait_until(lambda: opacity() is not None, 10), "@glass is opaque")
+        self.assertLessEqual(abs(opacity() - expected), 0x1000000)
+        self.dialog(v, "click", 2)
+        self.assertEqual(v.close(), 0)
 
     def test_a_logged_window_moved_to_the_desktop_keeps_its_one_session(self):
         v = self.start()
