@@ -131,16 +131,22 @@ class LinkTest(varn_e2e.VarnTest):
             self.assertEqual(0, v.wait_exit(60))
             self.assertNotEqual(0, v.ctl("wait", "1").returncode, "a frame is left")
 
+    def connected_with_join_alias(self, server):
+        """The program connected to the server, with a join alias that keeps the channel it
+        was given in %viajoin."""
+        v = varn_e2e.Varn(self.id().split(".")[-1], CONNECTED_INI)
+        self.addCleanup(v.kill)
+        script = os.path.join(v.folder, "join.vrn")
+        with open(script, "w", newline="\r\n") as f:
+            f.write("alias join { set %viajoin $1- | !join $1- }\n")
+        self.connected_to(v, server)
+        self.assertEqual(1, v.cmd("/load -rs " + wine_path(script)))
+        return v
+
     def test_joining_on_the_current_server_goes_through_the_join_command(self):
         with irc_peers.ScriptedServer(pong=True) as first:
-            v = varn_e2e.Varn(self.id().split(".")[-1], CONNECTED_INI)
-            self.addCleanup(v.kill)
             # The user's own join alias sees the channel the link asks for.
-            script = os.path.join(v.folder, "join.vrn")
-            with open(script, "w", newline="\r\n") as f:
-                f.write("alias join { set %viajoin $1- | !join $1- }\n")
-            self.connected_to(v, first)
-            self.assertEqual(1, v.cmd("/load -rs " + wine_path(script)))
+            v = self.connected_with_join_alias(first)
             mark = first.mark()
             self.assertEqual(0, peer("poke", "Varn", "CONNECT", "ITEM",
                                      "localhost:%d,#other,0" % (first.port + 1)))
@@ -157,13 +163,7 @@ class LinkTest(varn_e2e.VarnTest):
         # No question: the channel is joined on the server already connected to, through the
         # join command, so that the user's own join alias sees it.
         with irc_peers.ScriptedServer(pong=True) as server:
-            v = varn_e2e.Varn(self.id().split(".")[-1], CONNECTED_INI)
-            self.addCleanup(v.kill)
-            script = os.path.join(v.folder, "join.vrn")
-            with open(script, "w", newline="\r\n") as f:
-                f.write("alias join { set %viajoin $1- | !join $1- }\n")
-            self.connected_to(v, server)
-            self.assertEqual(1, v.cmd("/load -rs " + wine_path(script)))
+            v = self.connected_with_join_alias(server)
             mark = server.mark()
             self.assertEqual(0, peer("poke", "Varn", "CONNECT", "ITEM",
                                      "127.0.0.1:%d,#here,0" % server.port))
@@ -175,6 +175,9 @@ class LinkTest(varn_e2e.VarnTest):
     def test_chat_file_that_asks_first(self):
         with irc_peers.ScriptedServer(pong=True) as server:
             v = self.launch(ini=CONNECTED_INI)
+            # The frame shows before the DDE service is registered: the requests wait for it.
+            self.assertTrue(varn_e2e.wait_until(lambda: peer("request", "Varn", "VERSION") == 0,
+                                                30), "the DDE service never answered")
             chat = os.path.join(v.folder, "room.chat")
             varn_e2e.write_ini(chat, {"nschat": {"serverName": "127.0.0.1",
                                                  "port": str(server.port),

@@ -128,19 +128,29 @@ class MouseTest(varn_e2e.VarnTest):
                 self.fail("the nick list double-click opened no query: %r" % self.children(v))
             self.assertEqual(v.close(), 0)
 
-    def test_a_notify_nick_in_the_text_has_the_notify_menu(self):
-        # A right click on a nick of the notify list (seen on IRC) printed in a window shows
-        # the notify list's menu; its Options item opens the address book.
+    def notify_ini(self):
+        """Settings with dora in the notify list and notify on."""
         ini = dict(INI)
         ini["notify"] = {"n0": "dora"}
         ini["options"] = {"n7": "0", "n1": ",".join("1" if i in (0, 24) else "0"
                                                      for i in range(33))}
+        return ini
+
+    def connect_seeing_dora(self, server, ini):
+        """The program connected to the server, which says dora is on IRC."""
+        v = self.connect(server, ini=ini)
+        self.assertEqual(server.wait_for_line("ISON", 30), "ISON dora")
+        server.send_line(":irc.test 303 VarnTest :dora")
+        if not varn_e2e.wait_until(lambda: self.value(v, "$notify(dora).ison") == "$true", 20):
+            self.fail("dora was not seen")
+        return v
+
+    def test_a_notify_nick_in_the_text_has_the_notify_menu(self):
+        # A right click on a nick of the notify list (seen on IRC) printed in a window shows
+        # the notify list's menu; its Options item opens the address book.
+        ini = self.notify_ini()
         with irc_peers.ScriptedServer() as server:
-            v = self.connect(server, ini=ini)
-            self.assertEqual(server.wait_for_line("ISON", 30), "ISON dora")
-            server.send_line(":irc.test 303 VarnTest :dora")
-            if not varn_e2e.wait_until(lambda: self.value(v, "$notify(dora).ison") == "$true", 20):
-                self.fail("dora was not seen")
+            v = self.connect_seeing_dora(server, ini)
             keys = input_keys.InputKeys(v)
             keys.focus_editbox(STATUS)
             for _ in range(8):
@@ -160,18 +170,11 @@ class MouseTest(varn_e2e.VarnTest):
         # In a channel window a word that is no nick of the channel is still a nick link when
         # the notify list has seen it or it was messaged; a double-click runs that list's
         # command, and a word in none of them falls through to the channel's command.
-        ini = dict(INI)
-        ini["notify"] = {"n0": "dora"}
-        ini["options"] = {"n7": "0", "n1": ",".join("1" if i in (0, 24) else "0"
-                                                     for i in range(33))}
+        ini = self.notify_ini()
         ini["clicks"] = dict(INI["clicks"], notify="/raw NOTICE n :notify $1",
                              query="/raw NOTICE q :query $1")
         with irc_peers.ScriptedServer() as server:
-            v = self.connect(server, ini=ini)
-            self.assertEqual(server.wait_for_line("ISON", 30), "ISON dora")
-            server.send_line(":irc.test 303 VarnTest :dora")
-            if not varn_e2e.wait_until(lambda: self.value(v, "$notify(dora).ison") == "$true", 20):
-                self.fail("dora was not seen")
+            v = self.connect_seeing_dora(server, ini)
             self.assertEqual(v.cmd("/msg erin hi"), 1)
             self.join(v, server)
             keys = input_keys.InputKeys(v)
