@@ -39,6 +39,13 @@ class ChildWindowsTest(varn_e2e.VarnTest):
             self.fail("the program did not register")
         return v
 
+    def queries_from(self, v, server, nicks):
+        """Each nick sends a private message; waits until a query is open for each."""
+        for nick in nicks:
+            server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
+        if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == str(len(nicks)), 20):
+            self.fail("the queries did not open: %r" % self.titles(v))
+
     def titles(self, v):
         return [child["title"] for child in v.info()[1]]
 
@@ -233,10 +240,7 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         ini = {"options": {"n7": "0"}, "timestamp": {"timestamp": "off", "ostatus": "off"}}
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server, ini)
-            for nick in ("timestamp", "ostatus", "Plain"):
-                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
-            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "3", 20):
-                self.fail("the queries did not open: %r" % self.titles(v))
+            self.queries_from(v, server, ("timestamp", "ostatus", "Plain"))
             for nick in ("timestamp", "ostatus", "Plain"):
                 self.assertEqual(v.cmd("/timestamp -e %s on" % nick), 1, nick)
             saved = varn_e2e.read_ini(v.ini)
@@ -254,10 +258,7 @@ class ChildWindowsTest(varn_e2e.VarnTest):
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server, ini)
             self.assertEqual(self.value(v, "$window(Status Window).ontop"), "$true")
-            for nick in ("ostatus", "olist", "wmessage", "Plain"):
-                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
-            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "4", 20):
-                self.fail("the queries did not open: %r" % self.titles(v))
+            self.queries_from(v, server, ("ostatus", "olist", "wmessage", "Plain"))
             self.assertEqual(self.value(v, "$window(ostatus).ontop"), "$false")
             keys = input_keys.InputKeys(v)
             # "&On Top" and "B&eeping" of each query's system menu (a click on its icon).
@@ -476,10 +477,7 @@ class ChildWindowsTest(varn_e2e.VarnTest):
                                  "scripts": "150,520,120,380,0,0,0"})
         with irc_peers.ScriptedServer() as server:
             v = self.connect(server, ini)
-            for nick in ("main", "scripts", "Plain"):
-                server.send_line(":%s!o@h PRIVMSG VarnTest :hello" % nick)
-            if not varn_e2e.wait_until(lambda: self.value(v, "$query(0)") == "3", 20):
-                self.fail("the queries did not open: %r" % self.titles(v))
+            self.queries_from(v, server, ("main", "scripts", "Plain"))
             for nick in ("main", "scripts", "Plain"):
                 self.assertEqual(self.value(v, "$window(%s).mdi" % nick), "$true", nick)
             keys = input_keys.InputKeys(v)
